@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures once and builds into build/ (ccache when present).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VANTYX_BUILD_DIR:-build}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${VANTYX_BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}"
+fi
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,61 @@
+#include "app/process_role.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+std::optional<ProcessRole> getWindowIdAndType(const QStringList& args)
+{
+    ProcessRole role;
+    if (!args.isEmpty() && args.first() == QLatin1String(kClientWindowFlag)) {
+        if (args.size() < 4)
+            return std::nullopt;
+        bool idOk = false;
+        bool portOk = false;
+        role.windowId = args.at(1).toInt(&idOk);
+        const int port = args.at(2).toInt(&portOk);
+        if (!idOk || !portOk || role.windowId <= 0 || port <= 0 || port > 65535)
+            return std::nullopt;
+        role.commPort = port;
+        role.commClientAuthKey = args.at(3);
+        return role;
+    }
+    role.windowId = 0;
+    role.commClientAuthKey = makeAuthKey();
+    return role;
+}
+
+QString makeAuthKey()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString key;
+    for (quint32 w : words)
+        key += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    return key;
+}
+
+QSize initialWindowSize(std::optional<double> savedWidth, std::optional<double> savedHeight, QSize display)
+{
+    double w = 1280;
+    double h = 800;
+    if (savedWidth && savedHeight) {
+        w = *savedWidth;
+        h = *savedHeight;
+    }
+    const double width = std::max(1280.0, std::min(w, double(display.width())));
+    const double height = std::max(1000.0, std::min(h, double(display.height())));
+    return QSize(int(width), int(height));
+}
+
+QRect placeWindow(QSize size, const QRect& available)
+{
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    // The floor can make the window larger than a small screen: keep its top-left corner on the screen.
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    return r;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The process's own temporary folder ("vantyx" + unique characters), made on first use.
+QString tempFolder();
+
+// Removes the temporary folder (failures ignored) and ends the process with the code.
+[[noreturn]] void exitApp(int code);
+
+// The folder to show for a location of a local item: the folder itself, or the folder that holds a file.
+QString fileManagerTarget(const QString& remote, const QString& path);
+// Shows the location in the desktop's file manager, without a shell and without waiting.
+void openInFileManager(const QString& remote, const QString& path);

@@ -1,0 +1,137 @@
+#include "util/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+namespace {
+void restrictToOwner(const QString& filePath)
+{
+    const QString dir = QFileInfo(filePath).absolutePath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFile::exists(filePath)) {
+        QFile f(filePath);
+        f.open(QIODevice::WriteOnly);
+    }
+    QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+}
+} // namespace
+
+SettingsStore& SettingsStore::instance()
+{
+    static SettingsStore store(defaultFilePath());
+    return store;
+}
+
+QString SettingsStore::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.ini");
+}
+
+SettingsStore::SettingsStore(const QString& filePath)
+{
+    restrictToOwner(filePath);
+    _settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+QString SettingsStore::filePath() const { return _settings->fileName(); }
+
+bool SettingsStore::contains(const QString& key) const { return _settings->contains(key); }
+
+void SettingsStore::remove(const QString& key) { _settings->remove(key); }
+
+std::optional<bool> SettingsStore::getBool(const QString& key) const
+{
+    const QVariant v = _settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed().toLower();
+    if (s == u"true" || s == u"1")
+        return true;
+    if (s == u"false" || s == u"0")
+        return false;
+    return std::nullopt;
+}
+
+std::optional<qint64> SettingsStore::getInt64(const QString& key) const
+{
+    const QVariant v = _settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<int> SettingsStore::getInt(const QString& key) const
+{
+    const auto n = getInt64(key);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+std::optional<double> SettingsStore::getDouble(const QString& key) const
+{
+    const QVariant v = _settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QString> SettingsStore::getString(const QString& key) const
+{
+    const QVariant v = _settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QStringList> SettingsStore::getStringList(const QString& key) const
+{
+    const QVariant v = _settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    // Kept as a JSON array: QSettings folds a one-element list into a string and loses an empty one.
+    const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8());
+    if (!doc.isArray())
+        return std::nullopt;
+    QStringList out;
+    for (const QJsonValue& item : doc.array()) {
+        if (!item.isString())
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+void SettingsStore::write(const QString& key, const QVariant& value)
+{
+    _settings->setValue(key, value);
+    _settings->sync();
+    QFile::setPermissions(_settings->fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void SettingsStore::setBool(const QString& key, bool value) { write(key, value); }
+void SettingsStore::setInt(const QString& key, int value) { write(key, value); }
+void SettingsStore::setInt64(const QString& key, qint64 value) { write(key, QString::number(value)); }
+void SettingsStore::setDouble(const QString& key, double value) { write(key, QString::number(value, 'g', 17)); }
+void SettingsStore::setString(const QString& key, const QString& value) { write(key, value); }
+void SettingsStore::setStringList(const QString& key, const QStringList& value)
+{
+    write(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
+}
+
+void SettingsStore::sync() { _settings->sync(); }

@@ -1,0 +1,29 @@
+#include "app/startup.h"
+#include "util/common.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+QCoro::Task<> startUp(QStringList args)
+{
+    if (const auto code = co_await runStartup(std::move(args)))
+        exitApp(*code);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // A short further-window command line ends before anything, a window included, is set up.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (!args.isEmpty() && args.first() == QLatin1String("--client-window-standalone") && args.size() < 4)
+        exitApp(1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantyx"));
+    QApplication::setOrganizationName(QStringLiteral("vantyx"));
+    QTimer::singleShot(0, [args] { startUp(args); });
+    return app.exec();
+}

@@ -1,0 +1,78 @@
+#include "app/startup.h"
+
+#include "app/process_role.h"
+#include "model/global.h"
+#include "platform/single_instance.h"
+#include "util/common.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace {
+
+SingleInstance& singleInstance()
+{
+    static SingleInstance instance;
+    return instance;
+}
+
+QString getVersionInfo() { return QStringLiteral(VANTYX_VERSION); }
+
+QWidget* startApp(SettingsStore& store)
+{
+    auto* window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Vantyx"));
+    window->setCentralWidget(new QLabel(QStringLiteral("Vantyx %1").arg(Global::appVersion)));
+    positionMainWindow(window, store);
+    return window;
+}
+
+} // namespace
+
+void positionMainWindow(QWidget* window, SettingsStore& store)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QSize display = screen ? screen->size() : available.size();
+    const QSize size = initialWindowSize(store.getDouble(QStringLiteral("window_width")),
+                                         store.getDouble(QStringLiteral("window_height")), display);
+    window->setMinimumSize(800, 600);
+    window->setGeometry(placeWindow(size, available));
+    window->setWindowTitle(QStringLiteral("Vantyx"));
+    window->show();
+    window->activateWindow();
+}
+
+QCoro::Task<std::optional<int>> runStartup(QStringList args)
+{
+    // 1. The role.
+    const auto role = getWindowIdAndType(args);
+    if (!role)
+        co_return 1;
+    Global::windowId = role->windowId;
+    if (role->commPort)
+        Global::commPort = *role->commPort;
+    Global::commClientAuthKey = role->commClientAuthKey;
+    appLogInfo(QStringLiteral("windowId = %1").arg(Global::windowId));
+
+    // 2. Only one main window per user.
+    if (Global::isMainWindow() && !singleInstance().tryAcquire()) {
+        appLogInfo(QStringLiteral("Another instance is running"));
+        co_return 0;
+    }
+
+    // 3. Version.
+    Global::appVersion = getVersionInfo();
+
+    // 5. Settings store.
+    SettingsStore& store = SettingsStore::instance();
+
+    // 8. The application.
+    startApp(store);
+    co_return std::nullopt;
+}

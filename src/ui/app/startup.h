@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QStringList>
+
+class SettingsStore;
+
+// The start-up sequence of every process; returns the code to exit with when the process must end
+// before the event loop runs, or nothing when the application is running.
+QCoro::Task<std::optional<int>> runStartup(QStringList args);
+
+void positionMainWindow(class QWidget* window, SettingsStore& store);

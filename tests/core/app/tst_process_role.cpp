@@ -1,0 +1,82 @@
+#include "app/process_role.h"
+#include "test_env.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+class TestProcessRole : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roles_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("windowId");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("key");
+        const QString flag = QString::fromLatin1(kClientWindowFlag);
+        QTest::newRow("no argument") << QStringList() << true << 0 << -1 << QString();
+        QTest::newRow("further window") << QStringList{flag, "2", "14000", "abc"} << true << 2 << 14000 << "abc";
+        QTest::newRow("extra arguments ignored") << QStringList{flag, "1", "14000", "k", "x"} << true << 1 << 14000 << "k";
+        QTest::newRow("too short") << QStringList{flag, "2", "14000"} << false << 0 << 0 << QString();
+        QTest::newRow("flag second") << QStringList{"x", flag, "1", "2", "3"} << true << 0 << -1 << QString();
+        QTest::newRow("id not a number") << QStringList{flag, "two", "14000", "k"} << false << 0 << 0 << QString();
+        QTest::newRow("port not a number") << QStringList{flag, "2", "p", "k"} << false << 0 << 0 << QString();
+    }
+    void roles()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, ok);
+        QFETCH(int, windowId);
+        QFETCH(int, port);
+        QFETCH(QString, key);
+        const auto role = getWindowIdAndType(args);
+        QCOMPARE(role.has_value(), ok);
+        if (!ok)
+            return;
+        QCOMPARE(role->windowId, windowId);
+        QCOMPARE(role->commPort.value_or(-1), port);
+        if (windowId == 0)
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(role->commClientAuthKey).hasMatch());
+        else
+            QCOMPARE(role->commClientAuthKey, key);
+    }
+
+    void keysDiffer() { QVERIFY(makeAuthKey() != makeAuthKey()); }
+
+    void windowSize_data()
+    {
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::addColumn<bool>("onlyWidth");
+        QTest::addColumn<QSize>("display");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("wider, lower") << 1500.0 << 900.0 << false << QSize(2560, 1440) << QSize(1500, 1000);
+        QTest::newRow("larger than display") << 5000.0 << 4000.0 << false << QSize(1920, 1200) << QSize(1920, 1200);
+        QTest::newRow("below floor") << 900.0 << 700.0 << false << QSize(2560, 1440) << QSize(1280, 1000);
+        QTest::newRow("only width stored") << 1700.0 << 0.0 << true << QSize(2560, 1440) << QSize(1280, 1000);
+        QTest::newRow("small display") << 1280.0 << 800.0 << false << QSize(1024, 768) << QSize(1280, 1000);
+    }
+    void windowSize()
+    {
+        QFETCH(double, w);
+        QFETCH(double, h);
+        QFETCH(bool, onlyWidth);
+        QFETCH(QSize, display);
+        QFETCH(QSize, expected);
+        QCOMPARE(initialWindowSize(w, onlyWidth ? std::nullopt : std::optional<double>(h), display), expected);
+    }
+
+    void placementStaysOnScreen()
+    {
+        const QRect small(0, 30, 1024, 738);
+        const QRect r = placeWindow(QSize(1280, 1000), small);
+        QCOMPARE(r.top(), 30);
+        QCOMPARE(r.left(), 0);
+        const QRect big(0, 0, 2560, 1440);
+        QCOMPARE(placeWindow(QSize(1280, 1000), big).center(), big.center());
+    }
+};
+
+VANTYX_TEST_MAIN(TestProcessRole)
+#include "tst_process_role.moc"

@@ -1,0 +1,119 @@
+#include "test_env.h"
+#include "util/async_mutex.h"
+#include "util/common.h"
+#include "util/dprint.h"
+#include "util/json_util.h"
+
+#include <QCoroTimer>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+class TestCommonUtils : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void appLogLevels()
+    {
+        ProgramLog::instance().clear();
+        QSignalSpy spy(&ProgramLog::instance(), &ProgramLog::entryAdded);
+        appLog(QStringLiteral("verbose"), QStringLiteral("v"));
+        appLogError(QStringLiteral("e"));
+        QCOMPARE(spy.count(), 2);
+        const auto h = ProgramLog::instance().history();
+        QCOMPARE(h.size(), 2);
+        QCOMPARE(h[0].level, LogLevel::verbose);
+        QCOMPARE(h[1].message, QStringLiteral("e"));
+
+        try {
+            appLog(QStringLiteral("Debug"), QStringLiteral("x"));
+            QFAIL("a level in capitals must be refused");
+        } catch (const std::invalid_argument& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid log level: Debug"));
+        }
+        QCOMPARE(ProgramLog::instance().history().size(), 2);
+    }
+
+    void historyKeepsNewestThousand()
+    {
+        ProgramLog::instance().clear();
+        for (int i = 0; i < 1001; ++i)
+            appLogDebug(QString::number(i));
+        const auto h = ProgramLog::instance().history();
+        QCOMPARE(h.size(), 1000);
+        QCOMPARE(h.first().message, QStringLiteral("1"));
+        QCOMPARE(h.last().message, QStringLiteral("1000"));
+    }
+
+    void extractJson_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("two with text around")
+            << QStringLiteral("2024/01/01 {\"a\":1}\nmiddle {\"b\":2} trailing")
+            << QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("{\"b\":2}")};
+        QTest::newRow("nested gives outer") << QStringLiteral("{\"a\":{\"b\":{}}}")
+                                            << QStringList{QStringLiteral("{\"a\":{\"b\":{}}}")};
+        QTest::newRow("unclosed") << QStringLiteral("{\"a\":1} {\"b\":") << QStringList{QStringLiteral("{\"a\":1}")};
+        QTest::newRow("stray closing brace first") << QStringLiteral("} {\"a\":1}") << QStringList();
+        QTest::newRow("brace in a string") << QStringLiteral("{\"msg\":\"file }{.txt\"}{\"n\":2}")
+                                           << QStringList{QStringLiteral("{\"msg\":\"file }{.txt\"}"),
+                                                          QStringLiteral("{\"n\":2}")};
+        QTest::newRow("escaped quote in a string")
+            << QStringLiteral("{\"msg\":\"a \\\" } b\"} {\"c\":\"\\\\\"}")
+            << QStringList{QStringLiteral("{\"msg\":\"a \\\" } b\"}"), QStringLiteral("{\"c\":\"\\\\\"}")};
+        QTest::newRow("quote outside objects is text") << QStringLiteral("say \"{\"a\":1}")
+                                                       << QStringList{QStringLiteral("{\"a\":1}")};
+    }
+    void extractJson()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QCOMPARE(extractJsonStrings(text), expected);
+    }
+
+    void fileManagerTargetIsAFolder()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.path() + QStringLiteral("/Docs/a.txt"));
+        QDir().mkpath(dir.path() + QStringLiteral("/Docs"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(fileManagerTarget(dir.path() + QLatin1Char('/'), QStringLiteral("Docs/a.txt")),
+                 dir.path() + QStringLiteral("/Docs"));
+        QCOMPARE(fileManagerTarget(dir.path() + QLatin1Char('/'), QStringLiteral("Docs")),
+                 dir.path() + QStringLiteral("/Docs"));
+    }
+
+    void tempFolderIsOurs()
+    {
+        const QString t = tempFolder();
+        QVERIFY(QFileInfo(t).isDir());
+        QVERIFY(QFileInfo(t).fileName().startsWith(QStringLiteral("vantyx")));
+        QCOMPARE(tempFolder(), t);
+    }
+
+    void asyncMutexIsFifo()
+    {
+        AsyncMutex m;
+        QStringList order;
+        auto worker = [&](QString name) -> QCoro::Task<> {
+            auto guard = co_await m.lock();
+            order << name + QStringLiteral("+");
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            order << name + QStringLiteral("-");
+        };
+        auto a = worker(QStringLiteral("a"));
+        auto b = worker(QStringLiteral("b"));
+        auto c = worker(QStringLiteral("c"));
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 6, 5000);
+        QCOMPARE(order.join(QLatin1Char(' ')), QStringLiteral("a+ a- b+ b- c+ c-"));
+        QVERIFY(!m.isLocked());
+    }
+};
+
+VANTYX_TEST_MAIN(TestCommonUtils)
+#include "tst_common_utils.moc"

@@ -1,0 +1,127 @@
+#include "rclone_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace vantyx::test {
+
+namespace {
+QString randomText()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 16) +
+           QString::number(QRandomGenerator::system()->generate64(), 16);
+}
+} // namespace
+
+RcloneFixture::RcloneFixture() : _user(QStringLiteral("u") + randomText()), _password(randomText())
+{
+    QDir().mkpath(dataDir());
+    QFile conf(configPath());
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("[mem]\ntype = memory\n\n[local]\ntype = local\n\n[alias]\ntype = alias\nremote = %1\n")
+                   .arg(dataDir())
+                   .toUtf8());
+}
+
+RcloneFixture::~RcloneFixture() { stop(); }
+
+QString RcloneFixture::configPath() const { return _dir.path() + QStringLiteral("/rclone.conf"); }
+QString RcloneFixture::dataDir() const { return _dir.path() + QStringLiteral("/data"); }
+QString RcloneFixture::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+qint64 RcloneFixture::pid() const { return _process ? _process->processId() : 0; }
+bool RcloneFixture::isRunning() const { return _process && _process->state() == QProcess::Running; }
+
+QString RcloneFixture::rcloneExecutable()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("rclone"));
+    return found.isEmpty() ? QStringLiteral("rclone") : found;
+}
+
+int RcloneFixture::freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool RcloneFixture::start(const QStringList& extraArgs)
+{
+    stop();
+    _port = freePort();
+    _process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RCLONE_RC_USER"), _user);
+    env.insert(QStringLiteral("RCLONE_RC_PASS"), _password);
+    env.insert(QStringLiteral("RCLONE_CONFIG"), configPath());
+    _process->setProcessEnvironment(env);
+    _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(_port)};
+    args += extraArgs;
+    _process->start(rcloneExecutable(), args);
+    if (!_process->waitForStarted(10000))
+        return false;
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (_process->state() != QProcess::Running)
+            return false;
+        if (call(QStringLiteral("core/version"), {}, 2000).status == 200)
+            return true;
+        _process->waitForFinished(100);   // bounded wait that also notices an early exit
+    }
+    return false;
+}
+
+void RcloneFixture::stop()
+{
+    if (!_process)
+        return;
+    if (_process->state() == QProcess::Running) {
+        _process->terminate();
+        if (!_process->waitForFinished(5000)) {
+            _process->kill();
+            _process->waitForFinished(5000);
+        }
+    }
+    _process.reset();
+}
+
+RcReply RcloneFixture::call(const QString& endpoint, const QJsonObject& body, int timeoutMs) const
+{
+    return post(address() + QLatin1Char('/') + endpoint, _user, _password, body, timeoutMs);
+}
+
+RcReply RcloneFixture::post(const QString& url, const QString& user, const QString& password, const QJsonObject& body,
+                            int timeoutMs)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64());
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    RcReply out;
+    if (reply->isFinished()) {
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.raw = reply->readAll();
+        out.body = QJsonDocument::fromJson(out.raw).object();
+    }
+    reply->abort();
+    reply->deleteLater();
+    return out;
+}
+
+} // namespace vantyx::test

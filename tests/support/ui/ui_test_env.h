@@ -1,0 +1,18 @@
+#pragma once
+
+#include "test_env.h"
+
+#include <QApplication>
+
+// Test main for widget tests: isolated environment, offscreen widgets.
+#define VANTYX_UI_TEST_MAIN(TestObject)                                                                                \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        vantyx::test::isolateEnvironment();                                                                            \
+        QApplication app(argc, argv);                                                                                  \
+        QApplication::setApplicationName(QStringLiteral("vantyx"));                                                    \
+        QApplication::setOrganizationName(QStringLiteral("vantyx"));                                                   \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
