@@ -2,6 +2,7 @@
 #include "util/async_mutex.h"
 #include "util/common.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 #include "util/json_util.h"
 
 #include <QCoroTimer>
@@ -94,6 +95,17 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(t).isDir());
         QVERIFY(QFileInfo(t).fileName().startsWith(QStringLiteral("vantyx")));
         QCOMPARE(tempFolder(), t);
+    }
+
+    void jsonBodyKeepsKeyOrder()
+    {
+        JsonBody inner;
+        inner.add(QStringLiteral("z"), 1).add(QStringLiteral("a"), QStringLiteral("q\"}"));
+        JsonBody body;
+        body.add(QStringLiteral("srcFs"), QStringLiteral("mem:")).add(QStringLiteral("_config"), inner)
+            .add(QStringLiteral("_async"), true);
+        QCOMPARE(body.toJson(), QByteArray(R"({"srcFs":"mem:","_config":{"z":1,"a":"q\"}"},"_async":true})"));
+        QCOMPARE(JsonBody().toJson(), QByteArray("{}"));
     }
 
     void asyncMutexIsFifo()
