@@ -104,7 +104,8 @@ private Q_SLOTS:
         JsonBody body;
         body.add(QStringLiteral("srcFs"), QStringLiteral("mem:")).add(QStringLiteral("_config"), inner)
             .add(QStringLiteral("_async"), true);
-        QCOMPARE(body.toJson(), QByteArray(R"({"srcFs":"mem:","_config":{"z":1,"a":"q\"}"},"_async":true})"));
+        const QByteArray expected = "{\"srcFs\":\"mem:\",\"_config\":{\"z\":1,\"a\":\"q\\\"}\"},\"_async\":true}";
+        QCOMPARE(body.toJson(), expected);
         QCOMPARE(JsonBody().toJson(), QByteArray("{}"));
     }
 
