@@ -1,0 +1,83 @@
+#pragma once
+
+#include "controller/provider/state_holder.h"
+#include "model/connection_info.h"
+
+#include <QCoroTask>
+#include <QList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class SettingsStore;
+
+// The process's connections: the external ones the user defined, the embedded rclone's, and the
+// selected one that every rc request goes to. Stored under "connections", "internalConnection" and
+// "selectedConnection". Notifies (changed()) when a selection is made.
+class ConnectionController : public StateHolderBase {
+    Q_OBJECT
+public:
+    // The data of a connection that other controllers hold, refreshed in this order on each selection.
+    enum class Refresh { remoteList, providers, mountOptions };
+    // What the saved jobs need when their connection is renamed or removed.
+    struct JobStore {
+        std::function<QCoro::Task<>(QString oldName, QString newName)> updateConnectionName;
+        std::function<QCoro::Task<>(QString name)> deleteJobByConnectionName;
+    };
+
+    static ConnectionController& instance();
+    explicit ConnectionController(QObject* parent = nullptr);
+
+    // Loads the stored connections (and tests the internal and selected one); no notification.
+    QCoro::Task<> init();
+    QCoro::Task<> init(SettingsStore& store);
+
+    const QList<ConnectionInfo>& connections() const { return _connections; }
+    const std::optional<ConnectionInfo>& selectedConnection() const { return _selected; }
+    const std::optional<ConnectionInfo>& internalConnection() const { return _internal; }
+
+    QCoro::Task<> selectConnection(ConnectionInfo info);
+    // false (and nothing stored) for a name that is the embedded rclone's in any letter case.
+    QCoro::Task<bool> addConnection(ConnectionInfo info);
+    QCoro::Task<> saveConnections();
+    // false when the old record is not in the list or the new name is the embedded rclone's.
+    QCoro::Task<bool> editConnection(ConnectionInfo oldInfo, ConnectionInfo updated);
+    QCoro::Task<> removeConnection(ConnectionInfo info);
+    QCoro::Task<> setInternalConnection(ConnectionInfo info);
+    QCoro::Task<> saveRcloneVersionInternalConnection(ConnectionInfo info);
+    QCoro::Task<> updateInternalConnectionInfo();
+
+    bool isWindows() const { return selectedOsIs(u"windows"); }
+    bool isMacOS() const { return selectedOsIs(u"macos"); }
+    bool isLinux() const { return selectedOsIs(u"linux"); }
+    bool isAndroid() const { return selectedOsIs(u"android"); }
+    bool isIOS() const { return selectedOsIs(u"ios"); }
+
+    // "Embedded Rclone" in any letter case, blanks around it ignored.
+    static bool isReservedName(const QString& displayName);
+
+    void setSelectionRefresh(Refresh which, std::function<void()> start);
+    void setJobStore(JobStore store);
+
+    static inline const QString kConnectionsKey = QStringLiteral("connections");
+    static inline const QString kInternalKey = QStringLiteral("internalConnection");
+    static inline const QString kSelectedKey = QStringLiteral("selectedConnection");
+
+private:
+    bool selectedOsIs(QStringView os) const { return _selected && _selected->os() == os; }
+    SettingsStore& store() const;
+    // Writes the stored form; false (and nothing written) when the password cannot be sealed.
+    bool writeEntry(const QString& key, ConnectionInfo info);
+
+    SettingsStore* _store = nullptr;
+    QList<ConnectionInfo> _connections;
+    std::optional<ConnectionInfo> _selected;
+    std::optional<ConnectionInfo> _internal;
+    quint64 _selectionSerial = 0;
+    std::array<std::function<void()>, 3> _refresh;
+    JobStore _jobs;
+};
+
+// How views reach the one controller.
+inline ConnectionController& connectionControllerProvider() { return ConnectionController::instance(); }

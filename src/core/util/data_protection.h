@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Protects small secrets (connection passwords) so that only the same user on the same machine reads
+// them back: a secret box under a random 256-bit key kept in an owner-only file of the program's
+// config folder. The key is made on first use.
+class DataProtection {
+public:
+    // The program's key file; tests and tools may point it elsewhere.
+    static QString defaultKeyPath();
+    static void setKeyPathForTesting(const QString& path);
+
+    // Nonce followed by the sealed bytes; nothing when the key cannot be read or made.
+    static std::optional<QByteArray> protect(const QByteArray& plain);
+    // The original bytes; nothing when the data was sealed under another key or was altered.
+    static std::optional<QByteArray> unprotect(const QByteArray& sealed);
+};
