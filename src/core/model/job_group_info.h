@@ -1,0 +1,40 @@
+#pragma once
+
+#include "controller/speed_calculator.h"
+#include "model/job_group_type.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// What the program knows about one tracked rclone job group beyond rclone's replies. Entries are
+// shared by reference (the completed list holds the same entry) and the statistics poll updates the
+// counters in place.
+struct JobGroupInfo {
+    JobGroupInfo(QString group, JobGroupType type, QString srcRemote, QString srcPath, QString dstRemote,
+                 QString dstPath, QDateTime startTime, bool jobGroupVisible,
+                 SpeedCalculator::Clock clock = SpeedCalculator::steadyClock());
+
+    QString group;   // "job/" and the rc job id
+    QString srcRemote;
+    QString srcPath;
+    QString dstRemote;
+    QString dstPath;
+    JobGroupType type;
+    QDateTime startTime;
+    qint64 totalBytes = 0;
+    qint64 transfers = 0;
+    qint64 totalTransfers = 0;
+    double transferTime = 0.0;   // seconds
+    qint64 errors = 0;
+    bool jobGroupVisible = true;
+    std::optional<int> jobManagerJobId;
+    SpeedCalculator speedCalculator;
+
+    // "JobGroupInfo(group: job/1, srcRemote: ..., ...)"; absent values print as "null".
+    QString toString() const;
+};
+
+using JobGroupInfoPtr = std::shared_ptr<JobGroupInfo>;
