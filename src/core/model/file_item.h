@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct FileItemExtras;
+
+// One entry of an rc directory listing, and the unit of the explorer, the pickers and the comparison.
+// The listing and the views change its fields in place after it is made, so a FileItem is a handle:
+// copies share one entry, and two handles are equal only when they are the same entry. There is no
+// value equality and no copy-with-changes.
+class FileItem {
+public:
+    using Extras = FileItemExtras;
+
+    // A fresh entry with empty texts, no folder, size 0 (for containers that need a default).
+    FileItem();
+    FileItem(bool isDir, QString mimeType, QString modTime, QString name, QString path, qint64 size);
+    FileItem(bool isDir, QString mimeType, QString modTime, QString name, QString path, qint64 size,
+             const FileItemExtras& extras);
+
+    // By rclone's listing keys plus the program's own; throws JsonTypeError on a missing required key
+    // or a value of another type, building nothing. A nested "Parent" is converted the same way.
+    static FileItem fromJson(const QJsonObject& json);
+    // The same keys in the same order, absent values as null, the parent nested.
+    QJsonObject toJson() const;
+    // "FileItem(ID: ..., IsDir: ..., ...)", absent values as "null".
+    QString toString() const;
+
+    std::optional<QString> id() const;
+    bool isDir() const { return d->isDir; }
+    const QString& mimeType() const { return d->mimeType; }
+    const QString& modTime() const { return d->modTime; }   // rclone's text, unparsed
+    const QString& name() const { return d->name; }
+    const QString& path() const { return d->path; }
+    qint64 size() const { return d->size; }                 // -1 for folders
+    std::optional<QString> remote() const;
+    std::optional<FileItem> parent() const;
+    std::optional<bool> dirty() const;
+    std::optional<QString> displayName() const;
+
+    void setId(std::optional<QString> id);
+    void setIsDir(bool isDir) { d->isDir = isDir; }
+    void setMimeType(QString mimeType) { d->mimeType = std::move(mimeType); }
+    void setModTime(QString modTime) { d->modTime = std::move(modTime); }
+    void setName(QString name) { d->name = std::move(name); }
+    void setPath(QString path) { d->path = std::move(path); }
+    void setSize(qint64 size) { d->size = size; }
+    void setRemote(std::optional<QString> remote);
+    void setParent(std::optional<FileItem> parent);
+    void setDirty(std::optional<bool> dirty);
+    void setDisplayName(std::optional<QString> displayName);
+
+    // Identity: the same entry, not the same contents.
+    bool operator==(const FileItem& other) const { return d == other.d; }
+    bool isSameEntry(const FileItem& other) const { return d == other.d; }
+    const void* identity() const { return d.get(); }
+
+private:
+    // Presence bits instead of std::optional keep an entry small: listings hold 100,000 of them.
+    enum Present : quint8 { kId = 1, kRemote = 2, kDirty = 4, kDirtyValue = 8, kDisplayName = 16 };
+    struct Data {
+        QString id;
+        QString mimeType;
+        QString modTime;
+        QString name;
+        QString path;
+        QString remote;
+        QString displayName;
+        std::shared_ptr<Data> parent;
+        qint64 size = 0;
+        bool isDir = false;
+        quint8 present = 0;
+    };
+    explicit FileItem(std::shared_ptr<Data> data) : d(std::move(data)) {}
+    void setFlag(Present flag, bool on) { d->present = on ? (d->present | flag) : (d->present & ~flag); }
+    bool has(Present flag) const { return d->present & flag; }
+
+    std::shared_ptr<Data> d;
+};
+
+// The program's own fields of a FileItem, absent unless given.
+struct FileItemExtras {
+    std::optional<QString> id = std::nullopt;
+    std::optional<QString> remote = std::nullopt;
+    std::optional<FileItem> parent = std::nullopt;
+    std::optional<bool> dirty = std::nullopt;
+    std::optional<QString> displayName = std::nullopt;
+};
+
+inline size_t qHash(const FileItem& item, size_t seed = 0) noexcept { return qHash(item.identity(), seed); }
+
+// The one "Error" entry that lookups return when they find nothing; callers test for it by identity.
+extern const FileItem kErrorFileItem;
+
+Q_DECLARE_METATYPE(FileItem)

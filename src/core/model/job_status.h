@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The reply of job/status. Other keys of the reply (duration, ...) are not kept.
+struct JobStatus {
+    qint64 id = 0;
+    std::optional<QString> startTime;
+    std::optional<QString> endTime;
+    std::optional<bool> finished;
+    std::optional<bool> success;
+    std::optional<QString> error;
+    std::optional<QString> group;
+    std::optional<QJsonObject> output;
+
+    // Throws JsonTypeError on a missing "id" or a value of another type.
+    static JobStatus fromJson(const QJsonObject& json);
+    QJsonObject toJson() const;
+    QString toString() const;
+
+    bool operator==(const JobStatus&) const = default;
+};
+
+size_t qHash(const JobStatus& status, size_t seed = 0);
