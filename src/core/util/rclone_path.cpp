@@ -1,7 +1,19 @@
 #include "util/rclone_path.h"
 
+#include "controller/connection_controller.h"
+#include "model/sync_items_info.h"
+
 #include <QDir>
 #include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool startsWithDriveRoot(const QString& text)
+{
+    return text.size() >= 3 && text[1] == u':' && text[2] == u'/';
+}
+} // namespace
 
 QString getDefaultLogFolderPath()
 {
@@ -9,4 +21,86 @@ QString getDefaultLogFolderPath()
     if (docs.isEmpty())
         docs = QDir::homePath() + QStringLiteral("/Documents");
     return QDir::toNativeSeparators(docs);
+}
+
+bool isLocalFs(const std::optional<QString>& remoteName)
+{
+    if (!remoteName)
+        return false;
+    return *remoteName == u"/"_s || (remoteName->size() == 3 && startsWithDriveRoot(*remoteName));
+}
+
+FsPath getFsPath(const QString& remoteName, const QString& path)
+{
+    return getFsPath(remoteName, path, ConnectionController::instance().isWindows());
+}
+
+FsPath getFsPath(const QString& remoteName, const QString& path, bool windows)
+{
+    const bool local = isLocalFs(remoteName);
+    FsPath out{remoteName, path};
+    if (local && windows && startsWithDriveRoot(out.remote)) {
+        out.fs = out.remote.left(3);
+        out.remote = out.remote.mid(3);
+    }
+    if (!local && !out.fs.endsWith(u':'))
+        out.fs += u':';
+    if (out.remote.startsWith(u'/'))
+        out.remote = out.remote.mid(1);
+    return out;
+}
+
+FsString makeFsString(const QString& remoteName, const QString& path)
+{
+    return makeFsString(remoteName, path, SyncItemsInfo::instance().localRoots,
+                        ConnectionController::instance().isWindows());
+}
+
+FsString makeFsString(const QString& remoteName, const QString& path, const QStringList& localRoots, bool windows)
+{
+    if (!localRoots.contains(remoteName))
+        return {remoteName + u':' + path, false};
+    QString root = remoteName;
+    if (windows)
+        root = root.remove(u":/"_s) + u':';
+    else if (root == u"/"_s)
+        root.clear();
+    return {root + path, true};
+}
+
+QString getParentPath(const QString& path)
+{
+    // POSIX dirname, with its "/" and "." answers meaning "no parent".
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == u'/')
+        --end;
+    const qsizetype slash = path.lastIndexOf(u'/', end - 1);
+    if (slash < 0)
+        return QString();
+    qsizetype dirEnd = slash;
+    while (dirEnd > 0 && path[dirEnd - 1] == u'/')
+        --dirEnd;
+    return dirEnd == 0 ? QString() : path.left(dirEnd);
+}
+
+QString deleteColonInString(const QString& text)
+{
+    return text.endsWith(u':') ? text.chopped(1) : text;
+}
+
+QString addLeadingSlash(const QString& text)
+{
+    return text.startsWith(u'/') ? text : u'/' + text;
+}
+
+QString removePrefix(const QString& fsText, const QString& path)
+{
+    const qsizetype colon = fsText.indexOf(u':');
+    const QString kept = colon >= 0 ? fsText.mid(colon + 1) : fsText;
+    if (!path.startsWith(kept))
+        return path;
+    QString rest = path.mid(kept.size());
+    if (rest.startsWith(u'/'))
+        rest.remove(0, 1);
+    return rest;
 }

@@ -1,6 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The default folder of rclone's log file: the user's documents folder.
 QString getDefaultLogFolderPath();
+
+// A location as rc's operations take it: the fs ("gdrive:", "/", "C:/") and the path inside it.
+struct FsPath {
+    QString fs;
+    QString remote;
+};
+
+// A location as one combined text for sync jobs and mounts, and whether it is local.
+struct FsString {
+    QString fs;
+    bool isLocal = false;
+};
+
+// A lone slash, or three characters whose last two are ":/" (C:/). C:, C:\ and gdrive: are remotes.
+bool isLocalFs(const std::optional<QString>& remoteName);
+
+// On a Windows connection a drive root at the start of the path wins over the remote name. The
+// two-argument forms read the selected connection's OS (and, for makeFsString, the explorer's local
+// roots); the others take them as arguments.
+FsPath getFsPath(const QString& remoteName, const QString& path);
+FsPath getFsPath(const QString& remoteName, const QString& path, bool windows);
+FsString makeFsString(const QString& remoteName, const QString& path);
+FsString makeFsString(const QString& remoteName, const QString& path, const QStringList& localRoots, bool windows);
+
+// The POSIX directory part of the path; "" at the top (for "a", "/a" and "").
+QString getParentPath(const QString& path);
+// The text without one trailing colon.
+QString deleteColonInString(const QString& text);
+QString addLeadingSlash(const QString& text);
+// The path made relative to what follows the first colon of the fs text (the whole fs text when it has
+// no colon); the path unchanged when it does not start with that.
+QString removePrefix(const QString& fsText, const QString& path);

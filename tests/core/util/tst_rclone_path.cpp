@@ -1,0 +1,181 @@
+#include "model/sync_items_info.h"
+#include "test_env.h"
+#include "util/rclone_path.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+class TestRclonePath : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void localRoots_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("slash") << u"/"_s << true;
+        QTest::newRow("drive root") << u"C:/"_s << true;
+        QTest::newRow("first char untested") << u"?:/"_s << true;
+        QTest::newRow("drive without slash") << u"C:"_s << false;
+        QTest::newRow("backslash") << u"C:\\"_s << false;
+        QTest::newRow("remote") << u"gdrive:"_s << false;
+        QTest::newRow("longer") << u"C:/x"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void localRoots()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, local);
+        QCOMPARE(isLocalFs(name), local);
+        QVERIFY(!isLocalFs(std::nullopt));
+    }
+
+    void fsPath_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("fs");
+        QTest::addColumn<QString>("rel");
+        QTest::newRow("remote") << u"gdrive"_s << u"docs/a.txt"_s << false << u"gdrive:"_s << u"docs/a.txt"_s;
+        QTest::newRow("colon kept, one slash off") << u"gdrive:"_s << u"/docs"_s << true << u"gdrive:"_s << u"docs"_s;
+        QTest::newRow("only one slash off") << u"gdrive"_s << u"//x"_s << false << u"gdrive:"_s << u"/x"_s;
+        QTest::newRow("drive in path wins") << u"C:/"_s << u"D:/x/y"_s << true << u"D:/"_s << u"x/y"_s;
+        QTest::newRow("windows relative") << u"C:/"_s << u"x/y"_s << true << u"C:/"_s << u"x/y"_s;
+        QTest::newRow("windows root itself") << u"C:/"_s << u"C:/"_s << true << u"C:/"_s << QString();
+        QTest::newRow("drive text elsewhere") << u"C:/"_s << u"C:/"_s << false << u"C:/"_s << u"C:/"_s;
+        QTest::newRow("unix root") << u"/"_s << u"/home/u/f"_s << false << u"/"_s << u"home/u/f"_s;
+        QTest::newRow("empty name") << QString() << u"x"_s << false << u":"_s << u"x"_s;
+    }
+    void fsPath()
+    {
+        QFETCH(QString, remote);
+        QFETCH(QString, path);
+        QFETCH(bool, windows);
+        QFETCH(QString, fs);
+        QFETCH(QString, rel);
+        const auto [gotFs, gotRel] = getFsPath(remote, path, windows);
+        QCOMPARE(gotFs, fs);
+        QCOMPARE(gotRel, rel);
+    }
+
+    void fsString_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("fs");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("remote") << u"gdrive"_s << u"/backup"_s << false << u"gdrive:/backup"_s << false;
+        QTest::newRow("remote with colon") << u"gdrive:"_s << u"/x"_s << true << u"gdrive::/x"_s << false;
+        QTest::newRow("windows drive") << u"C:/"_s << u"/Users/x"_s << true << u"C:/Users/x"_s << true;
+        QTest::newRow("unix root") << u"/"_s << u"/home/x"_s << false << u"/home/x"_s << true;
+        QTest::newRow("mount point") << u"/mnt/m/"_s << u"a"_s << false << u"/mnt/m/a"_s << true;
+        QTest::newRow("drive not a local root") << u"D:/"_s << u"/x"_s << true << u"D:/:/x"_s << false;
+    }
+    void fsString()
+    {
+        QFETCH(QString, remote);
+        QFETCH(QString, path);
+        QFETCH(bool, windows);
+        QFETCH(QString, fs);
+        QFETCH(bool, local);
+        const QStringList roots{u"/"_s, u"C:/"_s, u"/mnt/m/"_s};
+        const FsString got = makeFsString(remote, path, roots, windows);
+        QCOMPARE(got.fs, fs);
+        QCOMPARE(got.isLocal, local);
+    }
+
+    void fromTheSelectedConnectionAndExplorer()
+    {
+        // Nothing selected counts as not Windows; the local roots are the explorer's.
+        SyncItemsInfo::instance().localRoots = {u"/"_s};
+        QCOMPARE(getFsPath(u"C:/"_s, u"C:/x"_s).remote, u"C:/x"_s);
+        QCOMPARE(makeFsString(u"/"_s, u"/srv"_s).fs, u"/srv"_s);
+        QCOMPARE(makeFsString(u"C:/"_s, u"/x"_s).fs, u"C:/:/x"_s);
+        SyncItemsInfo::instance().localRoots.clear();
+    }
+
+    void parentPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("nested") << u"a/b/c"_s << u"a/b"_s;
+        QTest::newRow("trailing slash") << u"a/b/"_s << u"a"_s;
+        QTest::newRow("top") << u"a"_s << QString();
+        QTest::newRow("absolute top") << u"/a"_s << QString();
+        QTest::newRow("absolute nested") << u"/a/b"_s << u"/a"_s;
+        QTest::newRow("double slash") << u"a//b"_s << u"a"_s;
+        QTest::newRow("root") << u"/"_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void parentPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, parent);
+        QCOMPARE(getParentPath(path), parent);
+    }
+
+    void smallTextHelpers()
+    {
+        QCOMPARE(deleteColonInString(u"gdrive:"_s), u"gdrive"_s);
+        QCOMPARE(deleteColonInString(u"a::"_s), u"a:"_s);
+        QCOMPARE(deleteColonInString(QString()), QString());
+        QCOMPARE(addLeadingSlash(u"x"_s), u"/x"_s);
+        QCOMPARE(addLeadingSlash(u"/x"_s), u"/x"_s);
+        QCOMPARE(addLeadingSlash(QString()), u"/"_s);
+    }
+
+    void prefix_data()
+    {
+        QTest::addColumn<QString>("fs");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("inside") << u"gdrive:backup"_s << u"backup/a/b"_s << u"a/b"_s;
+        QTest::newRow("root of remote") << u"gdrive:"_s << u"/a"_s << u"a"_s;
+        QTest::newRow("elsewhere") << u"gdrive:backup"_s << u"other/x"_s << u"other/x"_s;
+        QTest::newRow("drive root") << u"C:/"_s << u"/Users"_s << u"Users"_s;
+        QTest::newRow("no colon") << u"/"_s << u"/home/u"_s << u"home/u"_s;
+    }
+    void prefix()
+    {
+        QFETCH(QString, fs);
+        QFETCH(QString, path);
+        QFETCH(QString, rest);
+        QCOMPARE(removePrefix(fs, path), rest);
+    }
+
+    void explorerLocations()
+    {
+        SyncItemsInfo info;
+        info.localRoots = {u"C:/"_s, u"/"_s};
+        info.setSyncInfo(1, u"C:/"_s, u"Users"_s);
+        QCOMPARE(info.panels[1], (SyncInfo{u"C:/"_s, u"Users"_s}));
+        QCOMPARE(info.localLocation, (SyncInfo{u"C:/"_s, u"Users"_s}));
+        info.setSyncInfo(1, u"gdrive"_s, u"docs"_s);
+        QCOMPARE(info.panels[1].remote, u"gdrive"_s);
+        QCOMPARE(info.localLocation.path, u"Users"_s);
+
+        for (int bad : {-1, 3}) {
+            try {
+                info.setSyncInfo(bad, u"x"_s, u"y"_s);
+                QFAIL("no range error");
+            } catch (const std::out_of_range& e) {
+                QCOMPARE(QByteArray(e.what()), QByteArray("Index out of range"));
+            }
+        }
+        QCOMPARE(info.panels[0], SyncInfo());
+
+        // The other side: the next pane, skipping an empty third slot.
+        QCOMPARE(info.otherPanelIndex(1), 0);
+        info.viewCount = 3;
+        QCOMPARE(info.otherPanelIndex(1), 0);   // slot 2 is empty
+        info.setSyncInfo(2, u"mem"_s, QString());
+        QCOMPARE(info.otherPanelIndex(1), 2);
+    }
+};
+
+VANTYX_TEST_MAIN(TestRclonePath)
+#include "tst_rclone_path.moc"
