@@ -1,0 +1,110 @@
+#include "util/ansi_parser.h"
+
+namespace {
+constexpr QChar kEsc(27);
+// Digits beyond this cannot name a code of ours; saturating keeps a long digit run from overflowing.
+constexpr int kMaxCode = 1'000'000;
+} // namespace
+
+void AnsiParser::parse(const QString& text)
+{
+    enum class State { plain, afterEsc, inSequence };
+    State state = State::plain;
+    QString pending;
+    QString sequence;
+    QList<int> codes;
+    int number = 0;
+
+    for (const QChar c : text) {
+        switch (state) {
+        case State::plain:
+            if (c == kEsc) {
+                sequence = QString(kEsc);
+                codes.clear();
+                number = 0;
+                state = State::afterEsc;
+            } else {
+                pending += c;
+            }
+            break;
+        case State::afterEsc:
+            sequence += c;
+            if (c == u'[') {
+                state = State::inSequence;
+            } else {
+                pending += sequence;
+                state = State::plain;
+            }
+            break;
+        case State::inSequence:
+            sequence += c;
+            if (c >= u'0' && c <= u'9') {
+                number = qMin(kMaxCode, number * 10 + (c.unicode() - u'0'));
+            } else if (c == u';') {
+                codes.append(number);
+                number = 0;
+            } else {
+                if (!pending.isEmpty()) {
+                    _spans.append(createSpan(pending));
+                    pending.clear();
+                }
+                if (c == u'm') {
+                    codes.append(number);
+                    handleCodes(codes);
+                } else {
+                    pending += sequence;
+                }
+                state = State::plain;
+            }
+            break;
+        }
+    }
+    if (!pending.isEmpty())
+        _spans.append(createSpan(pending));
+}
+
+void AnsiParser::addText(const QString& text, std::optional<QColor> color)
+{
+    if (color)
+        _foreground = color;
+    _spans.append(createSpan(text));
+}
+
+AnsiSpan AnsiParser::createSpan(const QString& text) const
+{
+    return AnsiSpan{text, _foreground, _background};
+}
+
+std::optional<QColor> AnsiParser::paletteColour(int code) const
+{
+    switch (code) {
+    case 0: return kBlack;
+    case 1: return kRed;
+    case 2: return kGreen;
+    case 3: return _isDarkMode ? kYellow : kOrange;
+    case 4: return kBlue;
+    case 5: return _isDarkMode ? kMagenta : kPurple;
+    case 6: return kCyan;
+    case 7: return _isDarkMode ? kWhite : kBlack;
+    default: return std::nullopt;
+    }
+}
+
+void AnsiParser::handleCodes(const QList<int>& codes)
+{
+    const QList<int> effective = codes.isEmpty() ? QList<int>{0} : codes;
+    for (const int code : effective) {
+        if (code == 0) {
+            _foreground.reset();
+            _background.reset();
+        } else if (code >= 30 && code <= 37) {
+            _foreground = paletteColour(code - 30);
+        } else if (code == 39) {
+            _foreground.reset();
+        } else if (code == 40 || code == 49) {
+            _background.reset();
+        } else if (code >= 41 && code <= 47) {
+            _background = paletteColour(code - 40);
+        }
+    }
+}
