@@ -1,5 +1,6 @@
 #include "controller/settings_controller.h"
 
+#include "l10n/locale_notifier.h"
 #include "util/rclone_path.h"
 #include "util/settings_store.h"
 
@@ -134,7 +135,8 @@ void SettingsController::updateUILanguage(UILanguage v)
     SettingsState next = value();
     next.uiLanguage = v;
     next.locale = uiLanguageLocale(v);
-    QLocale::setDefault(next.locale);
+    // Switches the catalogue and Qt's own texts at once, not only the default locale.
+    LocaleNotifier::instance().setLocale(next.locale);
     set(std::move(next));
     _store.setInt(key(K::uiLanguage), static_cast<int>(v));
 }
