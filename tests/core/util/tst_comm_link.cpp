@@ -1,0 +1,424 @@
+#include "model/global.h"
+#include "test_env.h"
+#include "util/comm_client.h"
+#include "util/comm_instance_file.h"
+#include "util/comm_message_framer.h"
+#include "util/comm_server.h"
+#include "util/dprint.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+using vantyx::test::await;
+using namespace std::chrono_literals;
+
+namespace {
+const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+bool logHas(const QString& text)
+{
+    for (const auto& e : ProgramLog::instance().history()) {
+        if (e.message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// A raw peer for what our own client never sends.
+std::unique_ptr<QTcpSocket> rawPeer(int port)
+{
+    auto s = std::make_unique<QTcpSocket>();
+    s->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!s->waitForConnected(5000))
+        return nullptr;
+    return s;
+}
+
+QString readLine(QTcpSocket& s, int timeoutMs = 5000)
+{
+    // The server runs on this thread: wait with the event loop running, never block the socket.
+    if (!QTest::qWaitFor([&] { return s.canReadLine(); }, timeoutMs))
+        return {};
+    return QString::fromLatin1(s.readLine()).trimmed();
+}
+
+// Proves that nothing arrives within a short bound.
+bool staysSilent(QTcpSocket& s)
+{
+    return !QTest::qWaitFor([&] { return s.bytesAvailable() > 0; }, 200);
+}
+} // namespace
+
+// The inter-window link, server and client in one process over real loopback sockets.
+class TestCommLink : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CommServer> server;
+    std::vector<std::unique_ptr<CommClient>> clients;
+    QList<int> exits;
+
+    CommClient* newClient(int windowId = 1)
+    {
+        Global::windowId = windowId;
+        auto c = std::make_unique<CommClient>(server->port());
+        c->setExitHandler([this](int code) { exits.append(code); });
+        c->setRetryInterval(20ms);
+        clients.push_back(std::move(c));
+        return clients.back().get();
+    }
+
+    // Connects and waits until the server counts the window.
+    CommClient* authenticatedClient(int windowId)
+    {
+        CommClient* c = newClient(windowId);
+        QSignalSpy auth(server.get(), &CommServer::clientAuthenticated);
+        if (!await(c->connect(kKey)) || !auth.wait(5000))
+            return nullptr;
+        return c;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ProgramLog::instance().clear();
+        exits.clear();
+        Global::commClientAuthKey = kKey;
+        server = std::make_unique<CommServer>(0);
+        QVERIFY(await(server->start()));
+        QVERIFY(server->port() > 0);
+        QCOMPARE(Global::commPort, server->port());
+        QVERIFY(logHas(QStringLiteral("Main window started on port %1").arg(server->port())));
+    }
+
+    void cleanup()
+    {
+        clients.clear();
+        server.reset();
+        Global::windowId = 0;
+    }
+
+    void windowAuthenticatesIsCountedAndLeaves()
+    {
+        server->setMainWindowVisibleQuery([] { return true; });
+        CommClient* a = authenticatedClient(3);
+        QVERIFY(a);
+        QVERIFY(logHas(QStringLiteral("Connected to main window at 127.0.0.1:%1").arg(server->port())));
+        CommClient* b = authenticatedClient(4);
+        QVERIFY(b);
+        QCOMPARE(server->getClients().size(), 2);
+        QCOMPARE(server->windowIdOf(server->getClients().first()), std::optional<int>(3));
+
+        // Main window visible and two further windows: three.
+        QCOMPARE(await(a->sendMessageAndReceiveResponse()), QStringLiteral("3"));
+        server->setMainWindowVisibleQuery([] { return false; });
+        QCOMPARE(await(b->sendMessageAndReceiveResponse()), QStringLiteral("2"));
+
+        QSignalSpy removed(server.get(), &CommServer::clientRemoved);
+        a->sendMessage(QStringLiteral("child_closing:3"));
+        a->disconnect();
+        QVERIFY(removed.wait(5000));
+        QTRY_VERIFY(logHas(QStringLiteral("Child window 3 is closing")));
+        QVERIFY(logHas(QStringLiteral("Child window 3 has been disconnected and removed.")));
+        QCOMPARE(server->getClients().size(), 1);
+        QCOMPARE(await(b->sendMessageAndReceiveResponse()), QStringLiteral("1"));
+    }
+
+    void badAuthenticationEndsTheWindow_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong key") << QStringLiteral("auth_key:3:ffffffffffffffffffffffffffffffff");
+        QTest::newRow("colon in key") << QStringLiteral("auth_key:3:%1:x").arg(kKey);
+        QTest::newRow("id not a number") << QStringLiteral("auth_key:three:%1").arg(kKey);
+        QTest::newRow("empty key") << QStringLiteral("auth_key:3:");
+    }
+    void badAuthenticationEndsTheWindow()
+    {
+        QFETCH(QString, message);
+        auto peer = rawPeer(server->port());
+        QVERIFY(peer);
+        peer->write(CommMessageFramer::frame(message));
+        QCOMPARE(readLine(*peer), QStringLiteral("auth_failed"));
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(logHas(QStringLiteral("Child window 1 failed authentication")));
+        QVERIFY(server->getClients().isEmpty());
+    }
+
+    void clientEndsWithOneOnAuthFailed()
+    {
+        CommClient* c = newClient(5);
+        QVERIFY(await(c->connect(QStringLiteral("not-the-key"))));
+        QTRY_COMPARE(exits, QList<int>{1});
+        QVERIFY(logHas(QStringLiteral("Authentication failed")));
+        QVERIFY(!c->isConnected());
+    }
+
+    void requestsBeforeAuthenticationAreIgnored()
+    {
+        auto peer = rawPeer(server->port());
+        QVERIFY(peer);
+        peer->write(CommMessageFramer::frame(QStringLiteral("visible_window_count")));
+        peer->write(CommMessageFramer::frame(QStringLiteral("child_closing:2")));
+        QTRY_VERIFY(logHas(QStringLiteral("Unexpected message from child window 1: child_closing:2")));
+        QVERIFY(logHas(QStringLiteral("Unexpected message from child window 1: visible_window_count")));
+        QVERIFY(staysSilent(*peer));
+    }
+
+    void silentConnectionIsDropped()
+    {
+        server->setAuthTimeout(100ms);
+        auto peer = rawPeer(server->port());
+        QVERIFY(peer);
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
+        QVERIFY(logHas(QStringLiteral("did not authenticate in time")));
+    }
+
+    void coalescedAndSplitMessagesAreAllHandled()
+    {
+        server->setMainWindowVisibleQuery([] { return false; });
+        auto peer = rawPeer(server->port());
+        QVERIFY(peer);
+        // Two messages in one write, then one message in two writes.
+        peer->write(QStringLiteral("auth_key:7:%1\nvisible_window_count\n").arg(kKey).toLatin1());
+        QCOMPARE(readLine(*peer), QStringLiteral("1"));
+        peer->write("visible_window");
+        QVERIFY(staysSilent(*peer));
+        peer->write("_count\n");
+        QCOMPARE(readLine(*peer), QStringLiteral("1"));
+    }
+
+    void overlongMessageDropsTheConnection()
+    {
+        auto peer = rawPeer(server->port());
+        QVERIFY(peer);
+        peer->write(QByteArray(CommMessageFramer::kMaxMessageLength + 10, 'x'));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
+    }
+
+    void hasJobsRunningAnswers()
+    {
+        CommClient* c = authenticatedClient(2);
+        QVERIFY(c);
+        const int id = server->getClients().first();
+        // Before the window has handed over its job list.
+        QCOMPARE(await(server->sendMessageAndReceiveResponse(id)), QStringLiteral("unknown"));
+        bool running = true;
+        c->setJobsRunningQuery([&] { return running; });
+        QCOMPARE(await(server->sendMessageAndReceiveResponse(id)), QStringLiteral("yes"));
+        running = false;
+        QCOMPARE(await(server->sendMessageAndReceiveResponse(id)), QStringLiteral("no"));
+    }
+
+    void hasJobsRunningFailures()
+    {
+        try {
+            await(server->sendMessageAndReceiveResponse(42));
+            QFAIL("an unknown window must fail");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Client 42 not found"));
+        }
+
+        // A window that never answers: the second request fails at once, the first ends as "unknown".
+        server->setResponseTimeout(300ms);
+        auto peer = rawPeer(server->port());
+        QVERIFY(peer);
+        QSignalSpy auth(server.get(), &CommServer::clientAuthenticated);
+        peer->write(CommMessageFramer::frame(QStringLiteral("auth_key:9:%1").arg(kKey)));
+        QVERIFY(auth.wait(5000));
+        const int id = server->getClients().first();
+        auto first = server->sendMessageAndReceiveResponse(id);
+        try {
+            await(server->sendMessageAndReceiveResponse(id));
+            QFAIL("a second request must fail");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("A pending response already exists for client %1").arg(id));
+        }
+        QCOMPARE(await(std::move(first)), QStringLiteral("unknown"));
+
+        // A window that goes away while asked.
+        server->setResponseTimeout(5s);
+        auto gone = server->sendMessageAndReceiveResponse(id);
+        peer->abort();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(std::move(gone)));
+    }
+
+    void broadcastWhileWaitingStaysABroadcast()
+    {
+        server->setMainWindowVisibleQuery([] { return true; });
+        CommClient* c = authenticatedClient(2);
+        QVERIFY(c);
+        QSignalSpy shown(c, &CommClient::showWindowRequested);
+        // The server's broadcast is written before it reads the request, so it arrives first.
+        auto reply = c->sendMessageAndReceiveResponse();
+        server->broadcastMessage(QStringLiteral("show_window"));
+        QCOMPARE(await(std::move(reply)), QStringLiteral("2"));
+        QCOMPARE(shown.count(), 1);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, [&] {
+            auto r1 = c->sendMessageAndReceiveResponse();
+            await(c->sendMessageAndReceiveResponse());
+        }());
+    }
+
+    void terminateEndsEveryWindowWithZero()
+    {
+        QVERIFY(authenticatedClient(1));
+        QVERIFY(authenticatedClient(2));
+        // Not yet authenticated connections get no broadcast.
+        auto stranger = rawPeer(server->port());
+        QVERIFY(stranger);
+        server->broadcastMessage(QStringLiteral("terminate"));
+        QTRY_COMPARE(exits, (QList<int>{0, 0}));
+        QVERIFY(staysSilent(*stranger));
+        QVERIFY(logHas(QStringLiteral("Received from main window: terminate")));
+    }
+
+    void unexpectedMessageFromMainWindowIsLogged()
+    {
+        QVERIFY(authenticatedClient(1));
+        server->broadcastMessage(QStringLiteral("dance"));
+        QTRY_VERIFY(logHas(QStringLiteral("Unexpected message from main window: dance")));
+        QVERIFY(exits.isEmpty());
+    }
+
+    void activateAppNeedsTheKey()
+    {
+        CommClient* w = authenticatedClient(1);
+        QVERIFY(w);
+        QSignalSpy shown(w, &CommClient::showWindowRequested);
+        QSignalSpy activate(server.get(), &CommServer::activateAppRequested);
+
+        auto noKey = rawPeer(server->port());
+        noKey->write(CommMessageFramer::frame(QStringLiteral("activate_app")));
+        QTRY_COMPARE(noKey->state(), QAbstractSocket::UnconnectedState);
+        auto wrongKey = rawPeer(server->port());
+        wrongKey->write(CommMessageFramer::frame(QStringLiteral("activate_app:0000")));
+        QTRY_COMPARE(wrongKey->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(activate.count(), 0);
+
+        Global::windowId = 0;
+        CommClient second(server->port());
+        QVERIFY(await(second.connect(std::nullopt)));
+        second.sendMessage(QStringLiteral("activate_app:%1").arg(kKey));
+        QVERIFY(activate.wait(5000));
+        QVERIFY(logHas(QStringLiteral("Activate app")));
+        QTRY_COMPARE(shown.count(), 1);
+        // The second start is no window.
+        QCOMPARE(server->getClients().size(), 1);
+    }
+
+    void reconnectGivesUpAfterTheLimit()
+    {
+        // A port with nobody behind it.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int port = probe.serverPort();
+        probe.close();
+
+        CommClient c(port);
+        c.setRetryInterval(10ms);
+        int gaveUp = 0;
+        c.setGiveUpHandler([&] { ++gaveUp; });
+        QVERIFY(!await(c.connect(kKey)));
+        QTRY_COMPARE_WITH_TIMEOUT(gaveUp, 1, 20000);
+        QCOMPARE(c.attempts(), 0);
+        QVERIFY(logHas(QStringLiteral("Retrying connection to main window in 0 seconds... (Attempt 10/10)")));
+        QVERIFY(!logHas(QStringLiteral("(Attempt 11/10)")));
+        int failures = 0;
+        for (const auto& e : ProgramLog::instance().history())
+            failures += e.message.startsWith(QLatin1String("Failed to connect to server: "));
+        QCOMPARE(failures, 11);
+        // No further attempt follows the alert.
+        QTest::qWait(100);
+        QCOMPARE(gaveUp, 1);
+        QCOMPARE(c.attempts(), 0);
+    }
+
+    void lostLinkIsRetried()
+    {
+        CommClient* c = authenticatedClient(1);
+        QVERIFY(c);
+        QSignalSpy reconnected(c, &CommClient::connectedToServer);
+        // The main process goes away and comes back on the same port.
+        const int port = server->port();
+        server.reset();
+        QTRY_VERIFY(logHas(QStringLiteral("(Attempt 1/10)")));
+        server = std::make_unique<CommServer>(port);
+        QVERIFY(await(server->start()));
+        QVERIFY(reconnected.wait(5000));
+        QTRY_COMPARE(server->getClients().size(), 1);
+        // The counter is not reset by the successful connection.
+        QVERIFY(c->attempts() >= 1);
+    }
+
+    void bindMovesToTheNextFreePort()
+    {
+        const int base = server->port();
+        server.reset();
+        // Keep the first port busy, as another program would.
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, quint16(base)));
+        server = std::make_unique<CommServer>(base);
+        QVERIFY(await(server->start()));
+        QVERIFY(server->port() > base && server->port() <= base + CommServer::kBindRetries);
+        QCOMPARE(Global::commPort, server->port());
+    }
+
+    void bindGivesUpWhenAllPortsAreTaken()
+    {
+        const int base = server->port();
+        server.reset();
+        std::vector<std::unique_ptr<QTcpServer>> taken;
+        for (int p = base; p <= base + CommServer::kBindRetries; ++p) {
+            auto s = std::make_unique<QTcpServer>();
+            if (!s->listen(QHostAddress::LocalHost, quint16(p)))
+                QSKIP("a port of the range is in use by something else");
+            taken.push_back(std::move(s));
+        }
+        server = std::make_unique<CommServer>(base);
+        QVERIFY(!await(server->start()));
+        QVERIFY(logHas(QStringLiteral("Failed to find a free port after multiple attempts.")));
+    }
+
+    void instanceFileIsOwnerOnly()
+    {
+        QTemporaryDir dir;
+        CommInstanceFile file(dir.filePath(QStringLiteral("link")));
+        QVERIFY(!file.read());
+        QVERIFY(file.write({4321, kKey}));
+        QCOMPARE(QFile::permissions(file.path()) & 0x0077, QFileDevice::Permissions());
+        const auto entry = file.read();
+        QVERIFY(entry);
+        QCOMPARE(entry->port, 4321);
+        QCOMPARE(entry->key, kKey);
+        // A key that others could read is no secret: such a file is not used.
+        QFile::setPermissions(file.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        QVERIFY(!file.read());
+    }
+
+    void keyFromTheEnvironment()
+    {
+        qputenv(CommClient::kKeyEnvironmentVariable, kKey.toLatin1());
+        QCOMPARE(CommClient::keyFromCommandLine(QStringLiteral("plainkey")), QStringLiteral("plainkey"));
+        QCOMPARE(CommClient::keyFromCommandLine(QString::fromLatin1(CommClient::kKeyFromEnvironment)), kKey);
+        QVERIFY(qEnvironmentVariableIsEmpty(CommClient::kKeyEnvironmentVariable));
+    }
+
+    void keysCompare()
+    {
+        QVERIFY(constantTimeEquals("abc", "abc"));
+        QVERIFY(!constantTimeEquals("abc", "abd"));
+        QVERIFY(!constantTimeEquals("abc", "abcd"));
+        QVERIFY(!constantTimeEquals("", "a"));
+    }
+};
+
+VANTYX_TEST_MAIN(TestCommLink)
+#include "tst_comm_link.moc"
