@@ -10,6 +10,15 @@
 #include <utility>
 
 class ConnectionInfo;
+class JsonBody;
+struct DiskUsage;
+struct JobStatus;
+struct MountPoint;
+struct StatsItem;
+struct SyncOptions;
+struct TransferredItem;
+enum class JobGroupType;
+class QJsonObject;
 class QNetworkAccessManager;
 
 // The remote-control client: stateless operations over the selected connection. Every call is one POST
@@ -60,6 +69,60 @@ public:
     // One POST to a full address with the given Authorization value.
     static QCoro::Task<RcResponse> send(const QString& url, const QByteArray& authorization, const QByteArray& body,
                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    // ===== jobs, status, statistics and mounts =====
+    // Job operations answer the reply's jobid, 0 when the reply has none, and -1 when rclone refused
+    // the request or it failed; each writes one line to the job state log. Include the record headers
+    // (model/job_status.h, ...) where you call the queries.
+
+    // --- file and sync jobs (api_jobs.cpp) ---
+    static QCoro::Task<int> copyFileJob(QString srcRemote, QString srcPath, QString dstRemote, QString dstPath,
+                                        JobGroupType type);
+    static QCoro::Task<int> moveFileJob(QString srcRemote, QString srcPath, QString dstRemote, QString dstPath,
+                                        JobGroupType type);
+    static QCoro::Task<int> syncCopyJob(QString srcFs, QString dstFs, JobGroupType type);
+    static QCoro::Task<int> syncMoveJob(QString srcFs, QString dstFs, JobGroupType type);
+    static QCoro::Task<int> syncSyncJob(QString srcFs, QString dstFs, SyncOptions options);
+    static QCoro::Task<int> syncBisyncJob(QString path1, QString path2, SyncOptions options);
+    static QCoro::Task<int> deleteFileJob(QString fs, QString remote);
+    static QCoro::Task<int> deleteDirectoryJob(QString fs, QString remote);
+    // Waits for rclone (no job); 0 on success.
+    static QCoro::Task<int> deleteEmptyDirectoryJob(QString fs, QString remote);
+    static QCoro::Task<int> createDirectoryJob(QString fs, QString remote, JobGroupType type, bool async = false);
+    // A sync or bisync through core/command (dry runs go this way with --dry-run): rclone's output, or the
+    // empty text when the request or the command failed.
+    static QCoro::Task<QString> runSyncJobWithCoreCommand(QString source, QString destination, SyncOptions options,
+                                                          QString configPath, bool bidirectional, bool dryRun);
+    // The argument list of that command; `rcloneVersion` as core/version gives it ("v1.60.1").
+    static QStringList coreCommandArguments(const QString& source, const QString& destination,
+                                            const SyncOptions& options, const QString& configPath,
+                                            bool bidirectional, bool dryRun, const QString& rcloneVersion);
+
+    // --- status and statistics (api_status.cpp) ---
+    // On failure a record with the asked id, finished and success false, and the error text.
+    static QCoro::Task<JobStatus> getJobStatus(int jobId);
+    static QCoro::Task<bool> cancelJob(int jobId);
+    // On failure a StatsItem with no field set.
+    static QCoro::Task<StatsItem> coreStatsJob(int jobId);
+    static QCoro::Task<QList<TransferredItem>> fetchTransferredJob(int jobId);
+    static QCoro::Task<std::optional<DiskUsage>> getDiskUsage(QString dir);
+    // "job/" and the id: the rc group rclone keeps a job's statistics under.
+    static QString jobGroup(int jobId);
+
+    // --- mounts (api_mount.cpp) ---
+    // The options/get reply with "mountTypes" from fetchMountTypes; an empty object on failure.
+    static QCoro::Task<QJsonObject> fetchMountOptions();
+    // Always holds "mountTypes" (empty on failure).
+    static QCoro::Task<QJsonObject> fetchMountTypes();
+    static QCoro::Task<QList<MountPoint>> fetchMountList();
+    static QCoro::Task<bool> mount(QString fs, QString mountPoint, QString mountType, JsonBody mountOpt,
+                                   JsonBody vfsOpt);
+    static QCoro::Task<bool> unmount(QString mountPoint);
+    static QCoro::Task<bool> unmountAllActiveMounts();
+    // Ends a pending browser authorisation of rclone's local web server; nobody needs to wait for it.
+    static QCoro::Task<> getRequestOnAuthWebServer();
+    static void setAuthWebServerPort(int port);   // 53682; tests point it elsewhere
+    // ===== end of jobs, status, statistics and mounts =====
 
 private:
     static QCoro::Task<QString> configPathFrom(QString base, QByteArray authorization);

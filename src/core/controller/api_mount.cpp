@@ -1,0 +1,197 @@
+// The rc operations on mounts, and the request that ends a pending browser authorisation.
+#include "controller/api.h"
+
+#include "controller/api_reply.h"
+#include "controller/provider/job_state_log.h"
+#include "model/mount_point.h"
+#include "util/dprint.h"
+#include "util/json_body.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const QString kInfo = QStringLiteral("INFO");
+const QString kError = QStringLiteral("ERROR");
+const QByteArray kEmptyBody = QByteArrayLiteral("{}");
+
+int& authWebServerPort()
+{
+    static int port = 53682;
+    return port;
+}
+
+QJsonObject emptyMountTypes()
+{
+    return QJsonObject{{QStringLiteral("mountTypes"), QJsonArray()}};
+}
+
+QString endpointRefusalLine(const QString& endpoint, int status)
+{
+    return QStringLiteral("Failed to ") + endpoint + QStringLiteral(". Status Code: ") + QString::number(status);
+}
+
+struct MountAction {
+    QString endpoint;
+    QString jobType;
+    QString failurePrefix;
+    bool bareStatusDetails = false;   // the refusal line's details are the code alone
+    bool logRefusedBody = false;      // rclone's reason goes to the program log too
+};
+
+// The uniform mount action: one POST, one job state log line, true on 200.
+QCoro::Task<bool> runMountAction(MountAction action, QByteArray body)
+{
+    const API::RcResponse r = co_await API::post(action.endpoint, body);
+    if (r.status == 200) {
+        addJobStateLog(kInfo, action.jobType, OperationStatus::success, QString());
+        co_return true;
+    }
+    if (r.status != 0) {
+        appLogError(endpointRefusalLine(action.endpoint, r.status));
+        addJobStateLog(kError, action.jobType, OperationStatus::failed,
+                       action.bareStatusDetails ? QString::number(r.status) : apireply::statusCodeDetails(r.status));
+        if (action.logRefusedBody)
+            appLogError(QStringLiteral("body: ") + QString::fromUtf8(r.body));
+        co_return false;
+    }
+    appLogError(action.failurePrefix + r.error);
+    addJobStateLog(kError, action.jobType, OperationStatus::exception, r.error);
+    co_return false;
+}
+
+} // namespace
+
+void API::setAuthWebServerPort(int port)
+{
+    authWebServerPort() = port;
+}
+
+QCoro::Task<QJsonObject> API::fetchMountOptions()
+{
+    const QString endpoint = QStringLiteral("options/get");
+    appLogDebug(QStringLiteral("fetchMountOptions : url = ") + joinUrl(serverURL(), endpoint));
+    QString error;
+    try {
+        const RcResponse r = co_await post(endpoint, kEmptyBody);
+        if (r.status == 200) {
+            QJsonObject options = apireply::decodeObject(r.body);
+            const QJsonObject types = co_await fetchMountTypes();
+            for (auto it = types.begin(); it != types.end(); ++it)
+                options.insert(it.key(), it.value());
+            co_return options;
+        }
+        if (r.status != 0) {
+            appLogError(QStringLiteral("Failed to fetch mount options. Status Code: ") + QString::number(r.status));
+            co_return QJsonObject();
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("fetchMountOptions - Error: ") + error);
+    co_return QJsonObject();
+}
+
+QCoro::Task<QJsonObject> API::fetchMountTypes()
+{
+    QString error;
+    try {
+        const RcResponse r = co_await post(QStringLiteral("mount/types"), kEmptyBody);
+        if (r.status == 200) {
+            QJsonObject types = apireply::decodeObject(r.body);
+            if (!types.contains(QStringLiteral("mountTypes")))
+                types.insert(QStringLiteral("mountTypes"), QJsonArray());
+            co_return types;
+        }
+        if (r.status != 0) {
+            appLogError(QStringLiteral("Failed to fetch fetchMountTypes. Status Code: ") + QString::number(r.status));
+            co_return emptyMountTypes();
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("fetchMountTypes - Error: ") + error);
+    co_return emptyMountTypes();
+}
+
+QCoro::Task<QList<MountPoint>> API::fetchMountList()
+{
+    const QString endpoint = QStringLiteral("mount/listmounts");
+    QString error;
+    try {
+        const RcResponse r = co_await post(endpoint, kEmptyBody);
+        if (r.status == 200) {
+            const QJsonValue list = apireply::decodeObject(r.body).value(QStringLiteral("mountPoints"));
+            if (!list.isArray())
+                throw std::runtime_error("\"mountPoints\" is not a list");
+            QList<MountPoint> out;
+            for (const QJsonValue& entry : list.toArray()) {
+                if (!entry.isObject())
+                    throw std::runtime_error("a mount point is not an object");
+                out.append(MountPoint::fromJson(entry.toObject()));
+            }
+            co_return out;
+        }
+        if (r.status != 0) {
+            appLogError(endpointRefusalLine(endpoint, r.status));
+            co_return QList<MountPoint>();
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("fetchMountList - Error: ") + error);
+    co_return QList<MountPoint>();
+}
+
+QCoro::Task<bool> API::mount(QString fs, QString mountPoint, QString mountType, JsonBody mountOpt, JsonBody vfsOpt)
+{
+    const QByteArray body = JsonBody()
+                                .add(QStringLiteral("fs"), fs)
+                                .add(QStringLiteral("mountPoint"), mountPoint)
+                                .add(QStringLiteral("mountType"), mountType)
+                                .add(QStringLiteral("mountOpt"), mountOpt)
+                                .add(QStringLiteral("vfsOpt"), vfsOpt)
+                                .toJson();
+    co_return co_await runMountAction(
+        {QStringLiteral("mount/mount"), QStringLiteral("Mount"), QStringLiteral("mount - Error: "), false, true}, body);
+}
+
+QCoro::Task<bool> API::unmount(QString mountPoint)
+{
+    const QByteArray body = JsonBody().add(QStringLiteral("mountPoint"), mountPoint).toJson();
+    co_return co_await runMountAction(
+        {QStringLiteral("mount/unmount"), QStringLiteral("Unmount"), QStringLiteral("unmount - Error: "), true}, body);
+}
+
+QCoro::Task<bool> API::unmountAllActiveMounts()
+{
+    co_return co_await runMountAction({QStringLiteral("mount/unmountall"), QStringLiteral("Unmount"),
+                                       QStringLiteral("unmountAllActiveMounts - Error: ")},
+                                      kEmptyBody);
+}
+
+QCoro::Task<> API::getRequestOnAuthWebServer()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("localhost"));
+    url.setPort(authWebServerPort());
+    std::unique_ptr<QNetworkReply> reply(network().get(QNetworkRequest(url)));
+    co_await qCoro(reply.get()).waitForFinished();
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        appLogError(QStringLiteral("getRequestOnAuthWebServer - Error: ") + reply->errorString());
+        co_return;
+    }
+    appLogError(QString::fromUtf8(reply->readAll()));
+}

@@ -1,0 +1,34 @@
+#include "controller/mount_controller.h"
+
+#include "controller/api.h"
+#include "util/dprint.h"
+
+#include <QJsonObject>
+
+#include <exception>
+
+MountController& MountController::instance()
+{
+    static MountController controller;
+    return controller;
+}
+
+QCoro::Task<> MountController::init()
+{
+    co_await fetchMountOptions();
+}
+
+QCoro::Task<bool> MountController::fetchMountOptions()
+{
+    const QJsonObject map = co_await API::fetchMountOptions();
+    if (map.isEmpty())
+        co_return false;
+    try {
+        _mountOptions = MountOptions::fromJson(map);
+    } catch (const std::exception& e) {
+        // Caught here rather than handed to whoever refreshed: a connection change must not fail on it.
+        appLogError(QStringLiteral("fetchMountOptions - Error: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    co_return true;
+}
