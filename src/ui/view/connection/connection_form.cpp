@@ -1,90 +1,81 @@
 #include "view/connection/connection_form.h"
 
+#include "controller/connection_controller.h"
 #include "util/dprint.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QUrl>
 
-namespace {
+#include <algorithm>
 
-// The name under which the embedded rclone's connection and its saved jobs are stored.
-const QString kEmbeddedConnectionName = QStringLiteral("Embedded Rclone");
-
-} // namespace
-
-ConnectionForm::ConnectionForm(Values initial, std::optional<QString> originalDisplayName)
-    : _values(std::move(initial)), _original(std::move(originalDisplayName))
+ConnectionForm::ConnectionForm(std::optional<ConnectionInfo> toEdit)
+    : _working(toEdit ? ConnectionInfo::copy(*toEdit) : ConnectionInfo()), _toEdit(std::move(toEdit))
 {
+}
+
+QString* ConnectionForm::textOf(Field field)
+{
+    switch (field) {
+    case Field::displayName:
+        return &_working.displayNameText;
+    case Field::remoteAddress:
+        return &_working.remoteAddressText;
+    case Field::userName:
+        return &_working.userNameText;
+    case Field::password:
+        return &_working.passwordText;
+    }
+    return nullptr;
 }
 
 QString ConnectionForm::text(Field field) const
 {
-    switch (field) {
-    case Field::displayName:
-        return _values.displayName;
-    case Field::remoteAddress:
-        return _values.remoteAddress;
-    case Field::userName:
-        return _values.userName;
-    case Field::password:
-        return _values.password;
-    }
-    return {};
+    const QString* t = const_cast<ConnectionForm*>(this)->textOf(field);
+    return t ? *t : QString();
 }
 
 void ConnectionForm::setText(Field field, const QString& text)
 {
-    QString* target = nullptr;
-    switch (field) {
-    case Field::displayName:
-        target = &_values.displayName;
-        break;
-    case Field::remoteAddress:
-        target = &_values.remoteAddress;
-        break;
-    case Field::userName:
-        target = &_values.userName;
-        break;
-    case Field::password:
-        target = &_values.password;
-        break;
-    }
+    QString* target = textOf(field);
     if (!target || *target == text)
         return;
     *target = text;
     _tested = false;
 }
 
-ConnectionForm::SaveRefusal ConnectionForm::saveRefusal(const QStringList& externalNames) const
+ConnectionForm::SaveRefusal ConnectionForm::saveRefusal(const QList<ConnectionInfo>& externals) const
 {
     if (!_tested)
         return SaveRefusal::notTested;
-    const QString& name = _values.displayName;
+    const QString& name = _working.displayNameText;
     if (name.isEmpty())
         return SaveRefusal::emptyDisplayName;
-    const bool renamed = !isEditMode() || name != *_original;
-    if (renamed && isReservedDisplayName(name))
+    // Checked even when an edit keeps its name: the controller would refuse to store it.
+    if (ConnectionController::isReservedName(name))
         return SaveRefusal::reservedDisplayName;
-    if (renamed && isDuplicateDisplayName(name, externalNames))
+    const bool renamed = !_toEdit || name != _toEdit->displayName;
+    if (renamed && isDuplicateDisplayName(name, externals))
         return SaveRefusal::duplicateDisplayName;
     return SaveRefusal::none;
 }
 
-bool ConnectionForm::isDuplicateDisplayName(const QString& displayName, const QStringList& externalNames)
+ConnectionInfo ConnectionForm::committed() const
 {
-    for (const QString& existing : externalNames) {
+    ConnectionInfo info = _working;
+    info.commitTexts();
+    return info;
+}
+
+bool ConnectionForm::isDuplicateDisplayName(const QString& displayName, const QList<ConnectionInfo>& externals)
+{
+    for (const ConnectionInfo& connectionInfo : externals) {
         appLogDebug(QStringLiteral("isDuplicateDisplayName displayName = ") + displayName);
-        appLogDebug(QStringLiteral("isDuplicateDisplayName connectionInfo.displayName = ") + existing);
-        if (existing == displayName)
+        appLogDebug(QStringLiteral("isDuplicateDisplayName connectionInfo.displayName = ") + connectionInfo.displayName);
+        if (connectionInfo.displayName == displayName)
             return true;
     }
     return false;
-}
-
-bool ConnectionForm::isReservedDisplayName(const QString& displayName)
-{
-    return displayName.compare(kEmbeddedConnectionName, Qt::CaseInsensitive) == 0;
 }
 
 bool ConnectionForm::isLocalHost(const QString& host)

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "model/connection_info.h"
+
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <optional>
 
-// What the connection editor holds while the user types: the four texts, the account switch, and
-// whether the texts in front of the user are the ones the last successful test used. It knows
-// nothing of widgets, so the editor's rules can be checked on their own.
+// What the connection editor holds while the user types: a working copy of the connection whose edit
+// texts follow the fields, and whether the texts in front of the user are the ones the last successful
+// test used. It knows nothing of widgets, so the editor's rules can be checked on their own.
 class ConnectionForm {
 public:
     enum class Field { displayName, remoteAddress, userName, password };
@@ -18,54 +20,53 @@ public:
     // Why Save refuses, in the order the checks run.
     enum class SaveRefusal { none, notTested, emptyDisplayName, reservedDisplayName, duplicateDisplayName };
 
-    struct Values {
-        QString displayName;
-        QString remoteAddress;
-        QString userName;
-        QString password;
-        bool useAccount = true;
-    };
+    // A new connection (all defaults) without toEdit; otherwise a copy of toEdit, which stays untouched.
+    explicit ConnectionForm(std::optional<ConnectionInfo> toEdit = std::nullopt);
 
-    // A new connection when originalDisplayName is absent; otherwise the edit of the connection of
-    // that name.
-    explicit ConnectionForm(Values initial, std::optional<QString> originalDisplayName = std::nullopt);
+    // The working copy; API::getVersion reads its edit texts and fills in its os and version.
+    ConnectionInfo& workingCopy() { return _working; }
+    const ConnectionInfo& workingCopy() const { return _working; }
+    const std::optional<ConnectionInfo>& connectionToEdit() const { return _toEdit; }
+    bool isEditMode() const { return _toEdit.has_value(); }
 
-    const Values& values() const { return _values; }
     QString text(Field field) const;
     // A text that really changes voids the last test.
     void setText(Field field, const QString& text);
-    bool useAccount() const { return _values.useAccount; }
+    bool useAccount() const { return _working.useAccount; }
     // The account switch does not void the test: the texts that were tested are still there.
-    void setUseAccount(bool on) { _values.useAccount = on; }
+    void setUseAccount(bool on) { _working.useAccount = on; }
 
     bool isConnectionTested() const { return _tested; }
     void setConnectionTested(bool tested) { _tested = tested; }
 
-    bool isEditMode() const { return _original.has_value(); }
-    QString originalDisplayName() const { return _original.value_or(QString()); }
-
     // The "required" hint under a field; a hint only, Save enforces the display name alone.
     bool showsRequiredHint(Field field) const { return text(field).isEmpty(); }
 
-    // The first reason, if any, why Save must not store the form. externalNames are the display
-    // names of the external connections, in list order.
-    SaveRefusal saveRefusal(const QStringList& externalNames) const;
+    // The first reason, if any, why Save must not store the form; externals are the external
+    // connections in list order.
+    SaveRefusal saveRefusal(const QList<ConnectionInfo>& externals) const;
 
-    // True when the user name and password would cross the network unencrypted: an account over
-    // plain http to a host that is not this machine.
-    bool sendsCredentialsInClear() const { return sendsCredentialsInClear(_values.remoteAddress, _values.useAccount); }
+    // The record Save hands on: the working copy with the four texts copied into its fields (the user
+    // name and password also when the account is off).
+    ConnectionInfo committed() const;
+
+    // True when the user name and password would cross the network unencrypted: an account over plain
+    // http to a host that is not this machine.
+    bool sendsCredentialsInClear() const
+    {
+        return sendsCredentialsInClear(_working.remoteAddressText, _working.useAccount);
+    }
     static bool sendsCredentialsInClear(const QString& address, bool useAccount);
 
     // Exact, case-sensitive match against the external connections' names, untrimmed.
-    static bool isDuplicateDisplayName(const QString& displayName, const QStringList& externalNames);
-    // The embedded rclone's stored name, in any letter case: an external connection of that name
-    // would share the embedded one's saved jobs.
-    static bool isReservedDisplayName(const QString& displayName);
+    static bool isDuplicateDisplayName(const QString& displayName, const QList<ConnectionInfo>& externals);
 
     static bool isLocalHost(const QString& host);
 
 private:
-    Values _values;
-    std::optional<QString> _original;
+    QString* textOf(Field field);
+
+    ConnectionInfo _working;
+    std::optional<ConnectionInfo> _toEdit;
     bool _tested = false;
 };

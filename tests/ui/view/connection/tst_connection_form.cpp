@@ -11,9 +11,22 @@ Q_DECLARE_METATYPE(Refusal)
 
 namespace {
 
-ConnectionForm::Values filled(const QString& name)
+ConnectionInfo named(const QString& name)
 {
-    return {name, QStringLiteral("http://127.0.0.1:5572"), QStringLiteral("user"), QStringLiteral("pass"), true};
+    ConnectionInfo::Fields f;
+    f.displayName = name;
+    f.userName = QStringLiteral("user");
+    f.password = QStringLiteral("pass");
+    return ConnectionInfo(f);
+}
+
+ConnectionForm filledForm(const QString& name, const QString& original)
+{
+    ConnectionForm form(original.isEmpty() ? std::nullopt : std::optional<ConnectionInfo>(named(original)));
+    form.setText(ConnectionForm::Field::displayName, name);
+    form.setText(ConnectionForm::Field::userName, QStringLiteral("user"));
+    form.setText(ConnectionForm::Field::password, QStringLiteral("pass"));
+    return form;
 }
 
 } // namespace
@@ -23,8 +36,10 @@ class TestConnectionForm : public QObject {
 private Q_SLOTS:
     void newFormShowsHintsOnTheEmptyFields()
     {
-        ConnectionForm form({QString(), QStringLiteral("http://127.0.0.1:5572"), {}, {}, true});
+        ConnectionForm form;
         QVERIFY(!form.isEditMode());
+        QVERIFY(form.useAccount());
+        QCOMPARE(form.text(Field::remoteAddress), QStringLiteral("http://127.0.0.1:5572"));
         QVERIFY(form.showsRequiredHint(Field::displayName));
         QVERIFY(!form.showsRequiredHint(Field::remoteAddress));
         QVERIFY(form.showsRequiredHint(Field::userName));
@@ -35,7 +50,7 @@ private Q_SLOTS:
 
     void onlyARealTextChangeVoidsTheTest()
     {
-        ConnectionForm form(filled(QStringLiteral("a")));
+        ConnectionForm form = filledForm(QStringLiteral("a"), {});
         for (Field f : ConnectionForm::kFields) {
             form.setConnectionTested(true);
             form.setText(f, form.text(f));
@@ -67,6 +82,8 @@ private Q_SLOTS:
         QTest::newRow("free name") << true << "nas" << none << Refusal::none;
         QTest::newRow("edit keeps its name") << true << "office" << "office" << Refusal::none;
         QTest::newRow("edit to another's name") << true << "home" << "office" << Refusal::duplicateDisplayName;
+        QTest::newRow("edit keeping a name that is reserved") << true << "embedded rclone" << "embedded rclone"
+                                                              << Refusal::reservedDisplayName;
         QTest::newRow("edit to the embedded name") << true << "embedded rclone" << "office"
                                                    << Refusal::reservedDisplayName;
         QTest::newRow("edit to a free name") << true << "nas" << "office" << Refusal::none;
@@ -78,16 +95,35 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, original);
         QFETCH(Refusal, expected);
-        ConnectionForm form(filled(name), original.isEmpty() ? std::nullopt : std::optional<QString>(original));
+        ConnectionForm form = filledForm(name, original);
         form.setConnectionTested(tested);
-        QCOMPARE(form.saveRefusal({QStringLiteral("office"), QStringLiteral("home")}), expected);
+        QCOMPARE(form.saveRefusal({named(QStringLiteral("office")), named(QStringLiteral("home"))}), expected);
+    }
+
+    void editWorksOnACopyAndSaveCommitsTheTexts()
+    {
+        ConnectionInfo original = named(QStringLiteral("office"));
+        original.setOs(QStringLiteral("linux"));
+        ConnectionForm form(original);
+        QVERIFY(form.isEditMode());
+        form.setText(Field::displayName, QStringLiteral("renamed"));
+        form.setUseAccount(false);
+        QCOMPARE(form.connectionToEdit()->displayName, QStringLiteral("office"));
+        QCOMPARE(form.workingCopy().displayName, QStringLiteral("office"));   // fields wait for Save
+        const ConnectionInfo saved = form.committed();
+        QCOMPARE(saved.displayName, QStringLiteral("renamed"));
+        QCOMPARE(saved.userName, QStringLiteral("user"));   // kept though the account is off
+        QCOMPARE(saved.password, QStringLiteral("pass"));
+        QVERIFY(!saved.useAccount);
+        QCOMPARE(saved.os(), QStringLiteral("linux"));
     }
 
     void duplicateCheckLogsEachEntryAndStopsAtTheFirstMatch()
     {
         ProgramLog::instance().clear();
-        QVERIFY(ConnectionForm::isDuplicateDisplayName(QStringLiteral("b"), {QStringLiteral("a"), QStringLiteral("b"),
-                                                                             QStringLiteral("c")}));
+        QVERIFY(ConnectionForm::isDuplicateDisplayName(QStringLiteral("b"), {named(QStringLiteral("a")),
+                                                                             named(QStringLiteral("b")),
+                                                                             named(QStringLiteral("c"))}));
         QStringList lines;
         for (const auto& e : ProgramLog::instance().history()) {
             QCOMPARE(e.level, LogLevel::debug);
