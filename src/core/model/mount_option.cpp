@@ -1,13 +1,17 @@
 #include "model/mount_option.h"
 
-#include "model/mount_json.h"
+#include "model/json_fields.h"
+
+namespace {
+const QLatin1StringView kRecord("MountOption");
+}
 
 MountOption MountOption::fromJson(const QJsonObject& json)
 {
     MountOption o;
-    o.AllowOther = mountjson::requireBool(json, QStringLiteral("AllowOther"));
-    o.VolumeName = mountjson::requireString(json, QStringLiteral("VolumeName"));
-    o.NetworkMode = mountjson::optionalBool(json, QStringLiteral("NetworkMode")).value_or(false);
+    o.AllowOther = JsonFields::requireBool(json, QLatin1StringView("AllowOther"), kRecord);
+    o.VolumeName = JsonFields::requireString(json, QLatin1StringView("VolumeName"), kRecord);
+    o.NetworkMode = JsonFields::optBool(json, QLatin1StringView("NetworkMode"), kRecord).value_or(false);
     o.volumeNameText = o.VolumeName;
     return o;
 }

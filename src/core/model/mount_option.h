@@ -15,7 +15,7 @@ struct MountOption {
     QString volumeNameText;
 
     // Reads rclone's "mount" option block. AllowOther and VolumeName must be present with their types;
-    // a missing NetworkMode reads as false. Throws std::invalid_argument on a wrong type.
+    // a missing NetworkMode reads as false. Throws JsonTypeError on a wrong type.
     static MountOption fromJson(const QJsonObject& json);
 
     // The three fields, and a fresh volume-name text made from VolumeName (not from the edited text).

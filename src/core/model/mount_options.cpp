@@ -1,10 +1,9 @@
 #include "model/mount_options.h"
 
-#include "model/mount_json.h"
+#include "model/json_fields.h"
 
 #include <QJsonArray>
 
-#include <stdexcept>
 
 QStringList MountOptions::defaultCacheModeNames()
 {
@@ -14,14 +13,14 @@ QStringList MountOptions::defaultCacheModeNames()
 MountOptions MountOptions::fromJson(const QJsonObject& json)
 {
     MountOptions o;
-    o.mount = MountOption::fromJson(mountjson::requireObject(json, QStringLiteral("mount")));
-    o.vfs = VFSOption::fromJson(mountjson::requireObject(json, QStringLiteral("vfs")));
+    o.mount = MountOption::fromJson(JsonFields::requireObject(json, QLatin1StringView("mount"), QLatin1StringView("MountOptions")));
+    o.vfs = VFSOption::fromJson(JsonFields::requireObject(json, QLatin1StringView("vfs"), QLatin1StringView("MountOptions")));
     const QJsonValue types = json.value(QStringLiteral("mountTypes"));
     if (!types.isArray())
-        throw std::invalid_argument("\"mountTypes\" must be a list");
+        throw JsonTypeError(QStringLiteral("MountOptions.mountTypes: expected a list"));
     for (const QJsonValue& t : types.toArray()) {
         if (!t.isString())
-            throw std::invalid_argument("\"mountTypes\" must hold strings");
+            throw JsonTypeError(QStringLiteral("MountOptions.mountTypes: expected texts"));
         o.mountTypes.append(t.toString());
     }
     return o;

@@ -20,7 +20,7 @@ struct MountOptions {
     static QStringList defaultCacheModeNames();
 
     // Reads the map of API::fetchMountOptions: the "options/get" reply with "mountTypes" added.
-    // "mount" and "vfs" must be objects and "mountTypes" a list of strings; throws std::invalid_argument
+    // "mount" and "vfs" must be objects and "mountTypes" a list of strings; throws JsonTypeError
     // otherwise.
     static MountOptions fromJson(const QJsonObject& json);
 

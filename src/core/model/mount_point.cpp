@@ -1,9 +1,10 @@
 #include "model/mount_point.h"
 
-#include "model/mount_json.h"
+#include "model/json_fields.h"
 
 MountPoint MountPoint::fromJson(const QJsonObject& json)
 {
-    return {mountjson::requireString(json, QStringLiteral("Fs")),
-            mountjson::requireString(json, QStringLiteral("MountPoint"))};
+    const QLatin1StringView record("MountPoint");
+    return {JsonFields::requireString(json, QLatin1StringView("Fs"), record),
+            JsonFields::requireString(json, QLatin1StringView("MountPoint"), record)};
 }

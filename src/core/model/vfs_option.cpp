@@ -1,6 +1,6 @@
 #include "model/vfs_option.h"
 
-#include "model/mount_json.h"
+#include "model/json_fields.h"
 
 #include <stdexcept>
 
@@ -38,15 +38,16 @@ QString VFSOption::cacheModeName(const QJsonValue& value)
 
 VFSOption VFSOption::fromJson(const QJsonObject& json)
 {
-    using namespace mountjson;
+    using namespace JsonFields;
+    const QLatin1StringView r("VFSOption");
     VFSOption o;
-    o.ReadOnly = requireBool(json, QStringLiteral("ReadOnly"));
-    o.DirCacheTime = requireInteger(json, QStringLiteral("DirCacheTime"));
+    o.ReadOnly = requireBool(json, QLatin1StringView("ReadOnly"), r);
+    o.DirCacheTime = requireInt(json, QLatin1StringView("DirCacheTime"), r);
     o.CacheMode = cacheModeName(json.value(QStringLiteral("CacheMode")));
-    o.CacheMaxAge = requireInteger(json, QStringLiteral("CacheMaxAge"));
-    o.CacheMaxSize = requireInteger(json, QStringLiteral("CacheMaxSize"));
-    o.DirPerms = requireInteger(json, QStringLiteral("DirPerms"));
-    o.FilePerms = requireInteger(json, QStringLiteral("FilePerms"));
+    o.CacheMaxAge = requireInt(json, QLatin1StringView("CacheMaxAge"), r);
+    o.CacheMaxSize = requireInt(json, QLatin1StringView("CacheMaxSize"), r);
+    o.DirPerms = requireInt(json, QLatin1StringView("DirPerms"), r);
+    o.FilePerms = requireInt(json, QLatin1StringView("FilePerms"), r);
     o.resetTexts();
     return o;
 }

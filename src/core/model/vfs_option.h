@@ -24,7 +24,7 @@ struct VFSOption {
     QString filePermsText;
 
     // Reads rclone's "vfs" option block. ReadOnly and the five integers must be present with their
-    // types. Throws std::invalid_argument on a wrong type.
+    // types. Throws JsonTypeError on a wrong type.
     static VFSOption fromJson(const QJsonObject& json);
 
     // rclone 1.60 reports the cache mode as a number, newer versions as its name.

@@ -1,4 +1,5 @@
 #include "model/mount_options.h"
+#include "model/json_type_error.h"
 #include "model/mount_point.h"
 #include "test_env.h"
 
@@ -121,7 +122,7 @@ private Q_SLOTS:
             reply.insert(block, target);
         else
             reply = target;
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, MountOptions::fromJson(reply));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, MountOptions::fromJson(reply));
     }
 
     void copyIsIndependentAndFresh()
@@ -182,7 +183,7 @@ private Q_SLOTS:
         const auto p = MountPoint::fromJson(QJsonDocument::fromJson(
             R"({"Fs":"local:/data","MountPoint":"/mnt/x","MountedOn":"2024-01-01T00:00:00Z"})").object());
         QCOMPARE(p, (MountPoint{QStringLiteral("local:/data"), QStringLiteral("/mnt/x")}));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, MountPoint::fromJson(QJsonObject{{QStringLiteral("Fs"), 1}}));
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, MountPoint::fromJson(QJsonObject{{QStringLiteral("Fs"), 1}}));
     }
 };
 
