@@ -11,14 +11,14 @@ constexpr auto kRecord = "FileItem"_L1;
 
 const FileItem kErrorFileItem(false, QString(), QString(), u"Error"_s, QString(), -1, {.dirty = false});
 
-FileItem::FileItem() : d(std::make_shared<Data>()) {}
+FileItem::FileItem() : d(new Data) {}
 
 FileItem::FileItem(bool isDir, QString mimeType, QString modTime, QString name, QString path, qint64 size)
-    : d(std::make_shared<Data>())
+    : d(new Data)
 {
     d->isDir = isDir;
     d->mimeType = std::move(mimeType);
-    d->modTime = std::move(modTime);
+    d->modTime = modTime.toUtf8();
     d->name = std::move(name);
     d->path = std::move(path);
     d->size = size;
@@ -26,11 +26,11 @@ FileItem::FileItem(bool isDir, QString mimeType, QString modTime, QString name, 
 
 FileItem::FileItem(bool isDir, QString mimeType, QString modTime, QString name, QString path, qint64 size,
                    const FileItemExtras& extras)
-    : d(std::make_shared<Data>())
+    : d(new Data)
 {
     d->isDir = isDir;
     d->mimeType = std::move(mimeType);
-    d->modTime = std::move(modTime);
+    d->modTime = modTime.toUtf8();
     d->name = std::move(name);
     d->path = std::move(path);
     d->size = size;
@@ -75,7 +75,7 @@ QJsonObject FileItem::toJson() const
         {u"ID"_s, orNull(id())},
         {u"IsDir"_s, d->isDir},
         {u"MimeType"_s, d->mimeType},
-        {u"ModTime"_s, d->modTime},
+        {u"ModTime"_s, modTime()},
         {u"Name"_s, d->name},
         {u"Path"_s, d->path},
         {u"Size"_s, d->size},
@@ -93,7 +93,7 @@ QString FileItem::toString() const
         .add("ID"_L1, id())
         .add("IsDir"_L1, d->isDir)
         .add("MimeType"_L1, d->mimeType)
-        .add("ModTime"_L1, d->modTime)
+        .add("ModTime"_L1, modTime())
         .add("Name"_L1, d->name)
         .add("Path"_L1, d->path)
         .add("Size"_L1, d->size)
@@ -104,9 +104,18 @@ QString FileItem::toString() const
         .text();
 }
 
+FileItem::Rare& FileItem::rare()
+{
+    if (!d->rare)
+        d->rare = std::make_unique<Rare>();
+    return *d->rare;
+}
+
 std::optional<QString> FileItem::id() const
 {
-    return has(kId) ? std::optional(d->id) : std::nullopt;
+    if (has(kIdIsPath))
+        return d->path;
+    return has(kId) ? std::optional(d->rare->id) : std::nullopt;
 }
 
 std::optional<QString> FileItem::remote() const
@@ -126,13 +135,26 @@ std::optional<bool> FileItem::dirty() const
 
 std::optional<QString> FileItem::displayName() const
 {
-    return has(kDisplayName) ? std::optional(d->displayName) : std::nullopt;
+    return has(kDisplayName) ? std::optional(d->rare->displayName) : std::nullopt;
 }
 
 void FileItem::setId(std::optional<QString> id)
 {
-    setFlag(kId, id.has_value());
-    d->id = id ? std::move(*id) : QString();
+    setFlag(kIdIsPath, id && *id == d->path);
+    setFlag(kId, id && !has(kIdIsPath));
+    if (has(kId))
+        rare().id = std::move(*id);
+    else if (d->rare)
+        d->rare->id.clear();
+}
+
+void FileItem::setPath(QString path)
+{
+    // An ID that was the old path stays what it was.
+    if (has(kIdIsPath) && path != d->path)
+        setId(std::optional<QString>(std::exchange(d->path, std::move(path))));
+    else
+        d->path = std::move(path);
 }
 
 void FileItem::setRemote(std::optional<QString> remote)
@@ -143,7 +165,7 @@ void FileItem::setRemote(std::optional<QString> remote)
 
 void FileItem::setParent(std::optional<FileItem> parent)
 {
-    d->parent = parent ? parent->d : nullptr;
+    d->parent = parent ? parent->d : QExplicitlySharedDataPointer<Data>();
 }
 
 void FileItem::setDirty(std::optional<bool> dirty)
@@ -155,5 +177,8 @@ void FileItem::setDirty(std::optional<bool> dirty)
 void FileItem::setDisplayName(std::optional<QString> displayName)
 {
     setFlag(kDisplayName, displayName.has_value());
-    d->displayName = displayName ? std::move(*displayName) : QString();
+    if (displayName)
+        rare().displayName = std::move(*displayName);
+    else if (d->rare)
+        d->rare->displayName.clear();
 }

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMetaType>
+#include <QSharedData>
 #include <QString>
 
 #include <memory>
@@ -35,10 +36,10 @@ public:
     std::optional<QString> id() const;
     bool isDir() const { return d->isDir; }
     const QString& mimeType() const { return d->mimeType; }
-    const QString& modTime() const { return d->modTime; }   // rclone's text, unparsed
+    QString modTime() const { return QString::fromUtf8(d->modTime); }   // rclone's text, unparsed
     const QString& name() const { return d->name; }
     const QString& path() const { return d->path; }
-    qint64 size() const { return d->size; }                 // -1 for folders
+    qint64 size() const { return d->size; }                             // -1 for folders
     std::optional<QString> remote() const;
     std::optional<FileItem> parent() const;
     std::optional<bool> dirty() const;
@@ -47,9 +48,9 @@ public:
     void setId(std::optional<QString> id);
     void setIsDir(bool isDir) { d->isDir = isDir; }
     void setMimeType(QString mimeType) { d->mimeType = std::move(mimeType); }
-    void setModTime(QString modTime) { d->modTime = std::move(modTime); }
+    void setModTime(const QString& modTime) { d->modTime = modTime.toUtf8(); }
     void setName(QString name) { d->name = std::move(name); }
-    void setPath(QString path) { d->path = std::move(path); }
+    void setPath(QString path);
     void setSize(qint64 size) { d->size = size; }
     void setRemote(std::optional<QString> remote);
     void setParent(std::optional<FileItem> parent);
@@ -58,30 +59,37 @@ public:
 
     // Identity: the same entry, not the same contents.
     bool operator==(const FileItem& other) const { return d == other.d; }
-    bool isSameEntry(const FileItem& other) const { return d == other.d; }
-    const void* identity() const { return d.get(); }
+    const void* identity() const { return d.data(); }
 
 private:
-    // Presence bits instead of std::optional keep an entry small: listings hold 100,000 of them.
-    enum Present : quint8 { kId = 1, kRemote = 2, kDirty = 4, kDirtyValue = 8, kDisplayName = 16 };
-    struct Data {
+    friend class ListingJsonReader;
+
+    // A listing holds 100,000 entries and more, so an entry is kept small: presence bits instead of
+    // std::optional, the modification time as UTF-8 (it is ASCII), an ID that equals the path not
+    // stored twice, and the rarely set texts in a block of their own.
+    enum Present : quint8 { kId = 1, kIdIsPath = 2, kRemote = 4, kDirty = 8, kDirtyValue = 16, kDisplayName = 32 };
+    struct Rare {
         QString id;
+        QString displayName;
+    };
+    struct Data : QSharedData {
         QString mimeType;
-        QString modTime;
+        QByteArray modTime;
         QString name;
         QString path;
         QString remote;
-        QString displayName;
-        std::shared_ptr<Data> parent;
+        std::unique_ptr<Rare> rare;
+        QExplicitlySharedDataPointer<Data> parent;
         qint64 size = 0;
         bool isDir = false;
         quint8 present = 0;
     };
-    explicit FileItem(std::shared_ptr<Data> data) : d(std::move(data)) {}
+    explicit FileItem(QExplicitlySharedDataPointer<Data> data) : d(std::move(data)) {}
     void setFlag(Present flag, bool on) { d->present = on ? (d->present | flag) : (d->present & ~flag); }
     bool has(Present flag) const { return d->present & flag; }
+    Rare& rare();
 
-    std::shared_ptr<Data> d;
+    QExplicitlySharedDataPointer<Data> d;
 };
 
 // The program's own fields of a FileItem, absent unless given.

@@ -1,0 +1,8 @@
+#include "model/file_item_listing.h"
+
+#include "model/listing_json_reader.h"
+
+QList<FileItem> FileItemListing::parseReply(const QByteArray& body, const FileItem& folder)
+{
+    return ListingJsonReader(body).readEntries(folder);
+}

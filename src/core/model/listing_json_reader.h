@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/file_item.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// Reads an operations/list reply straight into FileItems. A reply of 100,000 entries is about 20 MB;
+// going through QJsonDocument first would cost a third of rclone's own time to make it. The rules are
+// FileItem::fromJson's (same keys, types, absent-or-null and number truncation); a reply that is not
+// strict JSON, has no "list" array or holds an entry that does not convert throws JsonTypeError.
+class ListingJsonReader {
+public:
+    explicit ListingJsonReader(QByteArrayView json) : _begin(json.data()), _p(json.data()), _end(json.data() + json.size()) {}
+
+    // The entries of "list" in reply order; each gets `folder`'s Remote, `folder` as Parent and its Path
+    // as ID when it has none.
+    QList<FileItem> readEntries(const FileItem& folder);
+
+private:
+    struct Number {
+        bool integral = true;
+        qint64 integer = 0;
+        double real = 0;
+    };
+    struct Text {
+        QByteArrayView raw;   // between the quotes
+        bool escaped = false;
+    };
+
+    FileItem readEntry(const FileItem& folder);
+    [[noreturn]] void fail(const QString& what) const;
+    void skipSpace();
+    char peek();
+    void expect(char c);
+    Text readText();
+    QString decode(const Text& text) const;
+    Number readNumber();
+    qint64 readInteger(QLatin1StringView key);
+    bool readBool(QLatin1StringView key);
+    bool isNull();
+    void skipValue();
+    QString internMimeType(const Text& text);
+    QString typeAt();
+
+    const char* _begin;
+    const char* _p;
+    const char* _end;
+    QList<std::pair<QByteArray, QString>> _mimeTypes;
+};
