@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "fake_rc_server.h"
+#include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -22,27 +23,6 @@
 using namespace vantyx::test;
 
 namespace {
-QStringList errorLines()
-{
-    QStringList out;
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.level == LogLevel::error)
-            out.append(e.message);
-    }
-    return out;
-}
-
-QList<JobStateLogItem> stateLog()
-{
-    return jobStateLogProvider().value();
-}
-
-void resetLogs()
-{
-    ProgramLog::instance().clear();
-    jobStateLogProvider().clear();
-}
-
 // What rclone 1.60.1 answers to options/get, cut down to the blocks the mount records read.
 QByteArray optionsReply()
 {
@@ -60,17 +40,6 @@ class TestApiMount : public QObject {
     QStringList _mounted;   // folders this test may have left mounted
 
     void useRclone() { connectApiTo(_rclone); }
-
-    void useFake(FakeRcServer& fake)
-    {
-        QVERIFY(fake.listen());
-        ConnectionInfo::Fields f;
-        f.displayName = QStringLiteral("fake");
-        f.remoteAddress = fake.address();
-        f.useAccount = false;
-        f.os = QStringLiteral("linux");
-        selectForTest(ConnectionInfo(f));
-    }
 
     QString newMountPoint(const QString& name)
     {
@@ -209,7 +178,7 @@ private Q_SLOTS:
     void refusalsAndOddRepliesFromAFakeServer()
     {
         FakeRcServer fake;
-        useFake(fake);
+        selectFake(fake);
         fake.setReply(QStringLiteral("mount/unmountall"), {500, "{}"});
         fake.setReply(QStringLiteral("options/get"), {200, optionsReply()});
         fake.setReply(QStringLiteral("mount/types"), {404, "{}"});
@@ -273,7 +242,7 @@ private Q_SLOTS:
         const MountOptions before = *MountController::instance().mountOptions();
 
         FakeRcServer fake;
-        useFake(fake);
+        selectFake(fake);
         fake.setReply(QStringLiteral("options/get"), {500, "{}"});
         QVERIFY(!await(MountController::instance().fetchMountOptions()));
         QCOMPARE(*MountController::instance().mountOptions(), before);

@@ -1,5 +1,6 @@
 #include "controller/core_stat_job_manager.h"
 #include "controller/job_group_registry.h"
+#include "job_test_util.h"
 #include "model/stats_item.h"
 #include "test_env.h"
 #include "util/dprint.h"
@@ -9,18 +10,10 @@
 
 using namespace std::chrono_literals;
 
+using vantyx::test::debugLines;
+
 namespace {
 const QDateTime kStart = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
-
-QStringList debugLines()
-{
-    QStringList out;
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.level == LogLevel::debug)
-            out.append(e.message);
-    }
-    return out;
-}
 
 StatsItem stats(const char* json)
 {

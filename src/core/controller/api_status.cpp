@@ -1,0 +1,168 @@
+// The rc queries about jobs, transfers and disk space, and cancelling a job. None of them writes the
+// job state log: transfer monitoring polls them every second.
+#include "controller/api.h"
+
+#include "controller/api_reply.h"
+#include "model/disk_usage.h"
+#include "model/job_status.h"
+#include "model/stats_item.h"
+#include "model/transferred_item.h"
+#include "util/dprint.h"
+#include "util/json_body.h"
+
+#include <QJsonArray>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray groupBody(int jobId)
+{
+    return JsonBody().add(QStringLiteral("group"), API::jobGroup(jobId)).toJson();
+}
+
+QByteArray jobIdBody(int jobId)
+{
+    return JsonBody().add(QStringLiteral("jobid"), jobId).toJson();
+}
+
+JobStatus failedStatus(int jobId, const QString& error)
+{
+    JobStatus status;
+    status.id = jobId;
+    status.finished = false;
+    status.success = false;
+    status.error = error;
+    return status;
+}
+
+} // namespace
+
+QString API::jobGroup(int jobId)
+{
+    return QStringLiteral("job/") + QString::number(jobId);
+}
+
+QCoro::Task<JobStatus> API::getJobStatus(int jobId)
+{
+    QString error;
+    try {
+        const RcResponse r = co_await post(QStringLiteral("job/status"), jobIdBody(jobId));
+        if (r.status == 200)
+            co_return JobStatus::fromJson(apireply::decodeObject(r.body));
+        if (r.status != 0) {
+            const QString line = QStringLiteral("Failed to get job status. Status Code: ") + QString::number(r.status);
+            appLogError(line);
+            co_return failedStatus(jobId, line);
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("getJobStatus - Error: ") + error);
+    co_return failedStatus(jobId, error);
+}
+
+QCoro::Task<bool> API::cancelJob(int jobId)
+{
+    appLogDebug(QStringLiteral(">>> API: cancelJob: jobId=") + QString::number(jobId));
+    const RcResponse r = co_await post(QStringLiteral("job/stop"), jobIdBody(jobId));
+    if (r.status == 200) {
+        appLogDebug(QStringLiteral("Job ") + QString::number(jobId) + QStringLiteral(" cancelled"));
+        co_return true;
+    }
+    if (r.status != 0)
+        appLogError(QStringLiteral("Failed to cancel job. Status Code: ") + QString::number(r.status));
+    else
+        appLogError(QStringLiteral("cancelJob - Error: ") + r.error);
+    co_return false;
+}
+
+QCoro::Task<StatsItem> API::coreStatsJob(int jobId)
+{
+    QString error;
+    try {
+        const RcResponse r = co_await post(QStringLiteral("core/stats"), groupBody(jobId));
+        if (r.status == 200)
+            co_return StatsItem::fromJson(apireply::decodeObject(r.body));
+        if (r.status != 0) {
+            appLogError(QStringLiteral("Failed to fetch stats. Status Code: ") + QString::number(r.status));
+            co_return StatsItem();
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("coreStatsJob - Error: ") + error);
+    co_return StatsItem();
+}
+
+QCoro::Task<QList<TransferredItem>> API::fetchTransferredJob(int jobId)
+{
+    QString error;
+    try {
+        const RcResponse r = co_await post(QStringLiteral("core/transferred"), groupBody(jobId));
+        if (r.status == 200) {
+            appLogDebug(QStringLiteral("fetchTransferredJob() job = ") + QString::number(jobId));
+            const QJsonValue list = apireply::decodeObject(r.body).value(QStringLiteral("transferred"));
+            if (!list.isArray())
+                throw std::runtime_error("\"transferred\" is not a list");
+            QList<TransferredItem> out;
+            for (const QJsonValue& entry : list.toArray()) {
+                if (!entry.isObject())
+                    throw std::runtime_error("a transferred entry is not an object");
+                out.append(TransferredItem::fromJson(entry.toObject()));
+            }
+            co_return out;
+        }
+        if (r.status != 0) {
+            appLogError(QStringLiteral("Failed to fetch transferred. Status Code: ") + QString::number(r.status));
+            co_return QList<TransferredItem>();
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("fetchTransferredJob - Error: ") + error);
+    co_return QList<TransferredItem>();
+}
+
+// rclone before 1.64 has no core/du; operations/about of the folder as a local fs gives the same figures.
+static QCoro::Task<API::RcResponse> diskUsageFromAbout(QString dir)
+{
+    API::RcResponse r = co_await API::post(QStringLiteral("operations/about"),
+                                           JsonBody().add(QStringLiteral("fs"), dir).toJson());
+    if (r.status == 200) {
+        const QJsonObject about = apireply::decodeObject(r.body);
+        QJsonObject info;
+        if (about.contains(QStringLiteral("free"))) {
+            info.insert(QStringLiteral("Available"), about.value(QStringLiteral("free")));
+            info.insert(QStringLiteral("Free"), about.value(QStringLiteral("free")));
+        }
+        if (about.contains(QStringLiteral("total")))
+            info.insert(QStringLiteral("Total"), about.value(QStringLiteral("total")));
+        r.body = apireply::compact(QJsonObject{{QStringLiteral("dir"), dir}, {QStringLiteral("info"), info}}).toUtf8();
+    }
+    co_return r;
+}
+
+QCoro::Task<std::optional<DiskUsage>> API::getDiskUsage(QString dir)
+{
+    QString error;
+    try {
+        RcResponse r = co_await post(QStringLiteral("core/du"), JsonBody().add(QStringLiteral("dir"), dir).toJson());
+        if (r.status == 404)
+            r = co_await diskUsageFromAbout(dir);
+        if (r.status == 200)
+            co_return DiskUsage::fromJson(apireply::decodeObject(r.body));
+        if (r.status != 0) {
+            appLogError(QStringLiteral("Failed to fetch stats. Status Code: ") + QString::number(r.status));
+            co_return std::nullopt;
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("getDiskUsage - Error: ") + error);
+    co_return std::nullopt;
+}
