@@ -1,15 +1,15 @@
 #include "app/startup.h"
 
 #include "app/process_role.h"
+#include "controller/settings_controller.h"
 #include "model/global.h"
 #include "platform/single_instance.h"
 #include "util/common.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
+#include "view/vantyx.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QScreen>
 
 namespace {
@@ -24,10 +24,8 @@ QString getVersionInfo() { return QStringLiteral(VANTYX_VERSION); }
 
 QWidget* startApp(SettingsStore& store)
 {
-    auto* window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Vantyx"));
-    window->setCentralWidget(new QLabel(QStringLiteral("Vantyx %1").arg(Global::appVersion)));
+    // The root object lives until the process ends.
+    auto* window = new Vantyx(SettingsController::instance(), store);
     positionMainWindow(window, store);
     return window;
 }

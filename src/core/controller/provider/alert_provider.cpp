@@ -1,0 +1,7 @@
+#include "controller/provider/alert_provider.h"
+
+AlertNotifier& globalAlertProvider()
+{
+    static AlertNotifier notifier;
+    return notifier;
+}

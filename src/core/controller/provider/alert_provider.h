@@ -1,0 +1,26 @@
+#pragma once
+
+#include "controller/provider/state_holder.h"
+
+#include <QString>
+
+// The one pending alert of the process: code without a view of its own asks for a message dialog here,
+// and the main page shows it.
+struct AlertState {
+    QString message;
+    bool show = false;
+
+    bool operator==(const AlertState&) const = default;
+};
+
+class AlertNotifier : public StateHolder<AlertState> {
+public:
+    using StateHolder::StateHolder;
+
+    // A newer alert replaces one that is still pending.
+    void showAlert(const QString& message) { set(AlertState{message, true}); }
+    void clearAlert() { set(AlertState{}); }
+};
+
+// The process's alert slot, made on first use.
+AlertNotifier& globalAlertProvider();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "view/app_theme.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+// Loads the interface font "Poppins" (the npm package @fontsource/poppins) and the Material icons font
+// when their files are present; safe to call more than once. The Poppins files are looked for in
+// $VANTYX_FONT_DIR, beside the executable (fonts/, ../share/vantyx/fonts) and in a node_modules folder
+// next to the executable or up to three folders above it.
+void loadInterfaceFonts();
+
+// Whether "Poppins" was found and loaded.
+bool interfaceFontLoaded();
+
+// The family of the interface font: "Poppins" for every locale when it is loaded, the system sans otherwise.
+QString getFontFamilyForLocale(const QLocale& locale);
+
+// The text styles of the interface, the same for every locale.
+TextTheme getTextThemeForLocale(const QLocale& locale);
+
+// The family of the Material icons font ("Material Icons"), empty when its file is missing.
+QString materialIconsFamily();

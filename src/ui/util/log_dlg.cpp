@@ -1,0 +1,27 @@
+#include "util/log_dlg.h"
+
+#include "l10n/app_localizations.h"
+#include "util/dialog_layer.h"
+#include "util/modal_dialog.h"
+#include "view/components/custom_container_in_dlg.h"
+#include "view/components/custom_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/log_screen.h"
+
+namespace {
+constexpr int kLogBoxSize = 800;
+}
+
+ModalDialog* openLogView(QWidget* context)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    auto* close = new CustomFilledButton(l.close());
+    close->setObjectName(QStringLiteral("dialogButton"));
+    close->setOnPressed([close] {
+        if (ModalDialog* d = ModalDialog::containing(close))
+            d->close(true);
+    });
+    auto* body = new CustomContainerInDlg(new LogScreen, kLogBoxSize, kLogBoxSize);
+    auto* dialog = new CustomDialog(CustomDialog::titleRow(l.applicationLog(), false), body, {close});
+    return DialogLayer::openIn(context, dialog);
+}

@@ -1,0 +1,32 @@
+#include "util/message_dialog.h"
+
+#include "util/modal_dialog.h"
+#include "view/components/custom_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/theme_notifier.h"
+
+CustomDialog* messageDialog(const QString& title, QWidget* content, const QString& buttonText)
+{
+    auto* button = new CustomFilledButton(buttonText);
+    button->setObjectName(QStringLiteral("dialogButton"));
+    auto* dialog = new CustomDialog(CustomDialog::titleRow(title, false), content, {button});
+    button->setOnPressed([button] {
+        if (ModalDialog* d = ModalDialog::containing(button))
+            d->close(true);
+    });
+    dialog->setMaximumWidth(kMessageDialogMaxWidth);
+    return dialog;
+}
+
+PlainLabel* messageLabel(const QString& message)
+{
+    auto* label = new PlainLabel(message);
+    label->setObjectName(QStringLiteral("dialogMessage"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMinimumWidth(280);
+    label->setMaximumWidth(kMessageDialogMaxWidth - 2 * 28);
+    watchTheme(label, [label](const AppTheme& t) { label->setLook(t.onSecondary, t.textTheme.bodyMedium); });
+    return label;
+}

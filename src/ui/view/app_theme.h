@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/global.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLocale>
+#include <QPalette>
+#include <QString>
+
+// The text styles the interface uses (sizes in logical pixels; the family comes from the theme).
+struct TextTheme {
+    int bodySmall = 12;
+    int bodyMedium = 14;
+    int bodyLarge = 16;
+    int titleMedium = 16;
+    int titleLarge = 22;
+    int headlineSmall = 24;
+    bool operator==(const TextTheme&) const = default;
+};
+
+// One of the two themes of a window: the colour roles every view of the program paints with.
+struct AppTheme {
+    Global::Brightness brightness = Global::Brightness::light;
+    QColor primary;
+    QColor onPrimary;
+    QColor secondary;
+    QColor onSecondary;
+    QColor error;
+    QColor onError;
+    QColor surface;
+    QColor onSurface;
+    QColor onSecondaryFixed;
+    QColor background;
+    QColor onBackground;
+    QColor badgeBackground;
+    QColor badgeText;
+    QColor divider;
+    QString fontFamily;
+    TextTheme textTheme;
+
+    bool isDark() const { return brightness == Global::Brightness::dark; }
+    // A font of the theme's family at a size in logical pixels (the sizes the views are specified in).
+    QFont font(qreal pointSize, int weight = QFont::Normal) const;
+    // The palette standard widgets take on the window's surface: text that sits on the surface in the
+    // on-secondary colour, fields on the background colour, selection in the primary colour.
+    QPalette palette() const;
+    // The palette inside a dialog body box (on-primary fill): dark text in both brightnesses.
+    QPalette bodyPalette() const;
+
+    bool operator==(const AppTheme&) const = default;
+};
+
+// The theme of a theme colour (ARGB; an unknown colour gives blue's scheme), a brightness and a locale.
+AppTheme createTheme(QRgb themeColor, Global::Brightness brightness, const QLocale& locale);

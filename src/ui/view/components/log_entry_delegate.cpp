@@ -1,0 +1,93 @@
+#include "view/components/log_entry_delegate.h"
+
+#include "view/components/log_list_model.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+namespace {
+constexpr int kMargin = 4;
+constexpr int kPad = 8;
+const QColor kCard(0x31, 0x31, 0x31);
+const QColor kText(0xFF, 0xFF, 0xFF);
+
+int availableWidth(const QStyleOptionViewItem& option)
+{
+    int w = option.rect.width();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        w = view->viewport()->width();
+    return qMax(100, w);
+}
+} // namespace
+
+QColor LogEntryDelegate::levelColor(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug: return QColor(0xB0, 0xBE, 0xC5);
+    case LogLevel::info: return QColor(0x64, 0xB5, 0xF6);
+    case LogLevel::warning: return QColor(0xFF, 0xB7, 0x4D);
+    case LogLevel::error: return QColor(0xEF, 0x53, 0x50);
+    case LogLevel::critical: return QColor(0xFF, 0x52, 0x52);
+    case LogLevel::verbose: return QColor(0xFF, 0xEB, 0x3B);
+    }
+    return kText;
+}
+
+QRect LogEntryDelegate::messageRect(const QRect& card, const QFontMetrics& fm, const QString& text) const
+{
+    const QRect inner = card.adjusted(kPad, kPad + fm.height() + 2, -kPad, -kPad);
+    if (!_expanded)
+        return QRect(inner.topLeft(), QSize(inner.width(), fm.height()));
+    const QRect needed = fm.boundingRect(QRect(0, 0, inner.width(), 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    return QRect(inner.topLeft(), QSize(inner.width(), qMax(fm.height(), needed.height())));
+}
+
+QSize LogEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QFontMetrics fm(option.font);
+    const int width = availableWidth(option);
+    const QRect card(kMargin, 0, width - 2 * kMargin, 0);
+    const QRect msg = messageRect(card, fm, index.data(Qt::DisplayRole).toString());
+    return QSize(width, kPad + fm.height() + 2 + msg.height() + kPad + kMargin);
+}
+
+void LogEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto level = static_cast<LogLevel>(index.data(LogListModel::LevelRole).toInt());
+    const QString message = index.data(Qt::DisplayRole).toString();
+    const QString time = index.data(LogListModel::TimeRole).toDateTime().toString(QStringLiteral("HH:mm:ss"));
+    const QFontMetrics fm(option.font);
+    const QRect card = option.rect.adjusted(kMargin, 0, -kMargin, -kMargin);
+    const QColor accent = levelColor(level);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kCard);
+    painter->drawRoundedRect(card, 6, 6);
+    painter->fillRect(QRect(card.left(), card.top() + 4, 3, card.height() - 8), accent);
+    if (option.state & QStyle::State_Selected) {
+        painter->setPen(QPen(accent, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+
+    QFont bold = option.font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(accent);
+    const QRect header(card.left() + kPad, card.top() + kPad, card.width() - 2 * kPad, fm.height());
+    painter->drawText(header, Qt::AlignLeft | Qt::AlignVCenter, logLevelName(level).toUpper());
+    painter->drawText(header, Qt::AlignRight | Qt::AlignVCenter, time);
+
+    painter->setFont(option.font);
+    painter->setPen(level == LogLevel::verbose ? accent : kText);
+    const QRect msg = messageRect(card, fm, message);
+    if (_expanded)
+        painter->drawText(msg, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, message);
+    else
+        painter->drawText(msg, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          fm.elidedText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
+                                        msg.width()));
+    painter->restore();
+}

@@ -1,0 +1,154 @@
+#include "view/vantyx.h"
+
+#include "controller/settings_controller.h"
+#include "l10n/locale_notifier.h"
+#include "model/global.h"
+#include "util/dialog_layer.h"
+#include "util/font_util.h"
+#include "util/settings_store.h"
+#include "util/system_color_scheme.h"
+#include "view/components/log_screen.h"
+#include "view/theme_notifier.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace {
+Vantyx*& root()
+{
+    static Vantyx* instance = nullptr;
+    return instance;
+}
+
+Vantyx::CloseHandler& closeHandler()
+{
+    static Vantyx::CloseHandler handler;
+    return handler;
+}
+} // namespace
+
+Vantyx::Vantyx(QWidget* parent) : Vantyx(SettingsController::instance(), SettingsStore::instance(), parent) {}
+
+Vantyx::Vantyx(SettingsController& settings, SettingsStore& store, QWidget* parent)
+    : QWidget(parent), _settings(settings), _store(store), _box(new QVBoxLayout(this))
+{
+    // Before the program's palette goes in, so that the desktop's own palette can still be read.
+    SystemColorScheme::instance();
+    loadInterfaceFonts();
+    root() = this;
+    setObjectName(QStringLiteral("vantyx"));
+    setWindowTitle(QStringLiteral("Vantyx"));
+    _box->setContentsMargins(0, 0, 0, 0);
+    _box->setSpacing(0);
+    DialogLayer::setDefaultHost(this);
+
+    connect(&_settings, &StateHolderBase::changed, this, &Vantyx::rebuild);
+    connect(&SystemColorScheme::instance(), &SystemColorScheme::changed, this, &Vantyx::rebuild);
+    rebuild();
+    // Until the main page takes its place, the window shows the program log.
+    setContent(new LogScreen);
+}
+
+Vantyx::~Vantyx()
+{
+    if (root() == this)
+        root() = nullptr;
+}
+
+Vantyx* Vantyx::instance() { return root(); }
+
+void Vantyx::setCloseHandler(CloseHandler handler) { closeHandler() = std::move(handler); }
+
+void Vantyx::setContent(QWidget* content)
+{
+    if (_content == content)
+        return;
+    if (_content) {
+        _box->removeWidget(_content);
+        _content->deleteLater();
+    }
+    _content = content;
+    if (content)
+        _box->addWidget(content);
+}
+
+QString Vantyx::applicationTitle() const { return QStringLiteral("Vantyx ") + Global::appVersion; }
+
+const AppTheme& Vantyx::theme() const
+{
+    switch (_settings.value().themeMode) {
+    case ThemeMode::light: return _light;
+    case ThemeMode::dark: return _dark;
+    case ThemeMode::system: break;
+    }
+    return SystemColorScheme::instance().brightness() == Global::Brightness::dark ? _dark : _light;
+}
+
+void Vantyx::rebuild()
+{
+    const SettingsState& s = _settings.value();
+    const QRgb color = s.themeColor.rgba();
+    _light = createTheme(color, Global::Brightness::light, s.locale);
+    _dark = createTheme(color, Global::Brightness::dark, s.locale);
+    const AppTheme& t = theme();
+    Global::brightness = t.brightness;
+    if (LocaleNotifier::instance().locale() != s.locale)
+        LocaleNotifier::instance().setLocale(s.locale);
+    const bool changed = ThemeNotifier::instance().setIfChanged(t);
+    if (changed || QApplication::palette() != t.palette()) {
+        QApplication::setPalette(t.palette());
+        QApplication::setFont(t.font(t.textTheme.bodyMedium));
+    }
+    Q_EMIT rebuilt();
+}
+
+QCoro::Task<> Vantyx::onWindowClose()
+{
+    QPointer<Vantyx> self(this);
+    if (const CloseHandler handler = closeHandler()) {
+        co_await handler(*this);
+        co_return;
+    }
+    if (self)
+        self->closeForGood();
+}
+
+void Vantyx::closeForGood()
+{
+    _closingForGood = true;
+    close();
+}
+
+void Vantyx::closeEvent(QCloseEvent* event)
+{
+    if (_closingForGood) {
+        event->accept();
+        return;
+    }
+    // The system close command, the title bar's close and Ctrl+W all end up in the close handling.
+    event->ignore();
+    onWindowClose();
+}
+
+void Vantyx::saveWindowSize(QSizeF size)
+{
+    _store.setDouble(QStringLiteral("window_width"), qMin(size.width(), kMaxSavedWidth));
+    _store.setDouble(QStringLiteral("window_height"), qMin(size.height(), kMaxSavedHeight));
+}
+
+void Vantyx::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (Global::isMainWindow() && isVisible())
+        saveWindowSize(QSizeF(size()));
+}
+
+void Vantyx::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        onWindowFocus();
+}
+
+void Vantyx::onWindowFocus() { rebuild(); }
