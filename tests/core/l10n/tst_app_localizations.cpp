@@ -147,7 +147,8 @@ private Q_SLOTS:
         const QJsonObject data = catalogueData(language);
         QCOMPARE(data.value(u"@@locale").toString(), language);
         QCOMPARE(messageKeys(data), messageKeys(english));
-        QCOMPARE(messageKeys(english).size(), 318);
+        // The 318 keys of the reference list, and 5 of the connection dialogs' safety messages.
+        QCOMPARE(messageKeys(english).size(), 323);
 
         int messagesWithArguments = 0;
         for (const QString& key : messageKeys(english)) {
@@ -185,7 +186,7 @@ private Q_SLOTS:
                 QVERIFY2(placeholders(value.toString()) == required, qPrintable(key));
             }
         }
-        QCOMPARE(messagesWithArguments, 15);
+        QCOMPARE(messagesWithArguments, 18);
     }
 
     void compiledTextsMatchData_data() { dataIsComplete_data(); }
@@ -198,7 +199,7 @@ private Q_SLOTS:
         const auto l10n = lookupAppLocalizations(QLocale(language));
         QCOMPARE(l10n->localeName(), language);
         const auto keys = appLocalizationsPlainKeys();
-        QCOMPARE(keys.size(), size_t(303));
+        QCOMPARE(keys.size(), size_t(305));
         for (const AppLocalizationsKey& key : keys)
             QCOMPARE(((*l10n).*key.text)(), data.value(key.name.toString()).toString());
     }
