@@ -155,7 +155,9 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     request.setRawHeader("Content-Type", "application/json");
     // A redirect would be followed with our credentials and turn the POST into something else.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(network().post(request, body));
+    // Deleted later: the reply may still be inside its own finished signal when this coroutine resumes.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().post(request, body),
+                                                                   [](QNetworkReply* r) { r->deleteLater(); });
 
     bool timedOut = false;
     std::unique_ptr<QTimer> deadline;

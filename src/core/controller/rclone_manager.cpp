@@ -1,0 +1,488 @@
+#include "controller/rclone_manager.h"
+
+#include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/settings_controller.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+
+#include <QCoreApplication>
+#include <QCoroProcess>
+#include <QCoroTimer>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <sys/prctl.h>
+#include <csignal>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString& bundledOverride()
+{
+    static QString path;
+    return path;
+}
+
+SettingsStore& settingsStore() { return SettingsController::instance().store(); }
+
+bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+bool isSecretName(const QString& flagName)
+{
+    const QString n = flagName.toLower();
+    return n.contains(u"pass") || n.contains(u"secret") || n.contains(u"key") || n.contains(u"token");
+}
+
+// A child that outlives the program (it is detached into its own session), except in tests, where it
+// must end with the test process that started it.
+void prepareDetachedChild(QProcess& process)
+{
+    const bool diesWithParent = QStandardPaths::isTestModeEnabled() ||
+                                qEnvironmentVariable("VANTYX_RCLONE_DIES_WITH_APP") == u"1";
+    process.setChildProcessModifier([diesWithParent] {
+        ::setsid();
+        if (diesWithParent)
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    process.setStandardInputFile(QProcess::nullDevice());
+    // Not a pipe: rclone would die writing to it once the program has gone.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+ConnectionInfo withOurAccount(const ConnectionInfo& info)
+{
+    ConnectionInfo::Fields f = info.fields();
+    f.userName = EmbeddedRcloneManager::rcUser();
+    f.password = EmbeddedRcloneManager::rcPassword();
+    f.useAccount = true;
+    return ConnectionInfo(f);
+}
+
+bool isLoopback(const QUrl& url)
+{
+    const QHostAddress host(url.host());
+    return url.host() == u"localhost" || (!host.isNull() && host.isLoopback());
+}
+
+} // namespace
+
+EmbeddedRcloneManager& EmbeddedRcloneManager::instance()
+{
+    static EmbeddedRcloneManager* manager = new EmbeddedRcloneManager;   // lives as long as the process
+    return *manager;
+}
+
+EmbeddedRcloneManager::EmbeddedRcloneManager(QObject* parent) : QObject(parent) {}
+
+EmbeddedRcloneManager::~EmbeddedRcloneManager()
+{
+    // Deleting the QProcess would end rclone; the embedded instance is meant to stay for the next run.
+    if (_process && _process->state() == QProcess::NotRunning)
+        _process->deleteLater();
+}
+
+QString EmbeddedRcloneManager::rcUser()
+{
+    return settingsStore().getString(QString::fromLatin1(SettingsKeys::rcloneRcUser)).value_or(QStringLiteral("quorp"));
+}
+
+QString EmbeddedRcloneManager::rcPassword()
+{
+    const QString key = QString::fromLatin1(SettingsKeys::rcloneRcPassword);
+    if (const auto stored = settingsStore().getString(key))
+        return *stored;
+    // 128 bits from the system's secure source, as hexadecimal text.
+    quint64 bits[2];
+    QRandomGenerator::system()->generate(std::begin(bits), std::end(bits));
+    const QString made = QStringLiteral("%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
+    settingsStore().setString(key, made);
+    return made;
+}
+
+ConnectionInfo EmbeddedRcloneManager::internalConnectionFor(int port)
+{
+    ConnectionInfo::Fields f;
+    f.isInternal = true;
+    f.displayName = ConnectionInfo::kEmbeddedName;
+    f.remoteAddress = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    f.userName = rcUser();
+    f.password = rcPassword();
+    f.useAccount = true;
+    return ConnectionInfo(f);
+}
+
+bool EmbeddedRcloneManager::isPortInUse(int port)
+{
+    QTcpServer probe;
+    const bool bound = probe.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
+    probe.close();
+    return !bound;
+}
+
+int EmbeddedRcloneManager::getAvailablePort(int from)
+{
+    for (int port = from; port <= 65535; ++port) {
+        if (!isPortInUse(port))
+            return port;
+    }
+    return -1;
+}
+
+void EmbeddedRcloneManager::setBundledExecutableForTesting(const QString& path) { bundledOverride() = path; }
+
+QString EmbeddedRcloneManager::getRcloneExecutablPath()
+{
+    QString path = bundledOverride();
+    if (path.isEmpty()) {
+        path = QCoreApplication::applicationDirPath() + QStringLiteral("/rclone");
+        if (!QFileInfo(path).isExecutable()) {
+            const QString onPath = QStandardPaths::findExecutable(QStringLiteral("rclone"));
+            if (!onPath.isEmpty())
+                path = onPath;
+        }
+    }
+    const bool exists = QFileInfo::exists(path);
+    appLogInfo(QStringLiteral("embeddedRclonePath = %1, exists = %2").arg(path, boolText(exists)));
+    if (!exists)
+        appLogDebug(QStringLiteral("rclone path = ") + path);
+    return path;
+}
+
+QStringList EmbeddedRcloneManager::buildArguments(int port, const StartSettings& s)
+{
+    // The rc account goes in the environment (RCLONE_RC_USER / RCLONE_RC_PASS): a command line can be
+    // read by every user of the machine.
+    QStringList args{QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(port)};
+    if (!isBlank(s.configPath))
+        args << QStringLiteral("--config=") + s.configPath;
+    if (s.logEnabled && !isBlank(s.logLevel))
+        args << QStringLiteral("--log-level=") + s.logLevel;
+    if (s.logEnabled && !isBlank(s.logFilePath))
+        args << QStringLiteral("--log-file=") + s.logFilePath;
+    if (!isBlank(s.globalFlags))
+        args << s.globalFlags.split(QLatin1Char(';'));
+    return args;
+}
+
+QStringList EmbeddedRcloneManager::redactArguments(const QStringList& args)
+{
+    QStringList out;
+    bool hideNext = false;
+    for (const QString& arg : args) {
+        if (hideNext && !arg.startsWith(QLatin1Char('-'))) {
+            out << QStringLiteral("***");
+            hideNext = false;
+            continue;
+        }
+        hideNext = false;
+        const QString trimmed = arg.trimmed();
+        if (!trimmed.startsWith(QLatin1Char('-'))) {
+            out << arg;
+            continue;
+        }
+        const qsizetype split = trimmed.indexOf(QRegularExpression(QStringLiteral("[= ]")));
+        const QString name = split < 0 ? trimmed : trimmed.left(split);
+        if (!isSecretName(name)) {
+            out << arg;
+        } else if (split < 0) {
+            out << arg;
+            hideNext = true;   // "--flag;value": the value is the next piece
+        } else {
+            out << name + trimmed.at(split) + QStringLiteral("***");
+        }
+    }
+    return out;
+}
+
+bool EmbeddedRcloneManager::canSelfUpdate(const QString& executable)
+{
+    const QFileInfo file(executable);
+    if (!file.exists() || !file.isWritable())
+        return false;
+    const QString real = file.canonicalFilePath();
+    static const QString systemPrefixes[] = {QStringLiteral("/usr/bin/"), QStringLiteral("/usr/sbin/"),
+                                             QStringLiteral("/usr/lib/"), QStringLiteral("/bin/"),
+                                             QStringLiteral("/sbin/"),    QStringLiteral("/snap/"),
+                                             QStringLiteral("/nix/store/")};
+    for (const QString& prefix : systemPrefixes) {
+        if (real.startsWith(prefix))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> EmbeddedRcloneManager::start(StartSettings settings)
+{
+    _settings = std::move(settings);
+    co_return co_await startNow();
+}
+
+QCoro::Task<bool> EmbeddedRcloneManager::startNow()
+{
+    // Awaited outside the condition: GCC 12 miscompiles a co_await on a temporary task inside an if.
+    const bool reused = co_await checkCurrentRcloneProcess();
+    if (reused) {
+        appLogInfo(QStringLiteral("Rclone is already running on port %1").arg(_port));
+        co_return true;
+    }
+    co_await executeEmbeddedRclone(_settings);
+    co_return _port != -1;
+}
+
+QCoro::Task<bool> EmbeddedRcloneManager::checkCurrentRcloneProcess()
+{
+    const auto& stored = ConnectionController::instance().internalConnection();
+    if (!stored)
+        co_return false;
+    const QUrl address(stored->remoteAddress);
+    // Our rc password goes to this address: only ever to this machine.
+    if (!isLoopback(address)) {
+        appLogWarning(QStringLiteral("The stored embedded rclone is not on this machine; it is not reused"));
+        co_return false;
+    }
+    ConnectionInfo probe = withOurAccount(*stored);
+    const bool answers = co_await API::getVersion(probe);
+    if (!answers)
+        co_return false;
+    const QString configPath = co_await API::getConfigPath(probe);
+    if (!configPath.isEmpty())
+        SettingsController::instance().updateLocalRcloneConfigLocation(configPath);
+    _process = nullptr;
+    _port = address.port(80);
+    co_return true;
+}
+
+QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
+{
+    QString executable = s.rclonePath;
+    if (!executable.isEmpty()) {
+        appLogInfo(QStringLiteral("User specified Rclone executable: ") + executable);
+    } else {
+        executable = getRcloneExecutablPath();
+        appLogInfo(QStringLiteral("Embedded Rclone executable: ") + executable);
+    }
+    if (executable.isEmpty()) {
+        appLogError(QStringLiteral("Rclone executable not found - ") + executable);
+        co_return;
+    }
+    appLogInfo(QStringLiteral("Embedded Rclone Path = %1, logEnabled = %2, logFilePath = %3, logLevel = %4, "
+                              "globalFlags = %5, configPath = %6")
+                   .arg(executable, boolText(s.logEnabled), s.logFilePath, s.logLevel,
+                        redactArguments(s.globalFlags.split(QLatin1Char(';'))).join(QLatin1Char(';')), s.configPath));
+
+    const int port = getAvailablePort();
+    const QStringList args = buildArguments(port, s);
+    appLogDebug(QStringLiteral("args: ") + redactArguments(args).join(QLatin1Char(' ')));
+
+    bool started = co_await tryStartProcess(executable, args, port);
+    if (!started && s.globalFlags.contains(kDirectoryMarkersFlag)) {
+        appLogInfo(QStringLiteral("Retrying without ") + kDirectoryMarkersFlag);
+        QStringList without = args;
+        without.removeAll(kDirectoryMarkersFlag);
+        started = co_await tryStartProcess(executable, without, port);
+    }
+    if (!started) {
+        appLogError(QStringLiteral("Failed to start rclone on port %1").arg(port));
+        co_await stop();
+        co_return;
+    }
+    // Asked of the new instance itself; when it cannot say, the path it was started with is the one.
+    const ConnectionInfo self = internalConnectionFor(_port);
+    QString configPath = co_await API::getConfigPath(self);
+    if (configPath.isEmpty())
+        configPath = s.configPath.trimmed();
+    if (!configPath.isEmpty())
+        SettingsController::instance().updateLocalRcloneConfigLocation(configPath);
+    SettingsController::instance().updateLocalRcloneLocation(executable);
+}
+
+QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QStringList args, int port)
+{
+    QPointer<QProcess> p = new QProcess;
+    prepareDetachedChild(*p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RCLONE_RC_USER"), rcUser());
+    env.insert(QStringLiteral("RCLONE_RC_PASS"), rcPassword());
+    // Children that core/command starts do not get --config, but they do get the environment.
+    if (!isBlank(_settings.configPath))
+        env.insert(QStringLiteral("RCLONE_CONFIG"), _settings.configPath);
+    p->setProcessEnvironment(env);
+    p->setProgram(executable);
+    p->setArguments(args);
+    _process = p;
+    p->start();
+    const bool running = co_await qCoro(p.data()).waitForStarted(10s);
+    if (!running) {
+        appLogError(QStringLiteral("Failed to start rclone process: ") + (p ? p->errorString() : QString()));
+        if (p)
+            p->deleteLater();
+        co_return false;
+    }
+    for (int check = 0; check < _timing.readinessChecks && p; ++check) {
+        // Waiting on the process, not a plain timer: an rclone that rejects its command line ends at once.
+        if (p->state() == QProcess::Running)
+            co_await qCoro(p.data()).waitForFinished(_timing.readinessInterval);
+        if (!p)
+            co_return false;
+        if (p->state() != QProcess::Running) {
+            appLogError(QStringLiteral("rclone ended before it listened, exit code %1").arg(p->exitCode()));
+            // Later: we may be running inside the process's own finished signal.
+            p->deleteLater();
+            co_return false;
+        }
+        if (isPortInUse(port)) {
+            _port = port;
+            co_return true;
+        }
+    }
+    // Never listened: this attempt's process must not linger beside the next one.
+    if (p)
+        co_await endProcess(p, true);
+    co_return false;
+}
+
+QCoro::Task<bool> EmbeddedRcloneManager::endProcess(QProcess* process, bool forcefully)
+{
+    QPointer<QProcess> p = process;
+    if (p->state() != QProcess::NotRunning) {
+        forcefully ? p->kill() : p->terminate();
+        co_await qCoro(p.data()).waitForFinished(_timing.endWait);
+        if (p && p->state() != QProcess::NotRunning) {
+            p->kill();
+            co_await qCoro(p.data()).waitForFinished(_timing.endWait);
+        }
+    }
+    const bool ended = !p || p->state() == QProcess::NotRunning;
+    if (p && ended)
+        p->deleteLater();   // we may be inside its finished signal
+    co_return ended;
+}
+
+QCoro::Task<> EmbeddedRcloneManager::stop()
+{
+    if (_process)
+        co_await endProcess(_process, false);
+    _process = nullptr;
+    _port = -1;
+}
+
+QCoro::Task<bool> EmbeddedRcloneManager::quitReused(int port)
+{
+    const API::RcResponse r = co_await API::send(QStringLiteral("http://127.0.0.1:%1/core/quit").arg(port),
+                                                 API::basicAuthorization(true, rcUser(), rcPassword()),
+                                                 QByteArrayLiteral("{}"), _timing.endWait);
+    // core/quit may end rclone before its answer is out; only a refusal means it was not ours to end.
+    if (r.status != 200 && r.status != 0) {
+        appLogError(QStringLiteral("The rclone on port %1 refused to quit (status %2); it was left running")
+                        .arg(port)
+                        .arg(r.status));
+        co_return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + _timing.endWait;
+    while (isPortInUse(port)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            appLogError(QStringLiteral("The rclone on port %1 did not end in time").arg(port));
+            co_return false;
+        }
+        co_await QCoro::sleepFor(100ms);
+    }
+    co_return true;
+}
+
+QCoro::Task<> EmbeddedRcloneManager::kill()
+{
+    if (_port == -1)
+        co_return;
+    if (_process)
+        co_await endProcess(_process, true);
+    else
+        co_await quitReused(_port);
+    _process = nullptr;
+    _port = -1;
+}
+
+QCoro::Task<bool> EmbeddedRcloneManager::restart(StartSettings settings)
+{
+    co_await kill();
+    const bool ok = co_await start(std::move(settings));
+    if (!ok) {
+        appLogError(QStringLiteral("Failed to restart rclone"));
+        co_return false;
+    }
+    auto& connections = ConnectionController::instance();
+    // The instance may now be on another port: the stored internal connection follows it, and so does
+    // the client when the embedded rclone is the selected connection.
+    ConnectionInfo internal = internalConnectionFor(_port);
+    co_await API::getVersion(internal);
+    co_await connections.saveRcloneVersionInternalConnection(internal);
+    if (const auto& selected = connections.selectedConnection()) {
+        ConnectionInfo next = selected->isInternal ? internal : ConnectionInfo::copy(*selected);
+        co_await API::getVersion(next);
+        co_await connections.selectConnection(next);
+    }
+    co_return true;
+}
+
+QCoro::Task<int> EmbeddedRcloneManager::selfUpdate()
+{
+    const QString executable = getRcloneExecutablPath();
+    if (executable.isEmpty()) {
+        appLogError(QStringLiteral("Rclone executable path is empty"));
+        co_return -1;
+    }
+    // Checked before rclone is ended: nothing would run, so there is nothing to stop it for.
+    if (!canSelfUpdate(executable)) {
+        appLogError(QStringLiteral("Rclone at %1 is not writable by this user or belongs to the system's packages; "
+                                   "it is not updated here").arg(executable));
+        co_return -1;
+    }
+    if (_port != -1) {
+        co_await kill();
+        co_await QCoro::sleepFor(_timing.pauseAfterKill);
+    }
+    const int result = co_await runSelfUpdate(executable);
+    const bool restarted = co_await startNow();
+    if (!restarted) {
+        appLogError(QStringLiteral("Failed to start rclone after self update"));
+        co_return -3;
+    }
+    co_await ConnectionController::instance().updateInternalConnectionInfo();
+    co_return result;
+}
+
+QCoro::Task<int> EmbeddedRcloneManager::runSelfUpdate(QString executable)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(executable, {QStringLiteral("selfupdate")});
+    const bool running = co_await qCoro(&p).waitForStarted(10s);
+    if (!running) {
+        appLogError(QStringLiteral("Failed to run rclone selfupdate: ") + p.errorString());
+        co_return -1;
+    }
+    co_await qCoro(&p).waitForFinished(_timing.selfUpdateWait);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+        appLogError(QStringLiteral("rclone selfupdate did not end in time"));
+        co_return -1;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        appLogError(QStringLiteral("rclone selfupdate failed with exit code %1").arg(p.exitCode()));
+        co_return -1;
+    }
+    co_return 0;
+}

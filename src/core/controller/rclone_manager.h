@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/connection_info.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+// Keeps one rclone remote-control daemon for the program, on 127.0.0.1 only: reuses the one an earlier
+// run left (after it accepted our credentials), or starts one on the first free port from 5582 and
+// waits until it listens. Restarts, ends and updates it.
+class EmbeddedRcloneManager : public QObject {
+    Q_OBJECT
+public:
+    struct StartSettings {
+        QString configPath;    // empty: rclone's own default
+        QString globalFlags;   // separated by ";"
+        bool logEnabled = false;
+        QString logFilePath;
+        QString logLevel;
+        QString rclonePath;    // empty: the executable that comes with the program
+    };
+    // The waits, named so tests can make them short.
+    struct Timing {
+        int readinessChecks = 10;
+        std::chrono::milliseconds readinessInterval = std::chrono::seconds(1);
+        std::chrono::milliseconds pauseAfterKill = std::chrono::seconds(1);
+        std::chrono::milliseconds endWait = std::chrono::seconds(10);
+        std::chrono::milliseconds selfUpdateWait = std::chrono::minutes(10);
+    };
+    static constexpr int kFirstPort = 5582;
+    static inline const QString kDirectoryMarkersFlag = QStringLiteral("--s3-directory-markers");
+
+    static EmbeddedRcloneManager& instance();
+    explicit EmbeddedRcloneManager(QObject* parent = nullptr);
+    // A process that is still ours keeps running on purpose: it is detached and the next run reuses it.
+    ~EmbeddedRcloneManager() override;
+
+    int port() const { return _port; }
+    // The rclone this manager started; none for a reused instance.
+    QProcess* process() const { return _process; }
+    const StartSettings& startSettings() const { return _settings; }
+    void setTiming(const Timing& timing) { _timing = timing; }
+
+    QCoro::Task<bool> start(StartSettings settings);
+    QCoro::Task<bool> checkCurrentRcloneProcess();
+    QCoro::Task<> executeEmbeddedRclone(StartSettings settings);
+    QCoro::Task<> stop();
+    QCoro::Task<> kill();
+    QCoro::Task<bool> restart(StartSettings settings);
+    // 0 when the update ran and ended well and rclone runs again; -1 when it did not run or failed;
+    // -3 when rclone could not be started afterwards.
+    QCoro::Task<int> selfUpdate();
+
+    static bool isPortInUse(int port);
+    static int getAvailablePort(int from = kFirstPort);
+    // `rclone` beside the program, else the one on PATH; the path is given even when nothing is there.
+    static QString getRcloneExecutablPath();
+    static void setBundledExecutableForTesting(const QString& path);
+
+    // The rc account of the embedded rclone. The password is made (128 random bits) and stored on first
+    // use when none is stored.
+    static QString rcUser();
+    static QString rcPassword();
+    // The connection record of the embedded rclone on that port.
+    static ConnectionInfo internalConnectionFor(int port);
+
+    // The command line for a start on that port; secrets never appear on it.
+    static QStringList buildArguments(int port, const StartSettings& settings);
+    // The arguments as they may be logged: values of options named like secrets are hidden.
+    static QStringList redactArguments(const QStringList& args);
+    // Whether the update may run on that executable: a file the user cannot write, or one that the
+    // system's package manager owns, is left alone.
+    static bool canSelfUpdate(const QString& executable);
+
+private:
+    QCoro::Task<bool> startNow();
+    QCoro::Task<bool> tryStartProcess(QString executable, QStringList args, int port);
+    QCoro::Task<bool> endProcess(QProcess* process, bool forcefully);
+    QCoro::Task<bool> quitReused(int port);
+    QCoro::Task<int> runSelfUpdate(QString executable);
+
+    int _port = -1;
+    QPointer<QProcess> _process;
+    StartSettings _settings;
+    Timing _timing;
+};
