@@ -4,5 +4,11 @@
 
 QList<FileItem> FileItemListing::parseReply(const QByteArray& body, const FileItem& folder)
 {
-    return ListingJsonReader(body).readEntries(folder);
+    return parseReply(body, folder, folder.remote());
+}
+
+QList<FileItem> FileItemListing::parseReply(const QByteArray& body, const FileItem& folder,
+                                            const std::optional<QString>& remote)
+{
+    return ListingJsonReader(body).readEntries(folder, remote);
 }

@@ -19,4 +19,7 @@ struct FileItemListing {
     // none, `folder`'s Remote and `folder` as Parent. Throws JsonTypeError when the body is not JSON, has
     // no "list" array, or an entry does not convert.
     static QList<FileItem> parseReply(const QByteArray& body, const FileItem& folder);
+    // The same with the folder's Remote taken beforehand, for parsing on another thread while the
+    // interface thread may change the folder.
+    static QList<FileItem> parseReply(const QByteArray& body, const FileItem& folder, const std::optional<QString>& remote);
 };

@@ -277,7 +277,7 @@ QString ListingJsonReader::internMimeType(const Text& text)
     return value;
 }
 
-FileItem ListingJsonReader::readEntry(const FileItem& folder)
+FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optional<QString>& remote)
 {
     if (peek() != '{')
         fail(u"FileItem: expected an object, got %1"_s.arg(typeAt()));
@@ -387,14 +387,14 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder)
     data.path = (!pathRaw.escaped && pathRaw.raw == nameRaw.raw) ? data.name : std::move(*path);
     data.size = *size;
     item.setId(id ? std::move(id) : std::optional(data.path));
-    item.setRemote(folder.remote());
+    item.setRemote(remote);
     item.setParent(folder);
     item.setDirty(dirty);
     item.setDisplayName(std::move(displayName));
     return item;
 }
 
-QList<FileItem> ListingJsonReader::readEntries(const FileItem& folder)
+QList<FileItem> ListingJsonReader::readEntries(const FileItem& folder, const std::optional<QString>& remote)
 {
     QList<FileItem> items;
     bool sawList = false;
@@ -411,7 +411,7 @@ QList<FileItem> ListingJsonReader::readEntries(const FileItem& folder)
                 sawList = true;
                 if (peek() != ']') {
                     while (true) {
-                        items.append(readEntry(folder));
+                        items.append(readEntry(folder, remote));
                         if (peek() == ',') {
                             ++_p;
                             continue;

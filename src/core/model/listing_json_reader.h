@@ -14,9 +14,9 @@ class ListingJsonReader {
 public:
     explicit ListingJsonReader(QByteArrayView json) : _begin(json.data()), _p(json.data()), _end(json.data() + json.size()) {}
 
-    // The entries of "list" in reply order; each gets `folder`'s Remote, `folder` as Parent and its Path
-    // as ID when it has none.
-    QList<FileItem> readEntries(const FileItem& folder);
+    // The entries of "list" in reply order; each gets `remote` (the folder's Remote), `folder` as Parent
+    // and its Path as ID when it has none. Reads no field of `folder`, so it may run on another thread.
+    QList<FileItem> readEntries(const FileItem& folder, const std::optional<QString>& remote);
 
 private:
     struct Number {
@@ -29,7 +29,7 @@ private:
         bool escaped = false;
     };
 
-    FileItem readEntry(const FileItem& folder);
+    FileItem readEntry(const FileItem& folder, const std::optional<QString>& remote);
     [[noreturn]] void fail(const QString& what) const;
     void skipSpace();
     char peek();
