@@ -1,0 +1,153 @@
+#include "controller/new_remote_controller.h"
+
+#include "controller/api.h"
+#include "controller/fetch_remote_list.h"
+#include "model/json_type_error.h"
+#include "util/dprint.h"
+#include "util/json_body.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+JsonBody parametersBody(const QList<std::pair<QString, QString>>& parameters)
+{
+    JsonBody body;
+    for (const auto& [name, value] : parameters)
+        body.add(name, value);
+    return body;
+}
+
+QString parameterNames(const QList<std::pair<QString, QString>>& parameters)
+{
+    QStringList names;
+    for (const auto& p : parameters)
+        names.append(p.first);
+    return u'[' + names.join(u", "_s) + u']';
+}
+
+} // namespace
+
+NewRemoteController& NewRemoteController::instance()
+{
+    static NewRemoteController controller;
+    return controller;
+}
+
+QCoro::Task<> NewRemoteController::init()
+{
+    co_await fetchProviders();
+}
+
+QCoro::Task<> NewRemoteController::fetchProviders()
+{
+    const API::RcResponse r = co_await API::post(u"config/providers"_s, "{}");
+    if (r.status == 0) {
+        appLogDebug(u"fetchProviders - Error: "_s + r.error);
+        co_return;
+    }
+    if (r.status != 200) {
+        appLogDebug(u"Failed to fetch providers. Status Code: "_s + QString::number(r.status));
+        co_return;
+    }
+    try {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw JsonTypeError(u"The reply is not JSON: %1"_s.arg(error.errorString()));
+        const QJsonValue list = doc.object().value("providers"_L1);
+        if (!list.isArray())
+            throw JsonTypeError(u"The reply has no providers list"_s);
+        QList<ProviderItem> parsed;
+        for (const QJsonValue& v : list.toArray()) {
+            if (!v.isObject())
+                throw JsonTypeError(u"A provider description is not an object"_s);
+            parsed.append(ProviderItem::fromJson(v.toObject()));
+        }
+        _providers = std::move(parsed);
+    } catch (const JsonTypeError& e) {
+        appLogDebug(u"fetchProviders - Error: "_s + e.message());
+    }
+}
+
+QList<std::pair<QString, QString>> NewRemoteController::chooseParameters(const ProviderItem& item, bool forUpdate)
+{
+    const QString provider = item.providerValue();
+    QList<std::pair<QString, QString>> out;
+    for (const Option& o : item.options) {
+        const QString filter = o.provider.value_or(QString());
+        if (filter.startsWith(u'!')) {
+            if (!filter.mid(1).split(u',').contains(provider))
+                out.append({o.name, o.valueText});
+            continue;
+        }
+        if (!filter.isEmpty() && !filter.split(u',').contains(provider))
+            continue;
+        if (forUpdate || !o.valueText.isEmpty())
+            out.append({o.name, o.valueText});
+    }
+    return out;
+}
+
+QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem item)
+{
+    const auto parameters = chooseParameters(item, false);
+    const QByteArray body = JsonBody()
+                                .add(u"name"_s, name)
+                                .add(u"type"_s, item.name)
+                                .add(u"parameters"_s, parametersBody(parameters))
+                                .toJson();
+    // No time-out: for back ends that authorise in a browser rclone answers once that has ended.
+    const API::RcResponse r = co_await API::post(u"config/create"_s, body);
+    if (r.status == 0) {
+        appLogDebug(u"Error during remote creation: "_s + r.error);
+        co_return false;
+    }
+    if (r.status != 200) {
+        // rclone's error reply repeats the parameters: only the status is logged.
+        appLogDebug(u"Failed to create new remote. Status Code: "_s + QString::number(r.status));
+        co_return false;
+    }
+    co_await FetchRemoteList::instance().fetchAllRemoteDetails();
+    co_return true;
+}
+
+QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem item)
+{
+    const auto parameters = chooseParameters(item, true);
+    appLogDebug(u"updateRemote body = "_s + name + u' ' + parameterNames(parameters));
+    const QByteArray body =
+        JsonBody().add(u"name"_s, name).add(u"parameters"_s, parametersBody(parameters)).toJson();
+    const API::RcResponse r = co_await API::post(u"config/update"_s, body);
+    if (r.status == 0) {
+        appLogDebug(u"Error during remote edit: "_s + r.error);
+        co_return false;
+    }
+    if (r.status != 200) {
+        appLogDebug(u"Failed to edit remote. Status Code: "_s + QString::number(r.status));
+        co_return false;
+    }
+    appLogDebug(u"Remote edited successfully"_s);
+    co_await FetchRemoteList::instance().fetchAllRemoteDetails();
+    co_return true;
+}
+
+QCoro::Task<bool> NewRemoteController::deleteRemote(QString name)
+{
+    const API::RcResponse r = co_await API::post(u"config/delete"_s, JsonBody().add(u"name"_s, name).toJson());
+    if (r.status == 0) {
+        appLogDebug(u"Error during remote delete: "_s + r.error);
+        co_return false;
+    }
+    if (r.status != 200) {
+        appLogDebug(u"Failed to delete remote. Status Code: "_s + QString::number(r.status));
+        co_return false;
+    }
+    appLogDebug(u"Remote delete successfully"_s);
+    co_await FetchRemoteList::instance().fetchAllRemoteDetails();
+    co_return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/example.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One option of a storage back end as config/providers describes it, with the value the user enters
+// in the new-remote wizard. The value text may be secret (IsPassword): it is never logged.
+class Option {
+public:
+    QString name;
+    QString fieldName;
+    QString help;                              // line breaks replaced by blanks
+    std::optional<QString> groups;
+    std::optional<QString> provider;           // "AWS,Ceph" applies to those, "!AWS,Ceph" to all others
+    bool required = false;
+    bool isPassword = false;
+    bool advanced = false;
+    QString type;
+    QString defaultStr;
+    std::optional<QList<Example>> examples;   // an empty list when rclone sends none
+    QString valueText;                         // what the wizard's field holds; starts as defaultStr
+
+    // Throws JsonTypeError on a missing or mistyped key.
+    static Option fromJson(const QJsonObject& json);
+    // Every field of `other`, but the value text made afresh from the default.
+    static Option copy(const Option& other);
+};

@@ -1,0 +1,197 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "fake_rc_server.h"
+#include "rclone_fixture.h"
+#include "test_env.h"
+
+#include "controller/fetch_remote_list.h"
+#include "controller/new_remote_controller.h"
+#include "util/dprint.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using vantyx::test::await;
+using vantyx::test::FakeRcServer;
+using vantyx::test::RcloneFixture;
+
+namespace {
+
+bool logHas(const QString& text)
+{
+    for (const LogEntry& e : ProgramLog::instance().history()) {
+        if (e.message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+ProviderItem described(const QString& type)
+{
+    for (const ProviderItem& p : NewRemoteController::instance().providers()) {
+        if (p.name == type)
+            return ProviderItem::copy(p);
+    }
+    qFatal("no description");
+}
+
+Option& option(ProviderItem& p, const QString& name)
+{
+    for (Option& o : p.options) {
+        if (o.name == name)
+            return o;
+    }
+    qFatal("no option");
+}
+
+Option filtered(const QString& name, const QString& filter, const QString& value)
+{
+    Option o;
+    o.name = name;
+    o.provider = filter;
+    o.valueText = value;
+    return o;
+}
+
+QStringList remoteNames()
+{
+    QStringList out;
+    for (const RemoteItem& r : FetchRemoteList::instance().remoteItems())
+        out.append(r.remoteName);
+    return out;
+}
+
+} // namespace
+
+class TestNewRemoteController : public QObject {
+    Q_OBJECT
+
+    RcloneFixture _rclone;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_rclone.start());
+        vantyx::test::connectApiTo(_rclone);
+        await(NewRemoteController::instance().init());
+        QCOMPARE(NewRemoteController::instance().providers().size(), 46);
+    }
+    void init() { ProgramLog::instance().clear(); }
+
+    void parameters_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("forUpdate");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("excluded others, empty, sent") << u"Wasabi"_s << u"!AWS,Ceph"_s << QString() << false << true;
+        QTest::newRow("excluded provider skipped") << u"Ceph"_s << u"!AWS,Ceph"_s << u"x"_s << true << false;
+        QTest::newRow("listed provider sent") << u"Ceph"_s << u"AWS,Ceph"_s << u"x"_s << false << true;
+        QTest::newRow("unlisted provider skipped") << u"Wasabi"_s << u"AWS,Ceph"_s << u"x"_s << true << false;
+        QTest::newRow("listed but empty on create") << u"Ceph"_s << u"AWS,Ceph"_s << QString() << false << false;
+        QTest::newRow("no filter, empty, create") << u"Ceph"_s << QString() << QString() << false << false;
+        QTest::newRow("no filter, empty, update") << u"Ceph"_s << QString() << QString() << true << true;
+    }
+    void parameters()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, filter);
+        QFETCH(QString, value);
+        QFETCH(bool, forUpdate);
+        QFETCH(bool, sent);
+        ProviderItem item;
+        item.name = u"s3"_s;
+        item.options = {filtered(u"provider"_s, QString(), provider), filtered(u"opt"_s, filter, value)};
+        const auto chosen = NewRemoteController::chooseParameters(item, forUpdate);
+        QCOMPARE(chosen.size(), sent ? 2 : 1);
+        QCOMPARE(chosen[0], (std::pair(u"provider"_s, provider)));
+        if (sent)
+            QCOMPARE(chosen[1], (std::pair(u"opt"_s, value)));
+    }
+
+    void createUpdateDeleteRealRemotes()
+    {
+        auto& controller = NewRemoteController::instance();
+        ProviderItem alias = described(u"alias"_s);
+        option(alias, u"remote"_s).valueText = _rclone.dataDir();
+        QVERIFY(await(controller.createRemote(u"made"_s, alias)));
+        QCOMPARE(_rclone.call(u"config/get"_s, {{u"name"_s, u"made"_s}}).body.value(u"remote"_s).toString(),
+                 _rclone.dataDir());
+        QVERIFY(remoteNames().contains(u"made"_s));   // the list was rebuilt
+
+        ProviderItem crypt = described(u"crypt"_s);
+        option(crypt, u"remote"_s).valueText = u"made:vault"_s;
+        option(crypt, u"password"_s).valueText = u"first-S3cret"_s;
+        QVERIFY(await(controller.createRemote(u"vault"_s, crypt)));
+        QCOMPARE(FetchRemoteList::instance().getRemoteItem(u"vault"_s).type, u"crypt"_s);
+
+        // An update sends every admitted option, empty ones too, and logs their names only.
+        ProviderItem edit = described(u"crypt"_s);
+        option(edit, u"remote"_s).valueText = u"made:other"_s;
+        option(edit, u"password"_s).valueText = u"second-S3cret"_s;
+        QVERIFY(await(controller.updateRemote(u"vault"_s, edit)));
+        const QJsonObject stored = _rclone.call(u"config/get"_s, {{u"name"_s, u"vault"_s}}).body;
+        QCOMPARE(stored.value(u"remote"_s).toString(), u"made:other"_s);
+        QVERIFY(stored.contains(u"password2"_s));   // sent although empty (rclone keeps it obscured)
+        QVERIFY(logHas(u"updateRemote body = vault [remote, filename_encryption"_s));
+        QVERIFY(logHas(u"Remote edited successfully"_s));
+        QVERIFY(!logHas(u"S3cret"_s));
+        QVERIFY(!logHas(u"made:other"_s));
+
+        QVERIFY(await(controller.deleteRemote(u"vault"_s)));
+        QVERIFY(await(controller.deleteRemote(u"made"_s)));
+        QVERIFY(logHas(u"Remote delete successfully"_s));
+        QCOMPARE(remoteNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
+    }
+
+    void refusalsLeaveTheListAsItWas()
+    {
+        auto& controller = NewRemoteController::instance();
+        await(FetchRemoteList::instance().fetchAllRemoteDetails());
+        ProviderItem alias = described(u"alias"_s);
+        option(alias, u"remote"_s).valueText = u"/tmp/S3cret-path"_s;
+        QVERIFY(!await(controller.createRemote(u"bad name!"_s, alias)));
+        QVERIFY(logHas(u"Failed to create new remote. Status Code: 500"_s));
+        QVERIFY(!logHas(u"S3cret"_s));   // rclone's error reply repeats the parameters
+        QCOMPARE(remoteNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
+    }
+
+    void providersKeptWhenTheFetchFails()
+    {
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        ConnectionInfo::Fields f;
+        f.remoteAddress = fake.address();
+        f.useAccount = false;
+        f.os = u"linux"_s;
+        vantyx::test::selectForTest(ConnectionInfo(f));
+        auto& controller = NewRemoteController::instance();
+
+        fake.setReply(u"config/providers"_s, {500, "{}", false});
+        await(controller.fetchProviders());
+        QCOMPARE(controller.providers().size(), 46);
+        QVERIFY(logHas(u"Failed to fetch providers. Status Code: 500"_s));
+
+        fake.setReply(u"config/providers"_s, {200, R"({"providers":[{"Name":"x","Description":"d"},{"Name":3}]})", false});
+        await(controller.fetchProviders());
+        QCOMPARE(controller.providers().size(), 46);
+        QVERIFY(logHas(u"fetchProviders - Error: "_s));
+
+        fake.setReply(u"config/update"_s, {404, "{}", false});
+        QVERIFY(!await(controller.updateRemote(u"gone"_s, ProviderItem())));
+        QVERIFY(logHas(u"Failed to edit remote. Status Code: 404"_s));
+        QCOMPARE(QJsonDocument::fromJson(fake.requestsTo(u"config/update"_s).last().body).object().keys(),
+                 (QStringList{u"name"_s, u"parameters"_s}));
+
+        fake.setReply(u"config/providers"_s, {200, R"({"providers":[{"Name":"x","Description":"d"}]})", false});
+        await(controller.fetchProviders());
+        QCOMPARE(controller.providers().size(), 1);
+        vantyx::test::connectApiTo(_rclone);
+        await(controller.fetchProviders());
+    }
+};
+
+VANTYX_TEST_MAIN(TestNewRemoteController)
+#include "tst_new_remote_controller.moc"
