@@ -1,5 +1,7 @@
 #include "util/common.h"
 
+#include "model/file_item.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -48,4 +50,9 @@ QString fileManagerTarget(const QString& remote, const QString& path)
 void openInFileManager(const QString& remote, const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(fileManagerTarget(remote, path)));
+}
+
+void openInFileManager(const FileItem& item)
+{
+    openInFileManager(item.remote().value_or(QString()), item.path());
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class FileItem;
+
 // The process's own temporary folder ("vantyx" + unique characters), made on first use.
 QString tempFolder();
 
@@ -12,3 +14,5 @@ QString tempFolder();
 QString fileManagerTarget(const QString& remote, const QString& path);
 // Shows the location in the desktop's file manager, without a shell and without waiting.
 void openInFileManager(const QString& remote, const QString& path);
+// The same for a local entry of a listing: its Remote (a local root) and Path.
+void openInFileManager(const FileItem& item);
