@@ -93,27 +93,46 @@ QList<std::pair<QString, QString>> NewRemoteController::chooseParameters(const P
     return out;
 }
 
-QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem item)
+namespace {
+
+// The texts of one configuration change, as the program log gives them.
+struct ChangeTexts {
+    QString failedCall;     // the request failed
+    QString refused;        // rclone answered with another status
+    QString done;           // empty: nothing is logged on success
+};
+
+// Sends the change and, when rclone took it, rebuilds the remote list. Only statuses are logged:
+// rclone's error replies repeat the parameters, secrets included.
+QCoro::Task<bool> changeConfig(QString endpoint, QByteArray body, ChangeTexts texts)
 {
-    const auto parameters = chooseParameters(item, false);
-    const QByteArray body = JsonBody()
-                                .add(u"name"_s, name)
-                                .add(u"type"_s, item.name)
-                                .add(u"parameters"_s, parametersBody(parameters))
-                                .toJson();
     // No time-out: for back ends that authorise in a browser rclone answers once that has ended.
-    const API::RcResponse r = co_await API::post(u"config/create"_s, body);
+    const API::RcResponse r = co_await API::post(endpoint, body);
     if (r.status == 0) {
-        appLogDebug(u"Error during remote creation: "_s + r.error);
+        appLogDebug(texts.failedCall + r.error);
         co_return false;
     }
     if (r.status != 200) {
-        // rclone's error reply repeats the parameters: only the status is logged.
-        appLogDebug(u"Failed to create new remote. Status Code: "_s + QString::number(r.status));
+        appLogDebug(texts.refused + QString::number(r.status));
         co_return false;
     }
+    if (!texts.done.isEmpty())
+        appLogDebug(texts.done);
     co_await FetchRemoteList::instance().fetchAllRemoteDetails();
     co_return true;
+}
+
+} // namespace
+
+QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem item)
+{
+    const QByteArray body = JsonBody()
+                                .add(u"name"_s, name)
+                                .add(u"type"_s, item.name)
+                                .add(u"parameters"_s, parametersBody(chooseParameters(item, false)))
+                                .toJson();
+    co_return co_await changeConfig(u"config/create"_s, body,
+                                    {u"Error during remote creation: "_s, u"Failed to create new remote. Status Code: "_s, QString()});
 }
 
 QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem item)
@@ -122,32 +141,14 @@ QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem i
     appLogDebug(u"updateRemote body = "_s + name + u' ' + parameterNames(parameters));
     const QByteArray body =
         JsonBody().add(u"name"_s, name).add(u"parameters"_s, parametersBody(parameters)).toJson();
-    const API::RcResponse r = co_await API::post(u"config/update"_s, body);
-    if (r.status == 0) {
-        appLogDebug(u"Error during remote edit: "_s + r.error);
-        co_return false;
-    }
-    if (r.status != 200) {
-        appLogDebug(u"Failed to edit remote. Status Code: "_s + QString::number(r.status));
-        co_return false;
-    }
-    appLogDebug(u"Remote edited successfully"_s);
-    co_await FetchRemoteList::instance().fetchAllRemoteDetails();
-    co_return true;
+    co_return co_await changeConfig(u"config/update"_s, body,
+                                    {u"Error during remote edit: "_s, u"Failed to edit remote. Status Code: "_s,
+                                     u"Remote edited successfully"_s});
 }
 
 QCoro::Task<bool> NewRemoteController::deleteRemote(QString name)
 {
-    const API::RcResponse r = co_await API::post(u"config/delete"_s, JsonBody().add(u"name"_s, name).toJson());
-    if (r.status == 0) {
-        appLogDebug(u"Error during remote delete: "_s + r.error);
-        co_return false;
-    }
-    if (r.status != 200) {
-        appLogDebug(u"Failed to delete remote. Status Code: "_s + QString::number(r.status));
-        co_return false;
-    }
-    appLogDebug(u"Remote delete successfully"_s);
-    co_await FetchRemoteList::instance().fetchAllRemoteDetails();
-    co_return true;
+    co_return co_await changeConfig(u"config/delete"_s, JsonBody().add(u"name"_s, name).toJson(),
+                                    {u"Error during remote delete: "_s, u"Failed to delete remote. Status Code: "_s,
+                                     u"Remote delete successfully"_s});
 }

@@ -26,14 +26,8 @@ FileItem::FileItem(bool isDir, QString mimeType, QString modTime, QString name, 
 
 FileItem::FileItem(bool isDir, QString mimeType, QString modTime, QString name, QString path, qint64 size,
                    const FileItemExtras& extras)
-    : d(new Data)
+    : FileItem(isDir, std::move(mimeType), std::move(modTime), std::move(name), std::move(path), size)
 {
-    d->isDir = isDir;
-    d->mimeType = std::move(mimeType);
-    d->modTime = modTime.toUtf8();
-    d->name = std::move(name);
-    d->path = std::move(path);
-    d->size = size;
     setId(extras.id);
     setRemote(extras.remote);
     setParent(extras.parent);

@@ -56,21 +56,39 @@ qint64 truncateToInteger(const QJsonValue& number)
     return static_cast<qint64>(d);
 }
 
-std::optional<qint64> optInt(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
+namespace {
+
+// The one rule of every optional read: absent or null is absent, another type throws.
+template <typename Convert>
+auto optional(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record, bool (QJsonValue::*is)() const,
+              const char* expected, Convert convert) -> std::optional<decltype(convert(QJsonValue()))>
 {
     const QJsonValue v = present(json, key);
     if (v.isUndefined())
         return std::nullopt;
-    if (!v.isDouble())
-        wrongType(v, key, record, "a number");
-    return truncateToInteger(v);
+    if (!(v.*is)())
+        wrongType(v, key, record, expected);
+    return convert(v);
+}
+
+template <typename T>
+T required(const std::optional<T>& value, QLatin1StringView key, QLatin1StringView record)
+{
+    if (!value)
+        missing(key, record);
+    return *value;
+}
+
+} // namespace
+
+std::optional<qint64> optInt(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
+{
+    return optional(json, key, record, &QJsonValue::isDouble, "a number", truncateToInteger);
 }
 
 qint64 requireInt(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    if (auto v = optInt(json, key, record))
-        return *v;
-    missing(key, record);
+    return required(optInt(json, key, record), key, record);
 }
 
 qint64 wholeInt(const QJsonValue& value, const QString& what)
@@ -93,73 +111,42 @@ std::optional<qint64> optWholeInt(const QJsonObject& json, QLatin1StringView key
 
 std::optional<double> optReal(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    const QJsonValue v = present(json, key);
-    if (v.isUndefined())
-        return std::nullopt;
-    if (!v.isDouble())
-        wrongType(v, key, record, "a number");
-    return v.toDouble();
+    return optional(json, key, record, &QJsonValue::isDouble, "a number", [](const QJsonValue& v) { return v.toDouble(); });
 }
 
 std::optional<QString> optString(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    const QJsonValue v = present(json, key);
-    if (v.isUndefined())
-        return std::nullopt;
-    if (!v.isString())
-        wrongType(v, key, record, "a text");
-    return v.toString();
+    return optional(json, key, record, &QJsonValue::isString, "a text", [](const QJsonValue& v) { return v.toString(); });
 }
 
 QString requireString(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    if (auto v = optString(json, key, record))
-        return *v;
-    missing(key, record);
+    return required(optString(json, key, record), key, record);
 }
 
 std::optional<bool> optBool(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    const QJsonValue v = present(json, key);
-    if (v.isUndefined())
-        return std::nullopt;
-    if (!v.isBool())
-        wrongType(v, key, record, "a boolean");
-    return v.toBool();
+    return optional(json, key, record, &QJsonValue::isBool, "a boolean", [](const QJsonValue& v) { return v.toBool(); });
 }
 
 bool requireBool(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    if (auto v = optBool(json, key, record))
-        return *v;
-    missing(key, record);
+    return required(optBool(json, key, record), key, record);
 }
 
 std::optional<QJsonObject> optObject(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    const QJsonValue v = present(json, key);
-    if (v.isUndefined())
-        return std::nullopt;
-    if (!v.isObject())
-        wrongType(v, key, record, "an object");
-    return v.toObject();
+    return optional(json, key, record, &QJsonValue::isObject, "an object", [](const QJsonValue& v) { return v.toObject(); });
 }
 
 QJsonObject requireObject(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    if (auto v = optObject(json, key, record))
-        return *v;
-    missing(key, record);
+    return required(optObject(json, key, record), key, record);
 }
 
 std::optional<QJsonArray> optArray(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    const QJsonValue v = present(json, key);
-    if (v.isUndefined())
-        return std::nullopt;
-    if (!v.isArray())
-        wrongType(v, key, record, "a list");
-    return v.toArray();
+    return optional(json, key, record, &QJsonValue::isArray, "a list", [](const QJsonValue& v) { return v.toArray(); });
 }
 
 } // namespace JsonFields

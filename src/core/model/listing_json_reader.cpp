@@ -277,11 +277,54 @@ QString ListingJsonReader::internMimeType(const Text& text)
     return value;
 }
 
+template <typename Member>
+void ListingJsonReader::readObject(Member&& member)
+{
+    expect('{');
+    if (peek() == '}') {
+        ++_p;
+        return;
+    }
+    while (true) {
+        const Text keyText = readText();
+        expect(':');
+        QByteArray decodedKey;
+        QByteArrayView key = keyText.raw;
+        if (keyText.escaped) {
+            decodedKey = decode(keyText).toUtf8();
+            key = decodedKey;
+        }
+        member(key);
+        if (peek() != ',') {
+            expect('}');
+            return;
+        }
+        ++_p;
+    }
+}
+
+template <typename Element>
+void ListingJsonReader::readArray(Element&& element)
+{
+    expect('[');
+    if (peek() == ']') {
+        ++_p;
+        return;
+    }
+    while (true) {
+        element();
+        if (peek() != ',') {
+            expect(']');
+            return;
+        }
+        ++_p;
+    }
+}
+
 FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optional<QString>& remote)
 {
     if (peek() != '{')
         fail(u"FileItem: expected an object, got %1"_s.arg(typeAt()));
-    ++_p;
     std::optional<QString> id, displayName;
     std::optional<bool> isDir, dirty;
     std::optional<QString> mimeType, name, path;
@@ -301,65 +344,47 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optiona
         return t ? std::optional(decode(*t)) : std::nullopt;
     };
 
-    if (peek() == '}') {
-        ++_p;
-    } else {
-        while (true) {
-            const Text keyText = readText();
-            expect(':');
-            QByteArray decodedKey;
-            QByteArrayView key = keyText.raw;
-            if (keyText.escaped) {
-                decodedKey = decode(keyText).toUtf8();
-                key = decodedKey;
-            }
-            if (key == "ID") {
-                id = optionalText("ID"_L1);
-            } else if (key == "IsDir") {
-                isDir = isNull() ? std::nullopt : std::optional(readBool("IsDir"_L1));
-            } else if (key == "MimeType") {
-                const auto t = text("MimeType"_L1);
-                mimeType = t ? std::optional(internMimeType(*t)) : std::nullopt;
-            } else if (key == "ModTime") {
-                const auto t = text("ModTime"_L1);
-                modTime = t ? std::optional(t->escaped ? decode(*t).toUtf8() : t->raw.toByteArray()) : std::nullopt;
-            } else if (key == "Name") {
-                const auto t = text("Name"_L1);
-                nameRaw = t.value_or(Text{});
-                name = t ? std::optional(decode(*t)) : std::nullopt;
-            } else if (key == "Path") {
-                const auto t = text("Path"_L1);
-                pathRaw = t.value_or(Text{});
-                path = t ? std::optional(decode(*t)) : std::nullopt;
-            } else if (key == "Size") {
-                size = isNull() ? std::nullopt : std::optional(readInteger("Size"_L1));
-            } else if (key == "Remote") {
-                optionalText("Remote"_L1);   // checked; the listing sets the folder's
-            } else if (key == "DisplayName") {
-                displayName = optionalText("DisplayName"_L1);
-            } else if (key == "Dirty") {
-                dirty = isNull() ? std::nullopt : std::optional(readBool("Dirty"_L1));
-            } else if (key == "Parent") {
-                if (!isNull()) {
-                    // Never in rclone's replies: checked by the general conversion, then replaced by
-                    // the listed folder.
-                    if (peek() != '{')
-                        fail(u"FileItem.Parent: expected an object, got %1"_s.arg(typeAt()));
-                    const char* start = _p;
-                    skipValue();
-                    FileItem::fromJson(QJsonDocument::fromJson(QByteArray(start, _p - start)).object());
-                }
-            } else {
+    readObject([&](QByteArrayView key) {
+        if (key == "ID") {
+            id = optionalText("ID"_L1);
+        } else if (key == "IsDir") {
+            isDir = isNull() ? std::nullopt : std::optional(readBool("IsDir"_L1));
+        } else if (key == "MimeType") {
+            const auto t = text("MimeType"_L1);
+            mimeType = t ? std::optional(internMimeType(*t)) : std::nullopt;
+        } else if (key == "ModTime") {
+            const auto t = text("ModTime"_L1);
+            modTime = t ? std::optional(t->escaped ? decode(*t).toUtf8() : t->raw.toByteArray()) : std::nullopt;
+        } else if (key == "Name") {
+            const auto t = text("Name"_L1);
+            nameRaw = t.value_or(Text{});
+            name = t ? std::optional(decode(*t)) : std::nullopt;
+        } else if (key == "Path") {
+            const auto t = text("Path"_L1);
+            pathRaw = t.value_or(Text{});
+            path = t ? std::optional(decode(*t)) : std::nullopt;
+        } else if (key == "Size") {
+            size = isNull() ? std::nullopt : std::optional(readInteger("Size"_L1));
+        } else if (key == "Remote") {
+            optionalText("Remote"_L1);   // checked; the listing sets the folder's
+        } else if (key == "DisplayName") {
+            displayName = optionalText("DisplayName"_L1);
+        } else if (key == "Dirty") {
+            dirty = isNull() ? std::nullopt : std::optional(readBool("Dirty"_L1));
+        } else if (key == "Parent") {
+            if (!isNull()) {
+                // Never in rclone's replies: checked by the general conversion, then replaced by
+                // the listed folder.
+                if (peek() != '{')
+                    fail(u"FileItem.Parent: expected an object, got %1"_s.arg(typeAt()));
+                const char* start = _p;
                 skipValue();
+                FileItem::fromJson(QJsonDocument::fromJson(QByteArray(start, _p - start)).object());
             }
-            if (peek() == ',') {
-                ++_p;
-                continue;
-            }
-            expect('}');
-            break;
+        } else {
+            skipValue();
         }
-    }
+    });
 
     const auto missing = [this](const char* key) {
         fail(u"FileItem.%1: required key is missing"_s.arg(QLatin1StringView(key)));
@@ -398,43 +423,17 @@ QList<FileItem> ListingJsonReader::readEntries(const FileItem& folder, const std
 {
     QList<FileItem> items;
     bool sawList = false;
-    expect('{');
-    if (peek() != '}') {
-        while (true) {
-            const Text key = readText();
-            expect(':');
-            if (!key.escaped && key.raw == "list") {
-                if (peek() != '[')
-                    fail(u"The listing reply has no list"_s);
-                ++_p;
-                items.clear();
-                sawList = true;
-                if (peek() != ']') {
-                    while (true) {
-                        items.append(readEntry(folder, remote));
-                        if (peek() == ',') {
-                            ++_p;
-                            continue;
-                        }
-                        expect(']');
-                        break;
-                    }
-                } else {
-                    ++_p;
-                }
-            } else {
-                skipValue();
-            }
-            if (peek() == ',') {
-                ++_p;
-                continue;
-            }
-            expect('}');
-            break;
+    readObject([&](QByteArrayView key) {
+        if (key != "list") {
+            skipValue();
+            return;
         }
-    } else {
-        ++_p;
-    }
+        if (peek() != '[')
+            fail(u"The listing reply has no list"_s);
+        items.clear();
+        sawList = true;
+        readArray([&] { items.append(readEntry(folder, remote)); });
+    });
     skipSpace();
     if (_p != _end)
         fail(u"text after the reply"_s);

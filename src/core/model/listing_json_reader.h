@@ -30,6 +30,12 @@ private:
     };
 
     FileItem readEntry(const FileItem& folder, const std::optional<QString>& remote);
+    // Reads an object, handing each key (decoded when it has escapes) to `member`, which reads the value.
+    template <typename Member>
+    void readObject(Member&& member);
+    // Reads an array, calling `element` to read each element.
+    template <typename Element>
+    void readArray(Element&& element);
     [[noreturn]] void fail(const QString& what) const;
     void skipSpace();
     char peek();

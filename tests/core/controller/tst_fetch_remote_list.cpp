@@ -1,6 +1,8 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "fake_rc_connection.h"
 #include "fake_rc_server.h"
+#include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -20,24 +22,7 @@ using vantyx::test::RcloneFixture;
 
 namespace {
 
-void selectFake(const FakeRcServer& fake)
-{
-    ConnectionInfo::Fields f;
-    f.displayName = u"fake"_s;
-    f.remoteAddress = fake.address();
-    f.useAccount = false;
-    f.os = u"linux"_s;
-    vantyx::test::selectForTest(ConnectionInfo(f));
-}
 
-bool logHas(const QString& text, std::optional<LogLevel> level = std::nullopt)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text) && (!level || e.level == *level))
-            return true;
-    }
-    return false;
-}
 
 QStringList names(const QList<RemoteItem>& items)
 {
@@ -78,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(none.remoteName, QString());
         QCOMPARE(none.iconFileName(), u"local.png"_s);
         // The configurations hold secrets of real remotes: nothing of them reaches the log.
-        QVERIFY(!logHas(_rclone.dataDir()));
+        QVERIFY(!vantyx::test::programLogHas(_rclone.dataDir()));
     }
 
     void quotaOfRealRclone()
@@ -95,15 +80,15 @@ private Q_SLOTS:
         QVERIFY(!mem.timeoutError);
         QCOMPARE(mem.about.free(), -1);
         QCOMPARE(mem.about.used(), -1);
-        QVERIFY(logHas(u"mem doesn't support about"_s, LogLevel::debug));
-        QVERIFY(!logHas(u"Failed to fetch details for mem"_s));
+        QVERIFY(vantyx::test::programLogHas(u"mem doesn't support about"_s, LogLevel::debug));
+        QVERIFY(!vantyx::test::programLogHas(u"Failed to fetch details for mem"_s));
     }
 
     void quotaFailures()
     {
         FakeRcServer fake;
         QVERIFY(fake.listen());
-        selectFake(fake);
+        vantyx::test::selectFakeServer(fake);
         FetchRemoteList list;
         fake.setReply(u"operations/about"_s, {200, R"({"free":5,"used":7})", false});
         auto r = await(list.fetchRemoteAbout(u"s3"_s));
@@ -113,22 +98,22 @@ private Q_SLOTS:
 
         fake.setReply(u"operations/about"_s, {200, R"({"error":"no quota","free":5})", false});
         QCOMPARE(await(list.fetchRemoteAbout(u"s3"_s)).about.free(), -1);
-        QVERIFY(logHas(u"s3 doesn't support about"_s, LogLevel::debug));
+        QVERIFY(vantyx::test::programLogHas(u"s3 doesn't support about"_s, LogLevel::debug));
 
         fake.setReply(u"operations/about"_s, {403, R"({"error":"denied"})", false});
         QCOMPARE(await(list.fetchRemoteAbout(u"s3"_s)).about.used(), -1);
-        QVERIFY(logHas(u"Failed to fetch details for s3. Status Code: 403"_s, LogLevel::error));
+        QVERIFY(vantyx::test::programLogHas(u"Failed to fetch details for s3. Status Code: 403"_s, LogLevel::error));
 
         fake.setReply(u"operations/about"_s, {200, R"({"total":1.5})", false});
         QCOMPARE(await(list.fetchRemoteAbout(u"s3"_s)).about.free(), -1);
-        QVERIFY(logHas(u"fetchRemoteAbout - Error: "_s, LogLevel::debug));
+        QVERIFY(vantyx::test::programLogHas(u"fetchRemoteAbout - Error: "_s, LogLevel::debug));
 
         FetchRemoteList::setAboutTimeout(200ms);
         fake.setReply(u"operations/about"_s, {200, "{}", true});
         r = await(list.fetchRemoteAbout(u"s3"_s), 5s);
         QCOMPARE(r.timeoutError, u"Failed to fetch data for s3 within the given time"_s);
         QCOMPARE(r.about.free(), -1);
-        QVERIFY(logHas(u"Timeout exception occurred: "_s, LogLevel::debug));
+        QVERIFY(vantyx::test::programLogHas(u"Timeout exception occurred: "_s, LogLevel::debug));
         FetchRemoteList::setAboutTimeout(10s);
     }
 
@@ -136,7 +121,7 @@ private Q_SLOTS:
     {
         FakeRcServer fake;
         QVERIFY(fake.listen());
-        selectFake(fake);
+        vantyx::test::selectFakeServer(fake);
         FetchRemoteList list;
         list.set({RemoteItem(u"old"_s, u"s3"_s)});
         QSignalSpy changed(&list, &StateHolderBase::changed);
@@ -148,10 +133,10 @@ private Q_SLOTS:
 
         fake.setReply(u"config/listremotes"_s, {200, R"({"remotes":"a"})", false});
         QVERIFY(await(list.fetchRemoteItems()).isEmpty());
-        QVERIFY(logHas(u"fetchRemoteItems - Error: "_s, LogLevel::debug));
+        QVERIFY(vantyx::test::programLogHas(u"fetchRemoteItems - Error: "_s, LogLevel::debug));
         fake.setReply(u"config/listremotes"_s, {500, "{}", false});
         QVERIFY(await(list.fetchRemoteItems()).isEmpty());
-        QVERIFY(logHas(u"fetchRemoteItems - Failed to fetch remote items. Status Code: 500"_s, LogLevel::debug));
+        QVERIFY(vantyx::test::programLogHas(u"fetchRemoteItems - Failed to fetch remote items. Status Code: 500"_s, LogLevel::debug));
         // rclone rejects an empty body sent as JSON, so even argument-less calls send "{}".
         QCOMPARE(fake.requestsTo(u"config/listremotes"_s).last().body, QByteArray("{}"));
 
@@ -169,8 +154,8 @@ private Q_SLOTS:
         QCOMPARE(names(list.remoteItems()), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         QCOMPARE(list.remoteItems()[0].iconFileName(), u"Wasabi.png"_s);
         QCOMPARE(list.remoteItems()[1].type, QString());
-        QVERIFY(logHas(u"Failed to fetch details for b. Status Code: 500"_s, LogLevel::error));
-        QVERIFY(!logHas(u"K3Y"_s));
+        QVERIFY(vantyx::test::programLogHas(u"Failed to fetch details for b. Status Code: 500"_s, LogLevel::error));
+        QVERIFY(!vantyx::test::programLogHas(u"K3Y"_s));
         QCOMPARE(QJsonDocument::fromJson(fake.requestsTo(u"config/get"_s).last().body).object(),
                  (QJsonObject{{u"name"_s, u"c"_s}}));
     }
@@ -197,7 +182,7 @@ private Q_SLOTS:
         auto* slow = new FakeRcServer;
         QVERIFY(slow->listen());
         slow->setReply(u"config/listremotes"_s, {200, R"({"remotes":["old"]})", true});
-        selectFake(*slow);
+        vantyx::test::selectFakeServer(*slow);
         FetchRemoteList list;
         QSignalSpy changed(&list, &StateHolderBase::changed);
         bool firstDone = false;

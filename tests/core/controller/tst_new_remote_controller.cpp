@@ -1,6 +1,8 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "fake_rc_connection.h"
 #include "fake_rc_server.h"
+#include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -18,14 +20,6 @@ using vantyx::test::RcloneFixture;
 
 namespace {
 
-bool logHas(const QString& text)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
-}
 
 ProviderItem described(const QString& type)
 {
@@ -135,14 +129,14 @@ private Q_SLOTS:
         const QJsonObject stored = _rclone.call(u"config/get"_s, {{u"name"_s, u"vault"_s}}).body;
         QCOMPARE(stored.value(u"remote"_s).toString(), u"made:other"_s);
         QVERIFY(stored.contains(u"password2"_s));   // sent although empty (rclone keeps it obscured)
-        QVERIFY(logHas(u"updateRemote body = vault [remote, filename_encryption"_s));
-        QVERIFY(logHas(u"Remote edited successfully"_s));
-        QVERIFY(!logHas(u"S3cret"_s));
-        QVERIFY(!logHas(u"made:other"_s));
+        QVERIFY(vantyx::test::programLogHas(u"updateRemote body = vault [remote, filename_encryption"_s));
+        QVERIFY(vantyx::test::programLogHas(u"Remote edited successfully"_s));
+        QVERIFY(!vantyx::test::programLogHas(u"S3cret"_s));
+        QVERIFY(!vantyx::test::programLogHas(u"made:other"_s));
 
         QVERIFY(await(controller.deleteRemote(u"vault"_s)));
         QVERIFY(await(controller.deleteRemote(u"made"_s)));
-        QVERIFY(logHas(u"Remote delete successfully"_s));
+        QVERIFY(vantyx::test::programLogHas(u"Remote delete successfully"_s));
         QCOMPARE(remoteNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
     }
 
@@ -153,8 +147,8 @@ private Q_SLOTS:
         ProviderItem alias = described(u"alias"_s);
         option(alias, u"remote"_s).valueText = u"/tmp/S3cret-path"_s;
         QVERIFY(!await(controller.createRemote(u"bad name!"_s, alias)));
-        QVERIFY(logHas(u"Failed to create new remote. Status Code: 500"_s));
-        QVERIFY(!logHas(u"S3cret"_s));   // rclone's error reply repeats the parameters
+        QVERIFY(vantyx::test::programLogHas(u"Failed to create new remote. Status Code: 500"_s));
+        QVERIFY(!vantyx::test::programLogHas(u"S3cret"_s));   // rclone's error reply repeats the parameters
         QCOMPARE(remoteNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
     }
 
@@ -162,26 +156,22 @@ private Q_SLOTS:
     {
         FakeRcServer fake;
         QVERIFY(fake.listen());
-        ConnectionInfo::Fields f;
-        f.remoteAddress = fake.address();
-        f.useAccount = false;
-        f.os = u"linux"_s;
-        vantyx::test::selectForTest(ConnectionInfo(f));
+        vantyx::test::selectFakeServer(fake);
         auto& controller = NewRemoteController::instance();
 
         fake.setReply(u"config/providers"_s, {500, "{}", false});
         await(controller.fetchProviders());
         QCOMPARE(controller.providers().size(), 46);
-        QVERIFY(logHas(u"Failed to fetch providers. Status Code: 500"_s));
+        QVERIFY(vantyx::test::programLogHas(u"Failed to fetch providers. Status Code: 500"_s));
 
         fake.setReply(u"config/providers"_s, {200, R"({"providers":[{"Name":"x","Description":"d"},{"Name":3}]})", false});
         await(controller.fetchProviders());
         QCOMPARE(controller.providers().size(), 46);
-        QVERIFY(logHas(u"fetchProviders - Error: "_s));
+        QVERIFY(vantyx::test::programLogHas(u"fetchProviders - Error: "_s));
 
         fake.setReply(u"config/update"_s, {404, "{}", false});
         QVERIFY(!await(controller.updateRemote(u"gone"_s, ProviderItem())));
-        QVERIFY(logHas(u"Failed to edit remote. Status Code: 404"_s));
+        QVERIFY(vantyx::test::programLogHas(u"Failed to edit remote. Status Code: 404"_s));
         QCOMPARE(QJsonDocument::fromJson(fake.requestsTo(u"config/update"_s).last().body).object().keys(),
                  (QStringList{u"name"_s, u"parameters"_s}));
 

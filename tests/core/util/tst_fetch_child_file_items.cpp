@@ -1,6 +1,8 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "fake_rc_connection.h"
 #include "fake_rc_server.h"
+#include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -35,23 +37,7 @@ QStringList paths(const FileItemListing& listing)
     return out;
 }
 
-void selectFake(const FakeRcServer& fake)
-{
-    ConnectionInfo::Fields f;
-    f.remoteAddress = fake.address();
-    f.useAccount = false;
-    f.os = u"linux"_s;
-    vantyx::test::selectForTest(ConnectionInfo(f));
-}
 
-bool logHas(const QString& text)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
-}
 
 QByteArray entry(const QString& path, bool isDir)
 {
@@ -137,9 +123,9 @@ private Q_SLOTS:
         QVERIFY(missing.items.isEmpty());
         QVERIFY(missing.error.startsWith(u"Failed to load file items: "_s));
         QVERIFY(missing.error.endsWith(u", missing"_s));
-        QVERIFY(timer.elapsed() >= 150);   // waits of 50 ms and 100 ms between the three tries
-        QVERIFY(logHas(u"responseString: "_s));
-        QVERIFY(logHas(u"fetchChildFileItems - An error occurred: Failed to load file items: "_s));
+        QVERIFY(timer.elapsed() >= 135);   // waits of 50 ms and 100 ms between the three tries (timers run 5 % coarse)
+        QVERIFY(vantyx::test::programLogHas(u"responseString: "_s));
+        QVERIFY(vantyx::test::programLogHas(u"fetchChildFileItems - An error occurred: Failed to load file items: "_s));
         for (const LogEntry& e : ProgramLog::instance().history())
             QVERIFY(e.level == LogLevel::debug);
 
@@ -167,7 +153,7 @@ private Q_SLOTS:
     {
         FakeRcServer fake;
         QVERIFY(fake.listen());
-        selectFake(fake);
+        vantyx::test::selectFakeServer(fake);
         setListingRetryDelay(300ms);
         fake.setReply(u"operations/list"_s, {500, R"({"error":"busy"})", false});
         connect(&fake, &FakeRcServer::requestReceived, &fake, [&] {
@@ -179,7 +165,7 @@ private Q_SLOTS:
         setListingRetryDelay(50ms);
         QVERIFY(listing.ok());
         QCOMPARE(paths(listing), QStringList{u"docs/x"_s});
-        QVERIFY(timer.elapsed() >= 300);
+        QVERIFY(timer.elapsed() >= 270);   // the first wait, less the 5 % a coarse timer may fire early
         const auto requests = fake.requestsTo(u"operations/list"_s);
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[1].body, QByteArray(R"({"fs":"gdrive:","remote":"docs","opt":{"showOrigIDs":true,"dirsOnly":true}})"));
@@ -190,7 +176,7 @@ private Q_SLOTS:
     {
         FakeRcServer fake;
         QVERIFY(fake.listen());
-        selectFake(fake);
+        vantyx::test::selectFakeServer(fake);
         FetchRemoteList::instance().set(
             {RemoteItem(u"db"_s, u"dropbox"_s, {.options = QJsonObject{{u"dropbox_business"_s, u"true"_s}}}),
              RemoteItem(u"dp"_s, u"dropbox"_s, {.options = QJsonObject{{u"dropbox_business"_s, u"false"_s}}})});
