@@ -66,6 +66,7 @@ void Vantyx::setContent(QWidget* content)
         return;
     if (_content) {
         _box->removeWidget(_content);
+        _content->hide();
         _content->deleteLater();
     }
     _content = content;
@@ -122,7 +123,7 @@ void Vantyx::closeForGood()
 
 void Vantyx::closeEvent(QCloseEvent* event)
 {
-    if (_closingForGood) {
+    if (_closingForGood || !closeHandler()) {
         event->accept();
         return;
     }

@@ -61,6 +61,8 @@ LogScreen::LogScreen(ProgramLog& log, QWidget* parent)
     _list->setItemDelegate(_delegate);
     _list->setUniformItemSizes(false);
     _list->setResizeMode(QListView::Adjust);
+    _list->setLayoutMode(QListView::Batched);
+    _list->setBatchSize(200);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -80,10 +82,15 @@ LogScreen::LogScreen(ProgramLog& log, QWidget* parent)
     });
 
     // Keep the newest line in view when it is added at the bottom and the view was already there.
-    connect(_filter, &QAbstractItemModel::rowsInserted, this, [this] {
+    // One scroll per burst of entries, not one per entry.
+    auto* follow = new QTimer(this);
+    follow->setSingleShot(true);
+    follow->setInterval(0);
+    connect(follow, &QTimer::timeout, this, [this] {
         if (!_filter->isReversed())
             _list->scrollToBottom();
     });
+    connect(_filter, &QAbstractItemModel::rowsInserted, follow, qOverload<>(&QTimer::start));
     buildActions();
     _list->scrollToBottom();
 }

@@ -1,0 +1,147 @@
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "util/file_picker.h"
+#include "view/components/log_filter_model.h"
+#include "view/components/log_list_model.h"
+#include "view/components/log_screen.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace vantyx::test;
+
+namespace {
+struct AnsweringPicker : FilePicker {
+    QString answer;
+    QString asked;
+    QString saveFile(QWidget*, const QString&, const QString& suggested, const QString&) override
+    {
+        asked = suggested;
+        return answer;
+    }
+};
+} // namespace
+
+class LogScreenTest : public QObject {
+    Q_OBJECT
+    ProgramLog* log = nullptr;
+    LogScreen* screen = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        log = new ProgramLog;
+        log->add(LogLevel::info, QStringLiteral("Rclone started at port = 5572"));
+        log->add(LogLevel::error, QStringLiteral("Failed to start Embedded Rclone"));
+        log->add(LogLevel::verbose, QStringLiteral("verbose detail"));
+        screen = new LogScreen(*log);
+        screen->resize(800, 600);
+        screen->show();
+    }
+    void cleanup()
+    {
+        delete screen;
+        delete log;
+    }
+
+    void modelsAreSound()
+    {
+        LogListModel list(*log);
+        QAbstractItemModelTester listTester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        LogFilterModel filter;
+        filter.setSourceModel(&list);
+        QAbstractItemModelTester filterTester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int i = 0; i < 1005; ++i)
+            log->add(LogLevel::debug, QString::number(i));
+        filter.setReversed(true);
+        filter.setSearchText(QStringLiteral("100"));
+        filter.setLevelShown(LogLevel::debug, false);
+        log->clear();
+        QCOMPARE(list.rowCount(), 0);
+    }
+
+    void showsHistoryAndNewEntriesLive()
+    {
+        QCOMPARE(screen->shownLines().size(), 3);
+        QVERIFY(screen->shownLines().first().startsWith(QStringLiteral("[INFO] ")));
+        log->add(LogLevel::warning, QStringLiteral("Retrying connection"));
+        QCOMPARE(screen->shownLines().size(), 4);
+        QVERIFY(screen->shownLines().last().endsWith(QStringLiteral("Retrying connection")));
+        saveScreenshot(screen, QStringLiteral("log-screen"));
+    }
+
+    void neverShowsMoreThanTheLogHolds()
+    {
+        for (int i = 0; i < ProgramLog::kCapacity + 50; ++i)
+            log->add(LogLevel::debug, QStringLiteral("line %1").arg(i));
+        QCOMPARE(screen->shownLines().size(), ProgramLog::kCapacity);
+        QVERIFY(screen->shownLines().last().endsWith(QStringLiteral("line 1049")));
+        QVERIFY(screen->shownLines().first().endsWith(QStringLiteral("line 50")));
+    }
+
+    void filtersByLevelAndText()
+    {
+        QTest::mouseClick(screen->levelButton(LogLevel::info), Qt::LeftButton);
+        QCOMPARE(screen->shownLines().size(), 2);
+        QTest::keyClicks(screen->searchField(), QStringLiteral("EMBEDDED"));
+        QCOMPARE(screen->shownLines().size(), 1);
+        QVERIFY(screen->shownLines().first().contains(QStringLiteral("Failed to start Embedded Rclone")));
+        // A new line that matches both appears at once; one that does not stays out.
+        log->add(LogLevel::error, QStringLiteral("embedded again"));
+        log->add(LogLevel::info, QStringLiteral("embedded but info"));
+        QCOMPARE(screen->shownLines().size(), 2);
+        screen->searchField()->clear();
+        QTest::mouseClick(screen->levelButton(LogLevel::info), Qt::LeftButton);
+        QCOMPARE(screen->shownLines().size(), 5);
+    }
+
+    void reverseExpandCleanAndCopy()
+    {
+        screen->reverseAction()->trigger();
+        QVERIFY(screen->shownLines().first().endsWith(QStringLiteral("verbose detail")));
+        QCOMPARE(screen->expandAction()->text(), QStringLiteral("Collapse logs"));
+        screen->expandAction()->trigger();
+        QCOMPARE(screen->expandAction()->text(), QStringLiteral("Expand logs"));
+
+        screen->copyAllAction()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), screen->allLines().join(QLatin1Char('\n')));
+        QCOMPARE(screen->statusText(), QStringLiteral("All logs copied in buffer"));
+        const QModelIndex first = screen->listView()->model()->index(0, 0);
+        const QPoint at = screen->listView()->visualRect(first).center();
+        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(screen->listView()->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("verbose detail")));
+        QCOMPARE(screen->statusText(), QStringLiteral("Log item is copied in clipboard"));
+
+        screen->cleanAction()->trigger();
+        QVERIFY(screen->shownLines().isEmpty());
+        QVERIFY(log->history().isEmpty());
+    }
+
+    void shareSavesTheLinesToTheChosenFile()
+    {
+        QTemporaryDir dir;
+        AnsweringPicker picker;
+        FilePicker::setInstance(&picker);
+        screen->shareAction()->trigger(); // cancelled: nothing written
+        QVERIFY(picker.asked.endsWith(QStringLiteral(".txt")));
+        picker.answer = dir.filePath(QStringLiteral("log.txt"));
+        screen->shareAction()->trigger();
+        FilePicker::setInstance(nullptr);
+        QFile file(picker.answer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines, screen->allLines());
+        QCOMPARE(lines.size(), 3);
+    }
+};
+
+VANTYX_UI_TEST_MAIN(LogScreenTest)
+#include "tst_log_screen.moc"
