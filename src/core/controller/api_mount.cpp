@@ -47,7 +47,8 @@ struct MountAction {
     bool logRefusedBody = false;      // rclone's reason goes to the program log too
 };
 
-// The uniform mount action: one POST, one job state log line, true on 200.
+// The uniform mount action: one POST, one job state log line, true on 200. Callers hand its task back
+// without co_await: a braced temporary inside a co_await expression is destroyed twice by GCC 12.
 QCoro::Task<bool> runMountAction(MountAction action, QByteArray body)
 {
     const API::RcResponse r = co_await API::post(action.endpoint, body);
@@ -163,20 +164,20 @@ QCoro::Task<bool> API::mount(QString fs, QString mountPoint, QString mountType, 
                                 .add(QStringLiteral("mountOpt"), mountOpt)
                                 .add(QStringLiteral("vfsOpt"), vfsOpt)
                                 .toJson();
-    co_return co_await runMountAction(
+    return runMountAction(
         {QStringLiteral("mount/mount"), QStringLiteral("Mount"), QStringLiteral("mount - Error: "), false, true}, body);
 }
 
 QCoro::Task<bool> API::unmount(QString mountPoint)
 {
     const QByteArray body = JsonBody().add(QStringLiteral("mountPoint"), mountPoint).toJson();
-    co_return co_await runMountAction(
+    return runMountAction(
         {QStringLiteral("mount/unmount"), QStringLiteral("Unmount"), QStringLiteral("unmount - Error: "), true}, body);
 }
 
 QCoro::Task<bool> API::unmountAllActiveMounts()
 {
-    co_return co_await runMountAction({QStringLiteral("mount/unmountall"), QStringLiteral("Unmount"),
+    return runMountAction({QStringLiteral("mount/unmountall"), QStringLiteral("Unmount"),
                                        QStringLiteral("unmountAllActiveMounts - Error: ")},
                                       kEmptyBody);
 }
