@@ -3,6 +3,7 @@
 #include "app/process_role.h"
 #include "controller/connection_controller.h"
 #include "controller/fetch_remote_list.h"
+#include "controller/mount_controller.h"
 #include "controller/new_remote_controller.h"
 #include "controller/settings_controller.h"
 #include "model/global.h"
@@ -73,12 +74,14 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     // 5. Settings store.
     SettingsStore& store = SettingsStore::instance();
 
-    // 5a. The remote list and the provider descriptions follow the selected connection (refreshed
-    // without waiting each time one is selected).
+    // 5a. The remote list, the provider descriptions and the mount defaults follow the selected
+    // connection (refreshed without waiting each time one is selected).
     ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList,
                                                          [] { FetchRemoteList::instance().init(); });
     ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::providers,
                                                          [] { NewRemoteController::instance().init(); });
+    ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::mountOptions,
+                                                         [] { MountController::instance().init(); });
 
     // 8. The application.
     startApp(store);
