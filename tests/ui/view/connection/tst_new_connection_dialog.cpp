@@ -1,0 +1,290 @@
+// ctest-label: integration
+#include "dialog_driver.h"
+#include "fake_rc_server.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/provider/job_state_log.h"
+#include "l10n/app_localizations.h"
+#include "util/settings_store.h"
+#include "view/connection/new_connection_dialog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTcpServer>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+class TestNewConnectionDialog : public QObject {
+    Q_OBJECT
+    RcloneFixture rclone;
+    QWidget* window = nullptr;
+    QPointer<ModalDialog> editor;
+    std::optional<bool> result;
+    QList<ConnectionInfo> handedToSave;
+
+    NewConnectionDialog* content() const { return editor ? editor->findChild<NewConnectionDialog*>() : nullptr; }
+    QLineEdit* field(const char* name) const
+    {
+        return editor->findChild<QLineEdit*>(QLatin1String(name) + QStringLiteral("Field"));
+    }
+    bool hintShown(const char* name) const
+    {
+        auto* hint = editor->findChild<PlainLabel*>(QLatin1String(name) + QStringLiteral("Hint"));
+        return hint && hint->isVisible();
+    }
+    QPushButton* button(const char* name) const { return editor->findChild<QPushButton*>(QLatin1String(name)); }
+
+    void openEditor(std::optional<ConnectionInfo> toEdit = std::nullopt)
+    {
+        result.reset();
+        handedToSave.clear();
+        auto save = [this](ConnectionInfo info) -> QCoro::Task<bool> {
+            handedToSave << info;
+            co_return co_await ConnectionController::instance().addConnection(info);
+        };
+        editor = NewConnectionDialog::open(window, save, std::move(toEdit));
+        QVERIFY(editor);
+        connect(editor, &ModalDialog::finished, this, [this](const QVariant& r) { result = r.isValid() && r.toBool(); });
+    }
+
+    void fillIn(const QString& name, const QString& address, const QString& user, const QString& password)
+    {
+        typeInto(field("displayName"), name);
+        typeInto(field("remoteAddress"), address);
+        typeInto(field("userName"), user);
+        typeInto(field("password"), password);
+    }
+
+    // Presses "Test connection" and waits until the loading dialog has gone.
+    void runTest()
+    {
+        press(button("testConnectionButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(top(window) == editor || !titleOf(top(window)).isEmpty(), 15000);
+    }
+
+    void expectSaveError(const QString& message)
+    {
+        press(button("saveButton"));
+        QCOMPARE(titleOf(top(window)), AppLocalizations::of().saveError());
+        QCOMPARE(messageOf(top(window)), message);
+        acknowledge(window);
+        QCOMPARE(top(window), editor.data());
+        QVERIFY(!result);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rclone.start());
+        window = new QWidget;
+        window->resize(1100, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanupTestCase() { delete window; }
+    void cleanup()
+    {
+        if (editor)
+            editor->close();
+        QTRY_VERIFY(!top(window));
+    }
+
+    void opensWithTheDefaultsAndTheRequiredHints()
+    {
+        openEditor();
+        QCOMPARE(titleOf(editor), QStringLiteral("New Connection"));
+        QVERIFY(editor->findChild<QCheckBox*>(QStringLiteral("useAccountBox"))->isChecked());
+        QCOMPARE(field("remoteAddress")->text(), QStringLiteral("http://127.0.0.1:5572"));
+        QVERIFY(hintShown("displayName"));
+        QVERIFY(!hintShown("remoteAddress"));
+        QVERIFY(hintShown("userName"));
+        QVERIFY(hintShown("password"));
+        QCOMPARE(field("password")->echoMode(), QLineEdit::Password);
+        typeInto(field("displayName"), QStringLiteral("x"));
+        QVERIFY(!hintShown("displayName"));
+        typeInto(field("remoteAddress"), QString());
+        QVERIFY(hintShown("remoteAddress"));
+        saveScreenshot(window, QStringLiteral("connection-editor-new"));
+
+        // The account box hides the account fields.
+        QTest::mouseClick(editor->findChild<QCheckBox*>(QStringLiteral("useAccountBox")), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        QVERIFY(!field("userName")->isVisible());
+        QVERIFY(!field("password")->isVisible());
+    }
+
+    void saveBeforeATestIsRefusedEvenWhenAllIsFilledIn()
+    {
+        openEditor();
+        fillIn(QStringLiteral("untested"), rclone.address(), rclone.user(), rclone.password());
+        expectSaveError(QStringLiteral("Test connection must be successful before saving."));
+        QVERIFY(handedToSave.isEmpty());
+    }
+
+    void failedTests_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("wrong password") << QStringLiteral("password");
+        QTest::newRow("closed port") << QStringLiteral("closed");
+        QTest::newRow("never answers") << QStringLiteral("hang");
+    }
+    void failedTests()
+    {
+        QFETCH(QString, how);
+        FakeRcServer fake;
+        QString address = rclone.address();
+        QString password = QStringLiteral("wrong");
+        if (how == QLatin1String("closed")) {
+            address = QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort());
+        } else if (how == QLatin1String("hang")) {
+            QVERIFY(fake.listen());
+            fake.setReply(QStringLiteral("core/version"), {200, {}, true});
+            address = fake.address();
+            API::setVersionTimeout(std::chrono::milliseconds(300));
+        }
+        jobStateLogProvider().clear();
+        openEditor();
+        fillIn(QStringLiteral("failing"), address, rclone.user(), password);
+        runTest();
+        API::setVersionTimeout(std::chrono::seconds(10));
+        QCOMPARE(titleOf(top(window)), QStringLiteral("Connection Test"));
+        QCOMPARE(messageOf(top(window)), QStringLiteral("Failed to connect to the server"));
+        acknowledge(window);
+        const auto log = jobStateLogProvider().value();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].eventType, QStringLiteral("ERROR"));
+        QCOMPARE(log[0].jobType, how == QLatin1String("hang") ? QStringLiteral("getVersion timed out")
+                                                               : QStringLiteral("getVersion"));
+        QVERIFY(!log[0].details.contains(rclone.password()));
+        QCOMPARE(field("password")->text(), password);   // the fields stay as they were
+        expectSaveError(QStringLiteral("Test connection must be successful before saving."));
+    }
+
+    void aSuccessfulTestLetsSaveStoreTheConnectionProtected()
+    {
+        openEditor();
+        const QString name = QStringLiteral("Second rclone");
+        fillIn(name, rclone.address(), rclone.user(), rclone.password());
+        runTest();
+        QCOMPARE(top(window), editor.data());
+        QVERIFY(notification(window));
+        QCOMPARE(notification(window)->title(), QStringLiteral("Connection Test"));
+        QCOMPARE(notification(window)->message(), QStringLiteral("Successfully connected to the server"));
+        QCOMPARE(jobStateLogProvider().value().first().eventType, QStringLiteral("INFO"));
+        saveScreenshot(window, QStringLiteral("connection-editor-tested"));
+
+        // A changed text voids the test; the same text again still needs a new test.
+        typeInto(field("userName"), rclone.user() + QStringLiteral("x"));
+        typeInto(field("userName"), rclone.user());
+        expectSaveError(QStringLiteral("Test connection must be successful before saving."));
+        runTest();
+
+        press(button("saveButton"));
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(handedToSave.size(), 1);
+        QCOMPARE(handedToSave[0].displayName, name);
+        QVERIFY(handedToSave[0].rcloneVersion.startsWith(QStringLiteral("v1.")));
+        QCOMPARE(handedToSave[0].os(), QStringLiteral("linux"));
+        QTRY_VERIFY(std::any_of(ConnectionController::instance().connections().begin(),
+                                ConnectionController::instance().connections().end(),
+                                [&](const ConnectionInfo& c) { return c.displayName == name; }));
+
+        SettingsStore::instance().sync();
+        QFile file(SettingsStore::instance().filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("protectedPassword"));
+        QVERIFY(!stored.contains(rclone.password().toUtf8()));
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+
+    void namesThatSaveRefuses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QString() << QStringLiteral("Display name cannot be empty. Please enter a display name.");
+        QTest::newRow("taken") << QStringLiteral("Second rclone")
+                               << QStringLiteral("Display name already exists. Please enter a different display name.");
+        QTest::newRow("embedded, other case")
+            << QStringLiteral("embedded RCLONE")
+            << QStringLiteral("\"Embedded Rclone\" is the name of the embedded rclone. Please enter a different display name.");
+    }
+    void namesThatSaveRefuses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        if (!ConnectionController::isReservedName(name) && !name.isEmpty()
+            && ConnectionController::instance().connections().isEmpty())
+            QSKIP("needs the connection saved by the test before");
+        openEditor();
+        fillIn(name, rclone.address(), rclone.user(), rclone.password());
+        runTest();
+        QCOMPARE(top(window), editor.data());
+        expectSaveError(message);
+        QVERIFY(handedToSave.isEmpty());
+    }
+
+    void plainHttpToAnotherMachineWarns()
+    {
+        openEditor();
+        auto* warning = editor->findChild<PlainLabel*>(QStringLiteral("plainHttpWarning"));
+        QVERIFY(!warning->isVisible());
+        typeInto(field("remoteAddress"), QStringLiteral("http://192.0.2.10:5572"));
+        QVERIFY(warning->isVisible());
+        saveScreenshot(window, QStringLiteral("connection-editor-http-warning"));
+        QTest::mouseClick(editor->findChild<QCheckBox*>(QStringLiteral("useAccountBox")), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        QVERIFY(!warning->isVisible());
+        QTest::mouseClick(editor->findChild<QCheckBox*>(QStringLiteral("useAccountBox")), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        typeInto(field("remoteAddress"), QStringLiteral("https://192.0.2.10:5572"));
+        QVERIFY(!warning->isVisible());
+    }
+
+    void editingKeepsOrChangesTheNameAndTheCloseIconStoresNothing()
+    {
+        ConnectionController& controller = ConnectionController::instance();
+        const auto existing = std::find_if(controller.connections().begin(), controller.connections().end(),
+                                           [](const ConnectionInfo& c) { return c.displayName == u"Second rclone"; });
+        if (existing == controller.connections().end())
+            QSKIP("needs the connection saved by the test before");
+        const ConnectionInfo original = *existing;
+
+        // The close icon after a successful test stores nothing.
+        openEditor(original);
+        QCOMPARE(titleOf(editor), QStringLiteral("Edit Connection"));
+        QCOMPARE(field("password")->text(), rclone.password());
+        typeInto(field("displayName"), QStringLiteral("Renamed"));
+        runTest();
+        press(editor->findChild<QToolButton*>(QStringLiteral("dialogCloseButton")));
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(!*result);
+        QCOMPARE(controller.connections().last().displayName, QStringLiteral("Second rclone"));
+
+        // Keeping the name saves; so does a new name.
+        openEditor(original);
+        runTest();
+        press(button("saveButton"));
+        QTRY_VERIFY(result.has_value() && *result);
+        QCOMPARE(controller.connections().last().displayName, QStringLiteral("Second rclone"));
+
+        openEditor(controller.connections().last());
+        typeInto(field("displayName"), QStringLiteral("Renamed"));
+        runTest();
+        press(button("saveButton"));
+        QTRY_VERIFY(result.has_value() && *result);
+        QCOMPARE(controller.connections().last().displayName, QStringLiteral("Renamed"));
+        QVERIFY(handedToSave.isEmpty());   // an edit goes to editConnection, not the save callback
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestNewConnectionDialog)
+#include "tst_new_connection_dialog.moc"
