@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/process_role.h"
+#include "db/database_provider.h"
 #include "controller/connection_controller.h"
 #include "controller/fetch_remote_list.h"
 #include "controller/mount_controller.h"
@@ -70,6 +71,9 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
 
     // 3. Version.
     Global::appVersion = getVersionInfo();
+
+    // 4. The database layer; the file itself is opened on first use.
+    initSqliteLayer();
 
     // 5. Settings store.
     SettingsStore& store = SettingsStore::instance();

@@ -12,10 +12,7 @@ ModalDialog* openConfirmDialog(const QString& message, const ConfirmDialogOption
     const AppLocalizations& l = AppLocalizations::of();
     auto* proceed = new CustomFilledButton(options.proceedButtonText.value_or(l.proceed()));
     proceed->setObjectName(QStringLiteral("proceedButton"));
-    proceed->setOnPressed([proceed] {
-        if (ModalDialog* d = ModalDialog::containing(proceed))
-            d->close(true);
-    });
+    proceed->setOnPressed([proceed] { ModalDialog::closeContaining(proceed, true); });
     auto* dialog = new CustomDialog(CustomDialog::titleRow(options.title.value_or(l.warning()), options.showCloseButton),
                                     messageLabel(message), {proceed});
     dialog->setMaximumWidth(kMessageDialogMaxWidth);

@@ -17,10 +17,7 @@ ModalDialog* openLogView(QWidget* context)
     const AppLocalizations& l = AppLocalizations::of();
     auto* close = new CustomFilledButton(l.close());
     close->setObjectName(QStringLiteral("dialogButton"));
-    close->setOnPressed([close] {
-        if (ModalDialog* d = ModalDialog::containing(close))
-            d->close(true);
-    });
+    close->setOnPressed([close] { ModalDialog::closeContaining(close, true); });
     auto* body = new CustomContainerInDlg(new LogScreen, kLogBoxSize, kLogBoxSize);
     auto* dialog = new CustomDialog(CustomDialog::titleRow(l.applicationLog(), false), body, {close});
     return DialogLayer::openIn(context, dialog);

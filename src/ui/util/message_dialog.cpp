@@ -11,10 +11,7 @@ CustomDialog* messageDialog(const QString& title, QWidget* content, const QStrin
     auto* button = new CustomFilledButton(buttonText);
     button->setObjectName(QStringLiteral("dialogButton"));
     auto* dialog = new CustomDialog(CustomDialog::titleRow(title, false), content, {button});
-    button->setOnPressed([button] {
-        if (ModalDialog* d = ModalDialog::containing(button))
-            d->close(true);
-    });
+    button->setOnPressed([button] { ModalDialog::closeContaining(button, true); });
     dialog->setMaximumWidth(kMessageDialogMaxWidth);
     return dialog;
 }

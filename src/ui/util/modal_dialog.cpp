@@ -47,6 +47,12 @@ ModalDialog* ModalDialog::containing(const QWidget* w)
     return nullptr;
 }
 
+void ModalDialog::closeContaining(const QWidget* w, const QVariant& result)
+{
+    if (ModalDialog* d = containing(w))
+        d->close(result);
+}
+
 void ModalDialog::close(const QVariant& result)
 {
     if (_closed)

@@ -45,6 +45,8 @@ public:
 
     // The closest open dialog that holds `w`, or none.
     static ModalDialog* containing(const QWidget* w);
+    // Closes the dialog that holds `w` (a button of it) with a result; nothing when there is none.
+    static void closeContaining(const QWidget* w, const QVariant& result = QVariant());
 
 Q_SIGNALS:
     void finished(const QVariant& result);

@@ -95,10 +95,7 @@ QWidget* CustomDialog::titleRow(const QString& text, bool closable)
         close->setIconSize(QSize(24, 24));
         close->setCursor(Qt::PointingHandCursor);
         watchTheme(close, [close](const AppTheme& t) { close->setIcon(materialIcon(MaterialIcon::close, t.onSecondary)); });
-        QObject::connect(close, &QToolButton::clicked, close, [close] {
-            if (ModalDialog* d = ModalDialog::containing(close))
-                d->close();
-        });
+        QObject::connect(close, &QToolButton::clicked, close, [close] { ModalDialog::closeContaining(close); });
         box->addWidget(close, 0, Qt::AlignTop);
     }
     return row;

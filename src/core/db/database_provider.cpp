@@ -1,0 +1,246 @@
+#include "db/database_provider.h"
+
+#include "db/database_error.h"
+#include "db/sql_table.h"
+#include "util/async_mutex.h"
+#include "util/dprint.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+
+// Another process (a further window) may hold the file's lock for its own upgrade or write; wait for it
+// rather than failing at once.
+constexpr int kBusyTimeoutMs = 30000;
+
+const QString kSqliteDriver = QStringLiteral("QSQLITE");
+
+// Databases by absolute file path. Weak, so that a file nobody uses any more is closed; the process's
+// own database is held by sharedDatabase().
+QHash<QString, std::weak_ptr<Database>>& openFiles()
+{
+    static QHash<QString, std::weak_ptr<Database>> files;
+    return files;
+}
+
+struct SharedDatabase {
+    // Qt's driver and connection registries must outlive the database held here: touching them first
+    // makes them the older statics, destroyed after this one, whose destructor closes the connection
+    // through them.
+    SharedDatabase()
+    {
+        QSqlDatabase::isDriverAvailable(kSqliteDriver);
+        QSqlDatabase::contains(QStringLiteral("vantyx"));
+        // Closed while the application object still delivers the worker's queued calls; when the process
+        // ends through exit() instead, the application object is never destroyed and this destructor
+        // closes it.
+        qAddPostRoutine(close);
+    }
+    static void close();
+    std::shared_ptr<Database> db;
+};
+
+SharedDatabase& shared()
+{
+    static SharedDatabase holder;
+    return holder;
+}
+
+void SharedDatabase::close()
+{
+    shared().db.reset();
+}
+
+int userVersion(QSqlDatabase& db)
+{
+    const auto rows = SqlTable::select(db, QStringLiteral("PRAGMA user_version"));
+    return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
+}
+
+void rollback(QSqlDatabase& db)
+{
+    // A failed statement may already have ended the transaction; nothing is left to undo then.
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+}
+
+// Logs the outcome of an opening once, on the interface thread.
+QCoro::Task<> reportOpening(std::shared_ptr<Database> db)
+{
+    try {
+        const int found = co_await db->whenOpen();
+        if (found > kDatabaseVersion)
+            appLogWarning(QStringLiteral("Database %1 has version %2, newer than %3: used as it is")
+                              .arg(db->filePath(), QString::number(found), QString::number(kDatabaseVersion)));
+        else if (found == 0)
+            appLogInfo(QStringLiteral("Database %1 created at version %2")
+                           .arg(db->filePath(), QString::number(kDatabaseVersion)));
+        else if (found != kDatabaseVersion)
+            appLogInfo(QStringLiteral("Database %1 brought from version %2 to %3")
+                           .arg(db->filePath(), QString::number(found), QString::number(kDatabaseVersion)));
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("Cannot open the database: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace
+
+bool initSqliteLayer()
+{
+    shared();
+    if (QSqlDatabase::isDriverAvailable(kSqliteDriver))
+        return true;
+    appLogError(QStringLiteral("The SQLite driver is not available; saved jobs cannot be read or written"));
+    return false;
+}
+
+QString getDatabasePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        throw DatabaseError(QStringLiteral("There is no documents folder"));
+    if (!QDir().mkpath(folder))
+        throw DatabaseError(QStringLiteral("Cannot create the documents folder %1").arg(folder));
+    return folder;
+}
+
+std::shared_ptr<Database> openDatabase(const QString& filePath)
+{
+    const QString key = QFileInfo(filePath).absoluteFilePath();
+    auto& files = openFiles();
+    if (auto db = files.value(key).lock(); db && !db->hasFailed())
+        return db;
+    auto db = std::make_shared<Database>(key, openAndPrepare);
+    files.insert(key, db);
+    reportOpening(db);
+    return db;
+}
+
+std::shared_ptr<Database> initDatabase()
+{
+    const QString folder = getDatabasePath();
+    appLogDebug(QStringLiteral(">> Database path: ") + folder);
+    const QString file = QDir(folder).filePath(QString::fromLatin1(kDatabaseFileName));
+    appLogDebug(QStringLiteral("Database path: ") + file);
+    return openDatabase(file);
+}
+
+std::shared_ptr<Database> sharedDatabase()
+{
+    auto& holder = shared();
+    if (!holder.db || holder.db->hasFailed())
+        holder.db = initDatabase();
+    return holder.db;
+}
+
+QCoro::Task<std::shared_ptr<Database>> database()
+{
+    auto db = sharedDatabase();
+    co_await db->whenOpen();
+    co_return db;
+}
+
+void onConfigure(QSqlDatabase& db)
+{
+    SqlTable::exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+QStringList initialScript()
+{
+    return {
+        QStringLiteral("CREATE TABLE job ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "title TEXT, "
+                       "type INTEGER, "
+                       "lastUpdated TEXT, "
+                       "lastExecution TEXT, "
+                       "created TEXT, "
+                       "srcRemote TEXT, "
+                       "srcPath TEXT, "
+                       "dstRemote TEXT, "
+                       "dstPath TEXT, "
+                       "configJson TEXT, "
+                       "anotherAddTargetList TEXT, "
+                       "isChildJob TEXT, "
+                       "parentId TEXT, "
+                       "connectionName TEXT)"),
+        QStringLiteral("CREATE TABLE history ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "jobId INTEGER, "
+                       "startTime TEXT, "
+                       "elapsedTime INTEGER, "
+                       "status TEXT, "
+                       "numFiles INTEGER, "
+                       "numBytes INTEGER)"),
+    };
+}
+
+void createTableV1(QStringList& batch)
+{
+    batch.append(initialScript());
+}
+
+void onCreate(QSqlDatabase& db)
+{
+    QStringList batch;
+    createTableV1(batch);
+    for (const QString& statement : batch)
+        SqlTable::exec(db, statement);
+}
+
+void onUpgrade(QSqlDatabase& db, int oldVersion)
+{
+    const QString embedded = QString::fromLatin1(kEmbeddedConnectionName);
+    if (oldVersion < 2) {
+        SqlTable::exec(db, QStringLiteral("ALTER TABLE job ADD COLUMN anotherAddTargetList TEXT"));
+        SqlTable::exec(db,
+                       QStringLiteral("UPDATE job SET anotherAddTargetList = '[]' WHERE anotherAddTargetList IS NULL"));
+    }
+    if (oldVersion < 3) {
+        SqlTable::exec(db, QStringLiteral("ALTER TABLE job ADD COLUMN isChildJob TEXT"));
+        SqlTable::exec(db, QStringLiteral("ALTER TABLE job ADD COLUMN parentId TEXT"));
+        SqlTable::exec(db, QStringLiteral("UPDATE job SET isChildJob = 'false' WHERE isChildJob IS NULL"));
+    }
+    if (oldVersion < 4) {
+        SqlTable::exec(db, QStringLiteral("ALTER TABLE job ADD COLUMN connectionName TEXT"));
+        SqlTable::exec(db, QStringLiteral("UPDATE job SET connectionName = ? WHERE connectionName IS NULL"),
+                       {embedded});
+    }
+    if (oldVersion < 5)
+        SqlTable::exec(
+            db, QStringLiteral("UPDATE job SET connectionName = ? WHERE LOWER(connectionName) = 'internal rclone'"),
+            {embedded});
+}
+
+int openAndPrepare(QSqlDatabase& db)
+{
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!db.open())
+        throw DatabaseError(QStringLiteral("Cannot open %1").arg(db.databaseName()), db.lastError());
+    // Outside the transaction: SQLite ignores this pragma inside one.
+    onConfigure(db);
+
+    // The version is read under the exclusive lock, so that of two processes opening an old file at the
+    // same time only the first upgrades it and the second finds the new version.
+    SqlTable::exec(db, QStringLiteral("BEGIN EXCLUSIVE"));
+    try {
+        const int found = userVersion(db);
+        if (found == 0)
+            onCreate(db);
+        else if (found < kDatabaseVersion)
+            onUpgrade(db, found);
+        // A file of a later version is left exactly as it is: never downgraded.
+        if (found < kDatabaseVersion)
+            SqlTable::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kDatabaseVersion));
+        SqlTable::exec(db, QStringLiteral("COMMIT"));
+        return found;
+    } catch (...) {
+        rollback(db);
+        throw;
+    }
+}
