@@ -7,11 +7,16 @@
 #include "controller/mount_controller.h"
 #include "controller/new_remote_controller.h"
 #include "controller/settings_controller.h"
+#include "controller/update_checker.h"
 #include "model/global.h"
 #include "platform/single_instance.h"
+#include "util/comm_client.h"
 #include "util/common.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
+#include "util/update_notice.h"
+#include "util/window_util.h"
+#include "view/tray/tray_controller.h"
 #include "view/vantyx.h"
 
 #include <QApplication>
@@ -60,12 +65,13 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     Global::windowId = role->windowId;
     if (role->commPort)
         Global::commPort = *role->commPort;
-    Global::commClientAuthKey = role->commClientAuthKey;
+    Global::commClientAuthKey = CommClient::keyFromCommandLine(role->commClientAuthKey);
     appLogInfo(QStringLiteral("windowId = %1").arg(Global::windowId));
 
     // 2. Only one main window per user.
     if (Global::isMainWindow() && !singleInstance().tryAcquire()) {
         appLogInfo(QStringLiteral("Another instance is running"));
+        co_await activateCurrentApp();
         co_return 0;
     }
 
@@ -87,7 +93,17 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::mountOptions,
                                                          [] { MountController::instance().init(); });
 
-    // 8. The application.
+    // 7. The update feed (main window only).
+    setAutoUpdater(Global::windowId, store);
+    if (Global::isMainWindow())
+        installUpdateNotice();
+
+    // 8. The inter-window link (not awaited) and the application. Windows close to the tray or end their
+    // own process, so the last closed window must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    startInterWindowLink();
     startApp(store);
+    if (Global::isMainWindow())
+        TrayController::instance().startDelayedActions();
     co_return std::nullopt;
 }

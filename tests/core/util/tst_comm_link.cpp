@@ -1,3 +1,4 @@
+#include "log_test_util.h"
 #include "model/global.h"
 #include "test_env.h"
 #include "util/comm_client.h"
@@ -17,19 +18,11 @@
 #include <stdexcept>
 
 using vantyx::test::await;
+using vantyx::test::programLogHas;
 using namespace std::chrono_literals;
 
 namespace {
 const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-bool logHas(const QString& text)
-{
-    for (const auto& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
-}
 
 // A raw peer for what our own client never sends.
 std::unique_ptr<QTcpSocket> rawPeer(int port)
@@ -94,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(await(server->start()));
         QVERIFY(server->port() > 0);
         QCOMPARE(Global::commPort, server->port());
-        QVERIFY(logHas(QStringLiteral("Main window started on port %1").arg(server->port())));
+        QVERIFY(programLogHas(QStringLiteral("Main window started on port %1").arg(server->port())));
     }
 
     void cleanup()
@@ -109,7 +102,7 @@ private Q_SLOTS:
         server->setMainWindowVisibleQuery([] { return true; });
         CommClient* a = authenticatedClient(3);
         QVERIFY(a);
-        QVERIFY(logHas(QStringLiteral("Connected to main window at 127.0.0.1:%1").arg(server->port())));
+        QVERIFY(programLogHas(QStringLiteral("Connected to main window at 127.0.0.1:%1").arg(server->port())));
         CommClient* b = authenticatedClient(4);
         QVERIFY(b);
         QCOMPARE(server->getClients().size(), 2);
@@ -124,8 +117,8 @@ private Q_SLOTS:
         a->sendMessage(QStringLiteral("child_closing:3"));
         a->disconnect();
         QVERIFY(removed.wait(5000));
-        QTRY_VERIFY(logHas(QStringLiteral("Child window 3 is closing")));
-        QVERIFY(logHas(QStringLiteral("Child window 3 has been disconnected and removed.")));
+        QTRY_VERIFY(programLogHas(QStringLiteral("Child window 3 is closing")));
+        QVERIFY(programLogHas(QStringLiteral("Child window 3 has been disconnected and removed.")));
         QCOMPARE(server->getClients().size(), 1);
         QCOMPARE(await(b->sendMessageAndReceiveResponse()), QStringLiteral("1"));
     }
@@ -146,7 +139,7 @@ private Q_SLOTS:
         peer->write(CommMessageFramer::frame(message));
         QCOMPARE(readLine(*peer), QStringLiteral("auth_failed"));
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(logHas(QStringLiteral("Child window 1 failed authentication")));
+        QVERIFY(programLogHas(QStringLiteral("Child window 1 failed authentication")));
         QVERIFY(server->getClients().isEmpty());
     }
 
@@ -155,7 +148,7 @@ private Q_SLOTS:
         CommClient* c = newClient(5);
         QVERIFY(await(c->connect(QStringLiteral("not-the-key"))));
         QTRY_COMPARE(exits, QList<int>{1});
-        QVERIFY(logHas(QStringLiteral("Authentication failed")));
+        QVERIFY(programLogHas(QStringLiteral("Authentication failed")));
         QVERIFY(!c->isConnected());
     }
 
@@ -165,8 +158,8 @@ private Q_SLOTS:
         QVERIFY(peer);
         peer->write(CommMessageFramer::frame(QStringLiteral("visible_window_count")));
         peer->write(CommMessageFramer::frame(QStringLiteral("child_closing:2")));
-        QTRY_VERIFY(logHas(QStringLiteral("Unexpected message from child window 1: child_closing:2")));
-        QVERIFY(logHas(QStringLiteral("Unexpected message from child window 1: visible_window_count")));
+        QTRY_VERIFY(programLogHas(QStringLiteral("Unexpected message from child window 1: child_closing:2")));
+        QVERIFY(programLogHas(QStringLiteral("Unexpected message from child window 1: visible_window_count")));
         QVERIFY(staysSilent(*peer));
     }
 
@@ -176,7 +169,7 @@ private Q_SLOTS:
         auto peer = rawPeer(server->port());
         QVERIFY(peer);
         QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
-        QVERIFY(logHas(QStringLiteral("did not authenticate in time")));
+        QVERIFY(programLogHas(QStringLiteral("did not authenticate in time")));
     }
 
     void coalescedAndSplitMessagesAreAllHandled()
@@ -277,14 +270,14 @@ private Q_SLOTS:
         server->broadcastMessage(QStringLiteral("terminate"));
         QTRY_COMPARE(exits, (QList<int>{0, 0}));
         QVERIFY(staysSilent(*stranger));
-        QVERIFY(logHas(QStringLiteral("Received from main window: terminate")));
+        QVERIFY(programLogHas(QStringLiteral("Received from main window: terminate")));
     }
 
     void unexpectedMessageFromMainWindowIsLogged()
     {
         QVERIFY(authenticatedClient(1));
         server->broadcastMessage(QStringLiteral("dance"));
-        QTRY_VERIFY(logHas(QStringLiteral("Unexpected message from main window: dance")));
+        QTRY_VERIFY(programLogHas(QStringLiteral("Unexpected message from main window: dance")));
         QVERIFY(exits.isEmpty());
     }
 
@@ -308,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(await(second.connect(std::nullopt)));
         second.sendMessage(QStringLiteral("activate_app:%1").arg(kKey));
         QVERIFY(activate.wait(5000));
-        QVERIFY(logHas(QStringLiteral("Activate app")));
+        QVERIFY(programLogHas(QStringLiteral("Activate app")));
         QTRY_COMPARE(shown.count(), 1);
         // The second start is no window.
         QCOMPARE(server->getClients().size(), 1);
@@ -329,8 +322,8 @@ private Q_SLOTS:
         QVERIFY(!await(c.connect(kKey)));
         QTRY_COMPARE_WITH_TIMEOUT(gaveUp, 1, 20000);
         QCOMPARE(c.attempts(), 0);
-        QVERIFY(logHas(QStringLiteral("Retrying connection to main window in 0 seconds... (Attempt 10/10)")));
-        QVERIFY(!logHas(QStringLiteral("(Attempt 11/10)")));
+        QVERIFY(programLogHas(QStringLiteral("Retrying connection to main window in 0 seconds... (Attempt 10/10)")));
+        QVERIFY(!programLogHas(QStringLiteral("(Attempt 11/10)")));
         int failures = 0;
         for (const auto& e : ProgramLog::instance().history())
             failures += e.message.startsWith(QLatin1String("Failed to connect to server: "));
@@ -349,7 +342,7 @@ private Q_SLOTS:
         // The main process goes away and comes back on the same port.
         const int port = server->port();
         server.reset();
-        QTRY_VERIFY(logHas(QStringLiteral("(Attempt 1/10)")));
+        QTRY_VERIFY(programLogHas(QStringLiteral("(Attempt 1/10)")));
         server = std::make_unique<CommServer>(port);
         QVERIFY(await(server->start()));
         QVERIFY(reconnected.wait(5000));
@@ -384,7 +377,7 @@ private Q_SLOTS:
         }
         server = std::make_unique<CommServer>(base);
         QVERIFY(!await(server->start()));
-        QVERIFY(logHas(QStringLiteral("Failed to find a free port after multiple attempts.")));
+        QVERIFY(programLogHas(QStringLiteral("Failed to find a free port after multiple attempts.")));
     }
 
     void instanceFileIsOwnerOnly()

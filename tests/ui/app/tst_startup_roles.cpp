@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 
 // Starts the real program in its roles.
@@ -32,10 +33,15 @@ private Q_SLOTS:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
 
-        // A further window does not count as the running instance.
+        // A further window does not count as the running instance. (On the running program's port a wrong
+        // key would end it at once, so it gets a port where it can only keep trying.)
+        QTcpServer unused;
+        QVERIFY(unused.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(unused.serverPort());
+        unused.close();
         QProcess further;
-        further.start(binary(), {QStringLiteral("--client-window-standalone"), QStringLiteral("1"),
-                                 QStringLiteral("13542"), QStringLiteral("key")});
+        further.start(binary(), {QStringLiteral("--client-window-standalone"), QStringLiteral("1"), port,
+                                 QStringLiteral("key")});
         QVERIFY(further.waitForStarted());
         QVERIFY(!further.waitForFinished(1500));
         further.kill();

@@ -1,0 +1,63 @@
+#include "util/update_notice.h"
+
+#include "controller/update_checker.h"
+#include "l10n/app_localizations.h"
+#include "util/alert_dlg.h"
+#include "util/confirm_dialog.h"
+
+#include <QDesktopServices>
+
+namespace {
+QCoro::Task<> offerReleasePage(QString message, QUrl page, QWidget* context)
+{
+    ConfirmDialogOptions options;
+    options.title = AppLocalizations::of().checkForUpdates();
+    options.proceedButtonText = QStringLiteral("Open release page");
+    options.context = context;
+    const bool open = co_await showConfirmDialog(message, options);
+    if (open)
+        QDesktopServices::openUrl(page);
+}
+} // namespace
+
+void showUpdateCheckResult(const UpdateCheckResult& result, bool foreground, QWidget* context)
+{
+    using Outcome = UpdateCheckResult::Outcome;
+    if (!foreground && result.outcome != Outcome::updateAvailable)
+        return;
+    const QString title = AppLocalizations::of().checkForUpdates();
+    const QString ok = AppLocalizations::of().ok();
+    switch (result.outcome) {
+    case Outcome::updateAvailable: {
+        const QString message = QStringLiteral("Vantyx %1 is available. You have version %2.")
+                                    .arg(result.latest->version, result.currentVersion);
+        if (result.latest->releasePage.isValid() && !result.latest->releasePage.isEmpty())
+            offerReleasePage(message, result.latest->releasePage, context);
+        else
+            showAlertDialog(context, title, message, ok);
+        break;
+    }
+    case Outcome::upToDate:
+        showAlertDialog(context, title,
+                        QStringLiteral("You have the newest version of Vantyx (%1).").arg(result.currentVersion), ok);
+        break;
+    case Outcome::failed:
+        showAlertDialog(context, title, QStringLiteral("The update check failed: %1").arg(result.error), ok);
+        break;
+    case Outcome::noFeed:
+        showAlertDialog(context, title, QStringLiteral("No update feed address is set, so updates are not checked."),
+                        ok);
+        break;
+    }
+}
+
+void installUpdateNotice()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QObject::connect(
+        &UpdateChecker::instance(), &UpdateChecker::checkFinished, &UpdateChecker::instance(),
+        [](const UpdateCheckResult& result, bool foreground) { showUpdateCheckResult(result, foreground); });
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+class QWidget;
+
+// The window operations of every process, over the inter-window link: further windows are processes of
+// their own; the main window hides to the tray instead of closing.
+
+// The top-level window of this process (the root object), or null.
+QWidget* appWindow();
+// Brings a window to view: shown, not minimised, raised and active.
+void showAppWindow(QWidget* window);
+
+// Start-up: the main process starts its server (and publishes its port and key for a second start); a
+// further window connects to the main process with its key. Both wire the link to this process's window.
+QCoro::Task<> startInterWindowLink();
+
+// Opens a further window: the program's own executable with the further-window arguments; the key goes
+// in its environment, never on its command line.
+QCoro::Task<> createClientWindow();
+// The program to start for a further window; the running executable unless a test sets another.
+void setClientWindowProgram(const QString& program);
+
+// Main window: hides it to the tray (minimises it where there is no tray). Further window: announces its
+// end, destroys its window and ends the process with code 0.
+QCoro::Task<> closeWindow();
+// Whether this window is the last one visible. A further window that gets no answer is not the last.
+QCoro::Task<bool> isLastWindow();
+// Tells every further window to show itself, then shows the main window.
+void showAllWindow();
+// A second start of the program: asks the running one to show its windows. The caller then exits 0.
+QCoro::Task<> activateCurrentApp();
+
+// Before any window closes: the one-time notice that the program goes on in the tray, when this is the
+// last visible window. Always answers true.
+QCoro::Task<bool> trayNotice(QWidget* context);
+// The end of the program: stops the embedded rclone when `kill`, destroys the main window, exits with 0.
+QCoro::Task<> closeAppAndKillRclone(bool kill);
+// What every close request of a window runs: the tray notice, then the window closing.
+QCoro::Task<> onWindowClose(QWidget* context);

@@ -1,0 +1,153 @@
+#include "view/tray/tray_controller.h"
+
+#include "controller/settings_controller.h"
+#include "controller/update_checker.h"
+#include "l10n/app_localizations.h"
+#include "util/comm_server.h"
+#include "util/confirm_dialog.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+#include "util/window_util.h"
+#include "view/tray/tray_menu.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+constexpr qint64 kSecondsPerDay = 86'400;
+// Local time without a zone designator, as the key has always been written.
+const QString kIsoLocal = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+} // namespace
+
+TrayController::TrayController(SettingsStore& store, CommServer& server, UpdateChecker& checker, QObject* parent)
+    : QObject(parent), _store(store), _server(server), _checker(checker)
+{
+}
+
+TrayController& TrayController::instance()
+{
+    static auto* controller =
+        new TrayController(SettingsStore::instance(), CommServer::instance(), UpdateChecker::instance());
+    return *controller;
+}
+
+void TrayController::setDelays(std::chrono::milliseconds updateCheck, std::chrono::milliseconds trayListener)
+{
+    _updateCheckDelay = updateCheck;
+    _trayListenerDelay = trayListener;
+}
+
+void TrayController::startDelayedActions()
+{
+    if (_delayedStarted)
+        return;
+    _delayedStarted = true;
+    QTimer::singleShot(_updateCheckDelay, this, [this] { checkForMonthlyUpdate(); });
+    QTimer::singleShot(_trayListenerDelay, this, &TrayController::attachTrayListener);
+}
+
+void TrayController::attachTrayListener()
+{
+    TrayMenu& tray = TrayMenu::instance();
+    tray.setListening(true);
+    connect(&tray, &TrayMenu::menuItemClicked, this, &TrayController::onTrayMenuItemClick, Qt::UniqueConnection);
+}
+
+void TrayController::detachTrayListener()
+{
+    TrayMenu& tray = TrayMenu::instance();
+    tray.setListening(false);
+    disconnect(&tray, &TrayMenu::menuItemClicked, this, &TrayController::onTrayMenuItemClick);
+}
+
+void TrayController::onTrayMenuItemClick(const QString& key)
+{
+    if (key == QLatin1String(TrayMenu::kShowWindow))
+        showAllWindow();
+    else if (key == QLatin1String(TrayMenu::kExitApp))
+        processMainAppQuit();
+}
+
+QCoro::Task<bool> TrayController::anyWindowHasJobs(const QList<int>& windows)
+{
+    for (int id : windows) {
+        try {
+            const QString answer = co_await _server.sendMessageAndReceiveResponse(id);
+            if (answer == QLatin1String("yes"))
+                co_return true;
+        } catch (const std::exception& e) {
+            appLogError(QString::fromUtf8(e.what()));
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> TrayController::processMainAppQuit()
+{
+    // A second Exit while the first one asks would quit behind the user's back.
+    if (_quitting)
+        co_return false;
+    _quitting = true;
+    QPointer<TrayController> self(this);
+    bool quit = false;
+    try {
+        const bool kill = _store.getBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp)).value_or(true);
+        const QList<int> windows = _server.getClients();
+        bool running = _localJobs && _localJobs();
+        if (!running)
+            running = co_await anyWindowHasJobs(windows);
+        if (!self)
+            co_return false;
+        bool confirmed = true;
+        if (running) {
+            const AppLocalizations& l = AppLocalizations::of();
+            confirmed = co_await showConfirmDialog(kill ? l.confirmQuitAppAndCancelAllActiveTransfers()
+                                                        : l.confirmCloseAppWhenJobsRunning());
+        }
+        if (self && confirmed) {
+            _server.broadcastMessage(QStringLiteral("terminate"));
+            quit = true;
+            if (_quit)
+                co_await _quit(kill);
+            else
+                co_await closeAppAndKillRclone(kill);
+        }
+    } catch (const std::exception& e) {
+        // The program keeps running; Exit can be chosen again.
+        appLogDebug(QStringLiteral("Quit abandoned: %1").arg(QString::fromUtf8(e.what())));
+        quit = false;
+    }
+    if (self)
+        _quitting = false;
+    co_return quit;
+}
+
+QCoro::Task<bool> TrayController::checkForMonthlyUpdate(QDateTime now)
+{
+    if (_updateChecked)
+        co_return false;
+    _updateChecked = true;
+    _lastUpdateCheck.reset();
+    if (const auto text = _store.getString(QString::fromLatin1(kLastUpdateCheckKey))) {
+        const QDateTime last = QDateTime::fromString(*text, Qt::ISODateWithMs);
+        if (last.isValid())
+            _lastUpdateCheck = last;
+        else
+            appLogError(
+                QStringLiteral("Failed to parse last update check date: not an ISO 8601 date and time: %1").arg(*text));
+    }
+    if (_lastUpdateCheck && _lastUpdateCheck->secsTo(now) / kSecondsPerDay < kUpdateCheckDays)
+        co_return false;
+
+    QPointer<TrayController> self(this);
+    const UpdateCheckResult result = co_await _checker.checkForUpdates(true);
+    if (!self)
+        co_return true;
+    // A failed request leaves the date alone, so the next start asks again; so does a missing feed.
+    if (result.outcome == UpdateCheckResult::Outcome::upToDate ||
+        result.outcome == UpdateCheckResult::Outcome::updateAvailable)
+        _store.setString(QString::fromLatin1(kLastUpdateCheckKey), now.toLocalTime().toString(kIsoLocal));
+    co_return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class CommServer;
+class SettingsStore;
+class UpdateChecker;
+
+// What the main page of the main window does with the tray: its menu's clicks, the quit, and the monthly
+// update check, started with the tray listener a little after the window first shows.
+class TrayController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto kLastUpdateCheckKey = "lastUpdateCheck";
+    static constexpr int kUpdateCheckDays = 30;
+    static constexpr std::chrono::milliseconds kDefaultUpdateCheckDelay{300'000};
+    static constexpr std::chrono::milliseconds kDefaultTrayListenerDelay{1'000};
+
+    TrayController(SettingsStore& store, CommServer& server, UpdateChecker& checker, QObject* parent = nullptr);
+    static TrayController& instance();
+
+    // Whether this process tracks running jobs; none are known until the job list is handed in.
+    void setLocalJobsQuery(std::function<bool()> query) { _localJobs = std::move(query); }
+    // The end of the program once the quit is decided; closeAppAndKillRclone unless a test replaces it.
+    void setQuitAction(std::function<QCoro::Task<>(bool kill)> action) { _quit = std::move(action); }
+    void setDelays(std::chrono::milliseconds updateCheck, std::chrono::milliseconds trayListener);
+
+    // Once per process, in the main window after its first frame: the update check timer and the tray
+    // listener timer.
+    void startDelayedActions();
+    void attachTrayListener();
+    void detachTrayListener();
+
+    void onTrayMenuItemClick(const QString& key);
+    // The quit in its order: jobs of every window, the confirmation when any run, "terminate" to every
+    // further window, then the end. Answers false when the quit was abandoned or declined.
+    QCoro::Task<bool> processMainAppQuit();
+    // Asks the update checker when the last check is 30 whole days old or more (or unknown); answers
+    // whether it asked. Made at most once per process.
+    QCoro::Task<bool> checkForMonthlyUpdate(QDateTime now = QDateTime::currentDateTime());
+    std::optional<QDateTime> lastUpdateCheck() const { return _lastUpdateCheck; }
+
+private:
+    QCoro::Task<bool> anyWindowHasJobs(const QList<int>& windows);
+
+    SettingsStore& _store;
+    CommServer& _server;
+    UpdateChecker& _checker;
+    std::function<bool()> _localJobs;
+    std::function<QCoro::Task<>(bool)> _quit;
+    std::optional<QDateTime> _lastUpdateCheck;
+    std::chrono::milliseconds _updateCheckDelay = kDefaultUpdateCheckDelay;
+    std::chrono::milliseconds _trayListenerDelay = kDefaultTrayListenerDelay;
+    bool _delayedStarted = false;
+    bool _updateChecked = false;
+    bool _quitting = false;
+};

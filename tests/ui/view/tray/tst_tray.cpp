@@ -1,0 +1,376 @@
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/settings_controller.h"
+#include "controller/update_checker.h"
+#include "fake_rc_server.h"
+#include "l10n/app_localizations.h"
+#include "model/global.h"
+#include "util/comm_message_framer.h"
+#include "util/comm_server.h"
+#include "util/dialog_layer.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+#include "util/window_util.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/tray/tray_controller.h"
+#include "view/tray/tray_menu.h"
+#include "view/vantyx.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace vantyx::test;
+using namespace std::chrono_literals;
+
+namespace {
+const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff");
+const QString kWarnedKey = QStringLiteral("tray_already_warned");
+
+// A further window as the main process sees it: authenticated, answering "has_jobs_running" as told
+// (or not at all), and keeping what it was sent.
+class FakeWindow : public QObject {
+public:
+    FakeWindow(int windowId, std::optional<QString> answer) : _answer(std::move(answer))
+    {
+        connect(&socket, &QTcpSocket::readyRead, this, [this] {
+            for (const QString& m : framer.feed(socket.readAll())) {
+                received.append(m);
+                if (m == QLatin1String("has_jobs_running") && _answer)
+                    socket.write(CommMessageFramer::frame(*_answer));
+            }
+        });
+        QSignalSpy auth(&CommServer::instance(), &CommServer::clientAuthenticated);
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(Global::commPort));
+        if (socket.waitForConnected(5000)) {
+            socket.write(CommMessageFramer::frame(QStringLiteral("auth_key:%1:%2").arg(windowId).arg(kKey)));
+            authenticated = auth.wait(5000);
+            if (authenticated)
+                connectionId = auth.at(0).at(0).toInt();
+        }
+    }
+    ~FakeWindow() override
+    {
+        socket.abort();
+        // Gone from the server before the next test counts its windows.
+        (void)QTest::qWaitFor([this] { return !CommServer::instance().getClients().contains(connectionId); }, 5000);
+    }
+
+    QTcpSocket socket;
+    CommMessageFramer framer;
+    QStringList received;
+    bool authenticated = false;
+    int connectionId = 0;
+
+private:
+    std::optional<QString> _answer;
+};
+
+ModalDialog* topDialog(QWidget* window)
+{
+    return DialogLayer::of(window)->top();
+}
+QString titleOf(ModalDialog* d)
+{
+    return d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text();
+}
+QString messageOf(ModalDialog* d)
+{
+    return d->findChild<PlainLabel*>(QStringLiteral("dialogMessage"))->text();
+}
+
+struct Outcome {
+    bool done = false;
+    bool value = false;
+};
+QCoro::Task<> track(QCoro::Task<bool> task, Outcome& out)
+{
+    out.value = co_await std::move(task);
+    out.done = true;
+}
+} // namespace
+
+// The tray of the main window: closing hides to the tray with a one-time notice, the tray menu, the quit
+// and the monthly update check.
+class TestTray : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Vantyx> window;
+    SettingsStore& store = SettingsStore::instance();
+
+    void closeWindowAsAPerson()
+    {
+        // The system close command of the window.
+        window->close();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Global::windowId = 0;
+        Global::commClientAuthKey = kKey;
+        window = std::make_unique<Vantyx>();
+        window->resize(1280, 1000);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        await(startInterWindowLink());
+        QVERIFY(CommServer::instance().isListening());
+        CommServer::instance().setResponseTimeout(300ms);
+    }
+
+    void init()
+    {
+        store.remove(kWarnedKey);
+        TrayMenu::setAvailableForTesting(true);
+        window->showNormal();
+        QTRY_VERIFY(window->isVisible());
+    }
+
+    void closingTheMainWindowHidesItWithANoticeOnce()
+    {
+        closeWindowAsAPerson();
+        QTRY_VERIFY(topDialog(window.get()));
+        ModalDialog* notice = topDialog(window.get());
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(titleOf(notice), l.appRunningInBackgroundTitle());
+        QCOMPARE(messageOf(notice), l.runInBackgroundNotice());
+        QVERIFY(messageOf(notice).contains(QStringLiteral("tray menu.")));
+        QVERIFY(!notice->findChild<QToolButton*>(QStringLiteral("dialogCloseButton")));
+        auto* ok = notice->findChild<CustomFilledButton*>(QStringLiteral("proceedButton"));
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        saveScreenshot(window.get(), QStringLiteral("tray-notice"));
+        QVERIFY(window->isVisible());
+        QTest::mouseClick(ok, Qt::LeftButton);
+
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(store.getBool(kWarnedKey), std::optional<bool>(true));
+        QVERIFY(TrayMenu::instance().isSet());
+
+        // The second time: no notice, the window simply goes.
+        window->show();
+        closeWindowAsAPerson();
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!topDialog(window.get()));
+    }
+
+    void noNoticeWhileAFurtherWindowIsOpen()
+    {
+        FakeWindow further(1, QStringLiteral("no"));
+        QVERIFY(further.authenticated);
+        closeWindowAsAPerson();
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!store.contains(kWarnedKey));
+    }
+
+    void withoutATrayTheWindowMinimises()
+    {
+        TrayMenu::setAvailableForTesting(false);
+        closeWindowAsAPerson();
+        QTRY_VERIFY(window->isMinimized());
+        QVERIFY(window->isVisible());
+        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!store.contains(kWarnedKey));
+        // Brought back from the tray's "Show Window" or a second start alike.
+        showAppWindow(window.get());
+        QVERIFY(!window->isMinimized());
+    }
+
+    void trayMenuShowsWindowsAndQuits()
+    {
+        await(setTrayMenu(window.get()), 5s);
+        TrayMenu& tray = TrayMenu::instance();
+        QVERIFY(tray.menu());
+        const auto actions = tray.menu()->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions[0]->text(), QStringLiteral("Show Window"));
+        QVERIFY(actions[1]->isSeparator());
+        QCOMPARE(actions[2]->text(), QStringLiteral("Exit"));
+        QVERIFY(!tray.icon()->icon().isNull());
+
+        QTemporaryDir dir;
+        SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
+        UpdateChecker checker;
+        TrayController controller(local, CommServer::instance(), checker);
+        std::optional<bool> quitWith;
+        controller.setQuitAction([&](bool kill) -> QCoro::Task<> {
+            quitWith = kill;
+            co_return;
+        });
+        // Clicks reach the page only once it listens.
+        QSignalSpy clicked(&tray, &TrayMenu::menuItemClicked);
+        actions[2]->trigger();
+        QCOMPARE(clicked.count(), 0);
+        controller.attachTrayListener();
+
+        FakeWindow further(2, QStringLiteral("no"));
+        window->hide();
+        actions[0]->trigger();
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toString(), QStringLiteral("show_window"));
+        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY(further.received.contains(QStringLiteral("show_window")));
+
+        actions[2]->trigger();
+        QTRY_VERIFY(quitWith.has_value());
+        QCOMPARE(*quitWith, true);
+        QVERIFY(further.received.contains(QStringLiteral("terminate")));
+        controller.detachTrayListener();
+        tray.setListening(false);
+    }
+
+    void quitAsksOnlyWhenJobsRun_data()
+    {
+        QTest::addColumn<bool>("localJobs");
+        QTest::addColumn<QStringList>("answers"); // one further window each; "-" never answers
+        QTest::addColumn<bool>("kill");
+        QTest::addColumn<QString>("user"); // "proceed", "decline" or "" (not asked)
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("no jobs anywhere")
+            << false << QStringList{QStringLiteral("no"), QStringLiteral("unknown")} << true << QString() << true;
+        QTest::newRow("a silent window counts as unknown")
+            << false << QStringList{QStringLiteral("-")} << true << QString() << true;
+        QTest::newRow("job in a further window") << false << QStringList{QStringLiteral("no"), QStringLiteral("yes")}
+                                                 << true << QStringLiteral("proceed") << true;
+        QTest::newRow("transfers continue")
+            << false << QStringList{QStringLiteral("yes")} << false << QStringLiteral("proceed") << true;
+        QTest::newRow("declined") << false << QStringList{QStringLiteral("yes")} << true << QStringLiteral("decline")
+                                  << false;
+        QTest::newRow("job in this window") << true << QStringList{} << true << QStringLiteral("proceed") << true;
+    }
+    void quitAsksOnlyWhenJobsRun()
+    {
+        QFETCH(bool, localJobs);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, kill);
+        QFETCH(QString, user);
+        QFETCH(bool, quits);
+
+        QTemporaryDir dir;
+        SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
+        if (!kill)
+            local.setBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp), false);
+        UpdateChecker checker;
+        TrayController controller(local, CommServer::instance(), checker);
+        controller.setLocalJobsQuery([localJobs] { return localJobs; });
+        std::optional<bool> quitWith;
+        controller.setQuitAction([&](bool k) -> QCoro::Task<> {
+            quitWith = k;
+            co_return;
+        });
+        std::vector<std::unique_ptr<FakeWindow>> windows;
+        for (const QString& a : answers) {
+            windows.push_back(std::make_unique<FakeWindow>(int(windows.size()) + 1,
+                                                           a == QLatin1String("-") ? std::nullopt : std::optional(a)));
+            QVERIFY(windows.back()->authenticated);
+        }
+
+        Outcome outcome;
+        auto running = track(controller.processMainAppQuit(), outcome);
+        if (user.isEmpty()) {
+            QTRY_VERIFY(outcome.done);
+            QVERIFY(!topDialog(window.get()));
+        } else {
+            QTRY_VERIFY(topDialog(window.get()));
+            ModalDialog* d = topDialog(window.get());
+            const AppLocalizations& l = AppLocalizations::of();
+            QCOMPARE(messageOf(d),
+                     kill ? l.confirmQuitAppAndCancelAllActiveTransfers() : l.confirmCloseAppWhenJobsRunning());
+            QCOMPARE(titleOf(d), l.warning());
+            if (user == QLatin1String("proceed"))
+                QTest::mouseClick(d->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")), Qt::LeftButton);
+            else
+                QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3));
+            QTRY_VERIFY(outcome.done);
+        }
+        QCOMPARE(outcome.value, quits);
+        QCOMPARE(quitWith.has_value(), quits);
+        if (quits)
+            QCOMPARE(*quitWith, kill);
+        for (const auto& w : windows) {
+            if (quits)
+                QTRY_VERIFY(w->received.contains(QStringLiteral("terminate")));
+            else
+                QVERIFY(!w->received.contains(QStringLiteral("terminate")));
+        }
+        // After a declined quit everything keeps running.
+        if (!quits)
+            QCOMPARE(CommServer::instance().getClients().size(), qsizetype(windows.size()));
+    }
+
+    void monthlyUpdateCheck_data()
+    {
+        QTest::addColumn<QString>("last"); // "" = absent
+        QTest::addColumn<bool>("asks");
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds).toString(Qt::ISODateWithMs); };
+        QTest::newRow("never checked") << QString() << true;
+        QTest::newRow("29 days 23 hours ago") << ago(29 * 86400 + 23 * 3600) << false;
+        QTest::newRow("30 days ago") << ago(30 * 86400) << true;
+        QTest::newRow("a year ago") << ago(365 * 86400) << true;
+        QTest::newRow("unreadable") << QStringLiteral("last tuesday") << true;
+    }
+    void monthlyUpdateCheck()
+    {
+        QFETCH(QString, last);
+        QFETCH(bool, asks);
+        FakeRcServer feed;
+        QVERIFY(feed.listen());
+        feed.setReply(QStringLiteral("appcast.xml"),
+                      {200,
+                       QByteArrayLiteral("<rss version=\"2.0\"><channel><item><title>t</title><version>0.0.1</version>"
+                                         "</item></channel></rss>"),
+                       false});
+        UpdateChecker::setLoopbackHttpAllowed(true);
+        QTemporaryDir dir;
+        SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
+        if (!last.isEmpty())
+            local.setString(QString::fromLatin1(TrayController::kLastUpdateCheckKey), last);
+        UpdateChecker checker;
+        checker.setFeedURL(feed.address() + QStringLiteral("/appcast.xml"));
+        TrayController controller(local, CommServer::instance(), checker);
+        ProgramLog::instance().clear();
+
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(await(controller.checkForMonthlyUpdate(now)), asks);
+        QCOMPARE(feed.requests().size(), asks ? 1 : 0);
+        const QString stored =
+            local.getString(QString::fromLatin1(TrayController::kLastUpdateCheckKey)).value_or(QString());
+        if (asks) {
+            QCOMPARE(stored, now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            QCOMPARE(QDateTime::fromString(stored, Qt::ISODateWithMs), now);
+        } else {
+            QCOMPARE(stored, last);
+        }
+        const auto history = ProgramLog::instance().history();
+        const bool parseError = std::any_of(history.cbegin(), history.cend(), [](const LogEntry& e) {
+            return e.message.startsWith(QLatin1String("Failed to parse last update check date: "));
+        });
+        QCOMPARE(parseError, last == QLatin1String("last tuesday"));
+        // At most once per start.
+        QCOMPARE(await(controller.checkForMonthlyUpdate(now.addDays(400))), false);
+        UpdateChecker::setLoopbackHttpAllowed(false);
+    }
+
+    void failedUpdateRequestKeepsTheDate()
+    {
+        FakeRcServer feed;
+        QVERIFY(feed.listen());
+        UpdateChecker::setLoopbackHttpAllowed(true);
+        QTemporaryDir dir;
+        SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
+        UpdateChecker checker;
+        checker.setFeedURL(feed.address() + QStringLiteral("/missing.xml"));
+        TrayController controller(local, CommServer::instance(), checker);
+        QVERIFY(await(controller.checkForMonthlyUpdate()));
+        QCOMPARE(feed.requests().size(), 1);
+        QVERIFY(!local.contains(QString::fromLatin1(TrayController::kLastUpdateCheckKey)));
+        UpdateChecker::setLoopbackHttpAllowed(false);
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestTray)
+#include "tst_tray.moc"
