@@ -46,6 +46,7 @@ enum class MaterialIcon : char16_t {
     openInNew = 0xe89e,
     playArrow = 0xe037,
     refresh = 0xe5d5,
+    restore = 0xe8b3,
     remove = 0xe15b,
     save = 0xe161,
     search = 0xe8b6,

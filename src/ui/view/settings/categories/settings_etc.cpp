@@ -1,0 +1,23 @@
+#include "view/settings/categories/settings_etc.h"
+
+#include "l10n/app_localizations.h"
+#include "util/log_dlg.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Etc::Etc(QWidget* parent) : SettingsSection(parent)
+{
+    _log = new QPushButton(this);
+    _log->setFlat(true);
+    connect(_log, &QPushButton::clicked, this, [this] { openLogView(this); });
+    rows()->addWidget(_log, 0, Qt::AlignLeft);
+    watch();
+}
+
+void Etc::refresh()
+{
+    // The section's title is the same word in every language.
+    setTitle(QStringLiteral("Etc"));
+    _log->setText(AppLocalizations::of().applicationLog());
+}

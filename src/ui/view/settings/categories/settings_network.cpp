@@ -1,0 +1,39 @@
+#include "view/settings/categories/settings_network.h"
+
+#include "l10n/app_localizations.h"
+#include "util/alert_dlg.h"
+#if __has_include("view/connection/connection_manager_dialog.h")
+#include "view/connection/connection_manager_dialog.h"
+#define VANTYX_HAS_CONNECTION_MANAGER 1
+#endif
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Network::Network(QWidget* parent) : SettingsSection(parent)
+{
+    _proxy = new QPushButton(this);
+    _proxy->setFlat(true);
+    connect(_proxy, &QPushButton::clicked, this, [this] {
+        const auto& l10n = AppLocalizations::of();
+        showAlertDialog(this, l10n.featureComing(), l10n.featureComingDescription(), l10n.ok());
+    });
+    _manager = new QPushButton(this);
+    _manager->setFlat(true);
+#ifdef VANTYX_HAS_CONNECTION_MANAGER
+    connect(_manager, &QPushButton::clicked, this, [this] { ConnectionManagerDialog::show(this); });
+#else
+    _manager->setEnabled(false);
+#endif
+    rows()->addWidget(_proxy, 0, Qt::AlignLeft);
+    rows()->addWidget(_manager, 0, Qt::AlignLeft);
+    watch();
+}
+
+void Network::refresh()
+{
+    const auto& l10n = AppLocalizations::of();
+    setTitle(l10n.network());
+    _proxy->setText(l10n.proxySettings());
+    _manager->setText(l10n.rcloneConnectionManager());
+}

@@ -1,0 +1,86 @@
+#include "view/settings/location_row.h"
+
+#include "util/file_picker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+bool g_pickerOpen = false;
+}
+
+bool LocationRow::pickerOpen() { return g_pickerOpen; }
+
+LocationRow::LocationRow(std::optional<bool> isDirectory, std::function<void(const QString&)> onChanged,
+                         QWidget* parent)
+    : QWidget(parent), _isDirectory(isDirectory), _onChanged(std::move(onChanged))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _label = new QLabel(this);
+    _label->setTextFormat(Qt::PlainText);
+    _field = new QLineEdit(this);
+    row->addWidget(_label, 2);
+    row->addWidget(_field, 3);
+    row->addSpacing(10);
+    if (_isDirectory) {
+        _browse = new QPushButton(this);
+        connect(_browse, &QPushButton::clicked, this, &LocationRow::browse);
+        row->addWidget(_browse, 1);
+    } else {
+        row->addStretch(1);
+    }
+    connect(_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (_onChanged)
+            _onChanged(text);
+    });
+}
+
+void LocationRow::setLabel(const QString& text) { _label->setText(text); }
+
+void LocationRow::setBrowseText(const QString& text)
+{
+    if (_browse)
+        _browse->setText(text);
+}
+
+void LocationRow::setValue(const QString& value)
+{
+    if (_field->text() != value)
+        _field->setText(value);
+}
+
+void LocationRow::setRowEnabled(bool enabled)
+{
+    _enabled = enabled;
+    _field->setEnabled(enabled);
+    if (_browse)
+        _browse->setEnabled(enabled);
+}
+
+void LocationRow::browse()
+{
+    if (g_pickerOpen || !_enabled || !_isDirectory)
+        return;
+    g_pickerOpen = true;
+    QPointer<LocationRow> self(this);
+    QString chosen;
+    if (*_isDirectory) {
+        chosen = FilePicker::instance().openFolder(window(), _label->text(), _field->text());
+    } else {
+        const QStringList files = FilePicker::instance().openFiles(window(), _label->text(), QString());
+        if (!files.isEmpty())
+            chosen = files.first();
+    }
+    g_pickerOpen = false;
+    if (!self || chosen.isEmpty())
+        return;
+    chosen.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (_onChanged)
+        _onChanged(chosen);
+    setValue(chosen);
+}

@@ -1,0 +1,24 @@
+#include "view/settings/restore_all_settings.h"
+
+#include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "util/icons.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RestoreAllSettings::RestoreAllSettings(QWidget* parent) : SettingsSection(parent)
+{
+    _restore = new QPushButton(this);
+    connect(_restore, &QPushButton::clicked, this, [] { SettingsController::instance().restoreAll(); });
+    rows()->addWidget(_restore, 0, Qt::AlignLeft);
+    watch();
+}
+
+void RestoreAllSettings::refresh()
+{
+    const auto& l10n = AppLocalizations::of();
+    setTitle(l10n.restoreSettings());
+    _restore->setText(l10n.restoreSettings());
+    _restore->setIcon(materialIcon(MaterialIcon::restore, palette().color(QPalette::ButtonText)));
+}

@@ -1,0 +1,98 @@
+#include "view/settings/settings_categories.h"
+
+#include "controller/rclone_manager.h"
+#include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "util/alert_dlg.h"
+#include "util/dialog_layer.h"
+#include "util/modal_dialog.h"
+#include "view/components/custom_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/main_page/main_page.h"
+#include "view/settings/categories/settings_etc.h"
+#include "view/settings/categories/settings_general.h"
+#include "view/settings/categories/settings_interface.h"
+#include "view/settings/categories/settings_internal_rclone.h"
+#include "view/settings/categories/settings_locations.h"
+#include "view/settings/categories/settings_network.h"
+#include "view/settings/restore_all_settings.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QVBoxLayout>
+
+SettingsCategories::SettingsCategories(QWidget* parent) : QWidget(parent)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 12, 0);
+    box->setSpacing(20);
+    _general = new General(this);
+    _locations = new Locations(this);
+    _interface = new Interface(this);
+    _embedded = new EmbeddedRclone(this);
+    _network = new Network(this);
+    _etc = new Etc(this);
+    _restore = new RestoreAllSettings(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{_general, _locations, _interface, _embedded, _network, _etc, _restore})
+        box->addWidget(w);
+    box->addStretch(1);
+}
+
+ModalDialog* openRestartConfirmation(QWidget* context)
+{
+    const auto& l10n = AppLocalizations::of();
+    auto* message = new PlainLabel(l10n.confirmRestartRclone());
+    message->setWordWrap(true);
+    auto* cancel = new CustomFilledButton(l10n.cancel());
+    auto* proceed = new CustomFilledButton(l10n.proceed());
+    auto* panel = new CustomDialog(CustomDialog::titleRow(l10n.warning(), false), message, {cancel, proceed});
+    ModalDialog* dialog = DialogLayer::openIn(context, panel);
+    if (!dialog)
+        return nullptr;
+    QPointer<ModalDialog> guard(dialog);
+    cancel->setOnPressed([guard] {
+        if (guard)
+            guard->close(false);
+    });
+    proceed->setOnPressed([guard] {
+        if (guard)
+            guard->close(true);
+    });
+    return dialog;
+}
+
+QCoro::Task<bool> confirmAndRestartRclone(QWidget* context)
+{
+    // A flags edit younger than the debounce must not be lost, nor restart rclone with older flags.
+    if (EmbeddedRclone* section = EmbeddedRclone::current())
+        section->flushGlobalFlags();
+    ModalDialog* dialog = openRestartConfirmation(context);
+    if (!dialog)
+        co_return false;
+    const QVariant answer = co_await awaitResult(dialog);
+    if (!answer.toBool())
+        co_return false;
+
+    const SettingsState s = SettingsController::instance().value();
+    EmbeddedRcloneManager::StartSettings settings;
+    settings.rclonePath = s.localRcloneLocation;
+    settings.configPath = s.localRcloneConfigLocation;
+    settings.globalFlags = s.rcloneGlobalFlags;
+    settings.logEnabled = s.rcloneLogEnabled;
+    settings.logFilePath = s.rcloneLogFolder + QDir::separator() + s.rcloneLogFileName;
+    settings.logLevel = rcloneLogLevelTitle(s.rcloneLogLevel);
+    const bool ok = co_await EmbeddedRcloneManager::instance().restart(settings);
+
+    const auto& l10n = AppLocalizations::of();
+    if (ok)
+        showAlertDialog(scaffoldKey(), l10n.success(), l10n.rcloneRestarted(), l10n.ok());
+    else
+        showAlertDialog(scaffoldKey(), l10n.error(), l10n.failedToRestartRclone(), l10n.ok());
+    co_return ok;
+}
+
+void confirmRestartDialog(QWidget* context)
+{
+    [](QPointer<QWidget> ctx) -> QCoro::Task<> { co_await confirmAndRestartRclone(ctx); }(context);
+}

@@ -1,0 +1,285 @@
+// ctest-label: integration
+#include "controller/rclone_manager.h"
+#include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+#include "util/dialog_layer.h"
+#include "util/file_picker.h"
+#include "util/settings_store.h"
+#include "util/modal_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/settings/categories/settings_general.h"
+#include "view/settings/categories/settings_interface.h"
+#include "view/settings/categories/settings_internal_rclone.h"
+#include "view/settings/categories/settings_locations.h"
+#include "view/settings/location_row.h"
+#include "view/settings/restore_all_settings.h"
+#include "view/settings/settings_categories.h"
+#include "view/settings/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Answers pickers the way a person would, and notes how many were opened.
+class ScriptedPicker : public FilePicker {
+public:
+    QString folder;
+    QStringList files;
+    int opened = 0;
+    std::function<void()> whileOpen;
+    QString openFolder(QWidget*, const QString&, const QString&) override
+    {
+        ++opened;
+        if (whileOpen)
+            whileOpen();
+        return folder;
+    }
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        ++opened;
+        if (whileOpen)
+            whileOpen();
+        return files;
+    }
+};
+
+SettingsController& settings() { return SettingsController::instance(); }
+
+void choose(QComboBox* box, const QString& text)
+{
+    // Typing the start of an entry into the focused box selects it, as from the keyboard.
+    box->setFocus();
+    while (box->currentText() != text) {
+        const int before = box->currentIndex();
+        QTest::keyClick(box, box->findText(text) > before ? Qt::Key_Down : Qt::Key_Up);
+        if (box->currentIndex() == before)
+            break;
+    }
+}
+
+// Clicks the box's indicator, where a person clicks a check box.
+void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+
+QLabel* titleLabel(SettingsDialog* dialog) { return dialog->title()->findChild<QLabel*>(); }
+} // namespace
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+    QWidget* _window = nullptr;
+    ScriptedPicker _picker;
+
+    SettingsDialog* open()
+    {
+        ModalDialog* modal = SettingsDialog::show(_window);
+        if (!modal)
+            return nullptr;
+        return modal->findChild<SettingsDialog*>();
+    }
+    void closeAll()
+    {
+        while (auto* top = DialogLayer::of(_window)->top()) {
+            QPointer<ModalDialog> g(top);
+            top->close();
+            QTRY_VERIFY(!g);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        _window = new QWidget;
+        _window->resize(1280, 1000);
+        _window->show();
+        DialogLayer::setDefaultHost(_window);
+        FilePicker::setInstance(&_picker);
+        EmbeddedRclone::flagsDebounce = std::chrono::milliseconds(200);
+    }
+    void cleanupTestCase()
+    {
+        closeAll();
+        FilePicker::setInstance(nullptr);
+        delete _window;
+    }
+    void init()
+    {
+        settings().restoreAll();
+        _picker = ScriptedPicker();
+    }
+    void cleanup() { closeAll(); }
+
+    void controlsStoreAtOnceAndShowOnReopen()
+    {
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        vantyx::test::saveScreenshot(_window, QStringLiteral("settings-light"));
+        Interface* ui = dialog->categories()->interfaceSection();
+        QVERIFY(!ui->darkModeBox()->isChecked());
+        tick(ui->darkModeBox());
+        QCOMPARE(settings().value().themeMode, ThemeMode::dark);
+        tick(ui->darkModeBox());
+        QCOMPARE(settings().value().themeMode, ThemeMode::light);
+        tick(ui->darkModeBox());
+
+        choose(ui->themeColorBox(), QStringLiteral("Green"));
+        QCOMPARE(settings().value().themeColor.rgba(), 0xFF4CAF50u);
+        tick(ui->syncBox());
+        QCOMPARE(settings().value().showSyncJobs, false);
+
+        LocationRow* download = dialog->categories()->locations()->defaultDownloadFolderRow();
+        QTest::keyClicks(download->field(), QStringLiteral("C:\\Users\\me"));
+        QCOMPARE(settings().value().defaultDownloadFolder, QStringLiteral("C:\\Users\\me"));
+        vantyx::test::saveScreenshot(_window, QStringLiteral("settings-dark"));
+
+        closeAll();
+        SettingsDialog* again = open();
+        QVERIFY(again);
+        QVERIFY(again->categories()->interfaceSection()->darkModeBox()->isChecked());
+        QCOMPARE(again->categories()->interfaceSection()->themeColorBox()->currentText(), QStringLiteral("Green"));
+        QVERIFY(!again->categories()->interfaceSection()->syncBox()->isChecked());
+        QCOMPARE(again->categories()->locations()->defaultDownloadFolderRow()->field()->text(),
+                 QStringLiteral("C:\\Users\\me"));
+
+        // Restore: every field shows its default at once, without asking.
+        QTest::mouseClick(again->categories()->restore()->restoreButton(), Qt::LeftButton);
+        QCOMPARE(settings().value(), SettingsState::defaults());
+        QVERIFY(!again->categories()->interfaceSection()->darkModeBox()->isChecked());
+        QCOMPARE(again->categories()->locations()->defaultDownloadFolderRow()->field()->text(), QString());
+        QCOMPARE(again->categories()->interfaceSection()->themeColorBox()->currentText(), QStringLiteral("Blue"));
+    }
+
+    void unknownThemeColourShowsBlue()
+    {
+        settings().updateThemeColor(QColor::fromRgba(0xFF123456));
+        SettingsDialog* dialog = open();
+        QCOMPARE(dialog->categories()->interfaceSection()->themeColorBox()->currentText(), QStringLiteral("Blue"));
+        QCOMPARE(settings().value().themeColor.rgba(), 0xFF123456u);
+    }
+
+    void languageSwitchRetitlesTheOpenDialog()
+    {
+        SettingsDialog* dialog = open();
+        QCOMPARE(titleLabel(dialog)->text(), QStringLiteral("Settings"));
+        choose(dialog->categories()->general()->languageBox(), QStringLiteral("Korean"));
+        QCOMPARE(settings().value().uiLanguage, UILanguage::korean);
+        QCOMPARE(settings().store().getString(QStringLiteral("qelto.uiLanguage")), QStringLiteral("1"));
+        QCOMPARE(titleLabel(dialog)->text(), AppLocalizations::of().settings());
+        QVERIFY(titleLabel(dialog)->text() != QStringLiteral("Settings"));
+        vantyx::test::saveScreenshot(_window, QStringLiteral("settings-korean"));
+        choose(dialog->categories()->general()->languageBox(), QStringLiteral("English"));
+        QCOMPARE(titleLabel(dialog)->text(), QStringLiteral("Settings"));
+    }
+
+    void logFieldsFollowTheLogSwitch()
+    {
+        SettingsDialog* dialog = open();
+        EmbeddedRclone* rc = dialog->categories()->embeddedRclone();
+        QVERIFY(!rc->logFolderRow()->field()->isEnabled());
+        QVERIFY(!rc->logFileRow()->field()->isEnabled());
+        QVERIFY(!rc->logLevelBox()->isEnabled());
+        QVERIFY(rc->globalFlagsField()->isEnabled());
+        rc->logFolderRow()->browseButton()->click();
+        QCOMPARE(_picker.opened, 0);
+
+        tick(rc->logEnabledBox());
+        QVERIFY(settings().value().rcloneLogEnabled);
+        QVERIFY(rc->logFolderRow()->field()->isEnabled());
+        QVERIFY(rc->logLevelBox()->isEnabled());
+        choose(rc->logLevelBox(), QStringLiteral("DEBUG"));
+        QCOMPARE(settings().value().rcloneLogLevel, RcloneLogLevel::debug);
+        QCOMPARE(settings().store().getString(QStringLiteral("qelto.rcloneLogLevel")), QStringLiteral("DEBUG"));
+    }
+
+    void pickersGiveForwardSlashesOneAtATime()
+    {
+        SettingsDialog* dialog = open();
+        Locations* loc = dialog->categories()->locations();
+        _picker.folder = QStringLiteral("D:\\Down\\loads");
+        // A second Browse while the first picker is open opens nothing.
+        _picker.whileOpen = [loc] { loc->defaultUploadFolderRow()->browseButton()->click(); };
+        loc->defaultDownloadFolderRow()->browseButton()->click();
+        QCOMPARE(_picker.opened, 1);
+        QCOMPARE(settings().value().defaultDownloadFolder, QStringLiteral("D:/Down/loads"));
+        QCOMPARE(loc->defaultDownloadFolderRow()->field()->text(), QStringLiteral("D:/Down/loads"));
+        QVERIFY(!LocationRow::pickerOpen());
+
+        _picker.whileOpen = nullptr;
+        _picker.files = {};
+        loc->rcloneLocationRow()->browseButton()->click();
+        QCOMPARE(_picker.opened, 2);
+        QCOMPARE(settings().value().localRcloneLocation, QString());
+        _picker.files = {QStringLiteral("/opt/rc/rclone"), QStringLiteral("/other")};
+        loc->rcloneLocationRow()->browseButton()->click();
+        QCOMPARE(settings().value().localRcloneLocation, QStringLiteral("/opt/rc/rclone"));
+    }
+
+    void globalFlagsAreDebouncedAndNeverLost()
+    {
+        SettingsDialog* dialog = open();
+        QLineEdit* flags = dialog->categories()->embeddedRclone()->globalFlagsField();
+        flags->selectAll();
+        QTest::keyClicks(flags, QStringLiteral("--a"));
+        QTest::keyClicks(flags, QStringLiteral(";--b"));
+        QCOMPARE(settings().value().rcloneGlobalFlags, QStringLiteral("--s3-directory-markers"));
+        QTRY_COMPARE_WITH_TIMEOUT(settings().value().rcloneGlobalFlags, QStringLiteral("--a;--b"), 5000);
+
+        // An edit younger than the debounce is stored when the dialog closes.
+        QTest::keyClicks(flags, QStringLiteral(";--c"));
+        closeAll();
+        QCOMPARE(settings().value().rcloneGlobalFlags, QStringLiteral("--a;--b;--c"));
+    }
+
+    void restartWithLogRestartsRealRclone()
+    {
+        QTemporaryDir logs;
+        settings().updateRcloneLogEnabled(true);
+        settings().updateRcloneLogFolder(logs.path());
+        settings().updateRcloneLogFileName(QStringLiteral("rc-test.log"));
+        settings().updateRcloneGlobalFlags(QString());
+        SettingsDialog* dialog = open();
+        QLineEdit* flags = dialog->categories()->embeddedRclone()->globalFlagsField();
+        QTest::keyClicks(flags, QStringLiteral("--use-mmap"));
+
+        bool done = false;
+        bool ok = false;
+        [](bool& done, bool& ok) -> QCoro::Task<> {
+            ok = co_await confirmAndRestartRclone(nullptr);
+            done = true;
+        }(done, ok);
+        // Pressing restart stores the pending flags first.
+        QCOMPARE(settings().value().rcloneGlobalFlags, QStringLiteral("--use-mmap"));
+        ModalDialog* confirm = DialogLayer::of(_window)->top();
+        QVERIFY(confirm);
+        QVERIFY(confirm->findChild<QLabel*>() != nullptr);
+        CustomFilledButton* proceed = nullptr;
+        for (auto* b : confirm->findChildren<CustomFilledButton*>())
+            if (b->text() == AppLocalizations::of().proceed())
+                proceed = b;
+        QVERIFY(proceed);
+        QTest::mouseClick(proceed, Qt::LeftButton);
+        // Closing the settings dialog meanwhile does not lose the result alert.
+        closeAll();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        QVERIFY(ok);
+        QVERIFY(QFileInfo::exists(logs.path() + QStringLiteral("/rc-test.log")));
+        ModalDialog* alert = DialogLayer::of(_window)->top();
+        QVERIFY(alert);
+        bool saysRestarted = false;
+        for (auto* l : alert->findChildren<QLabel*>())
+            saysRestarted |= l->text() == AppLocalizations::of().rcloneRestarted();
+        QVERIFY(saysRestarted);
+        closeAll();
+        vantyx::test::await(EmbeddedRcloneManager::instance().kill(), std::chrono::seconds(30));
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestSettingsDialog)
+#include "tst_settings_dialog.moc"
