@@ -80,79 +80,44 @@ QCoro::Task<QJsonObject> API::fetchMountOptions()
 {
     const QString endpoint = QStringLiteral("options/get");
     appLogDebug(QStringLiteral("fetchMountOptions : url = ") + joinUrl(serverURL(), endpoint));
-    QString error;
-    try {
-        const RcResponse r = co_await post(endpoint, kEmptyBody);
-        if (r.status == 200) {
-            QJsonObject options = apireply::decodeObject(r.body);
-            const QJsonObject types = co_await fetchMountTypes();
-            for (auto it = types.begin(); it != types.end(); ++it)
-                options.insert(it.key(), it.value());
-            co_return options;
-        }
-        if (r.status != 0) {
-            appLogError(QStringLiteral("Failed to fetch mount options. Status Code: ") + QString::number(r.status));
-            co_return QJsonObject();
-        }
-        error = r.error;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    appLogError(QStringLiteral("fetchMountOptions - Error: ") + error);
-    co_return QJsonObject();
+    auto request = apireply::query<std::optional<QJsonObject>>(
+        endpoint, kEmptyBody, QStringLiteral("Failed to fetch mount options. Status Code: "),
+        QStringLiteral("fetchMountOptions - Error: "),
+        [](const QByteArray& body) { return std::optional(apireply::decodeObject(body)); },
+        [](const QString&) { return std::optional<QJsonObject>(); });
+    std::optional<QJsonObject> options = co_await std::move(request);
+    if (!options)
+        co_return QJsonObject();
+    const QJsonObject types = co_await fetchMountTypes();
+    for (auto it = types.begin(); it != types.end(); ++it)
+        options->insert(it.key(), it.value());
+    co_return *options;
 }
 
 QCoro::Task<QJsonObject> API::fetchMountTypes()
 {
-    QString error;
-    try {
-        const RcResponse r = co_await post(QStringLiteral("mount/types"), kEmptyBody);
-        if (r.status == 200) {
-            QJsonObject types = apireply::decodeObject(r.body);
+    return apireply::query<QJsonObject>(
+        QStringLiteral("mount/types"), kEmptyBody, QStringLiteral("Failed to fetch fetchMountTypes. Status Code: "),
+        QStringLiteral("fetchMountTypes - Error: "),
+        [](const QByteArray& body) {
+            QJsonObject types = apireply::decodeObject(body);
             if (!types.contains(QStringLiteral("mountTypes")))
                 types.insert(QStringLiteral("mountTypes"), QJsonArray());
-            co_return types;
-        }
-        if (r.status != 0) {
-            appLogError(QStringLiteral("Failed to fetch fetchMountTypes. Status Code: ") + QString::number(r.status));
-            co_return emptyMountTypes();
-        }
-        error = r.error;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    appLogError(QStringLiteral("fetchMountTypes - Error: ") + error);
-    co_return emptyMountTypes();
+            return types;
+        },
+        [](const QString&) { return emptyMountTypes(); });
 }
 
 QCoro::Task<QList<MountPoint>> API::fetchMountList()
 {
     const QString endpoint = QStringLiteral("mount/listmounts");
-    QString error;
-    try {
-        const RcResponse r = co_await post(endpoint, kEmptyBody);
-        if (r.status == 200) {
-            const QJsonValue list = apireply::decodeObject(r.body).value(QStringLiteral("mountPoints"));
-            if (!list.isArray())
-                throw std::runtime_error("\"mountPoints\" is not a list");
-            QList<MountPoint> out;
-            for (const QJsonValue& entry : list.toArray()) {
-                if (!entry.isObject())
-                    throw std::runtime_error("a mount point is not an object");
-                out.append(MountPoint::fromJson(entry.toObject()));
-            }
-            co_return out;
-        }
-        if (r.status != 0) {
-            appLogError(endpointRefusalLine(endpoint, r.status));
-            co_return QList<MountPoint>();
-        }
-        error = r.error;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    appLogError(QStringLiteral("fetchMountList - Error: ") + error);
-    co_return QList<MountPoint>();
+    return apireply::query<QList<MountPoint>>(
+        endpoint, kEmptyBody, QStringLiteral("Failed to ") + endpoint + QStringLiteral(". Status Code: "),
+        QStringLiteral("fetchMountList - Error: "),
+        [](const QByteArray& body) {
+            return apireply::readObjectList(body, QStringLiteral("mountPoints"), &MountPoint::fromJson);
+        },
+        [](const QString&) { return QList<MountPoint>(); });
 }
 
 QCoro::Task<bool> API::mount(QString fs, QString mountPoint, QString mountType, JsonBody mountOpt, JsonBody vfsOpt)

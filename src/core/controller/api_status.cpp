@@ -45,22 +45,11 @@ QString API::jobGroup(int jobId)
 
 QCoro::Task<JobStatus> API::getJobStatus(int jobId)
 {
-    QString error;
-    try {
-        const RcResponse r = co_await post(QStringLiteral("job/status"), jobIdBody(jobId));
-        if (r.status == 200)
-            co_return JobStatus::fromJson(apireply::decodeObject(r.body));
-        if (r.status != 0) {
-            const QString line = QStringLiteral("Failed to get job status. Status Code: ") + QString::number(r.status);
-            appLogError(line);
-            co_return failedStatus(jobId, line);
-        }
-        error = r.error;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    appLogError(QStringLiteral("getJobStatus - Error: ") + error);
-    co_return failedStatus(jobId, error);
+    return apireply::query<JobStatus>(
+        QStringLiteral("job/status"), jobIdBody(jobId), QStringLiteral("Failed to get job status. Status Code: "),
+        QStringLiteral("getJobStatus - Error: "),
+        [](const QByteArray& body) { return JobStatus::fromJson(apireply::decodeObject(body)); },
+        [jobId](const QString& error) { return failedStatus(jobId, error); });
 }
 
 QCoro::Task<bool> API::cancelJob(int jobId)
@@ -80,51 +69,23 @@ QCoro::Task<bool> API::cancelJob(int jobId)
 
 QCoro::Task<StatsItem> API::coreStatsJob(int jobId)
 {
-    QString error;
-    try {
-        const RcResponse r = co_await post(QStringLiteral("core/stats"), groupBody(jobId));
-        if (r.status == 200)
-            co_return StatsItem::fromJson(apireply::decodeObject(r.body));
-        if (r.status != 0) {
-            appLogError(QStringLiteral("Failed to fetch stats. Status Code: ") + QString::number(r.status));
-            co_return StatsItem();
-        }
-        error = r.error;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    appLogError(QStringLiteral("coreStatsJob - Error: ") + error);
-    co_return StatsItem();
+    return apireply::query<StatsItem>(
+        QStringLiteral("core/stats"), groupBody(jobId), QStringLiteral("Failed to fetch stats. Status Code: "),
+        QStringLiteral("coreStatsJob - Error: "),
+        [](const QByteArray& body) { return StatsItem::fromJson(apireply::decodeObject(body)); },
+        [](const QString&) { return StatsItem(); });
 }
 
 QCoro::Task<QList<TransferredItem>> API::fetchTransferredJob(int jobId)
 {
-    QString error;
-    try {
-        const RcResponse r = co_await post(QStringLiteral("core/transferred"), groupBody(jobId));
-        if (r.status == 200) {
+    return apireply::query<QList<TransferredItem>>(
+        QStringLiteral("core/transferred"), groupBody(jobId),
+        QStringLiteral("Failed to fetch transferred. Status Code: "), QStringLiteral("fetchTransferredJob - Error: "),
+        [jobId](const QByteArray& body) {
             appLogDebug(QStringLiteral("fetchTransferredJob() job = ") + QString::number(jobId));
-            const QJsonValue list = apireply::decodeObject(r.body).value(QStringLiteral("transferred"));
-            if (!list.isArray())
-                throw std::runtime_error("\"transferred\" is not a list");
-            QList<TransferredItem> out;
-            for (const QJsonValue& entry : list.toArray()) {
-                if (!entry.isObject())
-                    throw std::runtime_error("a transferred entry is not an object");
-                out.append(TransferredItem::fromJson(entry.toObject()));
-            }
-            co_return out;
-        }
-        if (r.status != 0) {
-            appLogError(QStringLiteral("Failed to fetch transferred. Status Code: ") + QString::number(r.status));
-            co_return QList<TransferredItem>();
-        }
-        error = r.error;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    appLogError(QStringLiteral("fetchTransferredJob - Error: ") + error);
-    co_return QList<TransferredItem>();
+            return apireply::readObjectList(body, QStringLiteral("transferred"), &TransferredItem::fromJson);
+        },
+        [](const QString&) { return QList<TransferredItem>(); });
 }
 
 // rclone before 1.64 has no core/du; operations/about of the folder as a local fs gives the same figures.

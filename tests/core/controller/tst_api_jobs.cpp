@@ -110,14 +110,6 @@ const QList<JobCase>& jobCases()
     return cases;
 }
 
-QString endpointOf(const QByteArray& body, const QList<FakeRcServer::Request>& requests)
-{
-    for (const auto& r : requests) {
-        if (r.body == body)
-            return r.endpoint;
-    }
-    return {};
-}
 } // namespace
 
 class TestApiJobs : public QObject {
@@ -142,7 +134,7 @@ class TestApiJobs : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(_rclone.start()); }
+    void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
 
     void init()
     {
@@ -470,11 +462,7 @@ private Q_SLOTS:
         QCOMPARE(errorLines(), QStringList{QStringLiteral("Failed to dry run. Status Code: 500")});
         QCOMPARE(stateLog().first().details, QStringLiteral("Status Code: 500"));
 
-        ConnectionInfo::Fields f;
-        f.displayName = QStringLiteral("gone");
-        f.remoteAddress = QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort());
-        f.os = QStringLiteral("linux");
-        selectForTest(ConnectionInfo(f));
+        selectUnreachable();
         resetLogs();
         QCOMPARE(await(API::runSyncJobWithCoreCommand("/a", "/b", SyncOptions(), QString(), false, true)), QString());
         QCOMPARE(stateLog().first().operationStatus, OperationStatus::exception);

@@ -63,7 +63,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QFile::exists(QStringLiteral("/dev/fuse")));
-        QVERIFY(_rclone.start());
+        QVERIFY(startOwnRclone(_rclone));
         QFile f(_rclone.dataDir() + QStringLiteral("/hello.txt"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("hello");
@@ -213,13 +213,7 @@ private Q_SLOTS:
 
     void failedConnectionLinesCarryTheError()
     {
-        // A port where nothing listens.
-        ConnectionInfo::Fields f;
-        f.displayName = QStringLiteral("gone");
-        f.remoteAddress = QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort());
-        f.useAccount = false;
-        f.os = QStringLiteral("linux");
-        selectForTest(ConnectionInfo(f));
+        selectUnreachable();
         resetLogs();
 
         QVERIFY(!await(API::unmount(QStringLiteral("/m"))));

@@ -42,7 +42,7 @@ class TestApiStatus : public QObject {
     RcloneFixture _rclone;
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(_rclone.start()); }
+    void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
 
     void init()
     {
@@ -107,14 +107,17 @@ private Q_SLOTS:
 
     void cancelRunningJob()
     {
-        // A bandwidth limit keeps the copy running long enough to be cancelled.
+        // A bandwidth limit keeps the copy running long enough to be cancelled; the file is larger than
+        // the limiter's burst of 4 MiB.
         RcloneFixture slow;
-        QVERIFY(slow.start({QStringLiteral("--bwlimit=20K")}));
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=10K")}));
         connectApiTo(slow);
         const QString src = slow.dataDir() + QStringLiteral("/slow-src");
-        writeFile(src + QStringLiteral("/big.bin"), QByteArray(2'000'000, 'x'));
+        writeFile(src + QStringLiteral("/big.bin"), QByteArray(8'500'000, 'x'));
         const int id = startCopy(slow, src, slow.dataDir() + QStringLiteral("/slow-dst"));
         QVERIFY(id > 0);
+        // Cancelled before its transfer begins, rclone ends a copy as a success: wait for the first bytes.
+        QTRY_VERIFY_WITH_TIMEOUT(await(API::coreStatsJob(id)).bytes.value_or(0) > 0, 10000);
         QCOMPARE(await(API::getJobStatus(id)).finished, std::optional(false));
 
         QVERIFY(await(API::cancelJob(id)));
@@ -185,11 +188,7 @@ private Q_SLOTS:
 
     void noConnectionGivesNeutralResults()
     {
-        ConnectionInfo::Fields f;
-        f.displayName = QStringLiteral("gone");
-        f.remoteAddress = QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort());
-        f.os = QStringLiteral("linux");
-        selectForTest(ConnectionInfo(f));
+        selectUnreachable();
         resetLogs();
         const JobStatus status = await(API::getJobStatus(3));
         QCOMPARE(status.id, 3);

@@ -2,6 +2,7 @@
 
 #include "api_test_util.h"
 #include "fake_rc_server.h"
+#include "rclone_fixture.h"
 #include "test_env.h"
 
 #include "controller/api.h"
@@ -22,16 +23,41 @@ QStringList programLogLines(LogLevel level)
     return out;
 }
 
+namespace {
+// The os is set, so that selecting asks no version of a server that need not answer.
+void selectWithoutAccount(const QString& address, const QString& os)
+{
+    ConnectionInfo::Fields f;
+    f.displayName = QStringLiteral("test");
+    f.remoteAddress = address;
+    f.useAccount = false;
+    f.os = os;
+    selectForTest(ConnectionInfo(f));
+}
+} // namespace
+
 void selectFake(FakeRcServer& fake, const QString& os)
 {
     if (fake.port() == 0 && !fake.listen())
         qFatal("the fake rc server could not listen");
-    ConnectionInfo::Fields f;
-    f.displayName = QStringLiteral("fake");
-    f.remoteAddress = fake.address();
-    f.useAccount = false;
-    f.os = os;
-    selectForTest(ConnectionInfo(f));
+    selectWithoutAccount(fake.address(), os);
+}
+
+void selectUnreachable()
+{
+    selectWithoutAccount(QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort()), QStringLiteral("linux"));
+}
+
+bool startOwnRclone(RcloneFixture& rclone, const QStringList& extraArgs)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!rclone.start(extraArgs))
+            continue;
+        const RcReply pid = rclone.call(QStringLiteral("core/pid"));
+        if (pid.status == 200 && pid.body.value(QStringLiteral("pid")).toInteger() == rclone.pid())
+            return true;
+    }
+    return false;
 }
 
 JobStatus waitForJob(int jobId, int timeoutMs)

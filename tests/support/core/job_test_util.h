@@ -11,9 +11,17 @@ struct JobStatus;
 namespace vantyx::test {
 
 class FakeRcServer;
+class RcloneFixture;
 
 // Selects a connection without an account to the fake server (listening first) as the given OS.
 void selectFake(FakeRcServer& fake, const QString& os = QStringLiteral("linux"));
+// Selects a connection to a loopback port where nothing listens.
+void selectUnreachable();
+
+// Starts the fixture and makes sure the rclone answering on its port is the one it started (core/pid):
+// while test processes run side by side, another process's rclone without authentication can take the
+// port first. Tries a few times.
+bool startOwnRclone(RcloneFixture& rclone, const QStringList& extraArgs = {});
 
 // Asks job/status through the client until the job has finished (bounded); the last status.
 JobStatus waitForJob(int jobId, int timeoutMs = 30000);
