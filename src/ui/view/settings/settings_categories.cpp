@@ -9,7 +9,6 @@
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
-#include "view/main_page/main_page.h"
 #include "view/settings/categories/settings_etc.h"
 #include "view/settings/categories/settings_general.h"
 #include "view/settings/categories/settings_interface.h"
@@ -84,11 +83,12 @@ QCoro::Task<bool> confirmAndRestartRclone(QWidget* context)
     settings.logLevel = rcloneLogLevelTitle(s.rcloneLogLevel);
     const bool ok = co_await EmbeddedRcloneManager::instance().restart(settings);
 
+    // A null context is the main window's page, whether or not the settings dialog is still open.
     const auto& l10n = AppLocalizations::of();
     if (ok)
-        showAlertDialog(scaffoldKey(), l10n.success(), l10n.rcloneRestarted(), l10n.ok());
+        showAlertDialog(nullptr, l10n.success(), l10n.rcloneRestarted(), l10n.ok());
     else
-        showAlertDialog(scaffoldKey(), l10n.error(), l10n.failedToRestartRclone(), l10n.ok());
+        showAlertDialog(nullptr, l10n.error(), l10n.failedToRestartRclone(), l10n.ok());
     co_return ok;
 }
 
