@@ -1,8 +1,10 @@
 // ctest-label: integration
 #include "log_test_util.h"
+#include "rclone_fixture.h"
 #include "ui_test_env.h"
 
 #include "app/process_role.h"
+#include "controller/rclone_manager.h"
 #include "controller/update_checker.h"
 #include "model/global.h"
 #include "util/comm_client.h"
@@ -16,6 +18,7 @@
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
 #include "view/tray/tray_controller.h"
+#include "view/tray/tray_menu.h"
 #include "view/vantyx.h"
 
 #include <QDir>
@@ -34,6 +37,7 @@ using namespace std::chrono_literals;
 namespace {
 const QString kKey = QStringLiteral("fedcba9876543210fedcba9876543210");
 constexpr auto kHelperVariable = "VANTYX_TEST_FURTHER_WINDOW";
+constexpr auto kMainHelperVariable = "VANTYX_TEST_MAIN_WINDOW";
 
 QString binary()
 {
@@ -114,6 +118,42 @@ int runFurtherWindowHelper(int argc, char** argv)
     notice->start(20);
     startInterWindowLink();
     QTimer::singleShot(20000, [] { exitApp(3); });
+    return app.exec();
+}
+
+// The main window helper's start: a coroutine of its own, so that what it needs lives in its frame.
+QCoro::Task<> runMainWindow(QWidget* window)
+{
+    EmbeddedRcloneManager& rclone = EmbeddedRcloneManager::instance();
+    const bool started = co_await rclone.start(EmbeddedRcloneManager::StartSettings{});
+    if (!started)
+        exitApp(4);
+    co_await startInterWindowLink();
+    QObject::connect(&CommServer::instance(), &CommServer::clientAuthenticated, window, [] {
+        TrayController::instance().attachTrayListener();
+        // As a click on the tray menu's Exit.
+        TrayController::instance().onTrayMenuItemClick(QString::fromLatin1(TrayMenu::kExitApp));
+    });
+    std::printf("listening %d rclone %d\n", Global::commPort, rclone.port());
+    std::fflush(stdout);
+}
+
+// This test program as the main window with its embedded rclone: once a further window has connected,
+// Exit is chosen in the tray menu, which must end the program with 0 (and rclone when the setting says so).
+int runMainWindowHelper(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantyx"));
+    QApplication::setOrganizationName(QStringLiteral("vantyx"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    Global::windowId = 0;
+    Global::commPort = qEnvironmentVariableIntValue("VANTYX_TEST_PORT");
+    Global::commClientAuthKey = qEnvironmentVariable(CommClient::kKeyEnvironmentVariable);
+    auto* window = new Vantyx;
+    window->show();
+    QTimer::singleShot(0, window, [window] { runMainWindow(window); });
+    QTimer::singleShot(60000, [] { exitApp(3); });
     return app.exec();
 }
 } // namespace
@@ -263,6 +303,39 @@ private Q_SLOTS:
         mainVisible = true;
     }
 
+    // (With the setting off, rclone would outlive the program; in test mode an rclone that the program
+    // started always ends with it, so that case is shown by the quit's own test.)
+    void exitEndsEveryWindowAndTheEmbeddedRclone()
+    {
+
+        QProcess main;
+        QProcessEnvironment env = environmentWithKey(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        env.insert(QString::fromLatin1(kMainHelperVariable), QStringLiteral("1"));
+        env.insert(QStringLiteral("VANTYX_TEST_PORT"), QString::number(RcloneFixture::freePort()));
+        main.setProcessEnvironment(env);
+        main.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        main.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(QTest::qWaitFor([&] { return main.canReadLine() || main.state() == QProcess::NotRunning; }, 30000));
+        const QStringList words = QString::fromUtf8(main.readLine()).split(QLatin1Char(' '));
+        QCOMPARE(words.value(0), QStringLiteral("listening"));
+        const int port = words.value(1).toInt();
+        const int rclonePort = words.value(3).toInt();
+        QVERIFY(EmbeddedRcloneManager::isPortInUse(rclonePort));
+
+        QProcess further;
+        further.setProcessEnvironment(env);
+        further.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        further.start(binary(), {QString::fromLatin1(kClientWindowFlag), QStringLiteral("1"), QString::number(port),
+                                 QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+        QVERIFY(finishes(further, 30000));
+        QCOMPARE(further.exitCode(), 0);
+        QVERIFY(finishes(main, 30000));
+        QCOMPARE(main.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(main.exitCode(), 0);
+        QVERIFY(!CommInstanceFile().read() || CommInstanceFile().read()->port != port);
+        QTRY_VERIFY_WITH_TIMEOUT(!EmbeddedRcloneManager::isPortInUse(rclonePort), 10000);
+    }
+
     // The real program as the running main window, and a second start of it.
     void secondStartBringsTheRunningProgramToView()
     {
@@ -305,6 +378,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet(kHelperVariable))
         return runFurtherWindowHelper(argc, argv);
+    if (qEnvironmentVariableIsSet(kMainHelperVariable))
+        return runMainWindowHelper(argc, argv);
     vantyx::test::isolateEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantyx"));
