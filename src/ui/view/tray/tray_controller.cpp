@@ -141,11 +141,14 @@ QCoro::Task<bool> TrayController::checkForMonthlyUpdate(QDateTime now)
     if (_lastUpdateCheck && _lastUpdateCheck->secsTo(now) / kSecondsPerDay < kUpdateCheckDays)
         co_return false;
 
+    // No feed address: there is nothing to check, and nothing to tell the user unasked.
+    if (_checker.feedURL().isEmpty())
+        co_return false;
     QPointer<TrayController> self(this);
     const UpdateCheckResult result = co_await _checker.checkForUpdates(true);
     if (!self)
         co_return true;
-    // A failed request leaves the date alone, so the next start asks again; so does a missing feed.
+    // A failed request leaves the date alone, so the next start asks again.
     if (result.outcome == UpdateCheckResult::Outcome::upToDate ||
         result.outcome == UpdateCheckResult::Outcome::updateAvailable)
         _store.setString(QString::fromLatin1(kLastUpdateCheckKey), now.toLocalTime().toString(kIsoLocal));

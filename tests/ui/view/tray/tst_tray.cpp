@@ -355,6 +355,18 @@ private Q_SLOTS:
         UpdateChecker::setLoopbackHttpAllowed(false);
     }
 
+    void noFeedMeansNoMonthlyCheck()
+    {
+        QTemporaryDir dir;
+        SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
+        UpdateChecker checker;
+        QSignalSpy finished(&checker, &UpdateChecker::checkFinished);
+        TrayController controller(local, CommServer::instance(), checker);
+        QCOMPARE(await(controller.checkForMonthlyUpdate()), false);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!local.contains(QString::fromLatin1(TrayController::kLastUpdateCheckKey)));
+    }
+
     void failedUpdateRequestKeepsTheDate()
     {
         FakeRcServer feed;
