@@ -1,0 +1,229 @@
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "util/modal_dialog.h"
+#include "util/settings_store.h"
+#include "view/about/vantyx_about_dialog.h"
+#include "view/components/custom_menu_item.h"
+#include "view/menu_bar/main_menu_bar.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+QStringList launched;
+bool recordLaunch(const QString& link)
+{
+    launched.append(link);
+    return true;
+}
+} // namespace
+
+class TestMainMenuBar : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<QWidget> window;
+    MainMenuBar* bar = nullptr;
+    int paneCount = 2;
+    int viewToggles = 0;
+    int layoutToggles = 0;
+    bool panelShownDuringCommand = true;
+
+    void makeBar(std::optional<bool> stored)
+    {
+        bar = nullptr;
+        window.reset();
+        store = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("menu-%1.ini").arg(QTest::currentTestFunction())));
+        if (stored)
+            store->setBool(MainMenuBar::kMenuVisibleKey, *stored);
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 600);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        bar = new MainMenuBar(*store, [this] { return paneCount; },
+                              [this] { ++viewToggles; panelShownDuringCommand = bar->isPanelShown(); },
+                              [this] { ++layoutToggles; }, window.get());
+        column->addWidget(bar);
+        column->addStretch();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void clickTab(int index) { QTest::mouseClick(bar->tab(index), Qt::LeftButton); }
+
+private Q_SLOTS:
+    void initTestCase() { VantyxAboutDialog::setUrlLauncherForTest(&recordLaunch); }
+    void init() { viewToggles = layoutToggles = 0; panelShownDuringCommand = true; paneCount = 2; }
+
+    void eachTabOpensItsPanel_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QStringList>("disabled");
+        QTest::newRow("home") << 0 << QStringList{"newWindow", "viewCount", "layout"}
+                              << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"};
+        QTest::newRow("remote") << 1 << QStringList{}
+                                << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"};
+        QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"} << QStringList{};
+        QTest::newRow("help") << 3 << QStringList{"checkForUpdates", "homepage", "feedback", "about"} << QStringList{};
+    }
+    void eachTabOpensItsPanel()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, enabled);
+        QFETCH(QStringList, disabled);
+        makeBar(std::nullopt);
+        // Nothing stored: pinned, Home selected.
+        QVERIFY(bar->isPinned());
+        QCOMPARE(bar->selectedTab(), 0);
+        clickTab(tab);
+        QCOMPARE(bar->selectedTab(), tab);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(bar->tab(i)->isSelected(), i == tab);
+        for (const QString& key : enabled) {
+            QVERIFY2(bar->commandButton(key) && bar->commandButton(key)->isEnabled(), qPrintable(key));
+            QVERIFY(bar->commandButton(key)->isVisible());
+        }
+        for (const QString& key : disabled)
+            QVERIFY2(bar->commandButton(key) && !bar->commandButton(key)->isEnabled(), qPrintable(key));
+        QCOMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanel%1").arg(tab))->findChildren<QToolButton*>().size(),
+                 enabled.size() + disabled.size() + 1);   // and the pin
+        QTRY_COMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanelBox"))->height(), MainMenuBar::kPanelHeight + 1);
+        const QString title = bar->tab(tab)->title();
+        QCOMPARE(bar->tab(tab)->width(), MainMenuBar::calculateTextWidth(title) + 30);
+    }
+
+    void pinnedCommandRunsAndPanelStays()
+    {
+        makeBar(true);
+        QTest::mouseClick(bar->commandButton(QStringLiteral("viewCount")), Qt::LeftButton);
+        QCOMPARE(viewToggles, 1);
+        QVERIFY(panelShownDuringCommand);
+        QVERIFY(bar->isPanelShown());
+        QTest::mouseClick(bar->emptyPanelArea(), Qt::LeftButton);
+        QVERIFY(bar->isPanelShown());
+        QTest::mouseClick(bar->commandButton(QStringLiteral("layout")), Qt::LeftButton);
+        QCOMPARE(layoutToggles, 1);
+    }
+
+    void unpinnedTabsOpenSwitchAndClose()
+    {
+        makeBar(false);
+        QCOMPARE(bar->selectedTab(), -1);
+        QVERIFY(!bar->isPanelShown());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!bar->tab(i)->isSelected());
+        QTRY_COMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanelBox"))->height(), 0);
+        clickTab(1);
+        QVERIFY(bar->isOpenWhileUnpinned());
+        QVERIFY(bar->commandButton(QStringLiteral("jobManager")));
+        clickTab(2);
+        QCOMPARE(bar->selectedTab(), 2);
+        QVERIFY(bar->commandButton(QStringLiteral("generalSettings")));
+        clickTab(2);
+        QCOMPARE(bar->selectedTab(), -1);
+        QVERIFY(!bar->isPanelShown());
+        // A click on the empty area closes an open panel.
+        clickTab(0);
+        QTest::mouseClick(bar->emptyPanelArea(), Qt::LeftButton);
+        QVERIFY(!bar->isPanelShown());
+    }
+
+    void unpinnedCommandRunsAfterThePanelCloses()
+    {
+        makeBar(false);
+        clickTab(0);
+        QTest::mouseClick(bar->commandButton(QStringLiteral("viewCount")), Qt::LeftButton);
+        QCOMPARE(viewToggles, 1);
+        QVERIFY(!panelShownDuringCommand);
+        QCOMPARE(bar->selectedTab(), -1);
+
+        // Disabled commands do nothing, not even close the panel.
+        clickTab(1);
+        QTest::mouseClick(bar->commandButton(QStringLiteral("jobManager")), Qt::LeftButton);
+        QTest::mouseClick(bar->commandButton(QStringLiteral("newRemoteMenuBar")), Qt::LeftButton);
+        QVERIFY(bar->isOpenWhileUnpinned());
+        QVERIFY(window->findChildren<ModalDialog*>().isEmpty());
+
+        // Links and the about dialog work.
+        clickTab(3);
+        launched.clear();
+        QTest::mouseClick(bar->commandButton(QStringLiteral("homepage")), Qt::LeftButton);
+        clickTab(3);
+        QTest::mouseClick(bar->commandButton(QStringLiteral("feedback")), Qt::LeftButton);
+        QCOMPARE(launched, (QStringList{MainMenuBar::kHomepageUrl, MainMenuBar::kFeedbackUrl}));
+        clickTab(3);
+        QTest::mouseClick(bar->commandButton(QStringLiteral("about")), Qt::LeftButton);
+        QVERIFY(!bar->isPanelShown());
+        QCOMPARE(window->findChildren<ModalDialog*>().size(), 1);
+        window->findChild<ModalDialog*>()->close();
+    }
+
+    void pinningIsStored()
+    {
+        makeBar(true);
+        QVERIFY(bar->pinButton()->property("pinned").toBool());
+        QTest::mouseClick(bar->pinButton(), Qt::LeftButton);
+        QVERIFY(!bar->isPinned());
+        QCOMPARE(bar->selectedTab(), -1);
+        QCOMPARE(store->getBool(MainMenuBar::kMenuVisibleKey), std::optional<bool>(false));
+        clickTab(3);
+        QVERIFY(!bar->pinButton()->property("pinned").toBool());   // the push pin
+        QTest::mouseClick(bar->pinButton(), Qt::LeftButton);
+        QVERIFY(bar->isPinned());
+        QVERIFY(bar->isPanelShown());
+        QCOMPARE(bar->selectedTab(), 3);
+        QCOMPARE(store->getBool(MainMenuBar::kMenuVisibleKey), std::optional<bool>(true));
+        QVERIFY(bar->pinButton()->property("pinned").toBool());
+        // Pinned, a command leaves the panel open.
+        QTest::mouseClick(bar->commandButton(QStringLiteral("homepage")), Qt::LeftButton);
+        QVERIFY(bar->isPanelShown());
+    }
+
+    void labelsAndScreenshotsByLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qreal>("labelSize");
+        QTest::newRow("english") << "en_US" << 11.0;
+        QTest::newRow("japanese") << "ja_JP" << 12.0;
+    }
+    void labelsAndScreenshotsByLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qreal, labelSize);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) || LocaleNotifier::instance().locale() == QLocale(locale));
+        makeBar(true);
+        QCOMPARE(bar->tab(0)->title(), AppLocalizations::of().home());
+        QCOMPARE(MainMenuBar::labelPointSize(), labelSize);
+        for (int tab = 0; tab < 4; ++tab) {
+            clickTab(tab);
+            QTRY_COMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanelBox"))->height(), MainMenuBar::kPanelHeight + 1);
+            QCOMPARE(bar->tab(tab)->width(), MainMenuBar::calculateTextWidth(bar->tab(tab)->title()) + 30);
+            vantyx::test::saveScreenshot(window.get(), QStringLiteral("menu-bar-%1-tab%2").arg(locale).arg(tab));
+        }
+        LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US")));
+    }
+
+    void viewCountIconFollowsThePanes()
+    {
+        // The icon is rebuilt from the pane count after each toggle.
+        makeBar(true);
+        const QIcon two = bar->commandButton(QStringLiteral("viewCount"))->icon();
+        paneCount = 1;
+        QTest::mouseClick(bar->commandButton(QStringLiteral("viewCount")), Qt::LeftButton);
+        const QIcon one = bar->commandButton(QStringLiteral("viewCount"))->icon();
+        QVERIFY(two.pixmap(20).toImage() != one.pixmap(20).toImage());
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestMainMenuBar)
+#include "tst_main_menu_bar.moc"
