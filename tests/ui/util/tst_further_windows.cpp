@@ -92,15 +92,9 @@ std::unique_ptr<QProcess> startFurtherWindow(int id, const QString& key, bool ke
 
 // This test program as a further window: it connects with its key, then closes its window as a person
 // would, answering the tray notice when one comes, and reports what it saw on its output.
-int runFurtherWindowHelper(int argc, char** argv)
+void startFurtherWindowHelper()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantyx"));
-    QApplication::setOrganizationName(QStringLiteral("vantyx"));
-    QApplication::setQuitOnLastWindowClosed(false);
     Global::windowId = qEnvironmentVariableIntValue(kHelperVariable);
-    Global::commPort = qEnvironmentVariableIntValue("VANTYX_TEST_PORT");
     Global::commClientAuthKey = CommClient::keyFromCommandLine(QString::fromLatin1(CommClient::kKeyFromEnvironment));
     auto* window = new Vantyx;
     window->show();
@@ -117,8 +111,6 @@ int runFurtherWindowHelper(int argc, char** argv)
     });
     notice->start(20);
     startInterWindowLink();
-    QTimer::singleShot(20000, [] { exitApp(3); });
-    return app.exec();
 }
 
 // The main window helper's start: a coroutine of its own, so that what it needs lives in its frame.
@@ -140,21 +132,13 @@ QCoro::Task<> runMainWindow(QWidget* window)
 
 // This test program as the main window with its embedded rclone: once a further window has connected,
 // Exit is chosen in the tray menu, which must end the program with 0 (and rclone when the setting says so).
-int runMainWindowHelper(int argc, char** argv)
+void startMainWindowHelper()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantyx"));
-    QApplication::setOrganizationName(QStringLiteral("vantyx"));
-    QApplication::setQuitOnLastWindowClosed(false);
     Global::windowId = 0;
-    Global::commPort = qEnvironmentVariableIntValue("VANTYX_TEST_PORT");
     Global::commClientAuthKey = qEnvironmentVariable(CommClient::kKeyEnvironmentVariable);
     auto* window = new Vantyx;
     window->show();
     QTimer::singleShot(0, window, [window] { runMainWindow(window); });
-    QTimer::singleShot(60000, [] { exitApp(3); });
-    return app.exec();
 }
 } // namespace
 
@@ -376,10 +360,23 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet(kHelperVariable))
-        return runFurtherWindowHelper(argc, argv);
-    if (qEnvironmentVariableIsSet(kMainHelperVariable))
-        return runMainWindowHelper(argc, argv);
+    const bool furtherHelper = qEnvironmentVariableIsSet(kHelperVariable);
+    if (furtherHelper || qEnvironmentVariableIsSet(kMainHelperVariable)) {
+        // A helper process: same home as the test that started it.
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("vantyx"));
+        QApplication::setOrganizationName(QStringLiteral("vantyx"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        Global::commPort = qEnvironmentVariableIntValue("VANTYX_TEST_PORT");
+        if (furtherHelper)
+            startFurtherWindowHelper();
+        else
+            startMainWindowHelper();
+        // A helper that hangs must not outlive its test.
+        QTimer::singleShot(60000, [] { exitApp(3); });
+        return app.exec();
+    }
     vantyx::test::isolateEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantyx"));
