@@ -16,7 +16,7 @@
 #include "util/settings_store.h"
 #include "util/update_notice.h"
 #include "util/window_util.h"
-#include "view/tray/tray_controller.h"
+#include "view/main_page/main_page.h"
 #include "view/vantyx.h"
 
 #include <QApplication>
@@ -36,6 +36,9 @@ QWidget* startApp(SettingsStore& store)
 {
     // The root object lives until the process ends.
     auto* window = new Vantyx(SettingsController::instance(), store);
+    // The main page draws the window's title bar itself.
+    window->setWindowFlag(Qt::FramelessWindowHint);
+    window->setContent(new MainPage(store));
     positionMainWindow(window, store);
     return window;
 }
@@ -102,8 +105,7 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     // own process, so the last closed window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     startInterWindowLink();
+    // The main page starts the main window's delayed actions after its first frame.
     startApp(store);
-    if (Global::isMainWindow())
-        TrayController::instance().startDelayedActions();
     co_return std::nullopt;
 }

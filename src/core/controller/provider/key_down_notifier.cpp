@@ -1,0 +1,19 @@
+#include "controller/provider/key_down_notifier.h"
+
+CtrlKeyDownNotifier& ctrlKeyDownProvider()
+{
+    static CtrlKeyDownNotifier notifier;
+    return notifier;
+}
+
+ShiftKeyDownNotifier& shiftKeyDownProvider()
+{
+    static ShiftKeyDownNotifier notifier;
+    return notifier;
+}
+
+CmdKeyDownNotifier& cmdKeyDownProvider()
+{
+    static CmdKeyDownNotifier notifier;
+    return notifier;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "controller/provider/state_holder.h"
+
+// Whether one kind of modifier key is held down right now; false at start. The main window's key
+// handler writes the Control and Shift holders; the explorer reads them (and the Command holder, which
+// counts as Control) when the user copies, cuts, pastes, selects or drops.
+class KeyDownNotifier : public StateHolder<bool> {
+public:
+    explicit KeyDownNotifier(QObject* parent = nullptr) : StateHolder(false, parent) {}
+
+    // Replaces the held value and notifies, also when it did not change.
+    void setValue(bool held) { set(held); }
+};
+
+using CtrlKeyDownNotifier = KeyDownNotifier;
+using ShiftKeyDownNotifier = KeyDownNotifier;
+using CmdKeyDownNotifier = KeyDownNotifier;
+
+// The process's holders, made on first use.
+CtrlKeyDownNotifier& ctrlKeyDownProvider();
+ShiftKeyDownNotifier& shiftKeyDownProvider();
+// Nothing on this platform presses it: Qt reports the Command key of a Mac as Control.
+CmdKeyDownNotifier& cmdKeyDownProvider();

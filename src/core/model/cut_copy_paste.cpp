@@ -1,0 +1,15 @@
+#include "model/cut_copy_paste.h"
+
+#include "util/dprint.h"
+
+void CutCopyPaste::setItems(QList<FileItem> items, bool cut)
+{
+    _items = std::move(items);
+    isCut = cut;
+}
+
+void CutCopyPaste::toStringItems()
+{
+    for (const FileItem& item : _items)
+        appLogDebug(item.path());
+}

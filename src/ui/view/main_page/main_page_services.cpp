@@ -1,0 +1,36 @@
+#include "view/main_page/main_page_services.h"
+
+#include "controller/fetch_remote_list.h"
+#include "controller/mount_controller.h"
+#include "controller/new_remote_controller.h"
+#include "controller/telemetry.h"
+#include "util/settings_store.h"
+#include "view/main_page/main_page.h"
+#include "view/menu_bar/main_menu_bar.h"
+#include "view/tray/tray_controller.h"
+
+MainPageServices& MainPageServices::program()
+{
+    static MainPageServices services = [] {
+        MainPageServices s;
+        s.controllerInits = {
+            [] { return FetchRemoteList::instance().init(); },
+            [] { return NewRemoteController::instance().init(); },
+            [] { return MountController::instance().init(); },
+        };
+        s.queueUsageReport = [] { Telemetry::queueStartupReport(SettingsStore::instance()); };
+        s.buildMenuBar = [](MainPage& page) -> QWidget* {
+            auto* bar = new MainMenuBar(
+                SettingsStore::instance(), [&page] { return page.viewCount(); }, [&page] { page.toggleViewCount(); },
+                [&page] { page.updateExplorerLayout(); });
+            QObject::connect(&page, &MainPage::viewCountChanged, bar, [bar](int) { bar->refreshIcons(); });
+            return bar;
+        };
+        s.startDelayedActions = [] { TrayController::instance().startDelayedActions(); };
+        s.stopTrayListener = [] { TrayController::instance().detachTrayListener(); };
+        // Not yet here: the connection manager (ConnectionManagerDialog::show); until it is filled in,
+        // the no-connection dialog offers it disabled.
+        return s;
+    }();
+    return services;
+}

@@ -1,0 +1,175 @@
+#include "view/main_page/main_title_bar.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "util/icons.h"
+#include "view/main_page/app_icon.h"
+#include "view/main_page/title_bar_button.h"
+#include "view/theme_notifier.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace {
+constexpr int kMarkSize = 24;
+// The font's "filter_none": two stacked squares, the usual sign for restoring a maximised window.
+constexpr auto kRestoreGlyph = static_cast<MaterialIcon>(0xe3e0);
+} // namespace
+
+MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
+    : QWidget(parent),
+      _mark(new QLabel(this)),
+      _title(new QLabel(QStringLiteral("Vantyx"), this)),
+      _minimise(new TitleBarButton(MaterialIcon::minimize, this)),
+      _maximise(new TitleBarButton(MaterialIcon::cropSquare, this)),
+      _close(new TitleBarButton(MaterialIcon::close, this))
+{
+    setObjectName(QStringLiteral("titleBar"));
+    setFixedHeight(kHeight);
+    _mark->setObjectName(QStringLiteral("titleBarMark"));
+    _mark->setFixedSize(kMarkSize, kMarkSize);
+    _mark->setPixmap(programIcon().pixmap(kMarkSize, kMarkSize));
+    _title->setObjectName(QStringLiteral("titleBarTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _minimise->setObjectName(QStringLiteral("minimiseButton"));
+    _maximise->setObjectName(QStringLiteral("maximiseButton"));
+    _close->setObjectName(QStringLiteral("closeButton"));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addSpacing(10);
+    row->addWidget(_mark);
+    row->addSpacing(8);
+    row->addWidget(_title);
+    if (isMainWindow) {
+        // Marks the main window among the program's windows.
+        _home = new QLabel(this);
+        _home->setObjectName(QStringLiteral("homeMark"));
+        _home->setFixedSize(kMarkSize, kMarkSize);
+        _home->setPixmap(materialPixmap(MaterialIcon::home, kMarkSize, Qt::white, devicePixelRatioF()));
+        row->addSpacing(8);
+        row->addWidget(_home);
+    }
+    row->addStretch(1);
+    row->addWidget(_minimise);
+    row->addWidget(_maximise);
+    row->addWidget(_close);
+
+    connect(_minimise, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
+    connect(_maximise, &QAbstractButton::clicked, this, &MainTitleBar::toggleMaximised);
+    connect(_close, &QAbstractButton::clicked, this, &MainTitleBar::closeRequested);
+
+    watchTheme(this, [this](const AppTheme& t) {
+        _fill = t.primary;
+        QFont f = t.font(t.textTheme.bodyMedium, QFont::Medium);
+        _title->setFont(f);
+        QPalette p = _title->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        _title->setPalette(p);
+        update();
+    });
+    connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &MainTitleBar::retranslate);
+    retranslate();
+}
+
+void MainTitleBar::retranslate()
+{
+    if (_home)
+        _home->setToolTip(AppLocalizations::of().mainWindow());
+}
+
+void MainTitleBar::toggleMaximised()
+{
+    QWidget* w = window();
+    if (w->isMaximized())
+        w->showNormal();
+    else
+        w->showMaximized();
+    followWindowState();
+}
+
+void MainTitleBar::followWindowState()
+{
+    _maximise->setGlyph(window()->isMaximized() ? kRestoreGlyph : MaterialIcon::cropSquare);
+}
+
+void MainTitleBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_watchedWindow != window()) {
+        if (_watchedWindow)
+            _watchedWindow->removeEventFilter(this);
+        _watchedWindow = window();
+        _watchedWindow->installEventFilter(this);
+    }
+    followWindowState();
+}
+
+bool MainTitleBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _watchedWindow && event->type() == QEvent::WindowStateChange)
+        followWindowState();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainTitleBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), _fill);
+}
+
+void MainTitleBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _pressed = true;
+    _moving = false;
+    _pressGlobal = event->globalPosition().toPoint();
+    _windowAtPress = window()->pos();
+    event->accept();
+}
+
+void MainTitleBar::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!_pressed || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint delta = event->globalPosition().toPoint() - _pressGlobal;
+    if (!_moving) {
+        if (delta.manhattanLength() < QApplication::startDragDistance())
+            return;
+        _moving = true;
+        // The window manager moves the window from here on; the release then goes to it, not to us.
+        if (QWindow* handle = window()->windowHandle(); handle && handle->startSystemMove()) {
+            _pressed = false;
+            return;
+        }
+    }
+    // Where the platform cannot move windows itself, follow the pointer.
+    if (!window()->isMaximized())
+        window()->move(_windowAtPress + delta);
+}
+
+void MainTitleBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    _pressed = false;
+    _moving = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MainTitleBar::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        _pressed = false;
+        toggleMaximised();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}

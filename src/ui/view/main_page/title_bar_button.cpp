@@ -1,0 +1,57 @@
+#include "view/main_page/title_bar_button.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+TitleBarButton::TitleBarButton(MaterialIcon glyph, QWidget* parent)
+    : QAbstractButton(parent), _glyph(glyph), _animation(new QVariantAnimation(this))
+{
+    setFixedSize(kWidth, kHeight);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    _animation->setDuration(kHighlightMs);
+    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _highlight = v.toReal();
+        update();
+    });
+}
+
+void TitleBarButton::setGlyph(MaterialIcon glyph)
+{
+    if (_glyph == glyph)
+        return;
+    _glyph = glyph;
+    update();
+}
+
+void TitleBarButton::animateTo(qreal target)
+{
+    _animation->stop();
+    _animation->setStartValue(_highlight);
+    _animation->setEndValue(target);
+    _animation->start();
+}
+
+void TitleBarButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    animateTo(1.0);
+}
+
+void TitleBarButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    animateTo(0.0);
+}
+
+void TitleBarButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (_highlight > 0) {
+        QColor wash(Qt::white);
+        wash.setAlphaF(0.22 * _highlight + (isDown() ? 0.1 : 0.0));
+        p.fillRect(rect(), wash);
+    }
+    const QRect glyphRect((width() - kIconSize) / 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
+    materialIcon(_glyph, Qt::white).paint(&p, glyphRect);
+}

@@ -1,0 +1,672 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "job_test_util.h"
+#include "log_test_util.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/connection_controller.h"
+#include "controller/fetch_remote_list.h"
+#include "controller/mount_controller.h"
+#include "controller/provider/alert_provider.h"
+#include "controller/provider/copy_cut_paste_state_notifier.h"
+#include "controller/provider/key_down_notifier.h"
+#include "controller/settings_controller.h"
+#include "model/cut_copy_paste.h"
+#include "model/global.h"
+#include "model/sync_items_info.h"
+#include "util/dialog_layer.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/log_screen.h"
+#include "view/components/plain_label.h"
+#include "view/explorer/explorer_panel_key.h"
+#include "view/explorer/explorer_panel_view.h"
+#include "view/jobs/jobs_tab_bar_view.h"
+#include "view/main_page/jobs_area_handle.h"
+#include "view/main_page/main_page.h"
+#include "view/main_page/main_status_bar.h"
+#include "view/main_page/main_title_bar.h"
+#include "view/main_page/title_bar_button.h"
+#include "view/main_page/window_edge_resizer.h"
+#include "view/vantyx.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <memory>
+
+using namespace vantyx::test;
+
+namespace {
+
+// A frameless top-level window holding one page, as the root object holds it.
+struct Host {
+    std::unique_ptr<QWidget> window;
+    MainPage* page = nullptr;
+};
+
+// Records what the page starts of the rest of the program.
+struct Calls {
+    int controllerInits = 0;
+    int delayedActions = 0;
+    int trayStops = 0;
+    int managerOpened = 0;
+    std::function<void(QWidget*)> onManager;
+};
+
+QStringList texts(const QList<CustomFilledButton*>& buttons)
+{
+    QStringList out;
+    for (auto* b : buttons)
+        out.append(b->text());
+    return out;
+}
+
+// A key event delivered as the keyboard delivers it: to the native window first.
+void sendKey(QWidget* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods = {}, bool repeat = false)
+{
+    QKeyEvent event(type, key, mods, QString(), repeat);
+    QApplication::sendEvent(window->windowHandle(), &event);
+}
+
+} // namespace
+
+class TestMainPage : public QObject {
+    Q_OBJECT
+
+    RcloneFixture _rclone;
+    Calls _calls;
+
+    MainPageServices services()
+    {
+        MainPageServices s;
+        s.controllerInits = {[this]() -> QCoro::Task<> {
+            ++_calls.controllerInits;
+            co_return;
+        }};
+        s.startDelayedActions = [this] { ++_calls.delayedActions; };
+        s.stopTrayListener = [this] { ++_calls.trayStops; };
+        s.showConnectionManager = [this](QWidget* context) {
+            ++_calls.managerOpened;
+            if (_calls.onManager)
+                _calls.onManager(context);
+        };
+        return s;
+    }
+
+    Host makeHost(MainPageServices s, QSize size = QSize(1280, 1000))
+    {
+        Host h;
+        h.window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        auto* box = new QVBoxLayout(h.window.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        h.page = new MainPage(SettingsStore::instance(), std::move(s));
+        box->addWidget(h.page);
+        h.window->resize(size);
+        h.window->show();
+        if (!QTest::qWaitForWindowExposed(h.window.get()))
+            qWarning("window not exposed");
+        return h;
+    }
+
+    static QList<ModalDialog*> dialogsOf(QWidget* w)
+    {
+        DialogLayer* layer = DialogLayer::of(w);
+        return layer ? layer->dialogs() : QList<ModalDialog*>();
+    }
+
+    void selectFixture(const QString& name = QStringLiteral("fixture")) { selectForTest(connectionTo(_rclone, name)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Global::appVersion = QStringLiteral("1.0.0");
+        QVERIFY(startOwnRclone(_rclone));
+    }
+
+    void init()
+    {
+        _calls = Calls();
+        SettingsStore::instance().remove(MainPage::kViewCountKey);
+        copyCutPasteStateProvider().resetState();
+        Global::windowId = 0;
+    }
+
+    // Runs first: nothing has been selected in this process yet.
+    void noConnectionFormOffersTheManagerAndLeavesOnceAConnectionWorks()
+    {
+        QVERIFY(!ConnectionController::instance().selectedConnection());
+        Host h = makeHost(services());
+        MainPage* page = h.page;
+        QVERIFY(page->showsNoConnectionForm());
+        QVERIFY(page->logScreen());
+        QVERIFY(!page->paneRow());
+        QVERIFY(!page->menuBarSlot());
+        // The window keeps its title bar so that it can still be moved and closed.
+        QVERIFY(page->titleBar()->isVisible());
+        QCOMPARE(page->statusBar()->statusLabel()->text(), QString());
+
+        QTRY_COMPARE(dialogsOf(page).size(), 1);
+        QWidget* dialog = dialogsOf(page).first()->panel();
+        QCOMPARE(dialog->objectName(), QStringLiteral("noConnectionDialog"));
+        QStringList labels;
+        for (auto* l : dialog->findChildren<QLabel*>())
+            labels.append(l->text());
+        QVERIFY(labels.contains(QStringLiteral("No connection")));
+        QVERIFY(labels.contains(QStringLiteral("No valid connection is selected or the connection is not working. "
+                                               "Please check your connection settings.")));
+        const auto buttons = dialog->findChildren<CustomFilledButton*>();
+        QCOMPARE(texts(buttons), (QStringList{QStringLiteral("Connection Manager"), QStringLiteral("Application Log"),
+                                              QStringLiteral("Close")}));
+        QCOMPARE(_calls.controllerInits, 0);
+        saveScreenshot(h.window.get(), QStringLiteral("main-page-no-connection"));
+
+        // The log opens over the dialog, which stays.
+        QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("applicationLogButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(dialogsOf(page).size(), 2);
+        dialogsOf(page).last()->close();
+        QTRY_COMPARE(dialogsOf(page).size(), 1);
+
+        // The manager first selects a connection that does not answer: the form stays; then a working one.
+        _calls.onManager = [](QWidget*) { selectUnreachable(); };
+        QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("connectionManagerButton")),
+                          Qt::LeftButton);
+        QCOMPARE(_calls.managerOpened, 1);
+        QTRY_COMPARE(dialogsOf(page).size(), 0);
+        QTRY_VERIFY(programLogHas(QStringLiteral("The selected connection does not answer")));
+        QVERIFY(page->showsNoConnectionForm());
+
+        QSignalSpy shown(page, &MainPage::fullPageShown);
+        selectFixture();
+        QVERIFY(shown.wait(15000));
+        QVERIFY(!page->showsNoConnectionForm());
+        QTRY_VERIFY(!page->logScreen());
+        QVERIFY(page->paneRow()->isVisible());
+        QVERIFY(page->menuBarSlot());
+        QVERIFY(page->pane(0));
+        QVERIFY(page->statusBar()->statusLabel()->text().startsWith(QStringLiteral("Connected to rclone v")));
+    }
+
+    void deadSelectedConnectionShowsThePageAndTheDialog()
+    {
+        selectUnreachable();
+        Host h = makeHost(services());
+        QSignalSpy done(h.page, &MainPage::controllersInitialized);
+        QVERIFY(done.wait(15000));
+        QCOMPARE(done.first().first().toBool(), false);
+        QVERIFY(!h.page->showsNoConnectionForm());
+        QVERIFY(h.page->paneRow());
+        QTRY_COMPARE(dialogsOf(h.page).size(), 1);
+        QCOMPARE(dialogsOf(h.page).first()->panel()->objectName(), QStringLiteral("noConnectionDialog"));
+        QCOMPARE(_calls.controllerInits, 0);
+        // The Close button only closes it.
+        QTest::mouseClick(dialogsOf(h.page).first()->panel()->findChild<CustomFilledButton*>(
+                              QStringLiteral("closeButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(dialogsOf(h.page).size(), 0);
+    }
+
+    void statusLineAndControllersOfTheConnectedRclone()
+    {
+        selectFixture();
+        MainPageServices s = MainPageServices::program();
+        s.startDelayedActions = [this] { ++_calls.delayedActions; };
+        Host h = makeHost(std::move(s));
+        QSignalSpy done(h.page, &MainPage::controllersInitialized);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toBool(), true);
+
+        const QString version = _rclone.call(QStringLiteral("core/version")).body.value(u"version").toString();
+        QCOMPARE(h.page->statusBar()->statusLabel()->text(),
+                 QStringLiteral("Connected to rclone %1 (%2, linux)").arg(version, _rclone.address()));
+        QCOMPARE(h.page->statusBar()->versionLabel()->text(), QStringLiteral("Vantyx v1.0.0"));
+        QStringList names;
+        for (const RemoteItem& r : FetchRemoteList::instance().remoteItems())
+            names.append(r.remoteName);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("alias"), QStringLiteral("local"), QStringLiteral("mem")}));
+        QVERIFY(MountController::instance().mountOptions().has_value());
+        QVERIFY(dialogsOf(h.page).isEmpty());
+        QTRY_COMPARE(_calls.delayedActions, 1);
+        QCOMPARE(mainPageRef(), h.page);
+        QCOMPARE(scaffoldKey(), h.page);
+    }
+
+    void storedPaneCount_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("absent") << QVariant() << 2;
+        QTest::newRow("one") << QVariant(1) << 1;
+        QTest::newRow("three") << QVariant(3) << 3;
+        QTest::newRow("out of range") << QVariant(7) << 2;
+        QTest::newRow("zero") << QVariant(0) << 2;
+    }
+
+    void storedPaneCount()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, shown);
+        selectFixture();
+        if (stored.isValid())
+            SettingsStore::instance().setInt(MainPage::kViewCountKey, stored.toInt());
+        Host h = makeHost(services());
+        QTRY_COMPARE(h.page->viewCount(), shown);
+        QCOMPARE(SyncItemsInfo::instance().viewCount, shown);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(bool(h.page->pane(i)), i < shown);
+            QCOMPARE(explorerPanelKeys()[size_t(i)].currentState(), h.page->pane(i));
+        }
+        QCOMPARE(h.page->paneRow()->findChildren<QWidget*>(QStringLiteral("paneDivider")).size(), shown - 1);
+        // The panes share the width equally.
+        const auto equalWidths = [&] {
+            for (int i = 1; i < shown; ++i) {
+                if (qAbs(h.page->pane(i)->width() - h.page->pane(0)->width()) > 1)
+                    return false;
+            }
+            return h.page->pane(0)->width() > 100;
+        };
+        QTRY_VERIFY(equalWidths());
+        QCOMPARE(h.page->pane(0)->isFirstPanel(), true);
+        if (shown > 1)
+            QCOMPARE(h.page->pane(1)->isFirstPanel(), false);
+    }
+
+    void paneToggleCyclesAndIsStored()
+    {
+        selectFixture();
+        Host h = makeHost(services());
+        QTRY_COMPARE(h.page->viewCount(), 2);
+        QPointer<ExplorerPanelView> first = h.page->pane(0);
+        for (int expected : {3, 1, 2}) {
+            h.page->toggleViewCount();
+            QCOMPARE(h.page->viewCount(), expected);
+            QCOMPARE(SettingsStore::instance().getInt(MainPage::kViewCountKey), std::optional<int>(expected));
+            QCOMPARE(SyncItemsInfo::instance().viewCount, expected);
+            QCOMPARE(h.page->paneRow()->findChildren<ExplorerPanelView*>().size(), expected);
+        }
+        // Pane 0 keeps its state through the changes.
+        QCOMPARE(h.page->pane(0), first.data());
+        QCOMPARE(MainPage::nextViewCount(5), 2);
+    }
+
+    void jobDoubleClickShowsItsRemotesInTwoPanes_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("dst");
+        QTest::newRow("one pane") << 1 << QStringLiteral("mem") << QStringLiteral("alias");
+        QTest::newRow("three panes") << 3 << QStringLiteral("/") << QStringLiteral("local");
+        QTest::newRow("no source") << 2 << QString() << QStringLiteral("alias");
+    }
+
+    void jobDoubleClickShowsItsRemotesInTwoPanes()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, src);
+        QFETCH(QString, dst);
+        selectFixture();
+        SettingsStore::instance().setInt(MainPage::kViewCountKey, stored);
+        Host h = makeHost(services());
+        QTRY_COMPARE(h.page->viewCount(), stored);
+        // What a job row's double click calls.
+        h.page->jobsTabBar()->onJobDoubleTap()(src, dst);
+        QCOMPARE(h.page->viewCount(), 2);
+        QCOMPARE(SyncItemsInfo::instance().viewCount, 2);
+        QCOMPARE(SettingsStore::instance().getInt(MainPage::kViewCountKey), std::optional<int>(stored));
+        QCOMPARE(h.page->pane(0)->jobTabRequests(), src.isEmpty() ? QStringList() : QStringList{src});
+        QCOMPARE(h.page->pane(1)->jobTabRequests(), QStringList{dst});
+    }
+
+    void connectionChangeResetsTheShownPanes()
+    {
+        selectFixture();
+        SettingsStore::instance().setInt(MainPage::kViewCountKey, 2);
+        Host h = makeHost(services());
+        QTRY_COMPARE(h.page->viewCount(), 2);
+        // The same selection again changes nothing.
+        selectFixture();
+        QCOMPARE(h.page->pane(0)->resetCount(), 0);
+        selectFixture(QStringLiteral("another name"));
+        QCOMPARE(h.page->pane(0)->resetCount(), 1);
+        QCOMPARE(h.page->pane(1)->resetCount(), 1);
+        QCOMPARE(h.page->rememberedConnection()->displayName, QStringLiteral("another name"));
+        QCOMPARE(h.page->statusBar()->statusLabel()->text().isEmpty(), false);
+    }
+
+    void jobsAreaDragRule_data()
+    {
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<qreal>("dy");
+        QTest::addColumn<qreal>("window");
+        QTest::addColumn<qreal>("expected");   // -1: the step is ignored
+        QTest::newRow("down at 110") << 110.0 << 5.0 << 1000.0 << -1.0;
+        QTest::newRow("up at 110") << 110.0 << -5.0 << 1000.0 << 115.0;
+        QTest::newRow("down below the floor") << 115.0 << 50.0 << 1000.0 << 100.0;
+        QTest::newRow("up at 600") << 600.0 << -5.0 << 1000.0 << -1.0;
+        QTest::newRow("down at 600") << 600.0 << 5.0 << 1000.0 << 595.0;
+        QTest::newRow("up from 599 passes 600") << 599.0 << -5.0 << 1000.0 << 604.0;
+        QTest::newRow("up far, capped at 800") << 590.0 << -300.0 << 1000.0 << 800.0;
+        QTest::newRow("plain") << 240.0 << 10.0 << 1000.0 << 230.0;
+    }
+
+    void jobsAreaDragRule()
+    {
+        QFETCH(qreal, height);
+        QFETCH(qreal, dy);
+        QFETCH(qreal, window);
+        QFETCH(qreal, expected);
+        const std::optional<qreal> next = MainPage::nextJobsAreaHeight(height, dy, window);
+        if (expected < 0)
+            QVERIFY(!next);
+        else
+            QCOMPARE(next.value_or(-1), expected);
+    }
+
+    void jobsAreaFollowsTheHandle()
+    {
+        selectFixture();
+        Host h = makeHost(services(), QSize(1280, 1000));
+        QCOMPARE(h.page->jobsAreaHeight(), 240.0);
+        QTRY_COMPARE(h.page->jobsArea()->height(), 240);
+        JobsAreaHandle* handle = h.page->jobsAreaHandle();
+        QCOMPARE(handle->height(), 10);
+        const QPoint mid = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, mid);
+        QTest::mouseMove(handle, mid - QPoint(0, 60));
+        QCOMPARE(h.page->jobsAreaHeight(), 300.0);
+        QTRY_COMPARE(h.page->jobsArea()->height(), 300);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, mid - QPoint(0, 60));
+
+        // Down to the floor; once at 110 or less further downward steps do nothing.
+        const QPoint start = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QTest::mouseMove(handle, start + QPoint(0, 195));
+        QCOMPARE(h.page->jobsAreaHeight(), 105.0);
+        QTest::mouseMove(handle, start + QPoint(0, 200));
+        QCOMPARE(h.page->jobsAreaHeight(), 105.0);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, 200));
+        QTRY_COMPARE(h.page->jobsArea()->height(), 105);
+    }
+
+    void keyHandlerSetsTheHolders()
+    {
+        selectFixture();
+        Host h = makeHost(services());
+        QWidget* w = h.window.get();
+        QSignalSpy ctrl(&ctrlKeyDownProvider(), &StateHolderBase::changed);
+
+        sendKey(w, QEvent::KeyPress, Qt::Key_Control);
+        QVERIFY(ctrlKeyPressed);
+        QVERIFY(ctrlKeyDownProvider().value());
+        sendKey(w, QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copyCutPasteStateProvider().value(), (CopyCutPasteState{true, false, false, false}));
+        sendKey(w, QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier);
+        sendKey(w, QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(copyCutPasteStateProvider().value(), (CopyCutPasteState{false, true, false, false}));
+        sendKey(w, QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(copyCutPasteStateProvider().value(), (CopyCutPasteState{false, false, true, false}));
+
+        // A held key repeats: nothing happens again.
+        copyCutPasteStateProvider().resetState();
+        sendKey(w, QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, true);
+        sendKey(w, QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, true);
+        QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{});
+        QVERIFY(ctrlKeyDownProvider().value());
+
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Control);
+        QVERIFY(!ctrlKeyPressed);
+        QVERIFY(!ctrlKeyDownProvider().value());
+        QCOMPARE(ctrl.size(), 2);
+        // Without Control a plain C asks nothing.
+        sendKey(w, QEvent::KeyPress, Qt::Key_C);
+        QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{});
+
+        sendKey(w, QEvent::KeyPress, Qt::Key_Shift);
+        QVERIFY(shiftKeyPressed);
+        QVERIFY(shiftKeyDownProvider().value());
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Shift);
+        QVERIFY(!shiftKeyPressed);
+        QVERIFY(!shiftKeyDownProvider().value());
+
+        // Command counts as Control for the clipboard keys.
+        cmdKeyDownProvider().setValue(true);
+        sendKey(w, QEvent::KeyPress, Qt::Key_C);
+        QCOMPARE(copyCutPasteStateProvider().value().isCopyPressed, true);
+        cmdKeyDownProvider().setValue(false);
+
+        // Escape empties the file clipboard, pending requests too, even when nothing was copied.
+        CutCopyPaste::copyItem(FileItem(false, {}, {}, QStringLiteral("a"), QStringLiteral("a"), 1));
+        copyCutPasteStateProvider().setCopyWaiting();
+        sendKey(w, QEvent::KeyPress, Qt::Key_Escape);
+        QVERIFY(!CutCopyPaste::hasItems());
+        QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{});
+        sendKey(w, QEvent::KeyPress, Qt::Key_Escape);
+        QVERIFY(!CutCopyPaste::hasItems());
+    }
+
+    void keysTypedInATextFieldStayTheFields()
+    {
+        selectFixture();
+        Host h = makeHost(services());
+        auto* field = new QLineEdit(h.page->jobsTabBar());
+        field->setText(QStringLiteral("abc"));
+        field->show();
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        field->selectAll();
+        QTest::keyClick(h.window->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+        // The field cut its text; the explorer was asked nothing.
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{});
+        QVERIFY(!ctrlKeyDownProvider().value());
+        // Outside a field the same keys reach the field that has the focus and the explorer.
+        auto* plain = new QWidget(h.page->jobsTabBar());
+        plain->setFocusPolicy(Qt::StrongFocus);
+        plain->show();
+        plain->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), plain);
+        QTest::keyClick(h.window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(copyCutPasteStateProvider().value().isCopyPressed);
+    }
+
+    void ctrlWClosesTheWindowCmdWDoesNot()
+    {
+        selectFixture();
+        Host h = makeHost(services());
+        cmdKeyDownProvider().setValue(true);
+        sendKey(h.window.get(), QEvent::KeyPress, Qt::Key_W);
+        QTest::qWait(50);
+        QVERIFY(h.window->isVisible());
+        cmdKeyDownProvider().setValue(false);
+        QTest::keyClick(h.window->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!h.window->isVisible());
+    }
+
+    void keysHeldWhenTheWindowLosesTheFocusAreLetGo()
+    {
+        selectFixture();
+        Host h = makeHost(services());
+        sendKey(h.window.get(), QEvent::KeyPress, Qt::Key_Control);
+        sendKey(h.window.get(), QEvent::KeyPress, Qt::Key_Shift);
+        QVERIFY(ctrlKeyDownProvider().value() && shiftKeyDownProvider().value());
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(h.window.get(), &deactivate);
+        QVERIFY(!ctrlKeyDownProvider().value());
+        QVERIFY(!shiftKeyDownProvider().value());
+        QVERIFY(!ctrlKeyPressed && !shiftKeyPressed);
+    }
+
+    void queuedAlertsShowOnceAndAreCleared()
+    {
+        selectFixture();
+        Host h = makeHost(services());
+        globalAlertProvider().showAlert(QStringLiteral("first"));
+        globalAlertProvider().showAlert(QStringLiteral("\x1b[31msecond\x1b[0m <b>x</b>"));
+        QTRY_COMPARE(dialogsOf(h.page).size(), 1);
+        QCOMPARE(globalAlertProvider().value(), AlertState{});
+        auto* text = dialogsOf(h.page).first()->panel()->findChild<QTextEdit*>(QStringLiteral("richTextMessage"));
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), QStringLiteral("second <b>x</b>"));
+        dialogsOf(h.page).first()->close();
+        QTRY_COMPARE(dialogsOf(h.page).size(), 0);
+        QTest::qWait(50);
+        QCOMPARE(dialogsOf(h.page).size(), 0);
+    }
+
+    void titleBarMovesMaximisesAndCloses()
+    {
+        selectFixture();
+        Host h = makeHost(services(), QSize(1000, 700));
+        MainTitleBar* bar = h.page->titleBar();
+        QCOMPARE(bar->height(), 32);
+        QCOMPARE(bar->titleLabel()->text(), QStringLiteral("Vantyx"));
+        QVERIFY(bar->homeMark());
+        QCOMPARE(bar->homeMark()->toolTip(), QStringLiteral("Main Window"));
+        for (TitleBarButton* b : {bar->minimiseButton(), bar->maximiseButton(), bar->closeButton()})
+            QCOMPARE(b->size(), QSize(40, 32));
+
+        // Dragging moves the window (here, where the platform cannot, by following the pointer).
+        const QPoint before = h.window->pos();
+        const QPoint grip(200, 16);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar, grip + QPoint(40, 30));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(40, 30));
+        QTRY_COMPARE(h.window->pos(), before + QPoint(40, 30));
+
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, grip);
+        QTRY_VERIFY(h.window->isMaximized());
+        QTest::mouseClick(bar->maximiseButton(), Qt::LeftButton);
+        QTRY_VERIFY(!h.window->isMaximized());
+
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!h.window->isVisible());
+    }
+
+    void closeGoesThroughTheRootObjectsCloseHandling()
+    {
+        selectFixture();
+        int handled = 0;
+        Vantyx::setCloseHandler([&handled](Vantyx&) -> QCoro::Task<> {
+            ++handled;
+            co_return;
+        });
+        auto root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
+        auto* page = new MainPage(SettingsStore::instance(), services());
+        root->setContent(page);
+        root->resize(1000, 700);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QTest::mouseClick(page->titleBar()->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(handled, 1);
+        QTest::keyClick(root->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(handled, 2);
+        QVERIFY(root->isVisible());
+        Vantyx::setCloseHandler({});
+    }
+
+    void edgesResizeTheFramelessWindow_data()
+    {
+        QTest::addColumn<QPointF>("pos");
+        QTest::addColumn<int>("edges");
+        const QSize s(1000, 700);
+        Q_UNUSED(s);
+        QTest::newRow("inside") << QPointF(500, 300) << 0;
+        QTest::newRow("left") << QPointF(2, 300) << int(Qt::LeftEdge);
+        QTest::newRow("right") << QPointF(996, 300) << int(Qt::RightEdge);
+        QTest::newRow("top") << QPointF(500, 0) << int(Qt::TopEdge);
+        QTest::newRow("bottom") << QPointF(500, 699) << int(Qt::BottomEdge);
+        QTest::newRow("top left") << QPointF(1, 1) << int(Qt::TopEdge | Qt::LeftEdge);
+        QTest::newRow("bottom right") << QPointF(999, 699) << int(Qt::BottomEdge | Qt::RightEdge);
+        QTest::newRow("outside") << QPointF(1000, 300) << 0;
+    }
+
+    void edgesResizeTheFramelessWindow()
+    {
+        QFETCH(QPointF, pos);
+        QFETCH(int, edges);
+        QCOMPARE(int(WindowEdgeResizer::edgesAt(pos, QSize(1000, 700))), edges);
+    }
+
+    void aPressOnTheBorderIsTheBordersNotTheButtons()
+    {
+        selectFixture();
+        Host h = makeHost(services(), QSize(1000, 700));
+        QSignalSpy closing(h.page->titleBar()->closeButton(), &QAbstractButton::clicked);
+        QWindow* handle = h.window->windowHandle();
+        // The close button reaches the window's top right corner.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(998, 2));
+        QCOMPARE(closing.size(), 0);
+        QVERIFY(h.window->isVisible());
+        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(980, 16));
+        QCOMPARE(closing.size(), 1);
+    }
+
+    void furtherWindowHasNoHomeMarkAndNoTimers()
+    {
+        selectFixture();
+        Global::windowId = 2;
+        {
+            Host h = makeHost(services());
+            QVERIFY(!h.page->titleBar()->homeMark());
+            QTest::qWait(50);
+            QCOMPARE(_calls.delayedActions, 0);
+        }
+        QCOMPARE(_calls.trayStops, 0);
+        Global::windowId = 0;
+        {
+            Host h = makeHost(services());
+            QTRY_COMPARE(_calls.delayedActions, 1);
+            h.window->hide();
+            h.window->show();
+            QTest::qWait(20);
+            QCOMPARE(_calls.delayedActions, 1);
+        }
+        // Going, the main window's page stops listening to the tray.
+        QCOMPARE(_calls.trayStops, 1);
+    }
+
+    void screenshotsOfTheFullPage_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("light") << int(ThemeMode::light);
+        QTest::newRow("dark") << int(ThemeMode::dark);
+    }
+
+    void screenshotsOfTheFullPage()
+    {
+        QFETCH(int, mode);
+        selectFixture();
+        SettingsController::instance().updateThemeMode(ThemeMode(mode));
+        auto root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
+        root->setWindowFlag(Qt::FramelessWindowHint);
+        auto* page = new MainPage(SettingsStore::instance(), services());
+        root->setContent(page);
+        root->resize(1280, 800);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QSignalSpy done(page, &MainPage::controllersInitialized);
+        QVERIFY(done.wait(15000));
+        QTRY_COMPARE(page->viewCount(), 2);
+        QCOMPARE(Global::brightness, mode == int(ThemeMode::dark) ? Global::Brightness::dark : Global::Brightness::light);
+        const QColor surface = mode == int(ThemeMode::dark) ? QColor::fromRgba(0xFF1E1E1E) : QColor::fromRgba(0xFFECECEC);
+        QCOMPARE(page->palette().color(QPalette::Window), surface);
+        saveScreenshot(root.get(), mode == int(ThemeMode::dark) ? QStringLiteral("main-page-dark")
+                                                                : QStringLiteral("main-page-light"));
+        SettingsController::instance().updateThemeMode(ThemeMode::system);
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestMainPage)
+#include "tst_main_page.moc"
