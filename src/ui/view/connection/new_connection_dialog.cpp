@@ -10,6 +10,7 @@
 #include "view/components/loading_dialog.h"
 #include "view/components/plain_label.h"
 #include "view/components/transient_notification.h"
+#include "view/connection/body_scroll_area.h"
 #include "view/theme_notifier.h"
 
 #include <QCheckBox>
@@ -61,13 +62,7 @@ ModalDialog* NewConnectionDialog::open(QWidget* context, SaveCallback save, std:
     const AppLocalizations& l = AppLocalizations::of();
     const bool edit = toEdit.has_value();
     auto* editor = new NewConnectionDialog(std::move(save), std::move(toEdit));
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("connectionFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(editor);
+    auto* scroll = bodyScrollArea(editor, QStringLiteral("connectionFormScroll"));
     editor->fitScrollArea();
     auto* frame = new CustomDialog(CustomDialog::titleRow(edit ? l.editConnection() : l.newConnection()),
                                    new CustomContainerInDlg(scroll, kWidth));
@@ -87,7 +82,6 @@ NewConnectionDialog::NewConnectionDialog(SaveCallback save, std::optional<Connec
     : QWidget(parent), _save(std::move(save)), _form(std::move(toEdit))
 {
     setObjectName(QStringLiteral("newConnectionDialog"));
-    setAutoFillBackground(false);
     const AppLocalizations& l = AppLocalizations::of();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 10);
@@ -259,6 +253,5 @@ QCoro::Task<> NewConnectionDialog::save()
             co_return;
         _busy = false;
     }
-    if (ModalDialog* d = ModalDialog::containing(this))
-        d->close(stored);
+    ModalDialog::closeContaining(this, stored);
 }

@@ -7,6 +7,7 @@
 #include "util/settings_store.h"
 #include "view/main_page/main_page.h"
 #include "view/menu_bar/main_menu_bar.h"
+#include "view/connection/connection_manager_dialog.h"
 #include "view/tray/tray_controller.h"
 
 MainPageServices& MainPageServices::program()
@@ -28,8 +29,7 @@ MainPageServices& MainPageServices::program()
         };
         s.startDelayedActions = [] { TrayController::instance().startDelayedActions(); };
         s.stopTrayListener = [] { TrayController::instance().detachTrayListener(); };
-        // Not yet here: the connection manager (ConnectionManagerDialog::show); until it is filled in,
-        // the no-connection dialog offers it disabled.
+        s.showConnectionManager = [](QWidget* context) { ConnectionManagerDialog::show(context); };
         return s;
     }();
     return services;

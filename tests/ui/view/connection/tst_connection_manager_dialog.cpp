@@ -1,0 +1,387 @@
+// ctest-label: integration
+#include "dialog_driver.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/fetch_remote_list.h"
+#include "controller/provider/job_state_log.h"
+#include "controller/rclone_manager.h"
+#include "db/job.h"
+#include "l10n/app_localizations.h"
+#include "util/settings_store.h"
+#include "view/components/progress_circle.h"
+#include "view/connection/connection_card.h"
+#include "view/connection/connection_manager_dialog.h"
+#include "view/connection/new_connection_dialog.h"
+#include "view/main_page/main_page.h"
+#include "view/main_page/main_status_bar.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+namespace {
+
+ConnectionInfo connectionTo(const RcloneFixture& rc, const QString& name, bool internal = false,
+                            const QString& password = {})
+{
+    ConnectionInfo::Fields f;
+    f.isInternal = internal;
+    f.displayName = name;
+    f.remoteAddress = rc.address();
+    f.userName = rc.user();
+    f.password = password.isEmpty() ? rc.password() : password;
+    return ConnectionInfo(f);
+}
+
+QStringList shownTexts(QWidget* root)
+{
+    QStringList texts;
+    for (auto* l : root->findChildren<QLabel*>())
+        if (l->isVisible())
+            texts << l->text();
+    for (auto* b : root->findChildren<QAbstractButton*>())
+        if (b->isVisible())
+            texts << b->text();
+    return texts;
+}
+
+} // namespace
+
+class TestConnectionManagerDialog : public QObject {
+    Q_OBJECT
+    RcloneFixture embedded;   // stands in for the embedded rclone where the manager itself is not under test
+    RcloneFixture second;     // an external rclone with a remote of its own
+    QWidget* window = nullptr;
+    MainPage* page = nullptr;
+    QPointer<ModalDialog> dialog;
+
+    QString statusLine() const { return page->statusBar()->statusLabel()->text(); }
+
+    ConnectionManagerDialog* manager() const { return dialog ? dialog->findChild<ConnectionManagerDialog*>() : nullptr; }
+    ConnectionController& controller() const { return ConnectionController::instance(); }
+
+    void openManager()
+    {
+        dialog = ConnectionManagerDialog::show(window);
+        QVERIFY(dialog);
+        QSignalSpy rebuilt(manager(), &ConnectionManagerDialog::rebuilt);
+        QVERIFY(rebuilt.wait(15000));   // after the controller has been loaded again
+    }
+    void closeManager()
+    {
+        if (dialog)
+            press(dialog->findChild<CustomFilledButton*>(QStringLiteral("closeButton")));
+        QTRY_VERIFY(!dialog);
+    }
+
+    QString header() const
+    {
+        auto* h = manager()->findChild<PlainLabel*>(QStringLiteral("connectedToHeader"));
+        return h ? h->text() : QStringLiteral("<none>");
+    }
+    ConnectionCard* embeddedCard() const { return manager()->findChild<ConnectionCard*>(QStringLiteral("embeddedCard")); }
+    ConnectionCard* card(const QString& name) const
+    {
+        for (auto* c : manager()->findChildren<ConnectionCard*>(QStringLiteral("connectionCard")))
+            if (c->property("displayName").toString() == name)
+                return c;
+        return nullptr;
+    }
+    QPushButton* buttonOf(QWidget* c, const char* name) const
+    {
+        return c ? c->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
+    }
+    // Presses a card button that opens the loading dialog and waits until the check is over.
+    void pressAndWaitForCheck(QPushButton* b)
+    {
+        QVERIFY(b);
+        QSignalSpy rebuilt(manager(), &ConnectionManagerDialog::rebuilt);
+        press(b);
+        QTRY_VERIFY_WITH_TIMEOUT(rebuilt.count() > 0 || titleOf(top(window)) == u"Connection failed", 15000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(embedded.start());
+        QVERIFY(second.start());
+        QCOMPARE(second.call(QStringLiteral("config/create"),
+                             {{QStringLiteral("name"), QStringLiteral("onlysecond")},
+                              {QStringLiteral("type"), QStringLiteral("memory")},
+                              {QStringLiteral("parameters"), QJsonObject()}})
+                     .status,
+                 200);
+        // What start-up wires: the remote list and the saved jobs follow the connections.
+        controller().setSelectionRefresh(ConnectionController::Refresh::remoteList,
+                                         [] { FetchRemoteList::instance().init(); });
+        controller().setJobStore({&Job::updateConnectionName, &Job::deleteJobByConnectionName});
+        await(controller().setInternalConnection(connectionTo(embedded, ConnectionInfo::kEmbeddedName, true)));
+        QTRY_VERIFY(controller().selectedConnection() && controller().selectedConnection()->isInternal);
+        window = new QWidget;
+        auto* box = new QVBoxLayout(window);
+        box->setContentsMargins(0, 0, 0, 0);
+        MainPageServices services;
+        services.showConnectionManager = [](QWidget* context) { ConnectionManagerDialog::show(context); };
+        page = new MainPage(SettingsStore::instance(), services);
+        box->addWidget(page);
+        window->resize(1200, 1000);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanupTestCase()
+    {
+        await(EmbeddedRcloneManager::instance().kill());
+        delete window;
+    }
+    void cleanup()
+    {
+        while (top(window) && top(window) != dialog.data())
+            top(window)->close();
+        closeManager();
+    }
+
+    void anExternalRcloneIsAddedSelectedAndFollowed()
+    {
+        openManager();
+        QCOMPARE(header(), QStringLiteral("Connected to: Embedded Rclone"));
+        QVERIFY(embeddedCard()->isSelected());
+        QCOMPARE(buttonOf(embeddedCard(), "connectButton")->text(), QStringLiteral("Connected"));
+        QVERIFY2(shownTexts(embeddedCard()).contains(QStringLiteral("Address: ") + embedded.address()),
+                 qPrintable(shownTexts(embeddedCard()).join(u'|')));
+
+        // New Connection opens the editor; the saved connection's card appears.
+        press(manager()->findChild<CustomFilledButton*>(QStringLiteral("newConnectionButton")));
+        ModalDialog* editor = top(window);
+        QCOMPARE(titleOf(editor), QStringLiteral("New Connection"));
+        typeInto(editor->findChild<QLineEdit*>(QStringLiteral("displayNameField")), QStringLiteral("Second"));
+        typeInto(editor->findChild<QLineEdit*>(QStringLiteral("remoteAddressField")), second.address());
+        typeInto(editor->findChild<QLineEdit*>(QStringLiteral("userNameField")), second.user());
+        typeInto(editor->findChild<QLineEdit*>(QStringLiteral("passwordField")), second.password());
+        press(editor->findChild<QPushButton*>(QStringLiteral("testConnectionButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(notification(window), 15000);
+        QSignalSpy rebuilt(manager(), &ConnectionManagerDialog::rebuilt);
+        press(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+        QVERIFY(rebuilt.wait(5000));
+        QVERIFY(card(QStringLiteral("Second")));
+        QVERIFY(!card(QStringLiteral("Second"))->isSelected());
+        QCOMPARE(header(), QStringLiteral("Connected to: Embedded Rclone"));   // adding does not select
+        const QStringList texts = shownTexts(card(QStringLiteral("Second")));
+        QVERIFY(texts.contains(QStringLiteral("Address : ") + second.address()));
+        QVERIFY(texts.contains(QStringLiteral("User name: ") + second.user()));
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Rclone Version: v1."); }));
+
+        // Connect selects it: the client and the remote list follow.
+        jobStateLogProvider().clear();
+        pressAndWaitForCheck(buttonOf(card(QStringLiteral("Second")), "connectButton"));
+        QCOMPARE(notification(window)->message(), QStringLiteral("Successfully connected to the server"));
+        QCOMPARE(header(), QStringLiteral("Connected to: Second"));
+        QVERIFY(card(QStringLiteral("Second"))->isSelected());
+        QCOMPARE(buttonOf(card(QStringLiteral("Second")), "connectButton")->text(), QStringLiteral("Connected"));
+        QCOMPARE(buttonOf(embeddedCard(), "connectButton")->text(), QStringLiteral("Connect"));
+        QCOMPARE(API::serverURL(), second.address());
+        const QString version = second.call(QStringLiteral("core/version")).body.value(u"version").toString();
+        QTRY_COMPARE(statusLine(), QStringLiteral("Connected to rclone %1 (%2, linux)").arg(version, second.address()));
+        QVERIFY(jobStateLogProvider().value().isEmpty());   // an external check writes no line
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(FetchRemoteList::instance().value().begin(),
+                                             FetchRemoteList::instance().value().end(),
+                                             [](const RemoteItem& r) { return r.remoteName == u"onlysecond"; }),
+                                 15000);
+        saveScreenshot(window, QStringLiteral("connection-manager"));
+
+        // No card shows a password.
+        for (const QString& t : shownTexts(manager())) {
+            QVERIFY2(!t.contains(second.password()), qPrintable(t));
+            QVERIFY2(!t.contains(embedded.password()), qPrintable(t));
+        }
+
+        // "Connected" on the embedded card checks it (with a job state line) and selects it again.
+        pressAndWaitForCheck(buttonOf(embeddedCard(), "connectButton"));
+        QCOMPARE(header(), QStringLiteral("Connected to: Embedded Rclone"));
+        QCOMPARE(API::serverURL(), embedded.address());
+        QTRY_VERIFY(statusLine().contains(embedded.address()));
+        QCOMPARE(jobStateLogProvider().value().size(), 1);
+        QCOMPARE(jobStateLogProvider().value().first().jobType, QStringLiteral("getVersion"));
+    }
+
+    void aConnectionThatFailsLeavesTheSelection_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("wrong password") << QStringLiteral("password");
+        QTest::newRow("closed port") << QStringLiteral("closed");
+    }
+    void aConnectionThatFailsLeavesTheSelection()
+    {
+        QFETCH(QString, how);
+        ConnectionInfo broken = connectionTo(second, QStringLiteral("Broken ") + how, false, QStringLiteral("wrong"));
+        if (how == QLatin1String("closed"))
+            broken.remoteAddress = QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort());
+        QVERIFY(await(controller().addConnection(ConnectionInfo::copy(broken))));
+        openManager();
+        QVERIFY(card(broken.displayName));
+        const QString before = header();
+        pressAndWaitForCheck(buttonOf(card(broken.displayName), "connectButton"));
+        QCOMPARE(notification(window)->message(), QStringLiteral("Failed to connect to the server"));
+        ModalDialog* alert = top(window);
+        QCOMPARE(titleOf(alert), QStringLiteral("Connection failed"));
+        QCOMPARE(messageOf(alert), QStringLiteral("Unable to connect to the server. Please check your connection "
+                                                  "settings and server status and try again."));
+        QCOMPARE(alert->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(), QStringLiteral("Close"));
+        acknowledge(window);
+        QCOMPARE(header(), before);
+        QVERIFY(!card(broken.displayName)->isSelected());
+    }
+
+    void editRenamesTheCardAndTheSelectionFollows()
+    {
+        openManager();
+        QVERIFY(card(QStringLiteral("Second")));
+        pressAndWaitForCheck(buttonOf(card(QStringLiteral("Second")), "connectButton"));
+        QCOMPARE(header(), QStringLiteral("Connected to: Second"));
+        press(buttonOf(card(QStringLiteral("Second")), "editButton"));
+        ModalDialog* editor = top(window);
+        QCOMPARE(titleOf(editor), QStringLiteral("Edit Connection"));
+        typeInto(editor->findChild<QLineEdit*>(QStringLiteral("displayNameField")), QStringLiteral("Second renamed"));
+        press(editor->findChild<QPushButton*>(QStringLiteral("testConnectionButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(notification(window) && top(window) == editor, 15000);
+        QSignalSpy rebuilt(manager(), &ConnectionManagerDialog::rebuilt);
+        press(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+        QVERIFY(rebuilt.wait(5000));
+        QVERIFY(!card(QStringLiteral("Second")));
+        QVERIFY(card(QStringLiteral("Second renamed")));
+        QCOMPARE(header(), QStringLiteral("Connected to: Second renamed"));
+    }
+
+    void deleteAsksOnlyWhenJobsGoWithTheConnection()
+    {
+        const QString name = QStringLiteral("Second renamed");
+        QVERIFY(std::any_of(controller().connections().begin(), controller().connections().end(),
+                            [&](const ConnectionInfo& c) { return c.displayName == name; }));
+        Job job;
+        job.title = QStringLiteral("nightly");
+        job.type = Job::kTypeSync;
+        job.connectionName = name;
+        job.isChildJob = QStringLiteral("false");
+        await(Job::insert(job));
+
+        openManager();
+        QCOMPARE(header(), QStringLiteral("Connected to: ") + name);
+        // Declined: nothing changes.
+        press(buttonOf(card(name), "deleteButton"));
+        QTRY_VERIFY(titleOf(top(window)) == u"Delete Connection");
+        QCOMPARE(messageOf(top(window)), QStringLiteral("Delete this connection? Its saved job will be deleted with it."));
+        press(top(window)->findChild<QToolButton*>(QStringLiteral("dialogCloseButton")));
+        QTRY_COMPARE(top(window), dialog.data());
+        QVERIFY(card(name));
+
+        // Confirmed: the card goes at once, the job with it, and the selection is emptied.
+        press(buttonOf(card(name), "deleteButton"));
+        QTRY_VERIFY(titleOf(top(window)) == u"Delete Connection");
+        QSignalSpy rebuilt(manager(), &ConnectionManagerDialog::rebuilt);
+        press(top(window)->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")));
+        QVERIFY(rebuilt.wait(5000));
+        QVERIFY(!card(name));
+        QTRY_VERIFY(controller().selectedConnection() && controller().selectedConnection()->displayName.isEmpty());
+        const auto jobs = await(Job::getAll());
+        QVERIFY(std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.connectionName.valueOr({}) == name; }));
+        manager()->rebuild();
+        QCOMPARE(header(), QStringLiteral("Connected to: "));
+        QCOMPARE(buttonOf(embeddedCard(), "connectButton")->text(), QStringLiteral("Connect"));
+
+        // Without saved jobs it goes without a question.
+        const QString broken = QStringLiteral("Broken password");
+        QVERIFY(card(broken));
+        press(buttonOf(card(broken), "deleteButton"));
+        QTRY_VERIFY(!card(broken));
+        QCOMPARE(top(window), dialog.data());
+    }
+
+    void anRcloneThatCannotBeUpdatedIsSaidSo()
+    {
+        EmbeddedRcloneManager::setBundledExecutableForTesting(RcloneFixture::rcloneExecutable());
+        openManager();
+        press(buttonOf(embeddedCard(), "selfUpdateButton"));
+        QTRY_VERIFY(top(window) != dialog.data());
+        QCOMPARE(titleOf(top(window)), QStringLiteral("Self Update"));
+        QVERIFY(messageOf(top(window)).contains(RcloneFixture::rcloneExecutable()));
+        QVERIFY(messageOf(top(window)).startsWith(u"This program cannot update the rclone in use"));
+    }
+
+    void selfUpdateReportsItsRealOutcome_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("closeManager");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("success") << 0 << false << QStringLiteral("Rclone selfupdate succeeded");
+        QTest::newRow("failure") << 1 << false << QStringLiteral("Rclone selfupdate failed: -1");
+        QTest::newRow("manager closed meanwhile") << 0 << true << QStringLiteral("Rclone selfupdate succeeded");
+    }
+    void selfUpdateReportsItsRealOutcome()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, closeManager);
+        QFETCH(QString, text);
+        // A writable rclone of our own whose "selfupdate" ends with the given code; everything else is
+        // the real rclone.
+        QTemporaryDir dir;
+        const QString wrapper = dir.filePath(QStringLiteral("rclone"));
+        QFile script(wrapper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nif [ \"$1\" = selfupdate ]; then exit %1; fi\nexec \"%2\" \"$@\"\n")
+                         .arg(exitCode)
+                         .arg(RcloneFixture::rcloneExecutable())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EmbeddedRcloneManager::setBundledExecutableForTesting(wrapper);
+        EmbeddedRcloneManager& rclone = EmbeddedRcloneManager::instance();
+        EmbeddedRcloneManager::Timing fast;
+        fast.readinessInterval = std::chrono::milliseconds(200);
+        fast.pauseAfterKill = std::chrono::milliseconds(50);
+        rclone.setTiming(fast);
+        if (rclone.port() == -1) {
+            // Nothing to reuse: the internal connection names a port where nothing listens.
+            await(controller().setInternalConnection(
+                EmbeddedRcloneManager::internalConnectionFor(RcloneFixture::freePort())));
+            QVERIFY(await(rclone.start({}), std::chrono::seconds(30)));
+            await(controller().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(rclone.port())));
+        }
+
+        openManager();
+        QTRY_VERIFY(shownTexts(embeddedCard()).join(u'\n').contains(u"Rclone Version: v1."));
+        press(buttonOf(embeddedCard(), "selfUpdateButton"));
+        QTRY_VERIFY(titleOf(top(window)) == u"Confirm Self Update");
+        ModalDialog* confirm = top(window);
+        QCOMPARE(confirm->findChild<PlainLabel*>(QStringLiteral("executablePath"))->text(), wrapper);
+        QVERIFY(shownTexts(confirm).contains(QStringLiteral("This will stop all active transfers.")));
+        saveScreenshot(window, QStringLiteral("connection-manager-self-update-confirmation"));
+        press(confirm->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")));
+        QTRY_VERIFY(manager()->isSelfUpdating());
+        QVERIFY(embeddedCard()->findChild<ProgressCircle*>());
+        QVERIFY(!buttonOf(embeddedCard(), "selfUpdateButton"));
+        if (closeManager)
+            this->closeManager();
+
+        QTRY_VERIFY_WITH_TIMEOUT(top(window) && top(window)->panel()->objectName() == u"selfUpdateResult", 60000);
+        QCOMPARE(messageOf(top(window)), text);
+        saveScreenshot(window, QStringLiteral("connection-manager-self-update-result"));
+        acknowledge(window);
+        if (!closeManager) {
+            QVERIFY(!manager()->isSelfUpdating());
+            QVERIFY(buttonOf(embeddedCard(), "selfUpdateButton"));
+        }
+        QVERIFY(rclone.port() != -1);   // rclone runs again either way
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestConnectionManagerDialog)
+#include "tst_connection_manager_dialog.moc"
