@@ -4,11 +4,13 @@
 #include "controller/connection_controller.h"
 #include "controller/settings_controller.h"
 #include "util/dprint.h"
+#include "util/rclone_path.h"
 #include "util/settings_store.h"
 
 #include <QCoreApplication>
 #include <QCoroProcess>
 #include <QCoroTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -43,11 +45,14 @@ bool isSecretName(const QString& flagName)
     return n.contains(u"pass") || n.contains(u"secret") || n.contains(u"key") || n.contains(u"token");
 }
 
-// A child that outlives the program (it is detached into its own session), except in tests, where it
-// must end with the test process that started it.
+// The child runs in its own session, so a terminal's signals do not reach it. It outlives the program
+// only when the user wants rclone kept after quitting (qelto.killRcloneWithApp off), so that the next
+// run reuses it; otherwise it ends with the program even when the program crashes or is killed.
+// Tests' rclones always end with the test.
 void prepareDetachedChild(QProcess& process)
 {
-    const bool diesWithParent = QStandardPaths::isTestModeEnabled() ||
+    const bool diesWithParent = SettingsController::instance().value().killRcloneWithApp ||
+                                QStandardPaths::isTestModeEnabled() ||
                                 qEnvironmentVariable("VANTYX_RCLONE_DIES_WITH_APP") == u"1";
     process.setChildProcessModifier([diesWithParent] {
         ::setsid();
@@ -108,6 +113,25 @@ QString EmbeddedRcloneManager::rcPassword()
     const QString made = QStringLiteral("%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
     settingsStore().setString(key, made);
     return made;
+}
+
+EmbeddedRcloneManager::StartSettings EmbeddedRcloneManager::startSettingsFrom(const SettingsStore& store)
+{
+    const auto text = [&store](const char* key) { return store.getString(QString::fromLatin1(key)); };
+    StartSettings s;
+    s.logEnabled = store.getBool(QString::fromLatin1(SettingsKeys::rcloneLogEnabled)).value_or(false);
+    if (s.logEnabled) {
+        QString folder = text(SettingsKeys::rcloneLogFolder).value_or(QString());
+        if (folder.isEmpty())
+            folder = getDefaultLogFolderPath();
+        const QString file = text(SettingsKeys::rcloneLogFileName).value_or(QString::fromLatin1(kDefaultLogFileName));
+        s.logFilePath = QDir::toNativeSeparators(folder + QLatin1Char('/') + file);
+        s.logLevel = text(SettingsKeys::rcloneLogLevel).value_or(QString());
+    }
+    s.globalFlags = text(SettingsKeys::rcloneGlobalFlags).value_or(QString::fromLatin1(kDefaultGlobalFlags));
+    s.configPath = text(SettingsKeys::rcloneConfigLocation).value_or(QString());
+    s.rclonePath = text(SettingsKeys::rcloneLocation).value_or(QString());
+    return s;
 }
 
 ConnectionInfo EmbeddedRcloneManager::internalConnectionFor(int port)
@@ -281,16 +305,28 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
                    .arg(executable, boolText(s.logEnabled), s.logFilePath, s.logLevel,
                         redactArguments(s.globalFlags.split(QLatin1Char(';'))).join(QLatin1Char(';')), s.configPath));
 
-    const int port = getAvailablePort();
-    const QStringList args = buildArguments(port, s);
-    appLogDebug(QStringLiteral("args: ") + redactArguments(args).join(QLatin1Char(' ')));
+    int port = getAvailablePort(_firstPort);
+    bool dropMarkers = false;
+    const auto argsFor = [&s, &dropMarkers](int p) {
+        QStringList args = buildArguments(p, s);
+        if (dropMarkers)
+            args.removeAll(kDirectoryMarkersFlag);
+        return args;
+    };
+    appLogDebug(QStringLiteral("args: ") + redactArguments(argsFor(port)).join(QLatin1Char(' ')));
 
-    bool started = co_await tryStartProcess(executable, args, port);
+    bool started = co_await tryStartProcess(executable, argsFor(port), port);
     if (!started && s.globalFlags.contains(kDirectoryMarkersFlag)) {
         appLogInfo(QStringLiteral("Retrying without ") + kDirectoryMarkersFlag);
-        QStringList without = args;
-        without.removeAll(kDirectoryMarkersFlag);
-        started = co_await tryStartProcess(executable, without, port);
+        dropMarkers = true;
+        started = co_await tryStartProcess(executable, argsFor(port), port);
+    }
+    // Another process (a window starting at the same moment) may have taken the port between the search
+    // and rclone's bind: a few more tries, each on the next free port.
+    for (int retry = 0; !started && retry < kPortRetries && isPortInUse(port); ++retry) {
+        port = getAvailablePort(_firstPort);
+        appLogInfo(QStringLiteral("The port was taken meanwhile; retrying on port %1").arg(port));
+        started = co_await tryStartProcess(executable, argsFor(port), port);
     }
     if (!started) {
         appLogError(QStringLiteral("Failed to start rclone on port %1").arg(port));
@@ -309,6 +345,11 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
 
 QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QStringList args, int port)
 {
+    // A missing file would only show as a start that never reports back.
+    if (const QFileInfo file(executable); !file.isFile() || !file.isExecutable()) {
+        appLogError(QStringLiteral("Failed to start rclone process: %1 is not an executable file").arg(executable));
+        co_return false;
+    }
     QPointer<QProcess> p = new QProcess;
     prepareDetachedChild(*p);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -342,8 +383,14 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
             co_return false;
         }
         if (isPortInUse(port)) {
-            _port = port;
-            co_return true;
+            // Listening is not enough: what listens must be our rclone, with our account.
+            const API::RcResponse r = co_await API::send(QStringLiteral("http://127.0.0.1:%1/core/version").arg(port),
+                                                         API::basicAuthorization(true, rcUser(), rcPassword()),
+                                                         QByteArrayLiteral("{}"), _timing.readinessInterval);
+            if (r.status == 200 && p && p->state() == QProcess::Running) {
+                _port = port;
+                co_return true;
+            }
         }
     }
     // Never listened: this attempt's process must not linger beside the next one.

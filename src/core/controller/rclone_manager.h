@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+class SettingsStore;
+
 // Keeps one rclone remote-control daemon for the program, on 127.0.0.1 only: reuses the one an earlier
 // run left (after it accepted our credentials), or starts one on the first free port from 5582 and
 // waits until it listens. Restarts, ends and updates it.
@@ -34,6 +36,7 @@ public:
         std::chrono::milliseconds selfUpdateWait = std::chrono::minutes(10);
     };
     static constexpr int kFirstPort = 5582;
+    static constexpr int kPortRetries = 5;
     static inline const QString kDirectoryMarkersFlag = QStringLiteral("--s3-directory-markers");
 
     static EmbeddedRcloneManager& instance();
@@ -46,6 +49,8 @@ public:
     QProcess* process() const { return _process; }
     const StartSettings& startSettings() const { return _settings; }
     void setTiming(const Timing& timing) { _timing = timing; }
+    // Where the port search begins (5582); tests move it to steer an instance elsewhere.
+    void setFirstPort(int port) { _firstPort = port; }
 
     QCoro::Task<bool> start(StartSettings settings);
     QCoro::Task<bool> checkCurrentRcloneProcess();
@@ -62,6 +67,9 @@ public:
     // `rclone` beside the program, else the one on PATH; the path is given even when nothing is there.
     static QString getRcloneExecutablPath();
     static void setBundledExecutableForTesting(const QString& path);
+
+    // The start settings as the settings store holds them (log file only when logging is on).
+    static StartSettings startSettingsFrom(const SettingsStore& store);
 
     // The rc account of the embedded rclone. The password is made (128 random bits) and stored on first
     // use when none is stored.
@@ -89,4 +97,5 @@ private:
     QPointer<QProcess> _process;
     StartSettings _settings;
     Timing _timing;
+    int _firstPort = kFirstPort;
 };

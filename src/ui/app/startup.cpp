@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/embedded_rclone_start.h"
 #include "app/process_role.h"
 #include "db/database_provider.h"
 #include "controller/connection_controller.h"
@@ -95,6 +96,9 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
                                                          [] { NewRemoteController::instance().init(); });
     ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::mountOptions,
                                                          [] { MountController::instance().init(); });
+
+    // 6. The embedded rclone, in every role: started or reused, recorded as the internal connection.
+    co_await initEmbeddedRclone(store);
 
     // 7. The update feed (main window only).
     setAutoUpdater(Global::windowId, store);

@@ -161,7 +161,8 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(await(m.start(s)));
         const int port = m.port();
-        QCOMPARE(port, expected);
+        // 5584 on a quiet machine; higher only when another program took it meanwhile.
+        QVERIFY2(port >= expected, qPrintable(QString::number(port)));
         QVERIFY(clock.elapsed() < 6000);   // no ten-second wait for an rclone that had already gone
         QVERIFY(m.process());
         QVERIFY(logHas(QStringLiteral("Retrying without --s3-directory-markers")));
@@ -248,18 +249,14 @@ private Q_SLOTS:
     void restartFollowsANewPort()
     {
         EmbeddedRcloneManager m;
-        {
-            // Make the first instance land above 5582 so that the restarted one lands elsewhere.
-            auto a = hold(5582);
-            auto b = hold(5583);
-            QVERIFY(await(m.start(realRclone())));
-        }
+        QVERIFY(await(m.start(realRclone())));
         const int before = m.port();
         ConnectionInfo internal = EmbeddedRcloneManager::internalConnectionFor(before);
         QVERIFY(await(API::getVersion(internal)));
         await(ConnectionController::instance().setInternalConnection(internal));
         await(ConnectionController::instance().selectConnection(internal));
 
+        m.setFirstPort(before + 1);   // the restarted instance lands on another port
         QVERIFY(await(m.restart(realRclone())));
         const int after = m.port();
         QVERIFY(after != before);

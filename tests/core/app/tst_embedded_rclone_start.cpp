@@ -1,0 +1,102 @@
+// ctest-label: integration
+#include "test_env.h"
+
+#include "app/embedded_rclone_start.h"
+#include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/rclone_manager.h"
+#include "controller/settings_controller.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vantyx::test::await;
+namespace K = SettingsKeys;
+
+namespace {
+bool logHas(const QString& text)
+{
+    for (const LogEntry& e : ProgramLog::instance().history()) {
+        if (e.message.contains(text))
+            return true;
+    }
+    return false;
+}
+QString key(const char* k) { return QString::fromLatin1(k); }
+QByteArray logText()
+{
+    QStringList lines;
+    for (const LogEntry& e : ProgramLog::instance().history())
+        lines << e.message;
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+} // namespace
+
+class TestEmbeddedRcloneStart : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startSettingsFromTheStore()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.path() + QStringLiteral("/s.ini"));
+        auto s = EmbeddedRcloneManager::startSettingsFrom(store);
+        QCOMPARE(s.globalFlags, QStringLiteral("--s3-directory-markers"));
+        QVERIFY(!s.logEnabled && s.logFilePath.isEmpty() && s.logLevel.isEmpty());
+        store.setBool(key(K::rcloneLogEnabled), true);
+        store.setString(key(K::rcloneLogLevel), QStringLiteral("NOTICE"));
+        s = EmbeddedRcloneManager::startSettingsFrom(store);
+        QVERIFY(s.logFilePath.endsWith(QStringLiteral("/rclone.log")));   // in the default log folder
+        QCOMPARE(s.logLevel, QStringLiteral("NOTICE"));
+        store.setString(key(K::rcloneLogFolder), QStringLiteral("/var/tmp/logs"));
+        store.setString(key(K::rcloneLogFileName), QStringLiteral("r.log"));
+        store.setString(key(K::rcloneGlobalFlags), QString());
+        QCOMPARE(EmbeddedRcloneManager::startSettingsFrom(store).logFilePath, QStringLiteral("/var/tmp/logs/r.log"));
+        QCOMPARE(EmbeddedRcloneManager::startSettingsFrom(store).globalFlags, QString());
+    }
+
+    // The program's own store in the test's home: start, record, select; then a second process's start
+    // finds it and reuses it.
+    void startsRecordsAndIsReused()
+    {
+        SettingsStore& store = SettingsController::instance().store();
+        await(initEmbeddedRclone(store), std::chrono::seconds(60));
+        auto& manager = EmbeddedRcloneManager::instance();
+        QVERIFY2(manager.port() >= EmbeddedRcloneManager::kFirstPort, logText().constData());
+        QVERIFY(logHas(QStringLiteral("Rclone started at port = %1").arg(manager.port())));
+
+        const auto& cc = ConnectionController::instance();
+        QVERIFY(cc.internalConnection());
+        QCOMPARE(cc.internalConnection()->displayName, QStringLiteral("Embedded Rclone"));
+        QCOMPARE(cc.internalConnection()->os(), QStringLiteral("linux"));
+        QVERIFY(store.contains(ConnectionController::kInternalKey));
+        QTRY_VERIFY(cc.selectedConnection() && cc.selectedConnection()->isInternal);
+        QCOMPARE(API::serverURL(), QStringLiteral("http://127.0.0.1:%1").arg(manager.port()));
+        QCOMPARE(await(API::post(QStringLiteral("core/version"), "{}")).status, 200);
+        QVERIFY(store.getString(key(K::rcloneRcPassword)).value_or(QString()).size() == 32);
+        QVERIFY(QFileInfo::exists(SettingsController::instance().value().localRcloneLocation));
+
+        ProgramLog::instance().clear();
+        const int port = manager.port();
+        await(initEmbeddedRclone(store), std::chrono::seconds(60));
+        QCOMPARE(manager.port(), port);
+        QVERIFY(logHas(QStringLiteral("Rclone is already running on port %1").arg(port)));
+        await(manager.kill());
+    }
+
+    void failureLeavesNoInternalConnection()
+    {
+        SettingsStore& store = SettingsController::instance().store();
+        store.remove(ConnectionController::kInternalKey);
+        store.setString(key(K::rcloneLocation), QStringLiteral("/nonexistent/rclone"));
+        await(initEmbeddedRclone(store), std::chrono::seconds(60));
+        QVERIFY(logHas(QStringLiteral("Failed to start Embedded Rclone")));
+        QCOMPARE(EmbeddedRcloneManager::instance().port(), -1);
+        store.remove(key(K::rcloneLocation));
+    }
+};
+
+VANTYX_TEST_MAIN(TestEmbeddedRcloneStart)
+#include "tst_embedded_rclone_start.moc"
