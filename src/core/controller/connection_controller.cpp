@@ -1,6 +1,7 @@
 #include "controller/connection_controller.h"
 
 #include "controller/api.h"
+#include "db/job.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
 
@@ -55,7 +56,12 @@ ConnectionController& ConnectionController::instance()
     return controller;
 }
 
-ConnectionController::ConnectionController(QObject* parent) : StateHolderBase(parent) {}
+// Saved jobs belong to their connection by name: renaming or deleting a connection must carry its jobs
+// along, so the program's own job table is the default and only tests put another in its place.
+ConnectionController::ConnectionController(QObject* parent)
+    : StateHolderBase(parent), _jobs{&Job::updateConnectionName, &Job::deleteJobByConnectionName}
+{
+}
 
 SettingsStore& ConnectionController::store() const { return _store ? *_store : SettingsStore::instance(); }
 

@@ -121,10 +121,9 @@ private Q_SLOTS:
                               {QStringLiteral("parameters"), QJsonObject()}})
                      .status,
                  200);
-        // What start-up wires: the remote list and the saved jobs follow the connections.
+        // What start-up wires: the remote list follows the connection (the saved jobs follow it by default).
         controller().setSelectionRefresh(ConnectionController::Refresh::remoteList,
                                          [] { FetchRemoteList::instance().init(); });
-        controller().setJobStore({&Job::updateConnectionName, &Job::deleteJobByConnectionName});
         await(controller().setInternalConnection(connectionTo(embedded, ConnectionInfo::kEmbeddedName, true)));
         QTRY_VERIFY(controller().selectedConnection() && controller().selectedConnection()->isInternal);
         window = new QWidget;
