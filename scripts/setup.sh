@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6sql6-sqlite qt6-translations-l10n
   libgl-dev qcoro-qt6-dev libicu-dev libsodium-dev libbenchmark-dev
-  rclone fuse3 fonts-material-design-icons-iconfont xauth
+  rclone fuse3 fonts-material-design-icons-iconfont fonts-droid-fallback xauth
 )
 missing=()
 for p in "${packages[@]}"; do
