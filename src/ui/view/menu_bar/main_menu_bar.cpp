@@ -13,10 +13,7 @@
 #include "view/components/custom_menu_item.h"
 #include "view/settings/settings_dialog.h"
 #include "view/theme_notifier.h"
-#if __has_include("view/connection/connection_manager_dialog.h")
 #include "view/connection/connection_manager_dialog.h"
-#define VANTYX_HAS_CONNECTION_MANAGER 1
-#endif
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -368,12 +365,8 @@ void MainMenuBar::buildPanel()
         row->addWidget(jobManager());
         break;
     case 2:
-#ifdef VANTYX_HAS_CONNECTION_MANAGER
         row->addWidget(buildMenuButton(QStringLiteral("connectManager"), glyph(kConnectWithoutContact, base), l.connectManager(),
                                        [context] { ConnectionManagerDialog::show(context); }));
-#else
-        row->addWidget(buildMenuButton(QStringLiteral("connectManager"), glyph(kConnectWithoutContact, base), l.connectManager(), {}, false));
-#endif
         row->addWidget(buildMenuButton(QStringLiteral("generalSettings"), glyph(0xe8b8, base), l.generalSettings(),
                                        [context] { SettingsDialog::show(context); }));
         row->addWidget(separator());

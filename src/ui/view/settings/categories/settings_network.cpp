@@ -2,10 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "util/alert_dlg.h"
-#if __has_include("view/connection/connection_manager_dialog.h")
 #include "view/connection/connection_manager_dialog.h"
-#define VANTYX_HAS_CONNECTION_MANAGER 1
-#endif
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,11 +17,7 @@ Network::Network(QWidget* parent) : SettingsSection(parent)
     });
     _manager = new QPushButton(this);
     _manager->setFlat(true);
-#ifdef VANTYX_HAS_CONNECTION_MANAGER
     connect(_manager, &QPushButton::clicked, this, [this] { ConnectionManagerDialog::show(this); });
-#else
-    _manager->setEnabled(false);
-#endif
     rows()->addWidget(_proxy, 0, Qt::AlignLeft);
     rows()->addWidget(_manager, 0, Qt::AlignLeft);
     watch();
