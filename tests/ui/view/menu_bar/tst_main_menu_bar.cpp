@@ -73,13 +73,7 @@ private Q_SLOTS:
                               << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"};
         QTest::newRow("remote") << 1 << QStringList{}
                                 << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"};
-#if __has_include("view/connection/connection_manager_dialog.h")
         QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"} << QStringList{};
-#else
-        // The connection manager command stays disabled until its dialog is part of the build.
-        QTest::newRow("settings") << 2 << QStringList{"generalSettings", "viewCount", "layout"}
-                                  << QStringList{"connectManager"};
-#endif
         QTest::newRow("help") << 3 << QStringList{"checkForUpdates", "homepage", "feedback", "about"} << QStringList{};
     }
     void eachTabOpensItsPanel()
