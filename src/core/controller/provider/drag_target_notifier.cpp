@@ -1,0 +1,7 @@
+#include "controller/provider/drag_target_notifier.h"
+
+DragTargetNotifier& dragTargetProvider()
+{
+    static DragTargetNotifier notifier;
+    return notifier;
+}
