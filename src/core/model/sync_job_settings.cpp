@@ -1,0 +1,120 @@
+#include "model/sync_job_settings.h"
+
+#include "db/job.h"
+#include "model/sync_job_document.h"
+#include "util/dprint.h"
+
+namespace {
+
+int wholeNumber(const QString& text, const char* field)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (!ok)
+        throw SyncJobConfigError(QStringLiteral("%1: \"%2\" is not a whole number").arg(QLatin1StringView(field), text));
+    return n;
+}
+
+bool isNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+           u == u'-' || u == u'(' || u == u')' || c.isSpace();
+}
+
+} // namespace
+
+qint64 SyncJobSettings::jobType() const
+{
+    return isBidirectional() ? Job::kTypeBisync : Job::kTypeSync;
+}
+
+QString SyncJobSettings::buildConfigJson()
+{
+    SyncJobDocument d;
+    d.transfers = wholeNumber(transfers, "transfers");
+    d.multiThreadStreams = wholeNumber(multiThreadStreams, "multiThreadStreams");
+    d.numEqualityCheckers = wholeNumber(numEqualityCheckers, "numEqualityCheckers");
+    d.retries = wholeNumber(retries, "retries");
+    customRules = filterTree.customRules();
+    tickedPatterns = filterTree.getEnabledFilterRules();
+
+    d.source = sourceRemote;
+    d.sourcePath = sourcePath;
+    d.target = targetRemote;
+    d.targetPath = targetPath;
+    d.syncDirection = int(syncDirection);
+    d.createEmptyDir = createEmptyDir;
+    d.resyncEnabled = resync;
+    d.checkSumEnabled = checkSum;
+    d.forceSync = force;
+    d.maxSize = maxSize;
+    d.maxSizeEnabled = maxSizeEnabled;
+    d.maxAge = maxAge;
+    d.maxAgeEnabled = maxAgeEnabled;
+    d.maxDepth = maxDepth;
+    d.maxDepthEnabled = maxDepthEnabled;
+    d.excludeRules = customRules;
+    d.excludeRulesEnabled = tickedPatterns;
+    return d.toJson();
+}
+
+bool SyncJobSettings::loadConfigJson(const std::optional<QString>& configJson)
+{
+    if (!configJson)
+        return false;
+    appLogDebug(QStringLiteral("configJson: ") + *configJson);
+    // Read whole before anything is taken over, so a document that fails leaves the settings as they were.
+    const SyncJobDocument d = SyncJobDocument::parse(*configJson);
+    const SyncJobSettings fresh;
+    sourceRemote = d.source.value_or(QString());
+    sourcePath = d.sourcePath.value_or(QString());
+    targetRemote = d.target.value_or(QString());
+    targetPath = d.targetPath.value_or(QString());
+    maxSize = d.maxSize.value_or(QString());
+    maxAge = d.maxAge.value_or(QString());
+    maxDepth = d.maxDepth.value_or(QString());
+    syncDirection = SyncDirection(d.syncDirection.value_or(int(SyncDirection::oneWay)));
+    createEmptyDir = d.createEmptyDir.value_or(fresh.createEmptyDir);
+    resync = d.resyncEnabled.value_or(false);
+    checkSum = d.checkSumEnabled.value_or(false);
+    force = d.forceSync.value_or(false);
+    maxSizeEnabled = d.maxSizeEnabled.value_or(false);
+    maxAgeEnabled = d.maxAgeEnabled.value_or(false);
+    maxDepthEnabled = d.maxDepthEnabled.value_or(false);
+    const auto number = [](const std::optional<int>& n, const QString& initial) {
+        return n ? QString::number(*n) : initial;
+    };
+    transfers = number(d.transfers, fresh.transfers);
+    multiThreadStreams = number(d.multiThreadStreams, fresh.multiThreadStreams);
+    numEqualityCheckers = number(d.numEqualityCheckers, fresh.numEqualityCheckers);
+    retries = number(d.retries, fresh.retries);
+    customRules = d.excludeRules.value_or(QStringList());
+    tickedPatterns = d.excludeRulesEnabled.value_or(QStringList());
+    return true;
+}
+
+void SyncJobSettings::restoreAdvancedDefaults()
+{
+    const SyncJobSettings fresh;
+    transfers = fresh.transfers;
+    multiThreadStreams = fresh.multiThreadStreams;
+    numEqualityCheckers = fresh.numEqualityCheckers;
+    retries = fresh.retries;
+    checkSum = false;
+}
+
+QString SyncJobSettings::defaultJobName(const QDateTime& localTime)
+{
+    return QStringLiteral("Job_") + localTime.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+QString SyncJobSettings::filterJobName(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (QChar c : text)
+        if (isNameCharacter(c))
+            kept.append(c);
+    return kept.left(kJobNameMaxLength);
+}
