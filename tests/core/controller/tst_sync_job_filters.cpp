@@ -1,0 +1,139 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "test_env.h"
+
+#include "controller/api.h"
+#include "controller/sync_job_store.h"
+#include "db/database_provider.h"
+#include "db/sql_table.h"
+#include "model/job_status.h"
+#include "model/sync_job_document.h"
+#include "util/rclone_path.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+using namespace vantyx::test;
+
+namespace {
+
+void writeFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("data");
+}
+
+// Every file below the folder, as paths relative to it, sorted.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A rule that a shell would run; as an exclude pattern it only names a file.
+const QString kShellRule = QStringLiteral("x; touch pwned $(touch pwned2).txt");
+
+} // namespace
+
+class TestSyncJobFilters : public QObject {
+    Q_OBJECT
+
+    RcloneFixture _rclone;
+    QString _work;
+
+    // A job from the alias remote's src to its dst: *.log and the shell-like rule ticked as user
+    // rules, *.txt a user rule left unticked, *.mp3 ticked in "Music". Stored and read back as the
+    // run reads it.
+    Job storedJob()
+    {
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.sourceRemote = QStringLiteral("alias");
+        s.sourcePath = QStringLiteral("/") + QDir(_rclone.dataDir()).relativeFilePath(_work) + QStringLiteral("/src");
+        s.targetRemote = QStringLiteral("alias");
+        s.targetPath = QStringLiteral("/") + QDir(_rclone.dataDir()).relativeFilePath(_work) + QStringLiteral("/dst");
+        FilterTree& t = s.filterTree;
+        t.addRule(QStringLiteral("*.log"));
+        t.addRule(QStringLiteral("*.txt"));
+        t.addRule(kShellRule);
+        const int others = t.othersRow();
+        t.tick({others, 0});
+        t.tick({others, 2});
+        const auto& music = t.node({0})->children;
+        for (int i = 0; i < music.size(); ++i)
+            if (music[i].name == QStringLiteral("*.mp3"))
+                t.tick({0, i});
+        return await(Job::get(await(SyncJobStore::save(s))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
+
+    void init()
+    {
+        static int n = 0;
+        _work = _rclone.dataDir() + QStringLiteral("/run%1").arg(++n);
+        QVERIFY(QDir().mkpath(_work));
+        connectApiTo(_rclone);
+        resetLogs();
+        for (const char* f : {"src/a.txt", "src/notes.log", "src/song.mp3", "src/sub/keep.txt",
+                                 "src/sub/deep.log", "src/x; touch pwned $(touch pwned2).txt", "dst/stale.txt",
+                                 "dst/old.log"})
+            writeFile(_work + QLatin1Char('/') + QString::fromUtf8(f));
+    }
+
+    void configuredSyncLeavesTheFilteredFilesAlone()
+    {
+        const Job job = storedJob();
+        const SyncOptions options =
+            SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::run);
+        QCOMPARE(options.ExcludeRule, QStringList({"*.mp3", "*.gdoc", "*.gdraw", "*.gjam", "*.gform", "*.gscript",
+                                                   "*.gsheet", "*.gslides", "*.gtable", "*.boxnote", "*.webdoc",
+                                                   "*.log", kShellRule}));
+        const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
+        const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
+
+        const int id = await(API::syncSyncJob(src.fs, dst.fs, options));
+        QVERIFY2(id > 0, qPrintable(errorLines().join(QLatin1Char('\n'))));
+        const JobStatus status = waitForJob(id);
+        QVERIFY2(status.success == std::optional(true), qPrintable(status.error.value_or(QString())));
+
+        // Copied: what no ticked pattern names (the unticked *.txt filters nothing). Kept on the
+        // destination: an excluded file is neither copied nor deleted. Deleted: what the source lacks.
+        QCOMPARE(filesBelow(_work + QStringLiteral("/dst")), QStringList({"a.txt", "old.log", "sub/keep.txt"}));
+        // The rule reached rclone as one pattern: no shell ran it anywhere.
+        for (const QString& root : {_rclone.rootDir(), _rclone.dataDir(), _work, QDir::currentPath(), isolatedHome()})
+            for (const char* made : {"pwned", "pwned2"})
+                QVERIFY(!QFileInfo::exists(root + QLatin1Char('/') + QLatin1StringView(made)));
+    }
+
+    void dryRunReportsOnlyWhatTheFiltersLetThrough()
+    {
+        const Job job = storedJob();
+        const SyncOptions options =
+            SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::dryRun);
+        const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
+        const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
+        const QString output = await(API::runSyncJobWithCoreCommand(src.fs, dst.fs, options, _rclone.configPath(),
+                                                                    false, true));
+        QVERIFY2(output.contains(QStringLiteral("a.txt")), qPrintable(output));
+        QVERIFY(output.contains(QStringLiteral("stale.txt")));   // would be deleted
+        QVERIFY(!output.contains(QStringLiteral("song.mp3")));
+        QVERIFY(!output.contains(QStringLiteral("notes.log")));
+        QVERIFY(!output.contains(QStringLiteral("old.log")));
+        QVERIFY(!output.contains(QStringLiteral("pwned")));
+        QCOMPARE(filesBelow(_work + QStringLiteral("/dst")), QStringList({"old.log", "stale.txt"}));
+    }
+};
+
+VANTYX_TEST_MAIN(TestSyncJobFilters)
+#include "tst_sync_job_filters.moc"
