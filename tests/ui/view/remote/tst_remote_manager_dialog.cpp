@@ -1,0 +1,224 @@
+// ctest-label: integration
+#include "../connection/dialog_driver.h"
+#include "api_test_util.h"
+#include "fake_rc_connection.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/fetch_remote_list.h"
+#include "view/app_theme.h"
+#include "view/components/custom_filled_button.h"
+#include "view/explorer/explorer_panel_key.h"
+#include "view/explorer/explorer_panel_view.h"
+#include "view/remote/remote_manager_dialog.h"
+#include "view/remote/remote_panel.h"
+#include "view/remote/remote_usage_chart.h"
+#include "view/theme_notifier.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+class TestRemoteManagerDialog : public QObject {
+    Q_OBJECT
+    RcloneFixture rclone;
+    std::unique_ptr<QWidget> window;
+    QPointer<ModalDialog> dialog;
+
+    RemoteManagerDialog* manager() const { return dialog ? dialog->findChild<RemoteManagerDialog*>() : nullptr; }
+
+    QStringList cardNames() const
+    {
+        QStringList names;
+        for (RemotePanel* card : manager()->cards())
+            names << card->remoteItem().remoteName;
+        return names;
+    }
+    RemotePanel* card(const QString& name) const
+    {
+        for (RemotePanel* c : manager()->cards())
+            if (c->remoteItem().remoteName == name)
+                return c;
+        return nullptr;
+    }
+    QStringList rcloneRemotes() const
+    {
+        QStringList names;
+        for (const QJsonValue& v : rclone.call(QStringLiteral("config/listremotes")).body.value("remotes").toArray())
+            names << v.toString();
+        return names;
+    }
+
+    // Opens the manager and waits until it shows the list it asked rclone for.
+    void openManager()
+    {
+        QSignalSpy listed(&FetchRemoteList::instance(), &StateHolderBase::changed);
+        dialog = RemoteManagerDialog::show(window.get());
+        QVERIFY(dialog);
+        QVERIFY(listed.wait(15000));
+    }
+
+    void pressDeleteOn(const QString& name)
+    {
+        RemotePanel* c = card(name);
+        QVERIFY(c);
+        press(c->findChild<QPushButton*>(QStringLiteral("deleteButton")));
+        QTRY_COMPARE(titleOf(top(window.get())), QStringLiteral("Confirm Delete"));
+        QCOMPARE(messageOf(top(window.get())), QStringLiteral("Are you sure you want to delete ") + name + u'?');
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(rclone.start()); }
+    void init()
+    {
+        connectApiTo(rclone);
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 850);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup()
+    {
+        window.reset();
+        QTRY_VERIFY(!dialog);
+    }
+
+    // Every remote of the connection as a card in rclone's order, three to a row, then the new-remote tile.
+    void listsTheRemotesAsCards()
+    {
+        openManager();
+        QCOMPARE(titleOf(dialog), QStringLiteral("Remote Manager"));
+        QCOMPARE(rcloneRemotes(), (QStringList{"mem", "local", "alias"}));
+        QCOMPARE(cardNames(), rcloneRemotes());
+        auto* grid = qobject_cast<QGridLayout*>(manager()->findChild<QWidget*>(QStringLiteral("remoteGrid"))->layout());
+        QVERIFY(grid);
+        QCOMPARE(grid->itemAtPosition(0, 2)->widget(), card(QStringLiteral("alias")));
+        QCOMPARE(grid->itemAtPosition(1, 0)->widget(), manager()->newRemoteTile());
+        for (RemotePanel* c : manager()->cards()) {
+            QVERIFY(!c->isInExplorerPanel());
+            QCOMPARE(c->panelIndex(), 0);
+        }
+
+        // The local remote's quota as rclone gives it; the memory remote has none.
+        RemotePanel* local = card(QStringLiteral("local"));
+        QTRY_VERIFY_WITH_TIMEOUT(local->isUsageShown(), 15000);
+        QVERIFY(local->findChild<RemoteUsageChart*>(QStringLiteral("usageChart")));
+        QCOMPARE(local->findChildren<QWidget*>(QStringLiteral("legendRow")).size(), 2);
+        RemotePanel* mem = card(QStringLiteral("mem"));
+        QTRY_VERIFY_WITH_TIMEOUT(mem->isUsageShown(), 15000);
+        QCOMPARE(mem->findChild<PlainLabel*>(QStringLiteral("usageMessage"))->text(), QStringLiteral("Not measured"));
+
+        // The close icon closes the manager.
+        press(dialog->findChild<QToolButton*>(QStringLiteral("dialogCloseButton")));
+        QTRY_VERIFY(!dialog);
+    }
+
+    // A remote goes only once Delete of the question is pressed; Cancel leaves it in rclone and the grid.
+    void deletesAfterConfirmation()
+    {
+        QCOMPARE(rclone
+                     .call(QStringLiteral("config/create"),
+                           {{"name", "doomed"}, {"type", "memory"}, {"parameters", QJsonObject()}})
+                     .status,
+                 200);
+        openManager();
+        QCOMPARE(cardNames(), (QStringList{"mem", "local", "alias", "doomed"}));
+
+        pressDeleteOn(QStringLiteral("doomed"));
+        press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("cancelButton")));
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(rcloneRemotes().contains(QStringLiteral("doomed")));
+        QVERIFY(card(QStringLiteral("doomed")));
+
+        // Escape, too, only closes the question.
+        pressDeleteOn(QStringLiteral("doomed"));
+        QTest::keyClick(top(window.get()), Qt::Key_Escape);
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(rcloneRemotes().contains(QStringLiteral("doomed")));
+
+        QSignalSpy rebuilt(manager(), &RemoteManagerDialog::rebuilt);
+        pressDeleteOn(QStringLiteral("doomed"));
+        press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("deleteButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!cardNames().contains(QStringLiteral("doomed")), 15000);
+        QCOMPARE(cardNames(), (QStringList{"mem", "local", "alias"}));
+        QVERIFY(!rcloneRemotes().contains(QStringLiteral("doomed")));
+        QVERIFY(rebuilt.count() >= 1);
+        QCOMPARE(top(window.get()), dialog.data());
+    }
+
+    // rclone refuses the delete: the notice says so and the card stays.
+    void refusedDeleteShowsTheNotice()
+    {
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("config/listremotes"), {200, R"({"remotes":["kept"]})"});
+        fake.setReply(QStringLiteral("config/get"), {200, R"({"type":"memory"})"});
+        fake.setReply(QStringLiteral("config/delete"), {500, R"({"error":"refused"})"});
+        selectFakeServer(fake);
+        openManager();
+        QCOMPARE(cardNames(), QStringList{"kept"});
+        QSignalSpy rebuilt(manager(), &RemoteManagerDialog::rebuilt);
+        pressDeleteOn(QStringLiteral("kept"));
+        press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("deleteButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(notification(window.get()), 10000);
+        QCOMPARE(notification(window.get())->message(), QStringLiteral("Failed to delete remote"));
+        QCOMPARE(fake.requestsTo(QStringLiteral("config/delete")).size(), 1);
+        QCOMPARE(rebuilt.count(), 0); // onChanged did not run, and the list was not read again
+        QCOMPARE(cardNames(), QStringList{"kept"});
+        QCOMPARE(top(window.get()), dialog.data());
+    }
+
+    // Open closes the manager and opens the remote in explorer panel 0.
+    void openClosesAndGoesToPanelZero()
+    {
+        auto* panel = new ExplorerPanelView(true, 0, explorerPanelKeys()[0], window.get());
+        openManager();
+        press(card(QStringLiteral("alias"))->findChild<QPushButton*>(QStringLiteral("openButton")));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(panel->jobTabRequests(), QStringList{"alias"});
+    }
+
+    void readableInBothThemes()
+    {
+        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
+            const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
+            ThemeNotifier::instance().set(t);
+            QApplication::setPalette(t.palette());
+            openManager();
+            for (RemotePanel* c : manager()->cards())
+                QTRY_VERIFY_WITH_TIMEOUT(c->isUsageShown(), 15000);
+            for (auto* chart : manager()->findChildren<RemoteUsageChart*>())
+                QTRY_VERIFY(!chart->isAnimating());
+            saveScreenshot(window.get(), b == Global::Brightness::dark ? QStringLiteral("remote-manager-dark")
+                                                                       : QStringLiteral("remote-manager-light"));
+            dialog->close();
+            QTRY_VERIFY(!dialog);
+        }
+        const AppTheme light = createTheme(0xFF2196F3, Global::Brightness::light, QLocale());
+        ThemeNotifier::instance().set(light);
+        QApplication::setPalette(light.palette());
+    }
+
+    // Last, as it empties the fixture: a connection without remotes shows the tile alone.
+    void withoutRemotesOnlyTheTile()
+    {
+        for (const QString& name : rcloneRemotes())
+            QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{"name", name}}).status, 200);
+        openManager();
+        QVERIFY(manager()->cards().isEmpty());
+        QVERIFY(manager()->newRemoteTile()->isVisible());
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestRemoteManagerDialog)
+#include "tst_remote_manager_dialog.moc"
