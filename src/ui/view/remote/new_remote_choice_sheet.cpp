@@ -1,0 +1,135 @@
+#include "view/remote/new_remote_choice_sheet.h"
+
+#include "util/dialog_layer.h"
+#include "view/components/plain_label.h"
+#include "view/connection/body_scroll_area.h"
+#include "view/theme_notifier.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxWidth = 640;
+
+// A tile of the sheet: the whole tile is the button.
+class ChoiceTile : public QPushButton {
+public:
+    ChoiceTile(const NewRemoteChoiceSheet::Choice& choice, QWidget* parent) : QPushButton(parent)
+    {
+        setObjectName(QStringLiteral("choiceTile"));
+        setCursor(Qt::PointingHandCursor);
+        setFlat(true);
+        setProperty("choiceValue", choice.value);
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(16, 8, 16, 8);
+        box->setSpacing(2);
+        auto* value = new PlainLabel(choice.value, this);
+        value->setObjectName(QStringLiteral("choiceValue"));
+        value->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->addWidget(value);
+        PlainLabel* help = nullptr;
+        if (!choice.help.isEmpty()) {
+            help = new PlainLabel(choice.help, this);
+            help->setObjectName(QStringLiteral("choiceHelp"));
+            help->setWordWrap(true);
+            help->setAttribute(Qt::WA_TransparentForMouseEvents);
+            box->addWidget(help);
+        }
+        watchTheme(this, [value, help](const AppTheme& t) {
+            value->setLook(t.onSecondary, t.textTheme.bodyLarge, QFont::Bold);
+            if (help)
+                help->setLook(t.onSecondary, t.textTheme.bodyMedium);
+        });
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+};
+
+} // namespace
+
+ModalDialog* NewRemoteChoiceSheet::open(QWidget* context, const QList<Choice>& choices, std::optional<Heading> heading)
+{
+    ModalDialogOptions options;
+    options.placement = ModalDialogOptions::Placement::fill;
+    return DialogLayer::openIn(context, new NewRemoteChoiceSheet(choices, std::move(heading)), options);
+}
+
+NewRemoteChoiceSheet::NewRemoteChoiceSheet(const QList<Choice>& choices, std::optional<Heading> heading,
+                                           QWidget* parent)
+    : QWidget(parent), _sheet(new QWidget(this))
+{
+    setObjectName(QStringLiteral("choiceSheet"));
+    _sheet->setObjectName(QStringLiteral("choiceSheetBody"));
+    _sheet->setAutoFillBackground(true);
+    _sheet->setAttribute(Qt::WA_NoMousePropagation); // a press on the sheet is no press beside it
+    auto* column = new QVBoxLayout(_sheet);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(0);
+    if (heading) {
+        auto* title = new PlainLabel(heading->title, _sheet);
+        title->setObjectName(QStringLiteral("choiceSheetTitle"));
+        auto* text = new PlainLabel(heading->text, _sheet);
+        text->setObjectName(QStringLiteral("choiceSheetText"));
+        text->setWordWrap(true);
+        auto* divider = new QFrame(_sheet);
+        divider->setFrameShape(QFrame::HLine);
+        column->addWidget(title);
+        column->addWidget(text);
+        column->addSpacing(8);
+        column->addWidget(divider);
+        title->setContentsMargins(16, 4, 16, 4);
+        text->setContentsMargins(16, 0, 16, 4);
+        watchTheme(title, [title, text](const AppTheme& t) {
+            title->setLook(t.onSecondary, t.textTheme.headlineSmall, QFont::Bold);
+            text->setLook(t.onSecondary, t.textTheme.bodyMedium);
+        });
+    }
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (const Choice& c : choices) {
+        auto* tile = new ChoiceTile(c, list);
+        rows->addWidget(tile);
+        const QString value = c.value;
+        connect(tile, &QPushButton::clicked, this, [this, value] { ModalDialog::closeContaining(this, value); });
+    }
+    rows->addStretch(1);
+    column->addWidget(bodyScrollArea(list, QStringLiteral("choiceSheetScroll")), 1);
+    watchTheme(this, [this](const AppTheme& t) {
+        QPalette p = _sheet->palette();
+        p.setColor(QPalette::Window, t.surface);
+        _sheet->setPalette(p);
+    });
+}
+
+void NewRemoteChoiceSheet::resizeEvent(QResizeEvent*)
+{
+    placeSheet();
+}
+
+void NewRemoteChoiceSheet::placeSheet()
+{
+    const int w = std::min(width(), kMaxWidth);
+    const int wanted = _sheet->layout()->totalHeightForWidth(w);
+    const int h = std::min(std::max(wanted, 120), height() / 2);
+    _sheet->setGeometry((width() - w) / 2, height() - h, w, h);
+}
+
+void NewRemoteChoiceSheet::mousePressEvent(QMouseEvent* event)
+{
+    // Beside the sheet: the barrier's, which closes it.
+    event->ignore();
+}
+
+void NewRemoteChoiceSheet::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->ignore();
+}

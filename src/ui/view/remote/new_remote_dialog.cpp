@@ -1,0 +1,231 @@
+#include "view/remote/new_remote_dialog.h"
+
+#include "controller/api.h"
+#include "controller/fetch_remote_list.h"
+#include "controller/new_remote_controller.h"
+#include "l10n/app_localizations.h"
+#include "util/alert_dlg.h"
+#include "util/dprint.h"
+#include "util/modal_dialog.h"
+#include "view/components/custom_container_in_dlg.h"
+#include "view/components/custom_dialog.h"
+#include "view/components/custom_draggable_dlg.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/remote/new_remote_loading_overlay.h"
+#include "view/remote/new_remote_name_page.h"
+#include "view/remote/new_remote_options_page.h"
+#include "view/remote/new_remote_provider_page.h"
+#include "view/remote/new_remote_save_page.h"
+#include "view/remote/new_remote_step_title.h"
+#include "view/theme_notifier.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int kBodyPadding = 16;
+// Room the frame takes around the body box: title, note, margins and the button row.
+constexpr int kFrameWidth = NewRemoteDialog::kBodyWidth + 2 * CustomDialog::kHorizontalMargin;
+constexpr int kFrameHeight = NewRemoteDialog::kBodyHeight + 190;
+
+using Page = NewRemoteDialogState::Page;
+
+} // namespace
+
+void NewRemoteDialog::show(QWidget* context, std::function<void()> onSaved, const QString& title,
+                           std::optional<QString> editRemoteName)
+{
+    open(context, std::move(onSaved), title, std::move(editRemoteName));
+}
+
+ModalDialog* NewRemoteDialog::open(QWidget* context, std::function<void()> onSaved, const QString& title,
+                                   std::optional<QString> editRemoteName)
+{
+    if (editRemoteName)
+        appLogDebug(QStringLiteral("NewRemoteDialog show : editRemoteName = ") + *editRemoteName);
+    const bool edit = editRemoteName.has_value();
+    auto* wizard = new NewRemoteDialog(std::move(onSaved), title, std::move(editRemoteName));
+    ModalDialog* dialog = DraggableDialog::show(context, wizard, kFrameWidth, kFrameHeight);
+    if (dialog && edit)
+        QTimer::singleShot(0, wizard, [wizard] { wizard->prefill(); }); // once the first frame is up
+    return dialog;
+}
+
+NewRemoteDialog::NewRemoteDialog(std::function<void()> onSaved, const QString& title,
+                                 std::optional<QString> editRemoteName, QWidget* parent)
+    : QWidget(parent), _onSaved(std::move(onSaved)),
+      _state(NewRemoteController::instance().providers(), std::move(editRemoteName))
+{
+    setObjectName(QStringLiteral("newRemoteDialog"));
+    const AppLocalizations& l = AppLocalizations::of();
+
+    auto* body = new QWidget;
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(12);
+    auto* stepRow = new QHBoxLayout;
+    stepRow->setSpacing(8);
+    const QStringList stepLabels{l.provider(), l.options(), l.name(), l.save()};
+    for (int page = Page::providerPage; page <= Page::savePage; ++page) {
+        auto* step = new NewRemoteStepTitle(
+            page, stepLabels.at(page - 1), [this, page] { goToPage(page); }, body);
+        _steps.append(step);
+        stepRow->addWidget(step);
+        if (page != Page::savePage)
+            stepRow->addStretch(1);
+    }
+    bodyColumn->addLayout(stepRow);
+
+    _pages = new QStackedWidget(body);
+    _pages->setObjectName(QStringLiteral("newRemotePages"));
+    _providerPage = new NewRemoteProviderPage(_state);
+    _optionsPage = new NewRemoteOptionsPage(_state);
+    _namePage = new NewRemoteNamePage(_state);
+    _savePage = new NewRemoteSavePage(_state);
+    // Every page stays built, so that the step titles and the Save page always follow the latest input.
+    for (QWidget* page : {static_cast<QWidget*>(_providerPage), static_cast<QWidget*>(_optionsPage),
+                          static_cast<QWidget*>(_namePage), static_cast<QWidget*>(_savePage)})
+        _pages->addWidget(page);
+    bodyColumn->addWidget(_pages, 1);
+
+    connect(_providerPage, &NewRemoteProviderPage::providerChanged, this, [this] {
+        _optionsPage->rebuild();
+        refresh();
+    });
+    connect(_optionsPage, &NewRemoteOptionsPage::valuesChanged, this, &NewRemoteDialog::refresh);
+    connect(_namePage, &NewRemoteNamePage::nameChanged, this, &NewRemoteDialog::refresh);
+
+    auto* content = new QWidget;
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(10);
+    auto* note = new PlainLabel(QStringLiteral("* ") + l.changeConfirmedFields(), content);
+    note->setObjectName(QStringLiteral("changeConfirmedFields"));
+    note->setWordWrap(true);
+    contentColumn->addWidget(note);
+    contentColumn->addWidget(new CustomContainerInDlg(
+        body, kBodyWidth, kBodyHeight, QMargins(kBodyPadding, kBodyPadding, kBodyPadding, kBodyPadding)));
+
+    _back = new CustomFilledButton(l.back(), [this] { goToPage(_state.currentPage() - 1); });
+    _back->setObjectName(QStringLiteral("backButton"));
+    _next = new CustomFilledButton(l.next(), [this] { onNext(); });
+    _next->setObjectName(QStringLiteral("nextButton"));
+
+    auto* frame = new CustomDialog(CustomDialog::titleRow(title), content, {_back, _next}, 12, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(frame);
+
+    watchTheme(this, [note](const AppTheme& t) { note->setLook(t.onSecondary, t.textTheme.bodyMedium); });
+    refresh();
+}
+
+void NewRemoteDialog::goToPage(int page)
+{
+    _state.setCurrentPage(page);
+    refresh();
+}
+
+void NewRemoteDialog::refresh()
+{
+    const int current = _state.currentPage();
+    for (int page = Page::providerPage; page <= Page::savePage; ++page) {
+        NewRemoteStepTitle* step = _steps.at(page - 1);
+        if (page == current)
+            step->setLook(NewRemoteStepTitle::Look::current);
+        else if (_state.checkComplete(page))
+            step->setLook(NewRemoteStepTitle::Look::complete);
+        else
+            step->setLook(NewRemoteStepTitle::Look::other);
+    }
+    const AppLocalizations& l = AppLocalizations::of();
+    _back->setVisible(current > Page::providerPage);
+    _next->setText(current == Page::savePage ? l.save() : l.next());
+    _pages->setCurrentIndex(current - 1);
+    _savePage->refresh();
+}
+
+void NewRemoteDialog::onNext()
+{
+    if (_state.currentPage() < Page::savePage) {
+        goToPage(_state.currentPage() + 1);
+        return;
+    }
+    if (!_state.saveable()) {
+        appLogDebug(QStringLiteral("save not okay"));
+        return;
+    }
+    save();
+}
+
+QCoro::Task<> NewRemoteDialog::prefill()
+{
+    if (!_state.isEditMode())
+        co_return;
+    QPointer<NewRemoteDialog> self(this);
+    const QJsonObject config = co_await FetchRemoteList::instance().fetchRemoteDetails(*_state.editRemoteName());
+    if (!self)
+        co_return;
+    // The configuration holds the remote's secrets: only its type and the names of its keys are logged.
+    appLogDebug(QStringLiteral("NewRemoteDialog remote details: type = ") +
+                config.value(QStringLiteral("type")).toString() + QStringLiteral(", keys = [") +
+                config.keys().join(QStringLiteral(", ")) + QLatin1Char(']'));
+    if (!_state.prefill(config))
+        co_return;
+    _providerPage->refresh();
+    _optionsPage->rebuild();
+    refresh();
+    _providerPage->scrollToSelected();
+}
+
+QCoro::Task<> NewRemoteDialog::save()
+{
+    if (_saving)
+        co_return; // one request at a time, also while its overlay has been put away
+    _saving = true;
+    QPointer<NewRemoteDialog> self(this);
+    // The close control ends a browser authorisation that rclone may be waiting for; the request itself
+    // goes on, and its answer is still taken below.
+    _loading = NewRemoteLoadingOverlay::open(this, [] { API::getRequestOnAuthWebServer(); });
+    const QString name = _state.remoteName();
+    const ProviderItem item = _state.workingProvider();
+    bool saved = false;
+    try {
+        NewRemoteController& controller = NewRemoteController::instance();
+        saved = _state.isEditMode() ? co_await controller.updateRemote(name, item)
+                                    : co_await controller.createRemote(name, item);
+    } catch (const std::exception& e) {
+        appLogDebug(QStringLiteral("Save remote - An error occurred: ") + QString::fromUtf8(e.what()));
+        saved = false;
+    }
+    // A wizard closed meanwhile is gone with everything typed into it: no message, no callback.
+    if (!self)
+        co_return;
+    _saving = false;
+    hideLoading();
+    if (!saved) {
+        const AppLocalizations& l = AppLocalizations::of();
+        showAlertDialog(this, l.error(), l.failedToSaveRemoteConfig(), l.ok());
+        co_return;
+    }
+    FetchRemoteList::instance().fetchAllRemoteDetails();
+    if (_onSaved) {
+        const std::function<void()> onSaved = _onSaved; // the caller may close the window in it
+        onSaved();
+    }
+    if (self)
+        ModalDialog::closeContaining(this, true);
+}
+
+void NewRemoteDialog::hideLoading()
+{
+    if (_loading)
+        _loading->close();
+    _loading = nullptr;
+}

@@ -1,0 +1,129 @@
+#include "view/remote/new_remote_dialog_state.h"
+
+#include <QJsonValue>
+#include <QVariant>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+NewRemoteDialogState::NewRemoteDialogState(const QList<ProviderItem>& catalogue, std::optional<QString> editRemoteName)
+    : _editRemoteName(std::move(editRemoteName))
+{
+    _allProviders.reserve(catalogue.size());
+    for (const ProviderItem& p : catalogue)
+        _allProviders.append(ProviderItem::copy(p));
+    setSearchText(QString());
+    if (_editRemoteName)
+        _remoteName = *_editRemoteName;
+}
+
+void NewRemoteDialogState::setCurrentPage(int page)
+{
+    _currentPage = std::clamp(page, int(providerPage), int(savePage));
+}
+
+void NewRemoteDialogState::setSearchText(const QString& text)
+{
+    _searchText = text;
+    _selectedIndex = -1;
+    _working = ProviderItem();
+    _shown.clear();
+    const QString needle = text.toLower();
+    for (int i = 0; i < _allProviders.size(); ++i) {
+        const ProviderItem& p = _allProviders.at(i);
+        if (needle.isEmpty() || p.name.toLower().contains(needle) || p.description.toLower().contains(needle))
+            _shown.append(i);
+    }
+}
+
+void NewRemoteDialogState::selectProvider(int shownIndex)
+{
+    if (shownIndex < 0 || shownIndex >= _shown.size())
+        return;
+    _selectedIndex = shownIndex;
+    _working = ProviderItem::copy(shownProvider(shownIndex));
+}
+
+bool NewRemoteDialogState::prefill(const QJsonObject& config)
+{
+    const QJsonValue type = config.value("type"_L1);
+    if (!type.isString())
+        return false;
+    for (int i = 0; i < _allProviders.size(); ++i) {
+        if (_allProviders.at(i).name != type.toString())
+            continue;
+        // Prefill happens right after opening, so the shown list is still the whole catalogue.
+        const int shownIndex = _shown.indexOf(i);
+        if (shownIndex < 0)
+            return false;
+        _selectedIndex = shownIndex;
+        _working = ProviderItem::copy(_allProviders.at(i));
+        for (Option& o : _working.options) {
+            const QJsonValue v = config.value(o.name);
+            if (!v.isUndefined() && !v.isNull())
+                o.valueText = v.toVariant().toString();
+        }
+        return true;
+    }
+    return false;
+}
+
+void NewRemoteDialogState::setOptionValue(int optionIndex, const QString& value)
+{
+    if (optionIndex >= 0 && optionIndex < _working.options.size())
+        _working.options[optionIndex].valueText = value;
+}
+
+bool NewRemoteDialogState::shouldShowOption(const std::optional<QString>& providerFilter, const QString& providerValue)
+{
+    if (!providerFilter || providerFilter->isEmpty())
+        return true;
+    if (providerFilter->startsWith(u'!'))
+        return !providerFilter->mid(1).split(u',').contains(providerValue);
+    return providerFilter->split(u',').contains(providerValue);
+}
+
+bool NewRemoteDialogState::isOptionShown(const Option& option) const
+{
+    return (!option.advanced || _showAdvanced) && shouldShowOption(option.provider, providerValue());
+}
+
+bool NewRemoteDialogState::isRequiredAndEmpty(const Option& option) const
+{
+    // Advanced options count whether they are shown or not: rclone needs them all the same.
+    return option.required && option.valueText.isEmpty() && shouldShowOption(option.provider, providerValue());
+}
+
+bool NewRemoteDialogState::checkComplete(int page) const
+{
+    switch (page) {
+    case providerPage:
+        return hasProvider();
+    case optionsPage:
+        return hasProvider() && std::none_of(_working.options.cbegin(), _working.options.cend(),
+                                             [this](const Option& o) { return isRequiredAndEmpty(o); });
+    case namePage:
+        return !_remoteName.isEmpty();
+    default:
+        return false;
+    }
+}
+
+QList<NewRemoteDialogState::Missing> NewRemoteDialogState::missing() const
+{
+    QList<Missing> out;
+    if (!hasProvider()) {
+        out.append({Missing::Kind::provider, {}});
+        if (_remoteName.isEmpty())
+            out.append({Missing::Kind::remoteName, {}});
+        return out;
+    }
+    if (_remoteName.isEmpty())
+        out.append({Missing::Kind::remoteName, {}});
+    for (const Option& o : _working.options) {
+        if (isRequiredAndEmpty(o))
+            out.append({Missing::Kind::option, o.name});
+    }
+    return out;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class NewRemoteDialogState;
+class PlainLabel;
+class QLineEdit;
+
+// Page 3 of the new-remote wizard: the remote's name. In edit mode the name cannot be changed and the
+// label says so. rclone judges the name when the remote is saved.
+class NewRemoteNamePage : public QWidget {
+    Q_OBJECT
+public:
+    NewRemoteNamePage(NewRemoteDialogState& state, QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return _field; }
+    PlainLabel* caption() const { return _caption; }
+    PlainLabel* error() const { return _error; }
+
+Q_SIGNALS:
+    void nameChanged();
+
+private:
+    void refresh();
+
+    NewRemoteDialogState& _state;
+    PlainLabel* _caption;
+    QLineEdit* _field;
+    PlainLabel* _error;
+};

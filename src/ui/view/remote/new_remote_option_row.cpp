@@ -1,0 +1,77 @@
+#include "view/remote/new_remote_option_row.h"
+
+#include "model/option.h"
+#include "util/icons.h"
+#include "view/components/plain_label.h"
+#include "view/theme_notifier.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr char16_t kArrowDropDown = 0xe5c5;
+} // namespace
+
+NewRemoteOptionRow::NewRemoteOptionRow(const Option& option, int index, QWidget* parent)
+    : QWidget(parent), _index(index), _field(new QLineEdit(option.valueText, this)),
+      _caption(new PlainLabel(option.required ? option.name + QStringLiteral(" *") : option.name, this)),
+      _error(new PlainLabel(QString(), this)), _help(new PlainLabel(option.help, this))
+{
+    setObjectName(QStringLiteral("optionRow_") + option.name);
+    _field->setObjectName(QStringLiteral("optionField"));
+    _caption->setObjectName(QStringLiteral("optionCaption"));
+    _error->setObjectName(QStringLiteral("optionError"));
+    _help->setObjectName(QStringLiteral("optionHelp"));
+    _caption->setBuddy(_field);
+    if (option.isPassword)
+        _field->setEchoMode(QLineEdit::Password);
+    _help->setWordWrap(true);
+    _help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _error->hide();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 8);
+    row->setSpacing(16);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(3);
+    left->addWidget(_caption);
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(2);
+    fieldRow->addWidget(_field, 1);
+    const bool hasExamples = option.examples && !option.examples->isEmpty();
+    if (hasExamples || option.type == QLatin1String("bool")) {
+        _arrow = new QToolButton(this);
+        _arrow->setObjectName(QStringLiteral("optionArrow"));
+        _arrow->setAutoRaise(true);
+        _arrow->setIconSize(QSize(22, 22));
+        _arrow->setCursor(Qt::PointingHandCursor);
+        fieldRow->addWidget(_arrow);
+        connect(_arrow, &QToolButton::clicked, this, [this] { Q_EMIT arrowPressed(_index); });
+    }
+    left->addLayout(fieldRow);
+    left->addWidget(_error);
+    left->addStretch(1);
+    row->addLayout(left, 1);
+    row->addWidget(_help, 2);
+
+    connect(_field, &QLineEdit::textChanged, this, [this](const QString& text) { Q_EMIT valueEdited(_index, text); });
+    watchTheme(this, [this](const AppTheme&) { restyle(); });
+}
+
+void NewRemoteOptionRow::setErrorText(const QString& text)
+{
+    _error->setText(text);
+    _error->setVisible(!text.isEmpty());
+}
+
+void NewRemoteOptionRow::restyle()
+{
+    const AppTheme& t = currentTheme();
+    _caption->setLook(t.onSurface, t.textTheme.bodyMedium, QFont::DemiBold);
+    _error->setLook(t.error, t.textTheme.bodySmall);
+    _help->setLook(t.onSurface, t.textTheme.bodyMedium);
+    if (_arrow)
+        _arrow->setIcon(materialIcon(MaterialIcon(kArrowDropDown), t.onSurface));
+}

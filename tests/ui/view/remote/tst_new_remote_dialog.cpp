@@ -1,0 +1,738 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "fake_rc_connection.h"
+#include "fake_rc_server.h"
+#include "log_test_util.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/new_remote_controller.h"
+#include "l10n/app_localizations.h"
+#include "util/dialog_layer.h"
+#include "util/dprint.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/remote/new_remote_choice_sheet.h"
+#include "view/remote/new_remote_dialog.h"
+#include "view/remote/new_remote_loading_overlay.h"
+#include "view/remote/new_remote_name_page.h"
+#include "view/remote/new_remote_option_row.h"
+#include "view/remote/new_remote_options_page.h"
+#include "view/remote/new_remote_provider_page.h"
+#include "view/remote/new_remote_provider_tile.h"
+#include "view/remote/new_remote_step_title.h"
+#include "view/theme_notifier.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vantyx::test;
+using Look = NewRemoteStepTitle::Look;
+
+namespace {
+
+void useTheme(Global::Brightness b)
+{
+    const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
+    ThemeNotifier::instance().set(t);
+    QApplication::setPalette(t.palette());
+}
+
+// Replaces a field's text the way a person does: select all, then type.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    QVERIFY(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, text);
+}
+
+void press(QAbstractButton* button)
+{
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString titleOf(ModalDialog* d)
+{
+    auto* t = d ? d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText")) : nullptr;
+    return t ? t->text() : QString();
+}
+
+QStringList texts(QWidget* root, const QString& objectName)
+{
+    QStringList out;
+    for (auto* l : root->findChildren<PlainLabel*>(objectName)) {
+        if (l->isVisibleTo(root))
+            out << l->text();
+    }
+    return out;
+}
+
+bool logHolds(const QString& text)
+{
+    for (const LogEntry& e : ProgramLog::instance().history()) {
+        if (e.message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestNewRemoteDialog : public QObject {
+    Q_OBJECT
+    RcloneFixture rclone;
+    QWidget* window = nullptr;
+    QPointer<ModalDialog> dialog;
+    int savedCalls = 0;
+
+    NewRemoteDialog* wizard() const { return dialog ? dialog->findChild<NewRemoteDialog*>() : nullptr; }
+    ModalDialog* top() const { return DialogLayer::of(window)->top(); }
+
+    void openWizard(std::optional<QString> editName = std::nullopt)
+    {
+        savedCalls = 0;
+        const AppLocalizations& l = AppLocalizations::of();
+        dialog = NewRemoteDialog::open(
+            window, [this] { ++savedCalls; }, editName ? l.editRemote() : l.newRemote(), editName);
+        QVERIFY(dialog);
+        QVERIFY(wizard());
+    }
+
+    NewRemoteProviderTile* tile(const QString& type) const
+    {
+        for (NewRemoteProviderTile* t : wizard()->providerPage()->shownTiles()) {
+            if (t->title()->text() == type)
+                return t;
+        }
+        return nullptr;
+    }
+
+    void choose(const QString& type)
+    {
+        NewRemoteProviderTile* t = tile(type);
+        QVERIFY2(t, qPrintable(type));
+        wizard()->providerPage()->list()->ensureWidgetVisible(t);
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(t->width() / 2, t->height() / 2));
+        QVERIFY(t->radio()->isChecked());
+    }
+
+    // The shown row of the option with that name (an option name may appear once per provider).
+    NewRemoteOptionRow* row(const QString& name) const
+    {
+        for (NewRemoteOptionRow* r : wizard()->optionsPage()->rows()) {
+            if (r->caption()->buddy() && r->objectName() == QStringLiteral("optionRow_") + name &&
+                r->isVisibleTo(wizard()))
+                return r;
+        }
+        return nullptr;
+    }
+    QStringList shownOptionNames() const
+    {
+        QStringList out;
+        for (NewRemoteOptionRow* r : wizard()->optionsPage()->rows()) {
+            if (r->isVisibleTo(wizard()))
+                out << r->objectName().mid(QStringLiteral("optionRow_").size());
+        }
+        return out;
+    }
+
+    void next() { press(wizard()->nextButton()); }
+    int page() const { return wizard()->state().currentPage(); }
+
+    // Picks a value from the sheet that the row's arrow opens.
+    void pickFromSheet(NewRemoteOptionRow* r, const QString& value, const QString& screenshot = QString())
+    {
+        QVERIFY(r && r->arrow());
+        press(r->arrow());
+        ModalDialog* sheet = top();
+        QVERIFY(sheet && sheet->findChild<NewRemoteChoiceSheet*>());
+        if (!screenshot.isEmpty())
+            saveScreenshot(window, screenshot);
+        QPushButton* pick = nullptr;
+        for (auto* b : sheet->findChildren<QPushButton*>(QStringLiteral("choiceTile"))) {
+            if (b->property("choiceValue").toString() == value)
+                pick = b;
+        }
+        QVERIFY2(pick, qPrintable(value));
+        press(pick);
+        QTRY_COMPARE(top(), dialog.data());
+    }
+
+    QJsonObject configOf(const QString& name) const
+    {
+        return rclone.call(QStringLiteral("config/get"), {{"name", name}}).body;
+    }
+
+    // Selects the fixture's rclone again, and its catalogue.
+    void reconnect()
+    {
+        connectApiTo(rclone);
+        await(NewRemoteController::instance().init());
+        QVERIFY(NewRemoteController::instance().providers().size() > 30);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(rclone.start());
+        reconnect();
+        window = new QWidget;
+        window->resize(1280, 1000);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        useTheme(Global::Brightness::light);
+    }
+    void cleanupTestCase() { delete window; }
+    void cleanup()
+    {
+        while (ModalDialog* d = top())
+            d->close();
+        QTRY_VERIFY(!dialog);
+        useTheme(Global::Brightness::light);
+    }
+
+    void createsARemoteThroughItsSteps_data()
+    {
+        QTest::addColumn<Global::Brightness>("brightness");
+        QTest::newRow("light") << Global::Brightness::light;
+        QTest::newRow("dark") << Global::Brightness::dark;
+    }
+    void createsARemoteThroughItsSteps()
+    {
+        QFETCH(Global::Brightness, brightness);
+        useTheme(brightness);
+        const QString look = brightness == Global::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString name = QStringLiteral("dav-") + look;
+        // Not base64: rclone takes a password that decodes as base64 for one obscured already.
+        const QString secret = QStringLiteral("Zq8.secret.") + look + QStringLiteral(".token");
+        ProgramLog::instance().clear();
+        openWizard();
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(titleOf(dialog), l.newRemote());
+        QCOMPARE(texts(wizard(), QStringLiteral("changeConfirmedFields")),
+                 QStringList{QStringLiteral("* ") + l.changeConfirmedFields()});
+        QCOMPARE(page(), 1);
+        QVERIFY(!wizard()->backButton()->isVisible());
+        QCOMPARE(wizard()->nextButton()->text(), l.next());
+        QCOMPARE(wizard()->stepTitle(1)->look(), Look::current);
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::other);
+        QCOMPARE(wizard()->providerPage()->shownTiles().size(), NewRemoteController::instance().providers().size());
+        QVERIFY(tile(QStringLiteral("webdav"))->hasOwnIcon());
+
+        choose(QStringLiteral("webdav"));
+        saveScreenshot(window, QStringLiteral("new-remote-1-provider-") + look);
+        next();
+        QCOMPARE(page(), 2);
+        QCOMPARE(wizard()->stepTitle(1)->look(), Look::complete);
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::current);
+        QVERIFY(wizard()->backButton()->isVisible());
+        // Only the basic options until the advanced ones are asked for.
+        QCOMPARE(shownOptionNames(), (QStringList{"url", "vendor", "user", "pass", "bearer_token"}));
+        QCOMPARE(row(QStringLiteral("url"))->caption()->text(), QStringLiteral("url *"));
+        QCOMPARE(row(QStringLiteral("url"))->error()->text(), NewRemoteOptionsPage::kRequiredBeforeCheck);
+        QVERIFY(row(QStringLiteral("url"))->error()->isVisible());
+        QCOMPARE(row(QStringLiteral("pass"))->field()->echoMode(), QLineEdit::Password);
+        QVERIFY(!row(QStringLiteral("user"))->arrow());
+        press(wizard()->optionsPage()->advancedToggle());
+        QVERIFY(shownOptionNames().contains(QStringLiteral("headers")));
+        QCOMPARE(wizard()->optionsPage()->advancedToggle()->text(), l.hideAdvancedOptions());
+        press(wizard()->optionsPage()->advancedToggle());
+        QCOMPARE(wizard()->optionsPage()->advancedToggle()->text(), l.showAdvancedOptions());
+        QVERIFY(!shownOptionNames().contains(QStringLiteral("headers")));
+
+        // A change anywhere checks the form: the empty required url is reported.
+        typeInto(row(QStringLiteral("user"))->field(), QStringLiteral("alice"));
+        QVERIFY(logHolds(QStringLiteral("url required true")));
+        QCOMPARE(row(QStringLiteral("url"))->error()->text(), l.thisFieldIsRequired());
+        QVERIFY(row(QStringLiteral("url"))->error()->isVisible());
+        typeInto(row(QStringLiteral("url"))->field(), QStringLiteral("https://dav.example.invalid/remote.php"));
+        QVERIFY(!row(QStringLiteral("url"))->error()->isVisible());
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::current);
+        pickFromSheet(row(QStringLiteral("vendor")), QStringLiteral("nextcloud"),
+                      QStringLiteral("new-remote-2-examples-") + look);
+        QCOMPARE(row(QStringLiteral("vendor"))->field()->text(), QStringLiteral("nextcloud"));
+        typeInto(row(QStringLiteral("pass"))->field(), secret);
+        saveScreenshot(window, QStringLiteral("new-remote-2-options-") + look);
+
+        next();
+        QCOMPARE(page(), 3);
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::complete);
+        NewRemoteNamePage* namePage = wizard()->namePage();
+        QCOMPARE(namePage->caption()->text(), l.remoteName() + QStringLiteral("*"));
+        QVERIFY(namePage->error()->isVisible());
+        QVERIFY(!namePage->field()->isReadOnly());
+        typeInto(namePage->field(), name);
+        QVERIFY(!namePage->error()->isVisible());
+        saveScreenshot(window, QStringLiteral("new-remote-3-name-") + look);
+
+        next();
+        QCOMPARE(page(), 4);
+        QCOMPARE(wizard()->nextButton()->text(), l.save());
+        QCOMPARE(wizard()->stepTitle(3)->look(), Look::complete);
+        QCOMPARE(wizard()->stepTitle(4)->look(), Look::current);
+        QCOMPARE(texts(wizard(), QStringLiteral("readyToSave")), QStringList{l.readyToSave()});
+        // The fixture's rclone is no embedded one: the user is told where a browser login would happen.
+        QCOMPARE(texts(wizard(), QStringLiteral("oauthNote")), QStringList{l.addRemoteExtOAuthDescription()});
+        saveScreenshot(window, QStringLiteral("new-remote-4-save-") + look);
+
+        next();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 15000);
+        QCOMPARE(savedCalls, 1);
+        const QJsonObject config = configOf(name);
+        QCOMPARE(config.value("type").toString(), QStringLiteral("webdav"));
+        QCOMPARE(config.value("url").toString(), QStringLiteral("https://dav.example.invalid/remote.php"));
+        QCOMPARE(config.value("vendor").toString(), QStringLiteral("nextcloud"));
+        QCOMPARE(config.value("user").toString(), QStringLiteral("alice"));
+        // rclone keeps the password obscured; the empty bearer token was not sent.
+        QVERIFY(!config.value("pass").toString().isEmpty());
+        QVERIFY(config.value("pass").toString() != secret);
+        QVERIFY(!config.contains("bearer_token"));
+        // The catalogue the wizard copied from is as it was.
+        for (const ProviderItem& p : NewRemoteController::instance().providers()) {
+            for (const Option& o : p.options)
+                QCOMPARE(o.valueText, o.defaultStr);
+        }
+        QVERIFY(!logHolds(secret));
+    }
+
+    void editsAnExistingRemote()
+    {
+        QCOMPARE(
+            rclone
+                .call(QStringLiteral("config/create"),
+                      {{"name", "box-sftp"},
+                       {"type", "sftp"},
+                       {"parameters", QJsonObject{{"host", "old.example.invalid"}, {"user", "bob"}, {"port", "2222"}}}})
+                .status,
+            200);
+        ProgramLog::instance().clear();
+        openWizard(QStringLiteral("box-sftp"));
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(titleOf(dialog), l.editRemote());
+        QVERIFY(logHolds(QStringLiteral("NewRemoteDialog show : editRemoteName = box-sftp")));
+        // The prefill comes once rclone has answered.
+        QTRY_VERIFY(tile(QStringLiteral("sftp")) && tile(QStringLiteral("sftp"))->radio()->isChecked());
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::complete);
+        QCOMPARE(wizard()->stepTitle(3)->look(), Look::complete);
+        // The chosen tile is scrolled into the middle of the list.
+        QScrollArea* list = wizard()->providerPage()->list();
+        NewRemoteProviderTile* chosen = tile(QStringLiteral("sftp"));
+        const int tileMiddle = chosen->mapTo(list->viewport(), QPoint(0, chosen->height() / 2)).y();
+        QVERIFY2(qAbs(tileMiddle - list->viewport()->height() / 2) < chosen->height(),
+                 qPrintable(QString::number(tileMiddle)));
+        saveScreenshot(window, QStringLiteral("edit-remote-1-provider"));
+
+        QTest::mouseClick(wizard()->stepTitle(2), Qt::LeftButton);
+        QCOMPARE(page(), 2);
+        // Values from the remote's configuration, defaults for the rest.
+        QCOMPARE(row(QStringLiteral("host"))->field()->text(), QStringLiteral("old.example.invalid"));
+        QCOMPARE(row(QStringLiteral("user"))->field()->text(), QStringLiteral("bob"));
+        QCOMPARE(row(QStringLiteral("port"))->field()->text(), QStringLiteral("2222"));
+        QCOMPARE(row(QStringLiteral("key_file"))->field()->text(), QString());
+        QCOMPARE(row(QStringLiteral("disable_hashcheck"))->field()->text(), QStringLiteral("false"));
+        typeInto(row(QStringLiteral("host"))->field(), QStringLiteral("new.example.invalid"));
+        const QString secret = QStringLiteral("Pw.9f3.never.logged"); // not base64, as above
+        typeInto(row(QStringLiteral("pass"))->field(), secret);
+        // A bool without examples offers true and false under the option's name and help.
+        press(row(QStringLiteral("key_use_agent"))->arrow());
+        ModalDialog* sheet = top();
+        QVERIFY(sheet->findChild<NewRemoteChoiceSheet*>());
+        QCOMPARE(texts(sheet, QStringLiteral("choiceSheetTitle")), QStringList{QStringLiteral("key_use_agent")});
+        QCOMPARE(texts(sheet, QStringLiteral("choiceValue")), (QStringList{"true", "false"}));
+        saveScreenshot(window, QStringLiteral("edit-remote-2-bool-sheet"));
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5)); // beside the sheet: nothing picked
+        QTRY_COMPARE(top(), dialog.data());
+        QCOMPARE(row(QStringLiteral("key_use_agent"))->field()->text(), QStringLiteral("false"));
+        pickFromSheet(row(QStringLiteral("key_use_agent")), QStringLiteral("true"));
+        QCOMPARE(row(QStringLiteral("key_use_agent"))->field()->text(), QStringLiteral("true"));
+
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        NewRemoteNamePage* namePage = wizard()->namePage();
+        QCOMPARE(namePage->field()->text(), QStringLiteral("box-sftp"));
+        QVERIFY(namePage->field()->isReadOnly());
+        QCOMPARE(namePage->caption()->text(),
+                 l.remoteName() + QStringLiteral("* (") + l.readOnly() + QStringLiteral(")"));
+        QTest::keyClicks(namePage->field(), QStringLiteral("x"));
+        QCOMPARE(namePage->field()->text(), QStringLiteral("box-sftp"));
+        saveScreenshot(window, QStringLiteral("edit-remote-3-name"));
+
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        next();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 15000);
+        QCOMPARE(savedCalls, 1);
+        const QJsonObject config = configOf(QStringLiteral("box-sftp"));
+        QCOMPARE(config.value("type").toString(), QStringLiteral("sftp"));
+        QCOMPARE(config.value("host").toString(), QStringLiteral("new.example.invalid"));
+        QCOMPARE(config.value("user").toString(), QStringLiteral("bob"));
+        QCOMPARE(config.value("port").toString(), QStringLiteral("2222"));
+        QCOMPARE(config.value("key_use_agent").toString(), QStringLiteral("true"));
+        QVERIFY(!config.value("pass").toString().isEmpty() && config.value("pass").toString() != secret);
+        QVERIFY(!logHolds(secret));
+        QVERIFY(!logHolds(QStringLiteral("old.example.invalid"))); // the configuration read is not logged
+
+        // Choosing a back end, even the same one, starts it from its defaults.
+        openWizard(QStringLiteral("box-sftp"));
+        QTRY_VERIFY(tile(QStringLiteral("sftp")) && tile(QStringLiteral("sftp"))->radio()->isChecked());
+        choose(QStringLiteral("sftp"));
+        next();
+        QCOMPARE(row(QStringLiteral("host"))->field()->text(), QString());
+        QCOMPARE(row(QStringLiteral("user"))->field()->text(), QStringLiteral("root"));
+    }
+
+    void cancelLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close icon") << QStringLiteral("icon");
+        QTest::newRow("click outside") << QStringLiteral("outside");
+    }
+    void cancelLeavesNothingBehind()
+    {
+        QFETCH(QString, how);
+        openWizard();
+        choose(QStringLiteral("alias"));
+        next();
+        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:ghost"));
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        typeInto(wizard()->namePage()->field(), QStringLiteral("ghost"));
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        if (how == QLatin1String("icon"))
+            press(dialog->findChild<QToolButton*>(QStringLiteral("dialogCloseButton")));
+        else
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(savedCalls, 0);
+        const QJsonArray remotes = rclone.call(QStringLiteral("config/listremotes")).body.value("remotes").toArray();
+        QVERIFY(!remotes.contains(QStringLiteral("ghost")));
+        // A new wizard starts from the defaults again.
+        openWizard();
+        choose(QStringLiteral("alias"));
+        next();
+        QCOMPARE(row(QStringLiteral("remote"))->field()->text(), QString());
+        QCOMPARE(wizard()->namePage()->field()->text(), QString());
+    }
+
+    void searchDropsTheChoice()
+    {
+        const AppLocalizations& l = AppLocalizations::of();
+        openWizard();
+        choose(QStringLiteral("sftp"));
+        next();
+        typeInto(row(QStringLiteral("host"))->field(), QStringLiteral("typed.example.invalid"));
+        press(wizard()->backButton());
+        QCOMPARE(page(), 1);
+        NewRemoteProviderPage* providers = wizard()->providerPage();
+
+        // Capitals find a back end whose description has the word in lower case.
+        typeInto(providers->searchField(), QStringLiteral("ENCRYPT"));
+        QStringList shown;
+        for (NewRemoteProviderTile* t : providers->shownTiles()) {
+            shown << t->title()->text();
+            QVERIFY(t->title()->text().contains(QStringLiteral("encrypt"), Qt::CaseInsensitive) ||
+                    t->subtitle()->text().contains(QStringLiteral("encrypt"), Qt::CaseInsensitive));
+            QVERIFY(!t->radio()->isChecked());
+        }
+        QVERIFY2(shown.contains(QStringLiteral("crypt")), qPrintable(shown.join(u',')));
+        QVERIFY(!wizard()->state().hasProvider());
+        QVERIFY(wizard()->optionsPage()->rows().isEmpty());
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::other);
+        saveScreenshot(window, QStringLiteral("new-remote-1-search"));
+
+        // Nothing found: an empty list, and the Save page asks for a back end.
+        typeInto(providers->searchField(), QStringLiteral("no-such-back-end"));
+        QVERIFY(providers->shownTiles().isEmpty());
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        QCOMPARE(texts(wizard(), QStringLiteral("missingTitle")), (QStringList{l.selectProvider(), l.remoteName()}));
+        QCOMPARE(texts(wizard(), QStringLiteral("missingText")),
+                 (QStringList{l.chooseAProvider(), l.thisFieldIsRequired()}));
+        saveScreenshot(window, QStringLiteral("new-remote-4-missing"));
+        // Save with something missing does nothing visible.
+        ProgramLog::instance().clear();
+        next();
+        QCOMPARE(top(), dialog.data());
+        QCOMPARE(page(), 4);
+        QVERIFY(logHolds(QStringLiteral("save not okay")));
+
+        // The clear icon empties the search; choosing the same back end again shows its defaults.
+        QTest::mouseClick(wizard()->stepTitle(1), Qt::LeftButton);
+        QToolButton* clear = nullptr;
+        for (QObject* o : providers->clearAction()->associatedObjects()) {
+            if (auto* b = qobject_cast<QToolButton*>(o))
+                clear = b;
+        }
+        press(clear);
+        QCOMPARE(providers->searchField()->text(), QString());
+        QCOMPARE(providers->shownTiles().size(), wizard()->state().allProviders().size());
+        choose(QStringLiteral("sftp"));
+        next();
+        QCOMPARE(row(QStringLiteral("host"))->field()->text(), QString());
+        // The clear icon of an empty search still drops the choice.
+        press(wizard()->backButton());
+        press(clear);
+        QVERIFY(!wizard()->state().hasProvider());
+        QCOMPARE(wizard()->stepTitle(1)->look(), Look::current);
+    }
+
+    void optionsFollowTheProviderValue()
+    {
+        openWizard();
+        choose(QStringLiteral("s3"));
+        next();
+        auto filtersShown = [this](const QString& name) {
+            QStringList out;
+            const auto& options = wizard()->state().workingProvider().options;
+            for (NewRemoteOptionRow* r : wizard()->optionsPage()->rows()) {
+                if (r->isVisibleTo(wizard()) && options.at(r->index()).name == name)
+                    out << options.at(r->index()).provider.value_or(QString());
+            }
+            return out;
+        };
+        auto allNegated = [](const QStringList& filters) {
+            return !filters.isEmpty() &&
+                   std::all_of(filters.cbegin(), filters.cend(), [](const QString& f) { return f.startsWith(u'!'); });
+        };
+        // The program makes an S3 remote name its provider.
+        QCOMPARE(row(QStringLiteral("provider"))->caption()->text(), QStringLiteral("provider *"));
+        // No provider value: options negated for some providers apply, those listing providers do not.
+        QVERIFY(allNegated(filtersShown(QStringLiteral("region"))));
+        QVERIFY(filtersShown(QStringLiteral("location_constraint")).size() == 1);
+        QVERIFY(!filtersShown(QStringLiteral("region")).contains(QStringLiteral("AWS")));
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        QVERIFY(texts(wizard(), QStringLiteral("missingTitle")).contains(QStringLiteral("provider")));
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::other);
+        QTest::mouseClick(wizard()->stepTitle(2), Qt::LeftButton);
+
+        // Picking an example of "provider" changes the rows at once.
+        pickFromSheet(row(QStringLiteral("provider")), QStringLiteral("AWS"));
+        QCOMPARE(filtersShown(QStringLiteral("region")), QStringList{QStringLiteral("AWS")});
+        QCOMPARE(filtersShown(QStringLiteral("location_constraint")), QStringList{QStringLiteral("AWS")});
+        QCOMPARE(filtersShown(QStringLiteral("acl")), QStringList{QStringLiteral("!Storj,Cloudflare")});
+        saveScreenshot(window, QStringLiteral("new-remote-2-s3-aws"));
+        typeInto(row(QStringLiteral("provider"))->field(), QStringLiteral("Ceph"));
+        QVERIFY(allNegated(filtersShown(QStringLiteral("region"))));
+        QVERIFY(!filtersShown(QStringLiteral("location_constraint")).contains(QStringLiteral("AWS")));
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        QCOMPARE(wizard()->stepTitle(2)->look(), Look::complete);
+    }
+
+    void refusedSaveShowsTheError_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("create") << false;
+        QTest::newRow("edit") << true;
+    }
+    void refusedSaveShowsTheError()
+    {
+        QFETCH(bool, edit);
+        const AppLocalizations& l = AppLocalizations::of();
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        const FakeRcServer::Reply refusal{500, QByteArrayLiteral("{\"error\":\"refused\",\"status\":500}")};
+        fake.setReply(QStringLiteral("config/create"), refusal);
+        fake.setReply(QStringLiteral("config/update"), refusal);
+        selectFakeServer(fake); // the catalogue of the fixture's rclone stays loaded
+        openWizard(edit ? std::optional(QStringLiteral("elsewhere")) : std::nullopt);
+        if (edit) {
+            // config/get fails on this server: nothing is chosen, and the user picks a back end.
+            QTRY_COMPARE(fake.requestsTo(QStringLiteral("config/get")).size(), 1);
+            QCoreApplication::processEvents();
+            QVERIFY(!wizard()->state().hasProvider());
+        }
+        choose(QStringLiteral("alias"));
+        next();
+        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:kept"));
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        if (!edit)
+            typeInto(wizard()->namePage()->field(), QStringLiteral("refused"));
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        next();
+        QTRY_COMPARE(titleOf(top()), l.error());
+        QCOMPARE(texts(top(), QStringLiteral("dialogMessage")), QStringList{l.failedToSaveRemoteConfig()});
+        saveScreenshot(window, QStringLiteral("new-remote-refused"));
+        press(top()->findChild<CustomFilledButton*>(QStringLiteral("dialogButton")));
+        QTRY_COMPARE(top(), dialog.data());
+        QCOMPARE(savedCalls, 0);
+        QVERIFY(!wizard()->isSaving());
+        QCOMPARE(page(), 4);
+        QCOMPARE(wizard()->state().workingProvider().providerValue(), QString());
+        QTest::mouseClick(wizard()->stepTitle(2), Qt::LeftButton);
+        QCOMPARE(row(QStringLiteral("remote"))->field()->text(), QStringLiteral("mem:kept"));
+        const QString endpoint = edit ? QStringLiteral("config/update") : QStringLiteral("config/create");
+        QCOMPARE(fake.requestsTo(endpoint).size(), 1);
+        QVERIFY(fake.requestsTo(endpoint).first().body.contains(edit ? "\"elsewhere\"" : "\"refused\""));
+        QVERIFY(logHolds(QStringLiteral("Status Code: 500")));
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        reconnect();
+    }
+
+    void closeControlEndsTheBrowserWait_data()
+    {
+        QTest::addColumn<bool>("keepOpen");
+        QTest::newRow("wizard stays open") << true;
+        QTest::newRow("wizard closed meanwhile") << false;
+    }
+    void closeControlEndsTheBrowserWait()
+    {
+        QFETCH(bool, keepOpen);
+        const AppLocalizations& l = AppLocalizations::of();
+        auto fake = std::make_unique<FakeRcServer>();
+        QVERIFY(fake->listen());
+        fake->setReply(QStringLiteral("config/create"),
+                       {200, QByteArrayLiteral("{}"), true}); // rclone waits for a browser
+        FakeRcServer authServer;
+        QVERIFY(authServer.listen());
+        authServer.setDefaultReply({200, QByteArrayLiteral("ok")});
+        API::setAuthWebServerPort(authServer.port());
+        selectFakeServer(*fake);
+        openWizard();
+        choose(QStringLiteral("alias"));
+        next();
+        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:x"));
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        typeInto(wizard()->namePage()->field(), QStringLiteral("pending"));
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        next();
+        QTRY_COMPARE(fake->requestsTo(QStringLiteral("config/create")).size(), 1);
+        auto* overlay = top()->findChild<NewRemoteLoadingOverlay*>();
+        QVERIFY(overlay);
+        QVERIFY(wizard()->isSaving());
+        // Neither Escape nor a click beside it takes the overlay away.
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTest::mouseClick(top(), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(top()->findChild<NewRemoteLoadingOverlay*>());
+        saveScreenshot(window, QStringLiteral("new-remote-saving"));
+
+        press(overlay->closeControl());
+        QTRY_COMPARE(authServer.requests().size(), 1);
+        QCOMPARE(authServer.requests().first().method, QByteArray("GET"));
+        QTRY_COMPARE(top(), dialog.data());
+        QVERIFY(wizard()->isSaving());
+        // A second Save does not send a second request while the first is pending.
+        next();
+        QCOMPARE(fake->requestsTo(QStringLiteral("config/create")).size(), 1);
+        if (!keepOpen) {
+            dialog->close();
+            QTRY_VERIFY(!dialog);
+        }
+        // The pending request ends now, without an answer: the open wizard says so, a closed one is gone.
+        fake.reset();
+        QTRY_VERIFY(logHolds(QStringLiteral("Error during remote creation: ")));
+        if (keepOpen) {
+            QTRY_COMPARE(titleOf(top()), l.error());
+            QVERIFY(!wizard()->isSaving());
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(!top());
+        }
+        QCOMPARE(savedCalls, 0);
+        API::setAuthWebServerPort(53682);
+        reconnect();
+    }
+
+    void embeddedRcloneNeedsNoOAuthNote()
+    {
+        ConnectionInfo embedded = connectionTo(rclone);
+        embedded.isInternal = true;
+        selectForTest(embedded);
+        openWizard();
+        choose(QStringLiteral("alias"));
+        next();
+        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:"));
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        typeInto(wizard()->namePage()->field(), QStringLiteral("unused"));
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        QCOMPARE(texts(wizard(), QStringLiteral("readyToSave")).size(), 1);
+        QVERIFY(texts(wizard(), QStringLiteral("oauthNote")).isEmpty());
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        reconnect();
+    }
+
+    // The rules of which options apply and what is missing, on a description made for them.
+    void shouldShowOption_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("providerValue");
+        QTest::addColumn<bool>("applies");
+        QTest::newRow("no filter") << QString() << QStringLiteral("Minio") << true;
+        QTest::newRow("listed") << QStringLiteral("AWS,Ceph") << QStringLiteral("Ceph") << true;
+        QTest::newRow("not listed") << QStringLiteral("AWS,Ceph") << QStringLiteral("Minio") << false;
+        QTest::newRow("case counts") << QStringLiteral("AWS,Ceph") << QStringLiteral("ceph") << false;
+        QTest::newRow("negated, other") << QStringLiteral("!AWS") << QStringLiteral("Minio") << true;
+        QTest::newRow("negated, empty") << QStringLiteral("!AWS") << QString() << true;
+        QTest::newRow("negated, listed") << QStringLiteral("!AWS") << QStringLiteral("AWS") << false;
+        QTest::newRow("negated, second item") << QStringLiteral("!AWS,Ceph") << QStringLiteral("Ceph") << false;
+        QTest::newRow("listed, empty value") << QStringLiteral("AWS") << QString() << false;
+    }
+    void shouldShowOption()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, providerValue);
+        QFETCH(bool, applies);
+        const std::optional<QString> f = filter.isNull() ? std::nullopt : std::optional(filter);
+        QCOMPARE(NewRemoteDialogState::shouldShowOption(f, providerValue), applies);
+    }
+
+    void requiredOptionsCountWhereverTheyAre()
+    {
+        auto option = [](const QString& name, bool required, bool advanced, std::optional<QString> provider) {
+            Option o;
+            o.name = name;
+            o.required = required;
+            o.advanced = advanced;
+            o.provider = std::move(provider);
+            return o;
+        };
+        ProviderItem p;
+        p.name = QStringLiteral("made");
+        p.description = QStringLiteral("A back end without a provider option");
+        p.options = {option(QStringLiteral("plain"), true, false, std::nullopt),
+                     option(QStringLiteral("hidden"), true, true, QString()),
+                     option(QStringLiteral("notAws"), true, false, QStringLiteral("!AWS")),
+                     option(QStringLiteral("awsOnly"), true, false, QStringLiteral("AWS"))};
+        NewRemoteDialogState state({p}, std::nullopt);
+        state.selectProvider(0);
+        using Missing = NewRemoteDialogState::Missing;
+        QCOMPARE(state.providerValue(), QString());
+        QVERIFY(!state.isOptionShown(state.workingProvider().options.at(1))); // advanced, not asked for
+        QVERIFY(state.isOptionShown(state.workingProvider().options.at(2)));
+        QVERIFY(!state.isOptionShown(state.workingProvider().options.at(3)));
+        QCOMPARE(state.missing(), (QList<Missing>{{Missing::Kind::remoteName, {}},
+                                                  {Missing::Kind::option, QStringLiteral("plain")},
+                                                  {Missing::Kind::option, QStringLiteral("hidden")},
+                                                  {Missing::Kind::option, QStringLiteral("notAws")}}));
+        state.setOptionValue(0, QStringLiteral("a"));
+        state.setOptionValue(2, QStringLiteral("c"));
+        state.setRemoteName(QStringLiteral("r"));
+        // The hidden advanced option still keeps page 2 open and the remote unsaveable.
+        QVERIFY(!state.checkComplete(2));
+        QCOMPARE(state.missing(), (QList<Missing>{{Missing::Kind::option, QStringLiteral("hidden")}}));
+        state.setOptionValue(1, QStringLiteral("b"));
+        QVERIFY(state.checkComplete(2));
+        QVERIFY(state.saveable());
+        QVERIFY(!state.checkComplete(4));
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestNewRemoteDialog)
+#include "tst_new_remote_dialog.moc"
