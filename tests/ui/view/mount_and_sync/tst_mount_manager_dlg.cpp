@@ -1,0 +1,260 @@
+// ctest-label: integration
+#include "../connection/dialog_driver.h"
+#include "api_test_util.h"
+#include "fake_rc_connection.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/api.h"
+#include "controller/fetch_remote_list.h"
+#include "controller/mount_controller.h"
+#include "util/json_body.h"
+#include "view/app_theme.h"
+#include "view/components/progress_circle.h"
+#include "view/mount_and_sync/mount_manager_dlg.h"
+#include "view/theme_notifier.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+class TestMountManagerDlg : public QObject {
+    Q_OBJECT
+    RcloneFixture rclone;
+    QTemporaryDir mounts;
+    QStringList mounted;   // folders a test may have left mounted
+    std::unique_ptr<QWidget> window;
+    QPointer<ModalDialog> dialog;
+    QList<QUrl> opened;
+
+    MountManagerDlg* manager() const { return dialog ? dialog->findChild<MountManagerDlg*>() : nullptr; }
+
+    QString newMountPoint(const QString& name)
+    {
+        const QString dir = mounts.path() + QLatin1Char('/') + name;
+        QDir().mkpath(dir);
+        mounted.append(dir);
+        return dir;
+    }
+    // Mounts through the program's own client with rclone's default options.
+    void mountWithApi(const QString& fs, const QString& target)
+    {
+        const auto& held = MountController::instance().mountOptions();
+        QVERIFY(held);
+        const MountOptions o = held->copy();
+        QVERIFY(await(API::mount(fs, target, QStringLiteral("mount"), o.mount.toRequest(false),
+                                 o.vfs.toRequest(QStringLiteral("writes"), false))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + QStringLiteral("/hello.txt")) || fs.startsWith(u"mem:"), 10000);
+    }
+    // What rclone itself lists, as the rows' texts.
+    QStringList rcloneMounts() const
+    {
+        QStringList rows;
+        for (const QJsonValue& v : rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray())
+            rows << v["Fs"].toString() + QStringLiteral(" -> ") + v["MountPoint"].toString();
+        return rows;
+    }
+    QList<QWidget*> rows() const { return manager()->findChildren<QWidget*>(QStringLiteral("mountRow")); }
+    QStringList rowTexts() const
+    {
+        QStringList texts;
+        for (QWidget* row : rows())
+            if (row->isVisibleTo(manager()))
+                texts << row->findChild<PlainLabel*>(QStringLiteral("mountText"))->text();
+        return texts;
+    }
+    QWidget* row(const QString& mountPoint) const
+    {
+        for (QWidget* r : rows())
+            if (r->property("mountPoint").toString() == mountPoint && r->isVisibleTo(manager()))
+                return r;
+        return nullptr;
+    }
+    void openManager()
+    {
+        dialog = MountManagerDlg::show(window.get());
+        QVERIFY(dialog);
+        QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
+        QVERIFY(listed.wait(15000));
+    }
+    // Presses a button that reports with a message, checks the message and closes it.
+    void pressAndAcknowledge(QAbstractButton* button, const QString& title, const QString& message)
+    {
+        press(button);
+        QTRY_VERIFY_WITH_TIMEOUT(top(window.get()) != dialog.data(), 15000);
+        QCOMPARE(titleOf(top(window.get())), title);
+        QCOMPARE(messageOf(top(window.get())), message);
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), dialog.data());
+    }
+
+public Q_SLOTS:
+    void openUrl(const QUrl& url) { opened.append(url); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(QStringLiteral("/dev/fuse")));
+        QVERIFY(startOwnRclone(rclone));
+        QFile f(rclone.dataDir() + QStringLiteral("/hello.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("hello");
+        f.close();
+        connectApiTo(rclone);
+        await(MountController::instance().fetchMountOptions());
+        await(FetchRemoteList::instance().init());   // the rows find their remotes' icons here
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void init()
+    {
+        connectApiTo(rclone);
+        opened.clear();
+        window = std::make_unique<QWidget>();
+        window->resize(900, 650);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup()
+    {
+        window.reset();
+        QTRY_VERIFY(!dialog);
+        rclone.call(QStringLiteral("mount/unmountall"));
+        // Should rclone have died with a mount in place, take the stale mount down by hand.
+        for (const QString& dir : std::as_const(mounted))
+            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-q"), dir});
+        mounted.clear();
+    }
+
+    // A progress indicator until the first answer, then "No active mounts".
+    void withoutMounts()
+    {
+        dialog = MountManagerDlg::show(window.get());
+        QVERIFY(dialog);
+        QCOMPARE(titleOf(dialog), QStringLiteral("Mount Manager"));
+        QVERIFY(manager()->isLoading());
+        QVERIFY(manager()->findChild<ProgressCircle*>()->isVisible());
+        QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
+        QVERIFY(listed.wait(15000));
+        QVERIFY(!manager()->isLoading());
+        auto* none = manager()->findChild<PlainLabel*>(QStringLiteral("noActiveMountsLabel"));
+        QVERIFY(none && none->isVisible());
+        QCOMPARE(none->text(), QStringLiteral("No active mounts"));
+        QCOMPARE(manager()->findChild<PlainLabel*>(QStringLiteral("currentMountsLabel"))->text(),
+                 QStringLiteral("Current mounts"));
+        QVERIFY(!manager()->findChild<ProgressCircle*>());
+        QVERIFY(!dialog->findChild<CustomFilledButton*>(QStringLiteral("newMountButton"))->isEnabled());
+        press(dialog->findChild<CustomFilledButton*>(QStringLiteral("closeButton")));
+        QTRY_VERIFY(!dialog);
+    }
+
+    // Real FUSE mounts in rclone's order, each with its remote's icon; Open shows the folder, Unmount
+    // takes one down and reads the list again; an unmount rclone refuses leaves the row.
+    void listsOpensAndUnmountsOne()
+    {
+        const QString memTarget = newMountPoint(QStringLiteral("mem"));
+        const QString folderTarget = newMountPoint(QStringLiteral("folder"));
+        mountWithApi(QStringLiteral("mem:bucket"), memTarget);
+        mountWithApi(QStringLiteral("alias:"), folderTarget);
+        openManager();
+        QCOMPARE(rowTexts().size(), 2);
+        QCOMPARE(rowTexts(), rcloneMounts());
+        QVERIFY(rowTexts().contains(QStringLiteral("mem:bucket -> ") + memTarget));
+        // The alias is named by the folder behind it: no remote of that name, so the local-disk icon.
+        QVERIFY(rowTexts().contains(rclone.dataDir() + QStringLiteral(" -> ") + folderTarget));
+        QCOMPARE(row(memTarget)->findChild<QLabel*>(QStringLiteral("mountIcon"))->property("remoteName").toString(),
+                 QStringLiteral("mem"));
+        QCOMPARE(row(folderTarget)->findChild<QLabel*>(QStringLiteral("mountIcon"))->property("remoteName").toString(),
+                 QString());
+        QVERIFY(!row(folderTarget)->findChild<QLabel*>(QStringLiteral("mountIcon"))->pixmap().isNull());
+
+        press(row(folderTarget)->findChild<QPushButton*>(QStringLiteral("openButton")));
+        QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folderTarget)});
+
+        QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
+        pressAndAcknowledge(row(memTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
+                            QStringLiteral("Unmount"), QStringLiteral("mem:bucket unmount success"));
+        QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 1, 15000);
+        QCOMPARE(rowTexts(), QStringList{rclone.dataDir() + QStringLiteral(" -> ") + folderTarget});
+        QCOMPARE(rcloneMounts(), rowTexts());
+
+        // Taken down behind the manager's back: rclone refuses, the row stays and the list is not read.
+        QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{"mountPoint", folderTarget}}).status, 200);
+        pressAndAcknowledge(row(folderTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
+                            QStringLiteral("Unmount"), rclone.dataDir() + QStringLiteral(" unmount failed"));
+        QCOMPARE(listed.count(), 1);
+        QVERIFY(row(folderTarget));
+    }
+
+    void unmountAll()
+    {
+        const QString a = newMountPoint(QStringLiteral("a"));
+        const QString b = newMountPoint(QStringLiteral("b"));
+        mountWithApi(QStringLiteral("alias:"), a);
+        mountWithApi(QStringLiteral("mem:other"), b);
+        openManager();
+        QCOMPARE(rowTexts().size(), 2);
+        QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
+        pressAndAcknowledge(dialog->findChild<CustomFilledButton*>(QStringLiteral("unmountAllButton")),
+                            QStringLiteral("Unmount all"), QStringLiteral("Unmount all success"));
+        QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 1, 15000);
+        QVERIFY(rowTexts().isEmpty());
+        QVERIFY(manager()->findChild<PlainLabel*>(QStringLiteral("noActiveMountsLabel"))->isVisible());
+        QVERIFY(rcloneMounts().isEmpty());
+        QVERIFY(!QFile::exists(a + QStringLiteral("/hello.txt")));
+    }
+
+    // rclone refuses to unmount everything: the failure message, and the list stays as it was.
+    void refusedUnmountAll()
+    {
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("mount/listmounts"),
+                      {200, R"({"mountPoints":[{"Fs":"gdrive:Photos","MountPoint":"/mnt/x"}]})"});
+        fake.setReply(QStringLiteral("mount/unmountall"), {500, R"({"error":"busy"})"});
+        selectFakeServer(fake);
+        openManager();
+        QCOMPARE(rowTexts(), QStringList{"gdrive:Photos -> /mnt/x"});
+        pressAndAcknowledge(dialog->findChild<CustomFilledButton*>(QStringLiteral("unmountAllButton")),
+                            QStringLiteral("Unmount all"), QStringLiteral("Unmount all failed"));
+        QCOMPARE(fake.requestsTo(QStringLiteral("mount/listmounts")).size(), 1);
+        QCOMPARE(rowTexts(), QStringList{"gdrive:Photos -> /mnt/x"});
+    }
+
+    void readableInBothThemes()
+    {
+        const QString target = newMountPoint(QStringLiteral("shown"));
+        mountWithApi(QStringLiteral("mem:bucket"), target);
+        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
+            const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
+            ThemeNotifier::instance().set(t);
+            QApplication::setPalette(t.palette());
+            openManager();
+            saveScreenshot(window.get(), b == Global::Brightness::dark ? QStringLiteral("mount-manager-dark")
+                                                                       : QStringLiteral("mount-manager-light"));
+            dialog->close();
+            QTRY_VERIFY(!dialog);
+        }
+        const AppTheme light = createTheme(0xFF2196F3, Global::Brightness::light, QLocale());
+        ThemeNotifier::instance().set(light);
+        QApplication::setPalette(light.palette());
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestMountManagerDlg)
+#include "tst_mount_manager_dlg.moc"
