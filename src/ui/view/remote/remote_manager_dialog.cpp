@@ -8,6 +8,7 @@
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/connection/body_scroll_area.h"
+#include "view/remote/new_remote_dialog.h"
 #include "view/remote/remote_panel.h"
 #include "view/theme_notifier.h"
 
@@ -123,7 +124,13 @@ QToolButton* RemoteManagerDialog::buildNewRemoteTile()
         QStringLiteral("QToolButton{background:white;border:1px solid #E0E0E0;border-radius:10px;}"
                        "QToolButton:hover{background:%1;border:1px solid %2;}")
             .arg(QColor(hover.red(), hover.green(), hover.blue(), 30).name(QColor::HexArgb), hover.name()));
-    // The wizard that creates a remote is not part of the program yet.
-    tile->setEnabled(false);
+    // The new remote reaches the grid through the refreshed remote list; the tile only redraws.
+    const QPointer<QToolButton> redraw(tile);
+    connect(tile, &QToolButton::clicked, this, [this, redraw] {
+        NewRemoteDialog::show(this, [redraw] {
+            if (redraw)
+                redraw->update();
+        }, AppLocalizations::of().newRemote());
+    });
     return tile;
 }

@@ -14,6 +14,7 @@
 #include "view/components/transient_notification.h"
 #include "view/explorer/explorer_panel_key.h"
 #include "view/explorer/explorer_panel_view.h"
+#include "view/remote/new_remote_dialog.h"
 #include "view/theme_notifier.h"
 
 #include <QHBoxLayout>
@@ -227,8 +228,7 @@ QWidget* RemotePanel::buildButtonRow()
     }
     QPushButton* edit = outlinedButton(l.edit(), QStringLiteral("editButton"));
     QPushButton* remove = outlinedButton(l.delete_(), QStringLiteral("deleteButton"));
-    // The wizard that edits a remote is not part of the program yet.
-    edit->setEnabled(false);
+    connect(edit, &QPushButton::clicked, this, [this] { this->edit(); });
     connect(remove, &QPushButton::clicked, this, [this] { showDeleteConfirmation(); });
     _buttonBox->addStretch(1);
     _buttonBox->addWidget(edit);
@@ -427,6 +427,11 @@ void RemotePanel::open()
         return;
     if (ExplorerPanelView* panel = explorerPanelKeys()[size_t(index)].currentState())
         panel->selectJobTab(name);
+}
+
+void RemotePanel::edit()
+{
+    NewRemoteDialog::show(this, _onChanged, AppLocalizations::of().editRemote(), _remote.remoteName);
 }
 
 QCoro::Task<> RemotePanel::showDeleteConfirmation()

@@ -58,6 +58,8 @@ public:
 
     // Closes the remote manager when the card stands in it, then opens the remote in its explorer panel.
     void open();
+    // The new-remote wizard in edit mode for this remote; onChanged runs once it has saved.
+    void edit();
     // Asks, then deletes the remote; onChanged runs after a successful delete.
     QCoro::Task<> showDeleteConfirmation();
 

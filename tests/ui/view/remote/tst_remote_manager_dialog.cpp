@@ -7,10 +7,16 @@
 #include "ui_test_env.h"
 
 #include "controller/fetch_remote_list.h"
+#include "controller/new_remote_controller.h"
 #include "view/app_theme.h"
 #include "view/components/custom_filled_button.h"
 #include "view/explorer/explorer_panel_key.h"
 #include "view/explorer/explorer_panel_view.h"
+#include "view/remote/new_remote_dialog.h"
+#include "view/remote/new_remote_name_page.h"
+#include "view/remote/new_remote_provider_page.h"
+#include "view/remote/new_remote_provider_tile.h"
+#include "view/remote/new_remote_step_title.h"
 #include "view/remote/remote_manager_dialog.h"
 #include "view/remote/remote_panel.h"
 #include "view/remote/remote_usage_chart.h"
@@ -19,6 +25,9 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,8 +86,27 @@ class TestRemoteManagerDialog : public QObject {
         QCOMPARE(messageOf(top(window.get())), QStringLiteral("Are you sure you want to delete ") + name + u'?');
     }
 
+    NewRemoteDialog* wizard() const
+    {
+        ModalDialog* d = top(window.get());
+        return d ? d->findChild<NewRemoteDialog*>() : nullptr;
+    }
+    // Saves what the wizard holds, from its last page.
+    void saveWizard()
+    {
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        QPointer<ModalDialog> open = top(window.get());
+        press(wizard()->nextButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!open, 15000);
+    }
+
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(rclone.start()); }
+    void initTestCase()
+    {
+        QVERIFY(rclone.start());
+        connectApiTo(rclone);
+        await(NewRemoteController::instance().init());   // the wizard's back ends
+    }
     void init()
     {
         connectApiTo(rclone);
@@ -154,6 +182,51 @@ private Q_SLOTS:
         QVERIFY(!rcloneRemotes().contains(QStringLiteral("doomed")));
         QVERIFY(rebuilt.count() >= 1);
         QCOMPARE(top(window.get()), dialog.data());
+    }
+
+    // The tile opens the wizard; the remote it saves gets its card before the tile.
+    void createsThroughTheTile()
+    {
+        openManager();
+        press(manager()->newRemoteTile());
+        QTRY_VERIFY(wizard());
+        QCOMPARE(titleOf(top(window.get())), QStringLiteral("New Remote"));
+        QVERIFY(!wizard()->state().isEditMode());
+        NewRemoteProviderTile* memory = nullptr;
+        for (NewRemoteProviderTile* t : wizard()->providerPage()->shownTiles())
+            if (t->title()->text() == u"memory")
+                memory = t;
+        QVERIFY(memory);
+        wizard()->providerPage()->list()->ensureWidgetVisible(memory);
+        QTest::mouseClick(memory, Qt::LeftButton, {}, QPoint(memory->width() / 2, memory->height() / 2));
+        QVERIFY(memory->radio()->isChecked());
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        typeInto(wizard()->namePage()->field(), QStringLiteral("fresh"));
+        saveWizard();
+        QTRY_VERIFY_WITH_TIMEOUT(cardNames().contains(QStringLiteral("fresh")), 15000);
+        QCOMPARE(cardNames(), rcloneRemotes());
+        auto* grid = qobject_cast<QGridLayout*>(manager()->findChild<QWidget*>(QStringLiteral("remoteGrid"))->layout());
+        QCOMPARE(grid->itemAtPosition(1, 0)->widget(), card(QStringLiteral("fresh")));
+        QCOMPARE(grid->itemAtPosition(1, 1)->widget(), manager()->newRemoteTile());
+        QCOMPARE(top(window.get()), dialog.data());
+        QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{"name", "fresh"}}).status, 200);
+    }
+
+    // Edit opens the wizard for that remote; after its save the card's onChanged draws the grid again.
+    void editsThroughTheWizard()
+    {
+        openManager();
+        QSignalSpy rebuilt(manager(), &RemoteManagerDialog::rebuilt);
+        press(card(QStringLiteral("alias"))->findChild<QPushButton*>(QStringLiteral("editButton")));
+        QTRY_VERIFY(wizard());
+        QCOMPARE(titleOf(top(window.get())), QStringLiteral("Edit Remote"));
+        QCOMPARE(wizard()->state().editRemoteName(), std::optional<QString>(QStringLiteral("alias")));
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->state().hasProvider(), 15000);   // prefilled from config/get
+        saveWizard();
+        QTRY_VERIFY_WITH_TIMEOUT(rebuilt.count() >= 1, 15000);
+        QVERIFY(card(QStringLiteral("alias")));
+        QCOMPARE(rclone.call(QStringLiteral("config/get"), {{"name", "alias"}}).body.value("remote").toString(),
+                 rclone.dataDir());
     }
 
     // rclone refuses the delete: the notice says so and the card stays.
