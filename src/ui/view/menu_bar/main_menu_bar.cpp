@@ -14,6 +14,8 @@
 #include "view/settings/settings_dialog.h"
 #include "view/theme_notifier.h"
 #include "view/connection/connection_manager_dialog.h"
+#include "view/mount_and_sync/mount_manager_dlg.h"
+#include "view/remote/remote_manager_dialog.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -319,12 +321,11 @@ void MainMenuBar::buildPanel()
     row->setSpacing(8);
     QWidget* context = this;
 
-    // The dialogs of the remote, mount and job managers and of the new-remote wizard are not part of
-    // the program yet: their commands stay disabled until they are.
+    // Commands whose dialogs are not part of the program yet stay disabled until they are.
     auto newWindow = [&] { return buildMenuButton(QStringLiteral("newWindow"), glyph(kWindow, base), l.newWindow(), [] { createClientWindow(); }); };
     auto newRemote = [&] { return buildMenuButton(QStringLiteral("newRemoteMenuBar"), glyph(0xe145, base), l.newRemoteMenuBar(), {}, false); };
-    auto remoteManager = [&] { return buildMenuButton(QStringLiteral("remoteManagerMenuBar"), glyph(0xe1db, base), l.remoteManagerMenuBar(), {}, false); };
-    auto mountManager = [&] { return buildMenuButton(QStringLiteral("mountManagerMenuBar"), glyph(kAddToDrive, base), l.mountManagerMenuBar(), {}, false); };
+    auto remoteManager = [&] { return buildMenuButton(QStringLiteral("remoteManagerMenuBar"), glyph(0xe1db, base), l.remoteManagerMenuBar(), [context] { RemoteManagerDialog::show(context); }); };
+    auto mountManager = [&] { return buildMenuButton(QStringLiteral("mountManagerMenuBar"), glyph(kAddToDrive, base), l.mountManagerMenuBar(), [context] { MountManagerDlg::show(context); }); };
     auto jobManager = [&] { return buildMenuButton(QStringLiteral("jobManager"), glyph(kCases, base), l.jobManager(), {}, false); };
     auto viewCount = [&] {
         const int count = _paneCount ? _paneCount() : 2;

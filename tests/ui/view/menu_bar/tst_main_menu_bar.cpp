@@ -69,10 +69,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("disabled");
-        QTest::newRow("home") << 0 << QStringList{"newWindow", "viewCount", "layout"}
-                              << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"};
-        QTest::newRow("remote") << 1 << QStringList{}
-                                << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"};
+        QTest::newRow("home") << 0
+                              << QStringList{"newWindow", "remoteManagerMenuBar", "mountManagerMenuBar", "viewCount", "layout"}
+                              << QStringList{"newRemoteMenuBar", "jobManager"};
+        QTest::newRow("remote") << 1 << QStringList{"remoteManagerMenuBar", "mountManagerMenuBar"}
+                                << QStringList{"newRemoteMenuBar", "jobManager"};
         QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"} << QStringList{};
         QTest::newRow("help") << 3 << QStringList{"checkForUpdates", "homepage", "feedback", "about"} << QStringList{};
     }
@@ -166,6 +167,31 @@ private Q_SLOTS:
         QVERIFY(!bar->isPanelShown());
         QCOMPARE(window->findChildren<ModalDialog*>().size(), 1);
         window->findChild<ModalDialog*>()->close();
+    }
+
+    void managerCommandsOpenTheirDialogs_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("remote manager, home") << 0 << "remoteManagerMenuBar" << "remoteManager";
+        QTest::newRow("mount manager, home") << 0 << "mountManagerMenuBar" << "mountManager";
+        QTest::newRow("remote manager, remote") << 1 << "remoteManagerMenuBar" << "remoteManager";
+        QTest::newRow("mount manager, remote") << 1 << "mountManagerMenuBar" << "mountManager";
+    }
+    void managerCommandsOpenTheirDialogs()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, command);
+        QFETCH(QString, dialog);
+        makeBar(true);
+        clickTab(tab);
+        QTest::mouseClick(bar->commandButton(command), Qt::LeftButton);
+        const auto open = window->findChildren<ModalDialog*>();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open[0]->panel()->objectName(), dialog);
+        open[0]->close();
+        QTRY_VERIFY(window->findChildren<ModalDialog*>().isEmpty());
     }
 
     void pinningIsStored()
