@@ -15,6 +15,7 @@
 #include "view/theme_notifier.h"
 #include "view/connection/connection_manager_dialog.h"
 #include "view/mount_and_sync/mount_manager_dlg.h"
+#include "view/remote/new_remote_dialog.h"
 #include "view/remote/remote_manager_dialog.h"
 
 #include <QEasingCurve>
@@ -323,7 +324,10 @@ void MainMenuBar::buildPanel()
 
     // Commands whose dialogs are not part of the program yet stay disabled until they are.
     auto newWindow = [&] { return buildMenuButton(QStringLiteral("newWindow"), glyph(kWindow, base), l.newWindow(), [] { createClientWindow(); }); };
-    auto newRemote = [&] { return buildMenuButton(QStringLiteral("newRemoteMenuBar"), glyph(0xe145, base), l.newRemoteMenuBar(), {}, false); };
+    auto newRemote = [&] {
+        return buildMenuButton(QStringLiteral("newRemoteMenuBar"), glyph(0xe145, base), l.newRemoteMenuBar(),
+                               [context] { NewRemoteDialog::show(context, {}, AppLocalizations::of().newRemote(), std::nullopt); });
+    };
     auto remoteManager = [&] { return buildMenuButton(QStringLiteral("remoteManagerMenuBar"), glyph(0xe1db, base), l.remoteManagerMenuBar(), [context] { RemoteManagerDialog::show(context); }); };
     auto mountManager = [&] { return buildMenuButton(QStringLiteral("mountManagerMenuBar"), glyph(kAddToDrive, base), l.mountManagerMenuBar(), [context] { MountManagerDlg::show(context); }); };
     auto jobManager = [&] { return buildMenuButton(QStringLiteral("jobManager"), glyph(kCases, base), l.jobManager(), {}, false); };

@@ -8,6 +8,7 @@
 #include "view/about/vantyx_about_dialog.h"
 #include "view/components/custom_menu_item.h"
 #include "view/menu_bar/main_menu_bar.h"
+#include "view/remote/new_remote_dialog.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -70,10 +71,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("disabled");
         QTest::newRow("home") << 0
-                              << QStringList{"newWindow", "remoteManagerMenuBar", "mountManagerMenuBar", "viewCount", "layout"}
-                              << QStringList{"newRemoteMenuBar", "jobManager"};
-        QTest::newRow("remote") << 1 << QStringList{"remoteManagerMenuBar", "mountManagerMenuBar"}
-                                << QStringList{"newRemoteMenuBar", "jobManager"};
+                              << QStringList{"newWindow", "newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "viewCount", "layout"}
+                              << QStringList{"jobManager"};
+        QTest::newRow("remote") << 1 << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar"}
+                                << QStringList{"jobManager"};
         QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"} << QStringList{};
         QTest::newRow("help") << 3 << QStringList{"checkForUpdates", "homepage", "feedback", "about"} << QStringList{};
     }
@@ -151,9 +152,19 @@ private Q_SLOTS:
         // Disabled commands do nothing, not even close the panel.
         clickTab(1);
         QTest::mouseClick(bar->commandButton(QStringLiteral("jobManager")), Qt::LeftButton);
-        QTest::mouseClick(bar->commandButton(QStringLiteral("newRemoteMenuBar")), Qt::LeftButton);
         QVERIFY(bar->isOpenWhileUnpinned());
         QVERIFY(window->findChildren<ModalDialog*>().isEmpty());
+
+        // New Remote opens the wizard in create mode, titled as the command.
+        QTest::mouseClick(bar->commandButton(QStringLiteral("newRemoteMenuBar")), Qt::LeftButton);
+        QVERIFY(!bar->isPanelShown());
+        QCOMPARE(window->findChildren<ModalDialog*>().size(), 1);
+        auto* wizard = window->findChild<NewRemoteDialog*>();
+        QVERIFY(wizard);
+        QVERIFY(!wizard->state().isEditMode());
+        QCOMPARE(wizard->findChild<QLabel*>(QStringLiteral("dialogTitleText"))->text(), AppLocalizations::of().newRemote());
+        window->findChild<ModalDialog*>()->close();
+        QTRY_VERIFY(window->findChildren<ModalDialog*>().isEmpty());
 
         // Links and the about dialog work.
         clickTab(3);
