@@ -41,9 +41,9 @@ public:
             box->addWidget(help);
         }
         watchTheme(this, [value, help](const AppTheme& t) {
-            value->setLook(t.onSecondary, t.textTheme.bodyLarge, QFont::Bold);
+            value->setLook(t.onSurface, t.textTheme.bodyLarge, QFont::Bold);
             if (help)
-                help->setLook(t.onSecondary, t.textTheme.bodyMedium);
+                help->setLook(t.onSurface, t.textTheme.bodyMedium);
         });
     }
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -87,11 +87,12 @@ NewRemoteChoiceSheet::NewRemoteChoiceSheet(const QList<Choice>& choices, std::op
         title->setContentsMargins(16, 4, 16, 4);
         text->setContentsMargins(16, 0, 16, 4);
         watchTheme(title, [title, text](const AppTheme& t) {
-            title->setLook(t.onSecondary, t.textTheme.headlineSmall, QFont::Bold);
-            text->setLook(t.onSecondary, t.textTheme.bodyMedium);
+            title->setLook(t.onSurface, t.textTheme.headlineSmall, QFont::Bold);
+            text->setLook(t.onSurface, t.textTheme.bodyMedium);
         });
     }
-    auto* list = new QWidget;
+    _list = new QWidget;
+    auto* list = _list;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -102,12 +103,10 @@ NewRemoteChoiceSheet::NewRemoteChoiceSheet(const QList<Choice>& choices, std::op
         connect(tile, &QPushButton::clicked, this, [this, value] { ModalDialog::closeContaining(this, value); });
     }
     rows->addStretch(1);
-    column->addWidget(bodyScrollArea(list, QStringLiteral("choiceSheetScroll")), 1);
-    watchTheme(this, [this](const AppTheme& t) {
-        QPalette p = _sheet->palette();
-        p.setColor(QPalette::Window, t.surface);
-        _sheet->setPalette(p);
-    });
+    _scroll = bodyScrollArea(list, QStringLiteral("choiceSheetScroll"));
+    column->addWidget(_scroll, 1);
+    // The colours of the wizard's body box, so that the values read the same as the fields they go to.
+    watchTheme(this, [this](const AppTheme& t) { _sheet->setPalette(t.bodyPalette()); });
 }
 
 void NewRemoteChoiceSheet::resizeEvent(QResizeEvent*)
@@ -118,8 +117,12 @@ void NewRemoteChoiceSheet::resizeEvent(QResizeEvent*)
 void NewRemoteChoiceSheet::placeSheet()
 {
     const int w = std::min(width(), kMaxWidth);
-    const int wanted = _sheet->layout()->totalHeightForWidth(w);
-    const int h = std::min(std::max(wanted, 120), height() / 2);
+    // Tall enough for every choice while that fits into half the window; the list scrolls beyond.
+    QLayout* list = _list->layout();
+    const int chrome = _sheet->layout()->sizeHint().height() - _scroll->sizeHint().height();
+    const int rows = list->hasHeightForWidth() ? list->totalHeightForWidth(w - 12) : list->sizeHint().height();
+    const int wanted = chrome + rows;
+    const int h = std::min(wanted, std::max(height() / 2, 120));
     _sheet->setGeometry((width() - w) / 2, height() - h, w, h);
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 class ModalDialog;
-class QVBoxLayout;
+class QScrollArea;
 
 // A sheet at the bottom of the window that offers values for one option: a list of tiles, each a value
 // in bold with its help under it, under an optional heading. Picking a tile closes the sheet with the
@@ -40,4 +40,6 @@ private:
     void placeSheet();
 
     QWidget* _sheet;
+    QWidget* _list = nullptr;
+    QScrollArea* _scroll = nullptr;
 };

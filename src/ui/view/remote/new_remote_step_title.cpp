@@ -4,6 +4,7 @@
 #include "view/components/plain_label.h"
 #include "view/theme_notifier.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,8 @@ void NewRemoteStepTitle::restyle()
         _label->setLook(muted, size);
     else
         _label->setLook(text, size, QFont::Bold);
+    // As wide as in bold whatever the look, so that the row does not shift when a step turns bold.
+    _label->setMinimumWidth(QFontMetrics(t.font(size, QFont::Bold)).horizontalAdvance(_label->text()) + 2);
     update();
 }
 
