@@ -5,11 +5,14 @@
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "theme_test_util.h"
 #include "ui_test_env.h"
 
 #include "controller/api.h"
 #include "controller/fetch_remote_list.h"
 #include "controller/mount_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "util/json_body.h"
 #include "view/app_theme.h"
 #include "view/components/progress_circle.h"
@@ -163,6 +166,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog);
     }
 
+    void followsTheLanguage()
+    {
+        openManager();
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("de"))));
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(titleOf(dialog), l.mountManager());
+        QCOMPARE(manager()->findChild<PlainLabel*>(QStringLiteral("currentMountsLabel"))->text(), l.currentMounts());
+        QCOMPARE(manager()->findChild<PlainLabel*>(QStringLiteral("noActiveMountsLabel"))->text(), l.noActiveMounts());
+        QCOMPARE(dialog->findChild<CustomFilledButton*>(QStringLiteral("unmountAllButton"))->text(), l.unmountAll());
+        QVERIFY(l.unmountAll() != u"Unmount all");
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))));
+        QCOMPARE(titleOf(dialog), QStringLiteral("Mount Manager"));
+    }
+
     // Real FUSE mounts in rclone's order, each with its remote's icon; Open shows the folder, Unmount
     // takes one down and reads the list again; an unmount rclone refuses leaves the row.
     void listsOpensAndUnmountsOne()
@@ -241,18 +258,13 @@ private Q_SLOTS:
         const QString target = newMountPoint(QStringLiteral("shown"));
         mountWithApi(QStringLiteral("mem:bucket"), target);
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
-            ThemeNotifier::instance().set(t);
-            QApplication::setPalette(t.palette());
+            useTheme(b);
             openManager();
-            saveScreenshot(window.get(), b == Global::Brightness::dark ? QStringLiteral("mount-manager-dark")
-                                                                       : QStringLiteral("mount-manager-light"));
+            saveScreenshot(window.get(), themedName(QStringLiteral("mount-manager"), b));
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
-        const AppTheme light = createTheme(0xFF2196F3, Global::Brightness::light, QLocale());
-        ThemeNotifier::instance().set(light);
-        QApplication::setPalette(light.palette());
+        useTheme(Global::Brightness::light);
     }
 };
 

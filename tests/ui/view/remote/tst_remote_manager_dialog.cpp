@@ -4,10 +4,13 @@
 #include "fake_rc_connection.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "theme_test_util.h"
 #include "ui_test_env.h"
 
 #include "controller/fetch_remote_list.h"
 #include "controller/new_remote_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "view/app_theme.h"
 #include "view/components/custom_filled_button.h"
 #include "view/explorer/explorer_panel_key.h"
@@ -264,22 +267,36 @@ private Q_SLOTS:
     void readableInBothThemes()
     {
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
-            ThemeNotifier::instance().set(t);
-            QApplication::setPalette(t.palette());
+            useTheme(b);
             openManager();
             for (RemotePanel* c : manager()->cards())
                 QTRY_VERIFY_WITH_TIMEOUT(c->isUsageShown(), 15000);
             for (auto* chart : manager()->findChildren<RemoteUsageChart*>())
                 QTRY_VERIFY(!chart->isAnimating());
-            saveScreenshot(window.get(), b == Global::Brightness::dark ? QStringLiteral("remote-manager-dark")
-                                                                       : QStringLiteral("remote-manager-light"));
+            saveScreenshot(window.get(), themedName(QStringLiteral("remote-manager"), b));
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
-        const AppTheme light = createTheme(0xFF2196F3, Global::Brightness::light, QLocale());
-        ThemeNotifier::instance().set(light);
-        QApplication::setPalette(light.palette());
+        useTheme(Global::Brightness::light);
+    }
+
+    // A language switch re-reads every text of the open manager.
+    void followsTheLanguage()
+    {
+        openManager();
+        RemotePanel* mem = card(QStringLiteral("mem"));
+        QTRY_VERIFY_WITH_TIMEOUT(mem->isUsageShown(), 15000);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("de"))));
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(titleOf(dialog), l.remoteManager());
+        QVERIFY(l.remoteManager() != u"Remote Manager");
+        mem = card(QStringLiteral("mem"));
+        QTRY_VERIFY_WITH_TIMEOUT(mem->isUsageShown(), 15000);
+        QCOMPARE(mem->findChild<QPushButton*>(QStringLiteral("editButton"))->text(), l.edit());
+        QCOMPARE(mem->findChild<QPushButton*>(QStringLiteral("openButton"))->text(), l.open());
+        QCOMPARE(mem->findChild<PlainLabel*>(QStringLiteral("usageMessage"))->text(), l.notMeasured());
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))));
+        QCOMPARE(titleOf(dialog), QStringLiteral("Remote Manager"));
     }
 
     // Last, as it empties the fixture: a connection without remotes shows the tile alone.

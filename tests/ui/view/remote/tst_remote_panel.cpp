@@ -3,6 +3,7 @@
 #include "fake_rc_connection.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "theme_test_util.h"
 #include "ui_test_env.h"
 
 #include "controller/fetch_remote_list.h"
@@ -266,9 +267,7 @@ private Q_SLOTS:
     void readableInBothThemes()
     {
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
-            ThemeNotifier::instance().set(t);
-            QApplication::setPalette(t.palette());
+            useTheme(b);
             window = std::make_unique<QWidget>();
             window->resize(460, 340);
             window->setAutoFillBackground(true);
@@ -279,12 +278,9 @@ private Q_SLOTS:
             QCOMPARE(card->findChild<PlainLabel*>(QStringLiteral("remoteName"))->palette().color(QPalette::WindowText),
                      QColor(Qt::black));
             QTRY_VERIFY(!card->findChild<RemoteUsageChart*>()->isAnimating());
-            saveScreenshot(window.get(), b == Global::Brightness::dark ? QStringLiteral("remote-panels-dark")
-                                                                       : QStringLiteral("remote-panels-light"));
+            saveScreenshot(window.get(), themedName(QStringLiteral("remote-panels"), b));
         }
-        const AppTheme light = createTheme(0xFF2196F3, Global::Brightness::light, QLocale());
-        ThemeNotifier::instance().set(light);
-        QApplication::setPalette(light.palette());
+        useTheme(Global::Brightness::light);
     }
 };
 

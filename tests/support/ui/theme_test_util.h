@@ -1,0 +1,26 @@
+#pragma once
+
+#include "view/app_theme.h"
+#include "view/theme_notifier.h"
+
+#include <QApplication>
+#include <QLocale>
+
+namespace vantyx::test {
+
+// Puts the blue theme of that brightness in place, as the root object does: the theme holder and the
+// application palette.
+inline void useTheme(Global::Brightness brightness)
+{
+    const AppTheme theme = createTheme(0xFF2196F3, brightness, QLocale());
+    ThemeNotifier::instance().set(theme);
+    QApplication::setPalette(theme.palette());
+}
+
+// The screenshot name for a brightness: the base followed by "-light" or "-dark".
+inline QString themedName(const QString& base, Global::Brightness brightness)
+{
+    return base + (brightness == Global::Brightness::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+}
+
+} // namespace vantyx::test
