@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "../connection/dialog_driver.h"
 #include "api_test_util.h"
 #include "fake_rc_connection.h"
 #include "fake_rc_server.h"
@@ -40,6 +41,7 @@
 #include <memory>
 
 using namespace vantyx::test;
+using namespace dialog_driver;
 using Look = NewRemoteStepTitle::Look;
 
 namespace {
@@ -49,32 +51,6 @@ void useTheme(Global::Brightness b)
     const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
     ThemeNotifier::instance().set(t);
     QApplication::setPalette(t.palette());
-}
-
-// Replaces a field's text the way a person does: select all, then type.
-void typeInto(QLineEdit* field, const QString& text)
-{
-    QVERIFY(field);
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(field, text);
-}
-
-void press(QAbstractButton* button)
-{
-    QVERIFY(button);
-    QVERIFY(button->isVisible());
-    QVERIFY(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-QString titleOf(ModalDialog* d)
-{
-    auto* t = d ? d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText")) : nullptr;
-    return t ? t->text() : QString();
 }
 
 QStringList texts(QWidget* root, const QString& objectName)
@@ -87,15 +63,6 @@ QStringList texts(QWidget* root, const QString& objectName)
     return out;
 }
 
-bool logHolds(const QString& text)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestNewRemoteDialog : public QObject {
@@ -106,7 +73,7 @@ class TestNewRemoteDialog : public QObject {
     int savedCalls = 0;
 
     NewRemoteDialog* wizard() const { return dialog ? dialog->findChild<NewRemoteDialog*>() : nullptr; }
-    ModalDialog* top() const { return DialogLayer::of(window)->top(); }
+    ModalDialog* top() const { return dialog_driver::top(window); }
 
     void openWizard(std::optional<QString> editName = std::nullopt)
     {
@@ -176,6 +143,18 @@ class TestNewRemoteDialog : public QObject {
         QVERIFY2(pick, qPrintable(value));
         press(pick);
         QTRY_COMPARE(top(), dialog.data());
+    }
+
+    // Fills in an alias remote and goes to the Save page; an empty name leaves the name page as it is.
+    void fillInAlias(const QString& target, const QString& name)
+    {
+        choose(QStringLiteral("alias"));
+        next();
+        typeInto(row(QStringLiteral("remote"))->field(), target);
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        if (!name.isEmpty())
+            typeInto(wizard()->namePage()->field(), name);
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
     }
 
     QJsonObject configOf(const QString& name) const
@@ -262,7 +241,7 @@ private Q_SLOTS:
 
         // A change anywhere checks the form: the empty required url is reported.
         typeInto(row(QStringLiteral("user"))->field(), QStringLiteral("alice"));
-        QVERIFY(logHolds(QStringLiteral("url required true")));
+        QVERIFY(programLogHas(QStringLiteral("url required true")));
         QCOMPARE(row(QStringLiteral("url"))->error()->text(), l.thisFieldIsRequired());
         QVERIFY(row(QStringLiteral("url"))->error()->isVisible());
         typeInto(row(QStringLiteral("url"))->field(), QStringLiteral("https://dav.example.invalid/remote.php"));
@@ -312,7 +291,7 @@ private Q_SLOTS:
             for (const Option& o : p.options)
                 QCOMPARE(o.valueText, o.defaultStr);
         }
-        QVERIFY(!logHolds(secret));
+        QVERIFY(!programLogHas(secret));
     }
 
     void editsAnExistingRemote()
@@ -329,7 +308,7 @@ private Q_SLOTS:
         openWizard(QStringLiteral("box-sftp"));
         const AppLocalizations& l = AppLocalizations::of();
         QCOMPARE(titleOf(dialog), l.editRemote());
-        QVERIFY(logHolds(QStringLiteral("NewRemoteDialog show : editRemoteName = box-sftp")));
+        QVERIFY(programLogHas(QStringLiteral("NewRemoteDialog show : editRemoteName = box-sftp")));
         // The prefill comes once rclone has answered.
         QTRY_VERIFY(tile(QStringLiteral("sftp")) && tile(QStringLiteral("sftp"))->radio()->isChecked());
         QCOMPARE(wizard()->stepTitle(2)->look(), Look::complete);
@@ -387,8 +366,8 @@ private Q_SLOTS:
         QCOMPARE(config.value("port").toString(), QStringLiteral("2222"));
         QCOMPARE(config.value("key_use_agent").toString(), QStringLiteral("true"));
         QVERIFY(!config.value("pass").toString().isEmpty() && config.value("pass").toString() != secret);
-        QVERIFY(!logHolds(secret));
-        QVERIFY(!logHolds(QStringLiteral("old.example.invalid"))); // the configuration read is not logged
+        QVERIFY(!programLogHas(secret));
+        QVERIFY(!programLogHas(QStringLiteral("old.example.invalid"))); // the configuration read is not logged
 
         // Choosing a back end, even the same one, starts it from its defaults.
         openWizard(QStringLiteral("box-sftp"));
@@ -409,12 +388,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         openWizard();
-        choose(QStringLiteral("alias"));
-        next();
-        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:ghost"));
-        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
-        typeInto(wizard()->namePage()->field(), QStringLiteral("ghost"));
-        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        fillInAlias(QStringLiteral("mem:ghost"), QStringLiteral("ghost"));
         if (how == QLatin1String("icon"))
             press(dialog->findChild<QToolButton*>(QStringLiteral("dialogCloseButton")));
         else
@@ -470,7 +444,7 @@ private Q_SLOTS:
         next();
         QCOMPARE(top(), dialog.data());
         QCOMPARE(page(), 4);
-        QVERIFY(logHolds(QStringLiteral("save not okay")));
+        QVERIFY(programLogHas(QStringLiteral("save not okay")));
 
         // The clear icon empties the search; choosing the same back end again shows its defaults.
         QTest::mouseClick(wizard()->stepTitle(1), Qt::LeftButton);
@@ -557,18 +531,12 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY(!wizard()->state().hasProvider());
         }
-        choose(QStringLiteral("alias"));
-        next();
-        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:kept"));
-        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
-        if (!edit)
-            typeInto(wizard()->namePage()->field(), QStringLiteral("refused"));
-        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        fillInAlias(QStringLiteral("mem:kept"), edit ? QString() : QStringLiteral("refused"));
         next();
         QTRY_COMPARE(titleOf(top()), l.error());
-        QCOMPARE(texts(top(), QStringLiteral("dialogMessage")), QStringList{l.failedToSaveRemoteConfig()});
+        QCOMPARE(messageOf(top()), l.failedToSaveRemoteConfig());
         saveScreenshot(window, QStringLiteral("new-remote-refused"));
-        press(top()->findChild<CustomFilledButton*>(QStringLiteral("dialogButton")));
+        acknowledge(window);
         QTRY_COMPARE(top(), dialog.data());
         QCOMPARE(savedCalls, 0);
         QVERIFY(!wizard()->isSaving());
@@ -579,7 +547,7 @@ private Q_SLOTS:
         const QString endpoint = edit ? QStringLiteral("config/update") : QStringLiteral("config/create");
         QCOMPARE(fake.requestsTo(endpoint).size(), 1);
         QVERIFY(fake.requestsTo(endpoint).first().body.contains(edit ? "\"elsewhere\"" : "\"refused\""));
-        QVERIFY(logHolds(QStringLiteral("Status Code: 500")));
+        QVERIFY(programLogHas(QStringLiteral("Status Code: 500")));
         dialog->close();
         QTRY_VERIFY(!dialog);
         reconnect();
@@ -605,12 +573,7 @@ private Q_SLOTS:
         API::setAuthWebServerPort(authServer.port());
         selectFakeServer(*fake);
         openWizard();
-        choose(QStringLiteral("alias"));
-        next();
-        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:x"));
-        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
-        typeInto(wizard()->namePage()->field(), QStringLiteral("pending"));
-        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        fillInAlias(QStringLiteral("mem:x"), QStringLiteral("pending"));
         next();
         QTRY_COMPARE(fake->requestsTo(QStringLiteral("config/create")).size(), 1);
         auto* overlay = top()->findChild<NewRemoteLoadingOverlay*>();
@@ -636,7 +599,7 @@ private Q_SLOTS:
         }
         // The pending request ends now, without an answer: the open wizard says so, a closed one is gone.
         fake.reset();
-        QTRY_VERIFY(logHolds(QStringLiteral("Error during remote creation: ")));
+        QTRY_VERIFY(programLogHas(QStringLiteral("Error during remote creation: ")));
         if (keepOpen) {
             QTRY_COMPARE(titleOf(top()), l.error());
             QVERIFY(!wizard()->isSaving());
@@ -655,12 +618,7 @@ private Q_SLOTS:
         embedded.isInternal = true;
         selectForTest(embedded);
         openWizard();
-        choose(QStringLiteral("alias"));
-        next();
-        typeInto(row(QStringLiteral("remote"))->field(), QStringLiteral("mem:"));
-        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
-        typeInto(wizard()->namePage()->field(), QStringLiteral("unused"));
-        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        fillInAlias(QStringLiteral("mem:"), QStringLiteral("unused"));
         QCOMPARE(texts(wizard(), QStringLiteral("readyToSave")).size(), 1);
         QVERIFY(texts(wizard(), QStringLiteral("oauthNote")).isEmpty());
         dialog->close();
