@@ -456,7 +456,11 @@ private Q_SLOTS:
         press(clear);
         QCOMPARE(providers->searchField()->text(), QString());
         QCOMPARE(providers->shownTiles().size(), wizard()->state().allProviders().size());
-        choose(QStringLiteral("sftp"));
+        // This time through the tile's radio button.
+        providers->list()->ensureWidgetVisible(tile(QStringLiteral("sftp")));
+        press(tile(QStringLiteral("sftp"))->radio());
+        QVERIFY(tile(QStringLiteral("sftp"))->radio()->isChecked());
+        QCOMPARE(wizard()->state().workingProvider().name, QStringLiteral("sftp"));
         next();
         QCOMPARE(row(QStringLiteral("host"))->field()->text(), QString());
         // The clear icon of an empty search still drops the choice.
