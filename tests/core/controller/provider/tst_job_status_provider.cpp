@@ -1,0 +1,438 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "fake_rc_server.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "test_env.h"
+
+#include "controller/core_stat_job_manager.h"
+#include "controller/job_group_registry.h"
+#include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/provider/job_status_provider.h"
+#include "model/stats_item.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace vantyx::test;
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kPoll = 100ms;
+constexpr auto kPause = 20ms;
+constexpr qint64 kMiB = 1024 * 1024;
+
+void writeFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(size));
+}
+
+int startJob(const RcloneFixture& rclone, const QString& endpoint, QJsonObject body)
+{
+    body.insert(QStringLiteral("_async"), true);
+    const RcReply r = rclone.call(endpoint, body);
+    return r.status == 200 ? r.body.value(QStringLiteral("jobid")).toInt(-1) : -1;
+}
+
+int startCopy(const RcloneFixture& rclone, const QString& src, const QString& dst)
+{
+    return startJob(rclone, QStringLiteral("sync/copy"),
+                    {{QStringLiteral("srcFs"), src}, {QStringLiteral("dstFs"), dst}});
+}
+
+// A job that ends at once without moving a byte, whatever the bandwidth limit.
+int startMkdir(const RcloneFixture& rclone, const QString& name)
+{
+    return startJob(rclone, QStringLiteral("operations/mkdir"),
+                    {{QStringLiteral("fs"), rclone.dataDir()}, {QStringLiteral("remote"), name}});
+}
+
+bool rcloneSaysRunning(const RcloneFixture& rclone, int jobId)
+{
+    const RcReply r = rclone.call(QStringLiteral("job/status"), {{QStringLiteral("jobid"), jobId}});
+    return r.status == 200 && !r.body.value(QStringLiteral("finished")).toBool();
+}
+
+const JobStatsItemJobId* rowOf(const JobStatsByJobIdNotifier& stats, int jobId)
+{
+    for (const JobStatsItemJobId& row : stats.value()) {
+        if (row.jobId() == jobId)
+            return &row;
+    }
+    return nullptr;
+}
+
+const TransferredJob* entryOf(const CoreTransferredNotifier& transferred, int jobId)
+{
+    for (const TransferredJob& entry : transferred.value()) {
+        if (entry.jobId == jobId)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// One tracker with its own statistics and transfer lists, polling fast.
+struct Tracker {
+    JobStatsByJobIdNotifier stats{JobGroupRegistry::instance()};
+    CoreTransferredNotifier transferred{JobGroupRegistry::instance()};
+    JobStatusNotifier jobs{
+        {stats, transferred, JobGroupRegistry::instance(), CoreStatJobManager::instance()}, kPoll, kPause};
+};
+
+JobStatusNotifier::JobOptions finishing(JobStatusNotifier::OnJobFinished callback)
+{
+    JobStatusNotifier::JobOptions options;
+    options.onJobFinished = std::move(callback);
+    return options;
+}
+
+struct Finished {
+    int calls = 0;
+    JobGroupInfoPtr info;
+    qint64 totalBytesAtCall = -1;
+    qint64 transfersAtCall = -1;
+    bool rowWasListed = false;
+    QStringList publishedBefore;
+};
+} // namespace
+
+// The job tracker against a real rclone: polling, the end of a job, and the lists it drives.
+class TestJobStatusProvider : public QObject {
+    Q_OBJECT
+    RcloneFixture _rclone;
+    std::unique_ptr<Tracker> _t;
+
+    JobStatusNotifier::OnJobFinished recordInto(Finished& f, int jobId)
+    {
+        return [this, &f, jobId](JobGroupInfoPtr info) -> QCoro::Task<> {
+            ++f.calls;
+            f.info = std::move(info);
+            if (f.info) {
+                f.totalBytesAtCall = f.info->totalBytes;
+                f.transfersAtCall = f.info->transfers;
+            }
+            f.rowWasListed = rowOf(_t->stats, jobId) != nullptr;
+            f.publishedBefore = _t->jobs.value();
+            co_return;
+        };
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
+
+    void init()
+    {
+        connectApiTo(_rclone);
+        resetLogs();
+        _t = std::make_unique<Tracker>();
+    }
+
+    void cleanup() { _t.reset(); }
+
+    void jobIsPolledUntilItEnds()
+    {
+        // Above the limiter's burst of 4 MiB, a copy at 1 MiB/s runs about two seconds.
+        RcloneFixture slow;
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=1M")}));
+        connectApiTo(slow);
+        const QString src = slow.dataDir() + QStringLiteral("/src");
+        const QString dst = slow.dataDir() + QStringLiteral("/dst");
+        writeFile(src + QStringLiteral("/big.bin"), 6 * kMiB);
+        const int id = startCopy(slow, src, dst);
+        QVERIFY(id >= 0);
+
+        const QStringList paths{QStringLiteral("local:") + dst, QStringLiteral("local:") + src};
+        Finished finished;
+        QSignalSpy published(&_t->jobs, &StateHolderBase::changed);
+        await(_t->jobs.addJobStatusFetch(id, paths, QStringLiteral("local"), JobGroupType::copy,
+                                         QStringLiteral("local"), [&] {
+                                             auto options = finishing(recordInto(finished, id));
+                                             options.srcPath = src;
+                                             options.dstPath = dst;
+                                             return options;
+                                         }()));
+        QVERIFY(_t->jobs.isPolling());
+        QCOMPARE(_t->jobs.trackedJobIds(), QList<int>{id});
+        QCOMPARE(CoreStatJobManager::instance().jobs().value(id), paths);
+        const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(QStringLiteral("job/%1").arg(id));
+        QVERIFY(info);
+        QCOMPARE(info->type, JobGroupType::copy);
+        QCOMPARE(info->srcPath, src);
+        QCOMPARE(info->dstPath, dst);
+        QVERIFY(info->jobGroupVisible);
+
+        // Its statistics row appears while rclone still runs it, expanded.
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(_t->stats, id) && rowOf(_t->stats, id)->stats().bytes.value_or(0) > 0, 5000);
+        QVERIFY(rcloneSaysRunning(slow, id));
+        QVERIFY(rowOf(_t->stats, id)->expanded());
+        QCOMPARE(finished.calls, 0);
+        QVERIFY(_t->jobs.value().isEmpty());
+
+        // The end: callback with the job's entry, then the folders, once each.
+        QTRY_COMPARE_WITH_TIMEOUT(_t->jobs.value(), paths, 30000);
+        QCOMPARE(published.count(), 2);
+        QCOMPARE(finished.calls, 1);
+        QCOMPARE(finished.info, info);
+        QVERIFY(finished.rowWasListed);
+        QVERIFY(finished.publishedBefore.isEmpty());
+        // The figures of the end, not those of the poll before it.
+        QCOMPARE(finished.totalBytesAtCall, 6 * kMiB);
+        QCOMPARE(finished.transfersAtCall, 1);
+        QCOMPARE(info->totalTransfers, 1);
+        QCOMPARE(info->errors, 0);
+
+        QTRY_VERIFY(_t->stats.value().isEmpty());
+        QVERIFY(_t->jobs.trackedJobIds().isEmpty());
+        QVERIFY(!CoreStatJobManager::instance().jobs().contains(id));
+        QTRY_VERIFY(!_t->jobs.isPolling());
+        QTRY_VERIFY(entryOf(_t->transferred, id));
+        const TransferredJob* done = entryOf(_t->transferred, id);
+        QCOMPARE(done->items.size(), 1);
+        QCOMPARE(done->items.first().name, std::optional(QStringLiteral("big.bin")));
+        QCOMPARE(done->jobGroupInfo, info);
+        QVERIFY(!done->expanded);
+        QCOMPARE(finished.calls, 1);
+
+        // The explorer takes the folders up.
+        _t->jobs.removePath(paths[0]);
+        QCOMPARE(_t->jobs.value(), QStringList{paths[1]});
+        _t->jobs.removePathAfterDelay(paths[1]);
+        QCOMPARE(_t->jobs.value(), QStringList{paths[1]});
+        QTRY_VERIFY(_t->jobs.value().isEmpty());
+    }
+
+    void jobEndedBeforeItsFirstPoll()
+    {
+        const QString src = _rclone.dataDir() + QStringLiteral("/quick-src");
+        writeFile(src + QStringLiteral("/a.txt"), 4);
+        writeFile(src + QStringLiteral("/sub/b.txt"), 2);
+        const int id = startCopy(_rclone, src, _rclone.dataDir() + QStringLiteral("/quick-dst"));
+        QVERIFY(id >= 0);
+        QTRY_VERIFY(!rcloneSaysRunning(_rclone, id));
+
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("quick")}, {}, JobGroupType::copy, {},
+                                         finishing(recordInto(finished, id))));
+        QTRY_COMPARE(_t->jobs.value(), QStringList{QStringLiteral("quick")});
+        // Handled in the first cycle, with the job's figures in its entry although no poll saw it run.
+        QCOMPARE(finished.calls, 1);
+        QCOMPARE(finished.totalBytesAtCall, 6);
+        QCOMPARE(finished.transfersAtCall, 2);
+        QVERIFY(finished.rowWasListed);
+        QTRY_VERIFY(!_t->jobs.isPolling());
+        QTRY_COMPARE(_t->transferred.countErrorsForJob(id), 0);
+        QTRY_VERIFY(entryOf(_t->transferred, id) && entryOf(_t->transferred, id)->items.size() == 2);
+    }
+
+    void overlappingRegistrations()
+    {
+        // Far above the burst at 10 KiB/s, the copy runs until it is cancelled.
+        RcloneFixture slow;
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=10K")}));
+        connectApiTo(slow);
+        const QString src = slow.dataDir() + QStringLiteral("/src");
+        writeFile(src + QStringLiteral("/big.bin"), 8'500'000);
+        const int a = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
+        QVERIFY(a >= 0);
+
+        Finished first, second;
+        await(_t->jobs.addJobStatusFetch(a, {QStringLiteral("p1"), QStringLiteral("p2")}, QStringLiteral("d1"),
+                                         JobGroupType::copy, QStringLiteral("s1"), finishing(recordInto(first, a))));
+        // The same id again: its paths join, the first callback stays, the registry entry is new.
+        await(_t->jobs.addJobStatusFetch(a, {QStringLiteral("p3"), QStringLiteral("p1")}, QStringLiteral("d2"),
+                                         JobGroupType::move, QStringLiteral("s2"), [&] {
+                                             auto options = finishing(recordInto(second, a));
+                                             options.jobGroupVisible = false;
+                                             return options;
+                                         }()));
+        const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(QStringLiteral("job/%1").arg(a));
+        QCOMPARE(info->srcRemote, QStringLiteral("s2"));
+        QCOMPARE(info->type, JobGroupType::move);
+        QVERIFY(!info->jobGroupVisible);
+        QCOMPARE(CoreStatJobManager::instance().jobs().value(a),
+                 (QStringList{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p1")}));
+
+        // A newer job takes p2 over, one without folders publishes nothing; both end in their first cycle.
+        const int b = startMkdir(slow, QStringLiteral("b"));
+        const int c = startMkdir(slow, QStringLiteral("c"));
+        QVERIFY(b >= 0 && c >= 0);
+        await(_t->jobs.addJobStatusFetch(b, {QStringLiteral("p2")}, {}, JobGroupType::newFolder, {}));
+        await(_t->jobs.addJobStatusFetch(c, {}, {}, JobGroupType::newFolder, {}));
+        QTRY_COMPARE_WITH_TIMEOUT(_t->jobs.trackedJobIds(), QList<int>{a}, 10000);
+        QCOMPARE(_t->jobs.value(), QStringList{QStringLiteral("p2")});
+
+        // A later job publishes p2 again before the first copy is taken up; removePath drops both.
+        const int d = startMkdir(slow, QStringLiteral("d"));
+        await(_t->jobs.addJobStatusFetch(d, {QStringLiteral("p2")}, {}, JobGroupType::newFolder, {}));
+        QTRY_COMPARE_WITH_TIMEOUT(_t->jobs.value(), (QStringList{QStringLiteral("p2"), QStringLiteral("p2")}), 10000);
+        _t->jobs.removePath(QStringLiteral("p2"));
+        QVERIFY(_t->jobs.value().isEmpty());
+        _t->jobs.removePath(QStringLiteral("never published"));
+        QVERIFY(_t->jobs.value().isEmpty());
+
+        QVERIFY(rcloneSaysRunning(slow, a));
+        QVERIFY(_t->jobs.isPolling());
+        QVERIFY(rowOf(_t->stats, a));
+        QCOMPARE(first.calls + second.calls, 0);
+
+        // Cancelled by the user, the job ends like any other.
+        QCOMPARE(slow.call(QStringLiteral("job/stop"), {{QStringLiteral("jobid"), a}}).status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(_t->jobs.value(), (QStringList{QStringLiteral("p1"), QStringLiteral("p3")}), 10000);
+        QCOMPARE(first.calls, 1);
+        QCOMPARE(first.info, info);
+        QCOMPARE(second.calls, 0);
+        QTRY_VERIFY(!_t->jobs.isPolling());
+        QVERIFY(_t->stats.value().isEmpty());
+
+        // A registration after the stop starts a new timer.
+        const int e = startMkdir(slow, QStringLiteral("e"));
+        await(_t->jobs.addJobStatusFetch(e, {QStringLiteral("p4")}, {}, JobGroupType::newFolder, {}));
+        QVERIFY(_t->jobs.isPolling());
+        QTRY_VERIFY(_t->jobs.value().contains(QStringLiteral("p4")));
+        QTRY_VERIFY(!_t->jobs.isPolling());
+    }
+
+    void jobUnknownToRcloneStaysTracked()
+    {
+        // After a restart of rclone, job/status of the old id answers 500 on every call.
+        Finished finished;
+        const int id = 987654;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("x")}, {}, JobGroupType::copy, {},
+                                         finishing(recordInto(finished, id))));
+        const QString failure = QStringLiteral("Failed to get job status. Status Code: 500");
+        QTRY_VERIFY_WITH_TIMEOUT(errorLines().count(failure) >= 3, 10000);
+        QCOMPARE(_t->jobs.trackedJobIds(), QList<int>{id});
+        QVERIFY(_t->jobs.isPolling());
+        QCOMPARE(finished.calls, 0);
+        QVERIFY(_t->jobs.value().isEmpty());
+
+        // Forgotten, the job is not asked for again and the timer stops at the end of the next cycle.
+        await(_t->jobs.removeJobStatusFetch(id));
+        QTRY_VERIFY(!_t->jobs.isPolling());
+        QVERIFY(_t->jobs.value().isEmpty());
+        QCOMPARE(finished.calls, 0);
+        QVERIFY(!CoreStatJobManager::instance().jobs().contains(id));
+    }
+
+    void failingCallbackIsNotCalledAgain()
+    {
+        const int id = startMkdir(_rclone, QStringLiteral("failing"));
+        QVERIFY(id >= 0);
+        int calls = 0;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("y")}, {}, JobGroupType::newFolder, {},
+                                         finishing([&calls](JobGroupInfoPtr) -> QCoro::Task<> {
+                                             ++calls;
+                                             throw std::runtime_error("callback broke");
+                                             co_return;
+                                         })));
+        // The next cycle that sees the job finished publishes its folder and forgets it.
+        QTRY_COMPARE_WITH_TIMEOUT(_t->jobs.value(), QStringList{QStringLiteral("y")}, 10000);
+        QCOMPARE(calls, 1);
+        QVERIFY(debugLines().contains(QStringLiteral("Error fetching job status for job %1: callback broke").arg(id)));
+        QTRY_VERIFY(!_t->jobs.isPolling());
+        QCOMPARE(_t->jobs.value(), QStringList{QStringLiteral("y")});
+        QCOMPARE(calls, 1);
+    }
+
+    void statisticsRows()
+    {
+        // rclone answers zeros for groups it has no job for, which is all these rows need.
+        JobStatsByJobIdNotifier& stats = _t->stats;
+        QSignalSpy changed(&stats, &StateHolderBase::changed);
+        await(stats.fetchJobStatusById(501));
+        QVERIFY(stats.value().isEmpty()); // not active: not even asked
+        QCOMPARE(changed.count(), 0);
+
+        stats.addActiveJobId(501);
+        stats.addActiveJobId(502);
+        await(stats.fetchJobStatusById(502));
+        await(stats.fetchJobStatusById(501));
+        QCOMPARE(stats.value().size(), 2);
+        QCOMPARE(stats.value()[0].jobId(), 502); // first statistics first
+        QCOMPARE(stats.value()[1].stats().bytes, std::optional<qint64>(0));
+        QVERIFY(stats.value()[0].expanded() && stats.value()[1].expanded());
+
+        stats.toggleExpand(501);
+        await(stats.fetchJobStatusById(501));
+        QCOMPARE(stats.value()[1].jobId(), 501);
+        QVERIFY(!stats.value()[1].expanded()); // kept through the update
+        const auto before = stats.value();
+        changed.clear();
+        stats.toggleExpand(999);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(stats.value(), before);
+
+        // Removal and a late poll that comes after it: the row stays away.
+        auto removal = stats.removeFetchJobStatusById(502);
+        auto late = stats.fetchJobStatusById(502);
+        await(std::move(removal));
+        await(std::move(late));
+        QCOMPARE(stats.value().size(), 1);
+        QCOMPARE(stats.value()[0].jobId(), 501);
+        await(stats.removeFetchJobStatusById(501));
+        QVERIFY(!stats.hasRunningJobs());
+    }
+
+    void statisticsUpdateBeforeRemovalInOrder()
+    {
+        // Started in this order, the update is applied before the removal even though it waits for rclone.
+        JobStatsByJobIdNotifier& stats = _t->stats;
+        stats.addActiveJobId(601);
+        auto update = stats.fetchJobStatusById(601);
+        auto removal = stats.removeFetchJobStatusById(601);
+        QList<int> sizes;
+        connect(&stats, &StateHolderBase::changed, this, [&] { sizes.append(int(stats.value().size())); });
+        await(std::move(update));
+        await(std::move(removal));
+        QCOMPARE(sizes, (QList<int>{0, 1, 0}));
+    }
+
+    void failedStatisticsKeepTheErrorCount()
+    {
+        FakeRcServer fake;
+        selectFake(fake);
+        const int id = 701;
+        await(JobGroupRegistry::instance().addJobGroupInfo(QStringLiteral("job/701"), JobGroupType::sync, {}, {}, {},
+                                                           {}, QDateTime::currentDateTime(), true));
+        const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(QStringLiteral("job/701"));
+        JobStatsByJobIdNotifier& stats = _t->stats;
+        stats.addActiveJobId(id);
+
+        fake.setReply(QStringLiteral("core/stats"),
+                      {200, R"({"bytes":5,"totalBytes":10,"transfers":1,"totalTransfers":2,"errors":3,)"
+                            R"("transferTime":1.5})"});
+        await(stats.fetchJobStatusById(id));
+        QCOMPARE(fake.requestsTo(QStringLiteral("core/stats")).last().body, QByteArray(R"({"group":"job/701"})"));
+        QCOMPARE(info->transferTime, 1.5);
+        QCOMPARE(info->totalBytes, 10);
+        QCOMPARE(info->transfers, 1);
+        QCOMPARE(info->totalTransfers, 2);
+        QCOMPARE(info->errors, 3);
+
+        // A failed request still replaces the row, with nothing known; the error count stays.
+        fake.setReply(QStringLiteral("core/stats"), {500, "{}"});
+        resetLogs();
+        await(stats.fetchJobStatusById(id));
+        QCOMPARE(stats.value().size(), 1);
+        QCOMPARE(stats.value()[0].stats(), StatsItem());
+        QCOMPARE(info->transferTime, 0.0);
+        QCOMPARE(info->totalBytes, 0);
+        QCOMPARE(info->transfers, 0);
+        QCOMPARE(info->totalTransfers, 0);
+        QCOMPARE(info->errors, 3);
+        QCOMPARE(errorLines(), QStringList{QStringLiteral("Failed to fetch stats. Status Code: 500")});
+        QVERIFY(debugLines().last().startsWith(QStringLiteral("Error fetching job status for job 701: ")));
+    }
+};
+
+VANTYX_TEST_MAIN(TestJobStatusProvider)
+#include "tst_job_status_provider.moc"
