@@ -1,6 +1,7 @@
 #include "util/window_util.h"
 
 #include "app/process_role.h"
+#include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/rclone_manager.h"
 #include "l10n/app_localizations.h"
 #include "model/global.h"
@@ -76,6 +77,8 @@ QCoro::Task<> startInterWindowLink()
         co_return;
     }
     CommClient& client = CommClient::instance();
+    // The main window's quit asks every window whether it has jobs running.
+    client.setJobsRunningQuery(&jobsAreRunning);
     client.setGiveUpHandler([] {
         showAlertDialog(appWindow(), QStringLiteral("Error"),
                         QStringLiteral("Failed to connect to the main window. Please restart the application."),

@@ -1,5 +1,6 @@
 #include "view/tray/tray_controller.h"
 
+#include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/settings_controller.h"
 #include "controller/update_checker.h"
 #include "l10n/app_localizations.h"
@@ -28,8 +29,11 @@ TrayController::TrayController(SettingsStore& store, CommServer& server, UpdateC
 
 TrayController& TrayController::instance()
 {
-    static auto* controller =
-        new TrayController(SettingsStore::instance(), CommServer::instance(), UpdateChecker::instance());
+    static auto* controller = [] {
+        auto* c = new TrayController(SettingsStore::instance(), CommServer::instance(), UpdateChecker::instance());
+        c->setLocalJobsQuery(&jobsAreRunning);
+        return c;
+    }();
     return *controller;
 }
 
