@@ -130,6 +130,10 @@ QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem i
                                 .add(u"name"_s, name)
                                 .add(u"type"_s, item.name)
                                 .add(u"parameters"_s, parametersBody(chooseParameters(item, false)))
+                                // Every password of a new remote is typed in clear. Without this rclone
+                                // guesses, and stores as it stands a typed password that merely looks
+                                // obscured (22 or more base64 characters), which then never works.
+                                .add(u"opt"_s, QJsonObject{{u"obscure"_s, true}})
                                 .toJson();
     co_return co_await changeConfig(u"config/create"_s, body,
                                     {u"Error during remote creation: "_s, u"Failed to create new remote. Status Code: "_s, QString()});

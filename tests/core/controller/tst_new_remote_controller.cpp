@@ -11,6 +11,7 @@
 #include "util/dprint.h"
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -120,6 +121,23 @@ private Q_SLOTS:
         option(crypt, u"password"_s).valueText = u"first-S3cret"_s;
         QVERIFY(await(controller.createRemote(u"vault"_s, crypt)));
         QCOMPARE(FetchRemoteList::instance().getRemoteItem(u"vault"_s).type, u"crypt"_s);
+        QVERIFY(_rclone.call(u"config/get"_s, {{u"name"_s, u"vault"_s}}).body.value(u"password"_s).toString() !=
+                u"first-S3cret"_s);
+
+        // A typed password that happens to look obscured is still obscured: rclone reveals what was typed.
+        ProviderItem web = described(u"webdav"_s);
+        option(web, u"url"_s).valueText = u"https://dav.example.invalid/"_s;
+        const QString typed = u"AAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
+        option(web, u"pass"_s).valueText = typed;
+        QVERIFY(await(controller.createRemote(u"web"_s, web)));
+        const QString storedPass =
+            _rclone.call(u"config/get"_s, {{u"name"_s, u"web"_s}}).body.value(u"pass"_s).toString();
+        QVERIFY(storedPass != typed);
+        QProcess reveal;
+        reveal.start(u"rclone"_s, {u"reveal"_s, storedPass});
+        QVERIFY(reveal.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(reveal.readAllStandardOutput()).trimmed(), typed);
+        QVERIFY(await(controller.deleteRemote(u"web"_s)));
 
         // An update sends every admitted option, empty ones too, and logs their names only.
         ProviderItem edit = described(u"crypt"_s);
