@@ -48,6 +48,17 @@ SyncJobSettings edited()
     return s;
 }
 
+// The message of the SyncJobConfigError that `act` throws; empty when it throws none.
+QString configErrorOf(const std::function<void()>& act)
+{
+    try {
+        act();
+    } catch (const SyncJobConfigError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 SyncOptions options(std::function<void(SyncOptions&)> change)
 {
     SyncOptions o;
@@ -143,12 +154,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         SyncJobSettings s = edited();
         const SyncJobSettings before = s;
-        try {
-            s.loadConfigJson(document);
-            QFAIL("the document was taken");
-        } catch (const SyncJobConfigError& e) {
-            QVERIFY2(e.message().contains(error), qPrintable(e.message()));
-        }
+        const QString message = configErrorOf([&] { s.loadConfigJson(document); });
+        QVERIFY2(!message.isEmpty() && message.contains(error), qPrintable(message));
         QVERIFY(s == before);
         QVERIFY_THROWS_EXCEPTION(SyncJobConfigError,
                                  SyncJobDocument::syncOptionsOf(document, SyncOptionsDefaults::run));
@@ -170,12 +177,8 @@ private Q_SLOTS:
         SyncJobSettings s;
         s.retries = text;
         s.filterTree.tick({0});
-        try {
-            s.buildConfigJson();
-            QFAIL("a document was built");
-        } catch (const SyncJobConfigError& e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("retries: ")), qPrintable(e.message()));
-        }
+        const QString message = configErrorOf([&] { s.buildConfigJson(); });
+        QVERIFY2(message.startsWith(QStringLiteral("retries: ")), qPrintable(message));
         QVERIFY(s.tickedPatterns.isEmpty());   // nothing refreshed either
     }
 

@@ -1,0 +1,34 @@
+#include "view/mount_and_sync/setting_row.h"
+
+#include "view/components/plain_label.h"
+#include "view/theme_notifier.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+SettingRow::SettingRow(const QString& name, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(name + QStringLiteral("Setting"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    _controls = new QHBoxLayout;
+    _controls->setSpacing(6);
+    _title = new PlainLabel(QString(), this);
+    _controls->addWidget(_title);
+    _controls->addStretch(1);
+    column->addLayout(_controls);
+    _subtitle = new PlainLabel(QString(), this);
+    _subtitle->setWordWrap(true);
+    column->addWidget(_subtitle);
+    watchTheme(this, [this](const AppTheme& t) {
+        _title->setFont(t.font(t.textTheme.bodyMedium));
+        _subtitle->setLook(Qt::gray, t.textTheme.bodySmall);
+    });
+}
+
+void SettingRow::setTexts(const QString& title, const QString& subtitle)
+{
+    _title->setText(title);
+    _subtitle->setText(subtitle);
+}

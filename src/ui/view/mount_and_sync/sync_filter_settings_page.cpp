@@ -1,0 +1,159 @@
+#include "view/mount_and_sync/sync_filter_settings_page.h"
+
+#include "l10n/app_localizations.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/mount_and_sync/filter_tree_model.h"
+#include "view/mount_and_sync/filter_tree_view.h"
+#include "view/mount_and_sync/filtered_line_edit.h"
+#include "view/theme_notifier.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLimitFieldWidth = 50;
+constexpr int kTreeWidth = 400;
+constexpr int kTreeHeight = 260;
+constexpr int kNewRuleWidth = 320;
+constexpr int kSampleIndent = 24;
+
+void setTextIfOther(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void setCheckedQuietly(QCheckBox* box, bool checked)
+{
+    const QSignalBlocker block(box);
+    box->setChecked(checked);
+}
+
+} // namespace
+
+SyncFilterSettingsPage::SyncFilterSettingsPage(SyncJobSettingsHolder& holder, QWidget* parent)
+    : SyncSettingsPage(holder, QStringLiteral("filterSettingsPage"), parent)
+{
+    QWidget* content = this->content();
+    QVBoxLayout* column = this->column();
+
+    const auto limitRow = [&](const QString& name, QCheckBox*& box, QLineEdit* field) {
+        auto* row = new QHBoxLayout;
+        box = new QCheckBox(content);
+        box->setObjectName(name + QStringLiteral("Enabled"));
+        field->setParent(content);
+        field->setObjectName(name);
+        field->setFixedWidth(kLimitFieldWidth);
+        row->addWidget(box);
+        row->addWidget(field);
+        column->addLayout(row);
+        return row;
+    };
+    _maxSize = new QLineEdit;
+    _maxSize->setInputMethodHints(Qt::ImhDigitsOnly);
+    QHBoxLayout* sizeRow = limitRow(QStringLiteral("maxSize"), _maxSizeOn, _maxSize);
+    _megabytes = new PlainLabel(QStringLiteral("MB"), content);
+    sizeRow->addWidget(_megabytes);
+    sizeRow->addStretch(1);
+
+    _maxAge = new QLineEdit;
+    limitRow(QStringLiteral("maxAge"), _maxAgeOn, _maxAge)->addStretch(1);
+    _ageSample = new PlainLabel(QString(), content);
+    _ageSample->setContentsMargins(kSampleIndent, 0, 0, 0);
+    column->addWidget(_ageSample);
+
+    _maxDepth = new FilteredLineEdit(&FilteredLineEdit::digitsOnly);
+    _maxDepth->setInputMethodHints(Qt::ImhDigitsOnly);
+    limitRow(QStringLiteral("maxDepth"), _maxDepthOn, _maxDepth)->addStretch(1);
+
+    _specify = new PlainLabel(QString(), content);
+    _specify->setWordWrap(true);
+    column->addWidget(_specify);
+
+    auto* frame = new QFrame(content);
+    frame->setObjectName(QStringLiteral("filterTreeBox"));
+    frame->setFixedSize(kTreeWidth, kTreeHeight);
+    frame->setFrameShape(QFrame::Box);
+    auto* frameBox = new QVBoxLayout(frame);
+    frameBox->setContentsMargins(1, 1, 1, 1);
+    _tree = new FilterTreeView(holder, frame);
+    frameBox->addWidget(_tree);
+    column->addWidget(frame);
+
+    auto* addRow = new QHBoxLayout;
+    _newRule = new QLineEdit(content);
+    _newRule->setObjectName(QStringLiteral("newRule"));
+    _newRule->setFixedWidth(kNewRuleWidth);
+    _add = new CustomFilledButton(QString(), [this] { addRule(); }, content);
+    _add->setObjectName(QStringLiteral("addRule"));
+    addRow->addWidget(_newRule);
+    addRow->addWidget(_add);
+    addRow->addStretch(1);
+    column->addLayout(addRow);
+    column->addStretch(1);
+
+    watchTheme(this, [this, frame](const AppTheme& t) {
+        _ageSample->setLook(Qt::gray, t.textTheme.bodySmall);
+        frame->setStyleSheet(QStringLiteral("QFrame#filterTreeBox { border: 1px solid grey; }"));
+    });
+
+    const auto limit = [this](QCheckBox* on, QLineEdit* field, bool SyncJobSettings::*enabled,
+                              QString SyncJobSettings::*value) {
+        connect(on, &QCheckBox::toggled, this, [this, enabled](bool checked) {
+            editSyncJobSettings(settings(), [&](SyncJobSettings& s) { s.*enabled = checked; });
+        });
+        connect(field, &QLineEdit::textEdited, this, [this, value, field] {
+            // The depth field has filtered its text by now; read what it shows.
+            editSyncJobSettings(settings(), [&](SyncJobSettings& s) { s.*value = field->text(); });
+        });
+    };
+    limit(_maxSizeOn, _maxSize, &SyncJobSettings::maxSizeEnabled, &SyncJobSettings::maxSize);
+    limit(_maxAgeOn, _maxAge, &SyncJobSettings::maxAgeEnabled, &SyncJobSettings::maxAge);
+    limit(_maxDepthOn, _maxDepth, &SyncJobSettings::maxDepthEnabled, &SyncJobSettings::maxDepth);
+
+    watch();
+}
+
+QLineEdit* SyncFilterSettingsPage::maxDepthField() const
+{
+    return _maxDepth;
+}
+
+void SyncFilterSettingsPage::refresh()
+{
+    const SyncJobSettings& s = settings().value();
+    setCheckedQuietly(_maxSizeOn, s.maxSizeEnabled);
+    setCheckedQuietly(_maxAgeOn, s.maxAgeEnabled);
+    setCheckedQuietly(_maxDepthOn, s.maxDepthEnabled);
+    setTextIfOther(_maxSize, s.maxSize);
+    setTextIfOther(_maxAge, s.maxAge);
+    setTextIfOther(_maxDepth, s.maxDepth);
+}
+
+void SyncFilterSettingsPage::retranslate()
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    _maxSizeOn->setText(l.dontSyncFilesOver());
+    _maxAgeOn->setText(l.dontSyncFilesOlderThanThis());
+    _ageSample->setText(l.dontSyncFilesOlderThanThisSample());
+    _maxDepthOn->setText(l.dontSyncFolderOverThisDepth());
+    _specify->setText(l.specifyWhichFilesOrFileTypesToExclude());
+    _newRule->setPlaceholderText(l.fileNameOrFileExtension());
+    _add->setText(l.add());
+}
+
+void SyncFilterSettingsPage::addRule()
+{
+    // The text as typed: no trimming, and the field keeps it.
+    const QString rule = _newRule->text();
+    editSyncJobSettings(settings(), [&](SyncJobSettings& s) { s.filterTree.addRule(rule); });
+    _tree->expandGroup(FilterTree::kOthers);
+    const FilterTree& tree = settings().value().filterTree;
+    const int others = tree.othersRow();
+    _tree->scrollTo(_tree->filterModel()->indexOf({others, int(tree.roots()[others].children.size()) - 1}));
+}
