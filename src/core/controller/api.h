@@ -124,6 +124,15 @@ public:
     static void setAuthWebServerPort(int port);   // 53682; tests point it elsewhere
     // ===== end of jobs, status, statistics and mounts =====
 
+    // ===== explorer (api_explorer.cpp) =====
+    struct StatReply {
+        bool answered = false;           // false: the request failed and nothing is known
+        std::optional<QString> name;     // the name of the entry found there; none when there is none
+    };
+    // What is at `remote` of `fs` (operations/stat).
+    static QCoro::Task<StatReply> statItem(QString fs, QString remote);
+    // ===== end of explorer =====
+
 private:
     static QCoro::Task<QString> configPathFrom(QString base, QByteArray authorization);
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/file_item.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The explorer's file actions as rclone jobs: one rc request per item, started with `_async` and handed
+// to the job tracker (jobStatusProvider()) with the job's kind, both sides and the folders to reload
+// when it has ended. Nothing here waits for a job to end; the follow-up work (removing a moved
+// folder's emptied source) runs from the tracker's callback.
+//
+// Every operation sends all its requests before it handles any reply; the task it returns completes
+// once every reply has been handled and registered, so callers may start it and let it run. A request
+// that rclone refuses registers nothing. Items and targets need their Remote.
+//
+// Requests that could lose data are refused before anything is sent, with an "ERROR" line in the job
+// state log: moving or copying a folder into itself or below it, putting an item onto the folder it
+// already lies in (which would move nothing but could remove an empty folder), deleting a remote's or
+// drive's root, renaming onto a name that is taken, and names that are not one path segment.
+class FileOperation {
+public:
+    FileOperation() = delete;
+
+    // Folders with sync/copy, files with operations/copyfile, into `target`.
+    static QCoro::Task<> copyFileItems(QList<FileItem> items, FileItem target);
+    // Folders with sync/move (the emptied source folder removed once the job has succeeded), files
+    // with operations/movefile. The job whose reply comes last also reloads the folder it came from.
+    static QCoro::Task<> moveFileItems(QList<FileItem> items, FileItem target);
+    // Folders purged, files deleted; only the job whose reply comes last is tracked.
+    static QCoro::Task<> deleteFileItems(QList<FileItem> items);
+    static QCoro::Task<> deleteFileItem(FileItem item);
+    // A new folder `name` in `folder`.
+    static QCoro::Task<> createDirectory(FileItem folder, QString name);
+    // Renames within the item's folder; on bucket storage (s3, swift) a folder is made first and the
+    // old one removed after the move.
+    static QCoro::Task<> renameFileItem(FileItem item, QString newName);
+
+    // Copies local files (paths of the machine rclone runs on) into `target`; tracked only while the
+    // setting showUploadJobs is on.
+    static QCoro::Task<> uploadFiles(FileItem target, QStringList localPaths);
+    // Copies the items into the local folder; tracked only while showDownloadJobs is on.
+    static QCoro::Task<> downloadFiles(QList<FileItem> items, QString localFolder);
+
+    // The folder of a default-folder setting when it is set and is an existing local directory.
+    static std::optional<QString> existingLocalFolder(const QString& setting);
+
+    // The text forms the operations build. A location ("remote:path", also for local roots) names a
+    // folder to reload; a folder fs is what sync/copy and sync/move take ("/home/me", "C:/Users",
+    // "gd:Docs"); a destination path is where an item named `name` lands inside `target`.
+    static QString location(const QString& remote, const QString& path);
+    static QString folderFs(const QString& remote, const QString& path);
+    static QString destinationPath(const FileItem& target, const QString& name);
+    // Why a name cannot name one entry of a folder; empty when it can.
+    static QString nameProblem(const QString& name);
+};
