@@ -143,8 +143,26 @@ QCoro::Task<> JobStatusNotifier::fetchJobStatus()
                 co_return;
             QCoro::Task<> statsUpdate = _deps.stats.fetchJobStatusById(jobId);
             _deps.transferred.fetchTransferredByJob(jobId);
-            // A failed status request counts as not finished: the job is asked again next time.
-            if (status.finished.value_or(false)) {
+            // A failed status request counts as not finished: the job is asked again next time, up to
+            // a limit (a running job's status always carries an empty error text; a failed request's
+            // carries the failure).
+            const bool finished = status.finished.value_or(false);
+            bool lost = false;
+            if (!finished && !status.error.value_or(QString()).isEmpty()) {
+                lost = ++guarded->unansweredPolls[jobId] >= kMaxUnansweredPolls;
+            } else {
+                guarded->unansweredPolls.remove(jobId);
+            }
+            if (lost) {
+                appLogWarning(QStringLiteral("Job %1 no longer answers; it is taken as ended with an error").arg(jobId));
+                co_await std::move(statsUpdate);
+                if (!self)
+                    co_return;
+                if (const JobGroupInfoPtr info = _deps.registry.getJobGroupInfo(API::jobGroup(jobId)))
+                    info->errors = std::max<qint64>(info->errors, 1);
+                guarded->unansweredPolls.remove(jobId);
+                co_await handleJobEnd(jobId);
+            } else if (finished) {
                 // The callback reads the job's final figures from its job group entry; this poll's
                 // statistics, asked after rclone reported the end, must have landed there first.
                 co_await std::move(statsUpdate);

@@ -43,6 +43,10 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kPauseAfterJob{1000};
     static constexpr std::chrono::milliseconds kRemovePathDelay{100};
+    // rclone forgets a job when it restarts (and a minute after the job ended): after this many status
+    // requests in a row that got no status the job is taken as ended with an error, so that it does not
+    // stay "running" in the jobs area, the history and the quit's question for ever.
+    static constexpr int kMaxUnansweredPolls = 10;
 
     struct Dependencies {
         JobStatsByJobIdNotifier& stats;
@@ -87,6 +91,7 @@ private:
         AsyncMutex jobMapLock;
         QList<TrackedJob> jobPathsMap; // in registration order
         QHash<int, OnJobFinished> onJobFinishedMap;
+        QHash<int, int> unansweredPolls;   // status requests in a row that got no status, by job
         TrackedJob* find(int jobId);
     };
 

@@ -301,26 +301,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!_t->jobs.isPolling());
     }
 
-    void jobUnknownToRcloneStaysTracked()
+    void jobUnknownToRcloneEndsWithAnError()
     {
-        // After a restart of rclone, job/status of the old id answers 500 on every call.
+        // After a restart of rclone, job/status of the old id answers 500 on every call. The job must not
+        // stay "running" for ever: after a bounded number of unanswered polls it ends, with an error.
         Finished finished;
         const int id = 987654;
         await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("x")}, {}, JobGroupType::copy, {},
                                          finishing(recordInto(finished, id))));
         const QString failure = QStringLiteral("Failed to get job status. Status Code: 500");
-        QTRY_VERIFY_WITH_TIMEOUT(errorLines().count(failure) >= 3, 10000);
-        QCOMPARE(_t->jobs.trackedJobIds(), QList<int>{id});
-        QVERIFY(_t->jobs.isPolling());
-        QCOMPARE(finished.calls, 0);
-        QVERIFY(_t->jobs.value().isEmpty());
-
-        // Forgotten, the job is not asked for again and the timer stops at the end of the next cycle.
-        await(_t->jobs.removeJobStatusFetch(id));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.calls == 1, 20000);
+        QCOMPARE(errorLines().count(failure), JobStatusNotifier::kMaxUnansweredPolls);
+        QVERIFY(finished.info);
+        QCOMPARE(finished.info->errors, 1);
         QTRY_VERIFY(!_t->jobs.isPolling());
-        QVERIFY(_t->jobs.value().isEmpty());
-        QCOMPARE(finished.calls, 0);
+        QVERIFY(_t->jobs.trackedJobIds().isEmpty());
+        QCOMPARE(_t->jobs.value(), QStringList{QStringLiteral("x")});
+        QVERIFY(!rowOf(_t->stats, id));
         QVERIFY(!CoreStatJobManager::instance().jobs().contains(id));
+        QCOMPARE(finished.calls, 1);
     }
 
     void failingCallbackIsNotCalledAgain()
