@@ -147,8 +147,9 @@ private Q_SLOTS:
         const QJsonObject data = catalogueData(language);
         QCOMPARE(data.value(u"@@locale").toString(), language);
         QCOMPARE(messageKeys(data), messageKeys(english));
-        // The 318 keys of the reference list, and 5 of the connection dialogs' safety messages.
-        QCOMPARE(messageKeys(english).size(), 323);
+        // The 318 keys of the reference list, 5 of the connection dialogs' safety messages and the 2 job
+        // state log messages of failed requests.
+        QCOMPARE(messageKeys(english).size(), 325);
 
         int messagesWithArguments = 0;
         for (const QString& key : messageKeys(english)) {
@@ -186,7 +187,7 @@ private Q_SLOTS:
                 QVERIFY2(placeholders(value.toString()) == required, qPrintable(key));
             }
         }
-        QCOMPARE(messagesWithArguments, 18);
+        QCOMPARE(messagesWithArguments, 20);
     }
 
     void compiledTextsMatchData_data() { dataIsComplete_data(); }
