@@ -1,21 +1,67 @@
 #pragma once
 
+#include "view/jobs/jobs_tab_view.h"
+
 #include <QFrame>
+#include <QList>
 #include <QString>
 
-#include <functional>
+class CustomTabItem;
+class JobsTabViewContent;
+class QHBoxLayout;
+class QScrollArea;
+class QStackedLayout;
+class QToolButton;
 
-// The jobs area below the explorer panes: the frame its transferring, completed and log tabs live in.
-// A double click on a job row will call `onJobDoubleTap` with the job's source and destination remotes.
+// The jobs area below the explorer panes: a strip of tabs over the Transferring, Completed and Log pages.
+// The Log tab is left out while the setting showJobStateLog is off. A double click on a job's row calls
+// `onJobDoubleTap` with the job's source and destination remotes.
 class JobsTabBarView : public QFrame {
     Q_OBJECT
 public:
-    using JobDoubleTap = std::function<void(const QString& srcRemote, const QString& dstRemote)>;
+    using JobDoubleTap = JobsTabView::JobDoubleTap;
+
+    static constexpr int kStripHeight = 32;
+    static constexpr int kTabWidth = 150;
+    static constexpr int kStripReserve = 32;   // kept free beside the tabs
+    static constexpr int kClearButtonBox = 30;
+    static constexpr int kClearIconSize = 20;
 
     explicit JobsTabBarView(JobDoubleTap onJobDoubleTap, QWidget* parent = nullptr);
 
     const JobDoubleTap& onJobDoubleTap() const { return _onJobDoubleTap; }
 
+    int selectedIndex() const { return _selectedIndex; }
+    // Every page, in the strip's order, shown or not.
+    const QList<JobsTabViewContent*>& tabContents() const { return _tabContents; }
+    // The pages that have a tab now.
+    QList<JobsTabViewContent*> visiblePages() const;
+    QList<CustomTabItem*> tabItems() const { return _tabs; }
+    JobsTabViewContent* currentPage() const;
+    QToolButton* clearCompletedButton() const { return _clearCompleted; }
+    QToolButton* clearLogsButton() const { return _clearLogs; }
+    // The width each tab gets in an area this wide with this many tabs.
+    static int tabWidthFor(int availableWidth, int tabCount);
+
+    void selectTab(int index);
+    // Empty the Completed list or the job state log, at once and without asking.
+    void clearCompleted();
+    void clearJobStateLogs();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void rebuild();
+
     JobDoubleTap _onJobDoubleTap;
+    int _selectedIndex = 0;
+    QList<JobsTabViewContent*> _tabContents;
+    QList<CustomTabItem*> _tabs;
+    QScrollArea* _tabScroll;
+    QWidget* _tabStrip;
+    QHBoxLayout* _tabBox;
+    QToolButton* _clearCompleted;
+    QToolButton* _clearLogs;
+    QStackedLayout* _pages;
 };

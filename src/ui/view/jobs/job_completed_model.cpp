@@ -1,0 +1,93 @@
+#include "view/jobs/job_completed_model.h"
+
+#include "l10n/app_localizations.h"
+#include "util/icons.h"
+#include "view/jobs/job_row_cells.h"
+
+namespace {
+constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;
+constexpr Qt::Alignment kLeft = JobsTableColumn::kLeft;
+constexpr Qt::Alignment kRight = JobsTableColumn::kRight;
+constexpr JobRowColumns kShared{JobCompletedModel::expander, JobCompletedModel::job,   JobCompletedModel::source,
+                                JobCompletedModel::destination, JobCompletedModel::jobId, JobCompletedModel::kExpanderSize};
+} // namespace
+
+const QList<JobsTableColumn>& JobCompletedModel::columnSpecs()
+{
+    static const QList<JobsTableColumn> columns{
+        {50, kCentre},  {110, kCentre}, {200, kLeft}, {200, kLeft},   {100, kCentre}, {165, kCentre},
+        {110, kCentre}, {80, kRight},   {90, kRight}, {100, kRight}, {75, kCentre},  {70, kCentre},
+    };
+    return columns;
+}
+
+JobCompletedModel::JobCompletedModel(QObject* parent) : JobsTableModel(columnSpecs(), parent) {}
+
+QString JobCompletedModel::rowKey(const TransferredJobContent& row) const
+{
+    return jobRowKey(row);
+}
+
+QVariant JobCompletedModel::cellData(const TransferredJobContent& row, int column, int role) const
+{
+    if (const std::optional<QVariant> shared = jobRowCell(row, kShared, column, role))
+        return *shared;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case status:
+            return row.displayStatus();
+        case startedAt:
+            return row.getFormattedStartTime();
+        case timeSpent:
+            return row.elapsedTime;
+        case files:
+            return row.getFiles();
+        case size:
+            return row.displaySize();
+        case speed:
+            return row.displaySpeed();
+        default:
+            return {};
+        }
+    case Qt::ToolTipRole:
+        return column == status ? QVariant(row.displayStatus()) : QVariant();
+    case JobsTableRole::buttonGlyph:
+        return column == delete_ && !row.isChild ? QVariant(int(MaterialIcon::delete_)) : QVariant();
+    case JobsTableRole::buttonSize:
+        return kDeleteSize;
+    default:
+        return {};
+    }
+}
+
+QString JobCompletedModel::columnTitle(int column) const
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    switch (column) {
+    case job:
+        return l.job();
+    case source:
+        return l.source();
+    case destination:
+        return l.destination();
+    case status:
+        return l.status();
+    case startedAt:
+        return l.startedAt();
+    case timeSpent:
+        return l.timeSpent();
+    case files:
+        return l.files();
+    case size:
+        return l.size();
+    case speed:
+        return l.speed();
+    case jobId:
+        return l.jobId();
+    case delete_:
+        return l.delete_();
+    default:
+        return QString();
+    }
+}

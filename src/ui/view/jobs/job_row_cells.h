@@ -1,0 +1,64 @@
+#pragma once
+
+#include "view/jobs/job_type_icon.h"
+#include "view/jobs/jobs_table_column.h"
+
+#include <QVariant>
+
+#include <optional>
+
+// Where the Transferring and Completed tables put the cells they share.
+struct JobRowColumns {
+    int expander;
+    int job;
+    int source;
+    int destination;
+    int jobId;
+    int expanderSize;
+};
+
+// A job row, or one of its files, within its table.
+template <typename Row>
+QString jobRowKey(const Row& row)
+{
+    return QString::number(row.jobId) + (row.isChild ? QStringLiteral("/") + row.fileName : QString());
+}
+
+// The cells that job rows and their file rows show alike in both tables: the expander, the kind with its
+// picture, the two locations, the job id, and the row's identity in every column. None for the others.
+template <typename Row>
+std::optional<QVariant> jobRowCell(const Row& row, const JobRowColumns& columns, int column, int role)
+{
+    switch (role) {
+    case JobsTableRole::isChild:
+        return QVariant(row.isChild);
+    case JobsTableRole::jobId:
+        return QVariant(row.jobId);
+    case Qt::DisplayRole:
+        if (column == columns.job || column == columns.jobId) {
+            if (row.isChild)
+                return QVariant();
+            return QVariant(column == columns.job ? row.jobTypeName : QString::number(row.jobId));
+        }
+        if (column == columns.source)
+            return QVariant(row.getSrcRemotePath());
+        if (column == columns.destination)
+            return QVariant(row.getDstRemotePath());
+        return std::nullopt;
+    case Qt::DecorationRole:
+        if (column == columns.job)
+            return row.isChild ? QVariant() : QVariant(getImageForJobType(row.jobTypeName));
+        return std::nullopt;
+    case JobsTableRole::buttonGlyph:
+        if (column == columns.expander)
+            return row.isChild ? QVariant()
+                               : QVariant(int(row.expanded ? JobsGlyph::removeCircleOutline : JobsGlyph::addCircleOutline));
+        return std::nullopt;
+    case JobsTableRole::buttonSize:
+        if (column == columns.expander)
+            return QVariant(columns.expanderSize);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,53 @@
+#include "view/jobs/job_row_text.h"
+
+#include "util/rclone_path.h"
+
+namespace {
+QString withoutLeadingColon(const QString& text)
+{
+    return text.startsWith(QLatin1Char(':')) ? text.mid(1) : text;
+}
+} // namespace
+
+QString displaySpeed(double bytesPerSecond)
+{
+    constexpr double kMega = 1048576.0;
+    constexpr double kKilo = 1024.0;
+    if (bytesPerSecond >= kMega)
+        return QString::number(bytesPerSecond / kMega, 'f', 2) + QStringLiteral(" MB/s");
+    if (bytesPerSecond >= kKilo)
+        return QString::number(bytesPerSecond / kKilo, 'f', 2) + QStringLiteral(" kB/s");
+    return QString::number(bytesPerSecond, 'f', 2) + QStringLiteral(" B/s");
+}
+
+QString pathBaseName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString jobRowSrcRemotePath(const QString& jobTypeName, const QString& srcRemotePath, const QString& fileName,
+                            bool isChild)
+{
+    const QString src = withoutLeadingColon(srcRemotePath);
+    if (!isChild)
+        return src;
+    if (jobTypeName == QLatin1String("Upload"))
+        return pathBaseName(fileName);
+    return removePrefix(src, fileName);
+}
+
+QString jobRowDstRemotePath(const QString& jobTypeName, const QString& dstRemotePath, const QString& fileName,
+                            bool isChild)
+{
+    const QString dst = withoutLeadingColon(dstRemotePath);
+    if (jobTypeName == QLatin1String("Download") || jobTypeName == QLatin1String("Rename"))
+        return isChild ? pathBaseName(dst) : getParentPath(dst);
+    if (!isChild)
+        return dst;
+    if (jobTypeName == QLatin1String("Delete"))
+        return QStringLiteral("(Delete)");
+    if (jobTypeName == QLatin1String("Copy") || jobTypeName == QLatin1String("Move") ||
+        jobTypeName == QLatin1String("Upload"))
+        return QStringLiteral("(New)");
+    return removePrefix(dst, fileName);
+}

@@ -1,0 +1,85 @@
+#include "view/jobs/job_stats_item_content.h"
+
+#include "controller/api.h"
+#include "controller/job_group_registry.h"
+#include "model/job_stats_item_job_id.h"
+#include "util/file_size_formatter.h"
+#include "view/jobs/job_row_text.h"
+
+#include <cmath>
+
+namespace {
+// Far beyond any real transfer, and safely inside qint64 once turned into whole seconds.
+constexpr double kMaxRemainingSeconds = 1e15;
+} // namespace
+
+QString JobStatsItemContent::displayPercentage() const
+{
+    if (size == 0)
+        return QStringLiteral("0%");
+    return QString::number(double(bytes) / double(size) * 100.0, 'f', 1) + QLatin1Char('%');
+}
+
+double JobStatsItemContent::getProgress() const
+{
+    return size == 0 ? 0.0 : double(bytes) / double(size);
+}
+
+QString JobStatsItemContent::getRemainingTime() const
+{
+    double seconds = 0.0;
+    if (size - bytes >= 0 && speed > 0.0)
+        seconds = std::min(std::floor(double(size - bytes) / speed), kMaxRemainingSeconds);
+    return JobGroupRegistry::formatTransferTime(seconds);
+}
+
+QString JobStatsItemContent::receivedSize() const { return FileSizeFormatter::readableFileSize(bytes); }
+
+QString JobStatsItemContent::displaySize() const { return FileSizeFormatter::readableFileSize(size); }
+
+QString JobStatsItemContent::displaySpeed() const { return ::displaySpeed(speed); }
+
+QString JobStatsItemContent::getSrcRemotePath() const
+{
+    return jobRowSrcRemotePath(jobTypeName, srcRemotePath, fileName, isChild);
+}
+
+QString JobStatsItemContent::getDstRemotePath() const
+{
+    return jobRowDstRemotePath(jobTypeName, dstRemotePath, fileName, isChild);
+}
+
+QList<JobStatsItemContent> transferringRows(const QList<JobStatsItemJobId>& stats, const JobGroupRegistry& registry)
+{
+    QList<JobStatsItemContent> rows;
+    for (const JobStatsItemJobId& job : stats) {
+        const QString group = API::jobGroup(int(job.jobId()));
+        if (!registry.getJobGroupVisibility(group).value_or(true))
+            continue;
+        const StatsItem& s = job.stats();
+        JobStatsItemContent row;
+        row.jobId = job.jobId();
+        row.jobTypeName = registry.getJobGroupTypeName(group);
+        row.srcRemotePath = registry.getJobGroupSrcRemotePath(group);
+        row.dstRemotePath = registry.getJobGroupDstRemotePath(group);
+        row.bytes = s.bytes.value_or(0);
+        row.size = s.totalBytes.value_or(0);
+        row.speed = registry.calculateSpeed(group, s);
+        row.expanded = job.expanded();
+        rows.append(row);
+        if (!job.expanded() || !s.transferring)
+            continue;
+        const bool single = s.transferring->size() == 1;
+        for (const TransferringItem& file : *s.transferring) {
+            JobStatsItemContent child = row;
+            child.bytes = file.bytes.value_or(0);
+            child.size = file.size;
+            child.speed = single ? row.speed : file.speed.value_or(0.0);
+            child.fileName = file.name;
+            child.isChild = true;
+            child.expanded = true;
+            rows.append(child);
+        }
+    }
+    return rows;
+}

@@ -1,0 +1,88 @@
+#include "view/jobs/job_transferring_model.h"
+
+#include "l10n/app_localizations.h"
+#include "util/icons.h"
+#include "view/jobs/job_row_cells.h"
+
+namespace {
+constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;
+constexpr Qt::Alignment kLeft = JobsTableColumn::kLeft;
+constexpr Qt::Alignment kRight = JobsTableColumn::kRight;
+constexpr JobRowColumns kShared{JobTransferringModel::expander, JobTransferringModel::job, JobTransferringModel::source,
+                                JobTransferringModel::destination, JobTransferringModel::jobId,
+                                JobTransferringModel::kButtonSize};
+} // namespace
+
+const QList<JobsTableColumn>& JobTransferringModel::columnSpecs()
+{
+    static const QList<JobsTableColumn> columns{
+        {50, kCentre}, {110, kCentre}, {190, kLeft}, {190, kLeft}, {140, kRight}, {90, kRight},
+        {130, kLeft},  {100, kCentre}, {80, kCentre}, {70, kCentre}, {70, kCentre},
+    };
+    return columns;
+}
+
+JobTransferringModel::JobTransferringModel(QObject* parent) : JobsTableModel(columnSpecs(), parent) {}
+
+QString JobTransferringModel::rowKey(const JobStatsItemContent& row) const
+{
+    return jobRowKey(row);
+}
+
+QVariant JobTransferringModel::cellData(const JobStatsItemContent& row, int column, int role) const
+{
+    if (const std::optional<QVariant> shared = jobRowCell(row, kShared, column, role))
+        return *shared;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case receivedSize:
+            return row.receivedSize() + QStringLiteral("/ ") + row.displaySize();
+        case speed:
+            return row.displaySpeed();
+        case percentage:
+            return row.displayPercentage();
+        case timeLeft:
+            return row.getRemainingTime();
+        default:
+            return {};
+        }
+    case JobsTableRole::buttonGlyph:
+        return column == cancel && !row.isChild ? QVariant(int(MaterialIcon::cancel)) : QVariant();
+    case JobsTableRole::buttonSize:
+        return kButtonSize;
+    case JobsTableRole::progress:
+        return column == progress ? QVariant(row.getProgress()) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QString JobTransferringModel::columnTitle(int column) const
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    switch (column) {
+    case job:
+        return l.job();
+    case source:
+        return l.source();
+    case destination:
+        return l.destination();
+    case receivedSize:
+        return l.receivedSize();
+    case speed:
+        return l.speed();
+    case progress:
+        return l.progress();
+    case percentage:
+        return l.percentage();
+    case timeLeft:
+        return l.timeLeft();
+    case jobId:
+        return l.jobId();
+    case cancel:
+        return l.cancel();
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "view/jobs/job_stats_item_content.h"
+#include "view/jobs/jobs_table_model.h"
+
+// The Transferring table: running jobs and, under an expanded job, its files in transfer.
+class JobTransferringModel : public JobsTableModel<JobStatsItemContent> {
+public:
+    enum Column { expander, job, source, destination, receivedSize, speed, progress, percentage, timeLeft, jobId, cancel };
+    static constexpr int kButtonSize = 18;
+
+    static const QList<JobsTableColumn>& columnSpecs();
+
+    explicit JobTransferringModel(QObject* parent = nullptr);
+
+    void setRows(const QList<JobStatsItemContent>& rows) { replaceRows(rows); }
+
+protected:
+    QString rowKey(const JobStatsItemContent& row) const override;
+    QString columnTitle(int column) const override;
+    QVariant cellData(const JobStatsItemContent& row, int column, int role) const override;
+};

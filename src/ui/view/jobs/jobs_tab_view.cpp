@@ -1,0 +1,192 @@
+#include "view/jobs/jobs_tab_view.h"
+
+#include "controller/api.h"
+#include "controller/job_group_registry.h"
+#include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "util/dialog_layer.h"
+#include "util/message_dialog.h"
+#include "view/components/custom_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/jobs/job_completed_model.h"
+#include "view/jobs/job_state_log_model.h"
+#include "view/jobs/job_transferring_model.h"
+#include "view/jobs/jobs_table_view.h"
+#include "view/theme_notifier.h"
+
+#include <QStackedLayout>
+
+JobsTabView::JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent)
+    : QWidget(parent), _index(index), _onJobDoubleTap(std::move(onJobDoubleTap)), _stack(new QStackedLayout(this)),
+      _emptyLabel(new PlainLabel())
+{
+    _emptyLabel->setObjectName(QStringLiteral("jobsEmptyNotice"));
+    _emptyLabel->setAlignment(Qt::AlignCenter);
+    _stack->addWidget(_emptyLabel);
+
+    const StateHolderBase* source = nullptr;
+    if (_index == 0) {
+        _transferringModel = new JobTransferringModel(this);
+        _table = new JobsTableView(_transferringModel, JobTransferringModel::columnSpecs());
+        source = &jobStatsByJobIdProvider();
+    } else if (_index == 1) {
+        _completedModel = new JobCompletedModel(this);
+        _table = new JobsTableView(_completedModel, JobCompletedModel::columnSpecs());
+        source = &coreTransferredJobProvider();
+    } else {
+        _logModel = new JobStateLogModel(this);
+        _table = new JobsTableView(_logModel, JobStateLogModel::columnSpecs());
+        source = &jobStateLogProvider();
+    }
+    _table->setObjectName(QStringLiteral("jobsTable"));
+    _stack->addWidget(_table);
+    connect(_table, &JobsTableView::buttonClicked, this, &JobsTabView::onButtonClicked);
+    connect(_table, &JobsTableView::rowDoubleClicked, this, [this](const QModelIndex& index) {
+        if (_index == 0 || _index == 1)
+            onJobRowDoubleTap(index.data(JobsTableRole::isChild).toBool(), index.data(JobsTableRole::jobId).toLongLong());
+    });
+
+    // A change that the throttle held back is shown once its 400 ms are over.
+    _transferringCatchUp.setSingleShot(true);
+    connect(&_transferringCatchUp, &QTimer::timeout, this, &JobsTabView::rebuildTransferringRows);
+
+    connect(source, &StateHolderBase::changed, this, &JobsTabView::build);
+    connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &JobsTabView::retranslate);
+    watchTheme(this, [this](const AppTheme& t) { _emptyLabel->setLook(t.onSecondary, t.textTheme.bodyMedium); });
+    build();
+}
+
+bool JobsTabView::isShowingTable() const { return _stack->currentWidget() == _table; }
+
+void JobsTabView::build()
+{
+    if (_index == 0)
+        buildTransferring();
+    else if (_index == 1)
+        buildCompleted();
+    else
+        buildLog();
+}
+
+void JobsTabView::showEmpty(const QString& text)
+{
+    _emptyLabel->setText(text);
+    _stack->setCurrentWidget(_emptyLabel);
+}
+
+void JobsTabView::showTable() { _stack->setCurrentWidget(_table); }
+
+void JobsTabView::buildTransferring()
+{
+    if (jobStatsByJobIdProvider().value().isEmpty()) {
+        rebuildTransferringRows();
+        return;
+    }
+    if (_lastTransferringBuild.isValid() && _lastTransferringBuild.elapsed() < kTransferringRebuildMs) {
+        if (!_transferringCatchUp.isActive())
+            _transferringCatchUp.start(int(kTransferringRebuildMs - _lastTransferringBuild.elapsed()));
+        return;
+    }
+    rebuildTransferringRows();
+}
+
+void JobsTabView::rebuildTransferringRows()
+{
+    _transferringCatchUp.stop();
+    const QList<JobStatsItemJobId>& stats = jobStatsByJobIdProvider().value();
+    if (stats.isEmpty()) {
+        _transferringModel->setRows({});
+        showEmpty(AppLocalizations::of().noJobs());
+        return;
+    }
+    _lastTransferringBuild.start();
+    _transferringModel->setRows(transferringRows(stats, JobGroupRegistry::instance()));
+    showTable();
+}
+
+void JobsTabView::buildCompleted()
+{
+    const CoreTransferredNotifier& transferred = coreTransferredJobProvider();
+    if (transferred.value().isEmpty()) {
+        _completedModel->setRows({});
+        showEmpty(AppLocalizations::of().noJobsCompleted());
+        return;
+    }
+    _completedModel->setRows(completedRows(transferred.value(), JobGroupRegistry::instance(),
+                                           [&transferred](qint64 jobId) { return transferred.countErrorsForJob(int(jobId)); }));
+    showTable();
+}
+
+void JobsTabView::buildLog()
+{
+    const QList<JobStateLogItem>& log = jobStateLogProvider().value();
+    _logModel->setRows(log);
+    if (log.isEmpty())
+        showEmpty(AppLocalizations::of().noLogs());
+    else
+        showTable();
+}
+
+void JobsTabView::retranslate()
+{
+    if (_transferringModel)
+        _transferringModel->retranslate();
+    if (_completedModel)
+        _completedModel->retranslate();
+    if (_logModel)
+        _logModel->retranslate();
+    if (!isShowingTable()) {
+        const AppLocalizations& l = AppLocalizations::of();
+        _emptyLabel->setText(_index == 0 ? l.noJobs() : _index == 1 ? l.noJobsCompleted() : l.noLogs());
+    }
+}
+
+void JobsTabView::onButtonClicked(const QModelIndex& index)
+{
+    const qint64 jobId = index.data(JobsTableRole::jobId).toLongLong();
+    if (_transferringModel) {
+        if (index.column() == JobTransferringModel::expander)
+            jobStatsByJobIdProvider().toggleExpand(int(jobId));
+        else if (index.column() == JobTransferringModel::cancel && jobId != 0)
+            showCancellationDialog(jobId);
+    } else if (_completedModel) {
+        if (index.column() == JobCompletedModel::expander)
+            coreTransferredJobProvider().toggleExpand(int(jobId));
+        else if (index.column() == JobCompletedModel::delete_)
+            coreTransferredJobProvider().removeTransferredItem(int(jobId));
+    }
+}
+
+void JobsTabView::onJobRowDoubleTap(bool isChild, qint64 jobId)
+{
+    if (isChild || !_onJobDoubleTap)
+        return;
+    const QString group = API::jobGroup(int(jobId));
+    const JobGroupRegistry& registry = JobGroupRegistry::instance();
+    _onJobDoubleTap(registry.getJobGroupSrcRemote(group).value_or(QString()),
+                    registry.getJobGroupDstRemote(group).value_or(QString()));
+}
+
+ModalDialog* JobsTabView::showCancellationDialog(qint64 jobId)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    auto* cancel = new CustomFilledButton(l.cancel());
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setOnPressed([cancel] { ModalDialog::closeContaining(cancel, false); });
+    auto* proceed = new CustomFilledButton(l.proceed());
+    proceed->setObjectName(QStringLiteral("proceedButton"));
+    proceed->setOnPressed([proceed, jobId] {
+        // Not waited for: the job leaves the table when polling sees it end; a failure is logged there.
+        API::cancelJob(int(jobId));
+        ModalDialog::closeContaining(proceed, true);
+    });
+    auto* dialog = new CustomDialog(CustomDialog::titleRow(l.warning(), false), messageLabel(l.cancellingJobMsg()),
+                                    {cancel, proceed});
+    dialog->setObjectName(QStringLiteral("cancelJobDialog"));
+    dialog->setMaximumWidth(kMessageDialogMaxWidth);
+    return DialogLayer::openIn(this, dialog);
+}

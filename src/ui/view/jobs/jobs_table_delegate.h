@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+struct AppTheme;
+
+// Draws the cells of the jobs tables (rows shaded by position, icon buttons, progress bars, the type icon
+// before its label, text cut with an ellipsis) and turns a click on a cell's icon button into
+// buttonClicked().
+class JobsTableDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kTypeIconSize = 16;
+    static constexpr int kTypeIconGap = 4;
+    static constexpr int kCellPadding = 8;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Even positions shade 50 and odd ones shade 100 of the grey scale; 900 and 800 in the dark theme.
+    static QColor rowColor(int position, bool dark);
+    // Where the icon button of a cell sits.
+    static QRect buttonRect(const QRect& cell, int size);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+Q_SIGNALS:
+    void buttonClicked(const QModelIndex& index);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    QPersistentModelIndex _pressed;
+};

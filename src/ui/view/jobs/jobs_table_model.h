@@ -1,0 +1,145 @@
+#pragma once
+
+#include "view/jobs/jobs_table_column.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+// A flat table model of the jobs area with a fixed set of columns. Its rows are replaced as a whole list
+// but announced to the view as the rows that left, came and changed, matched by a key per row, so that
+// selection and scroll position stay with their rows when the list is rebuilt, as they would not after a
+// model reset.
+template <typename Row>
+class JobsTableModel : public QAbstractTableModel {
+public:
+    explicit JobsTableModel(QList<JobsTableColumn> columns, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), _columns(std::move(columns))
+    {
+    }
+
+    const QList<JobsTableColumn>& columns() const { return _columns; }
+    const QList<Row>& rows() const { return _rows; }
+    const Row& rowAt(int row) const { return _rows.at(row); }
+
+    // The column titles (and texts of the catalogue in cells) follow the interface language.
+    virtual void retranslate() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, int(_columns.size()) - 1); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(_columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const final
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(_columns.at(index.column()).alignment);
+        return cellData(_rows.at(index.row()), index.column(), role);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= _columns.size())
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(_columns.at(section).alignment);
+        return role == Qt::DisplayRole ? QVariant(columnTitle(section)) : QVariant();
+    }
+
+protected:
+    // The identity of a row within the list; rows with equal keys are told apart by their order.
+    virtual QString rowKey(const Row& row) const = 0;
+    virtual QString columnTitle(int column) const = 0;
+    virtual QVariant cellData(const Row& row, int column, int role) const = 0;
+
+    void replaceRows(const QList<Row>& next)
+    {
+        const QStringList nextKeys = keysOf(next);
+        int changedFirst = -1;
+        int changedLast = -1;
+        int i = 0;
+        for (qsizetype n = 0; n < next.size(); ++n) {
+            if (i < _rows.size() && _keys.at(i) != nextKeys.at(n)) {
+                const qsizetype later = _keys.indexOf(nextKeys.at(n), i + 1);
+                if (later >= 0) {
+                    // The rows before the match have left.
+                    beginRemoveRows(QModelIndex(), i, int(later) - 1);
+                    _rows.remove(i, later - i);
+                    _keys.remove(i, later - i);
+                    endRemoveRows();
+                } else {
+                    beginInsertRows(QModelIndex(), i, i);
+                    _rows.insert(i, next.at(n));
+                    _keys.insert(i, nextKeys.at(n));
+                    endInsertRows();
+                    ++i;
+                    continue;
+                }
+            }
+            if (i < _rows.size()) {
+                if (!(_rows.at(i) == next.at(n))) {
+                    _rows[i] = next.at(n);
+                    changedFirst = changedFirst < 0 ? i : changedFirst;
+                    changedLast = i;
+                }
+            } else {
+                beginInsertRows(QModelIndex(), i, i);
+                _rows.append(next.at(n));
+                _keys.append(nextKeys.at(n));
+                endInsertRows();
+            }
+            ++i;
+        }
+        if (i < _rows.size()) {
+            beginRemoveRows(QModelIndex(), i, int(_rows.size()) - 1);
+            _rows.remove(i, _rows.size() - i);
+            _keys.remove(i, _keys.size() - i);
+            endRemoveRows();
+        }
+        if (changedFirst >= 0)
+            Q_EMIT dataChanged(index(changedFirst, 0), index(changedLast, columnCount() - 1));
+    }
+
+    // The same rows in another order (a sort): persistent indexes, and so the selection, move with them.
+    void reorderRows(const QList<Row>& next)
+    {
+        const QStringList nextKeys = keysOf(next);
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QHash<QString, int> newRowOf;
+        for (int r = 0; r < nextKeys.size(); ++r)
+            newRowOf.insert(nextKeys.at(r), r);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before) {
+            const int row = newRowOf.value(_keys.value(index.row()), -1);
+            after.append(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
+        }
+        _rows = next;
+        _keys = nextKeys;
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    QStringList keysOf(const QList<Row>& rows) const
+    {
+        QStringList keys;
+        keys.reserve(rows.size());
+        QHash<QString, int> seen;
+        for (const Row& row : rows) {
+            const QString key = rowKey(row);
+            keys.append(key + QLatin1Char('#') + QString::number(seen[key]++));
+        }
+        return keys;
+    }
+
+    QList<JobsTableColumn> _columns;
+    QList<Row> _rows;
+    QStringList _keys;
+};

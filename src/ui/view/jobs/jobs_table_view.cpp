@@ -1,0 +1,149 @@
+#include "view/jobs/jobs_table_view.h"
+
+#include "view/jobs/jobs_table_delegate.h"
+#include "view/theme_notifier.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QToolTip>
+
+JobsTableView::JobsTableView(QAbstractItemModel* model, const QList<JobsTableColumn>& columns, QWidget* parent)
+    : QTableView(parent), _delegate(new JobsTableDelegate(this)), _columns(columns)
+{
+    setModel(model);
+    setItemDelegate(_delegate);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+
+    QHeaderView* rowsHeader = verticalHeader();
+    rowsHeader->hide();
+    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowsHeader->setMinimumSectionSize(kRowHeight);
+    rowsHeader->setDefaultSectionSize(kRowHeight);
+
+    QHeaderView* header = horizontalHeader();
+    header->setHighlightSections(false);
+    header->setDefaultSectionSize(kDefaultColumnWidth);
+    header->setMinimumSectionSize(20);
+    header->setFixedHeight(kRowHeight);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsClickable(false);
+    for (int c = 0; c < _columns.size(); ++c) {
+        const JobsTableColumn& column = _columns.at(c);
+        if (column.width > 0)
+            header->resizeSection(c, column.width);
+        else if (column.width == JobsTableColumn::kStretch && c == _columns.size() - 1)
+            header->setStretchLastSection(true);
+        if (column.sortable) {
+            header->setSectionsClickable(true);
+            header->setSortIndicatorShown(true);
+            _sortSection = c;
+            header->setSortIndicator(c, _sortOrder);
+        }
+    }
+    // The header turns the indicator round on every click; only sortable columns keep it and sort.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int section, Qt::SortOrder order) {
+        if (section >= 0 && section < _columns.size() && _columns.at(section).sortable) {
+            _sortSection = section;
+            _sortOrder = order;
+            this->model()->sort(section, order);
+            return;
+        }
+        const QSignalBlocker blocker(header);
+        header->setSortIndicator(_sortSection, _sortOrder);
+    });
+
+    connect(_delegate, &JobsTableDelegate::buttonClicked, this, &JobsTableView::buttonClicked);
+    connect(this, &QAbstractItemView::doubleClicked, this, &JobsTableView::rowDoubleClicked);
+
+    _toolTipTimer.setSingleShot(true);
+    _toolTipTimer.setInterval(kToolTipDelayMs);
+    connect(&_toolTipTimer, &QTimer::timeout, this, &JobsTableView::showPendingToolTip);
+
+    watchTheme(this, [this](const AppTheme&) { applyTheme(); });
+}
+
+void JobsTableView::applyTheme()
+{
+    const AppTheme& t = currentTheme();
+    setFont(t.font(13));
+    horizontalHeader()->setFont(t.font(13, QFont::Bold));
+    setStyleSheet(QStringLiteral("QTableView { background: %1; border: none; }"
+                                 "QHeaderView { background: %1; border: none; }"
+                                 "QHeaderView::section { background: %1; color: %2; border: none;"
+                                 " border-bottom: 1px solid %3; padding: 0 8px; }")
+                      .arg(t.surface.name(), t.onSecondary.name(), t.divider.name(QColor::HexArgb)));
+    viewport()->update();
+}
+
+QString JobsTableView::pendingToolTip() const
+{
+    return _toolTipTimer.isActive() ? _toolTipIndex.data(Qt::ToolTipRole).toString() : QString();
+}
+
+void JobsTableView::showPendingToolTip()
+{
+    const QString text = _toolTipIndex.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty())
+        return;
+    QToolTip::showText(viewport()->mapToGlobal(_toolTipPos), text, viewport(), visualRect(_toolTipIndex));
+}
+
+bool JobsTableView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        // Tooltips wait for their own, longer delay.
+        return true;
+    case QEvent::MouseMove: {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = indexAt(pos);
+        if (index != _toolTipIndex) {
+            QToolTip::hideText();
+            _toolTipIndex = index;
+            _toolTipTimer.stop();
+        }
+        _toolTipPos = pos;
+        if (!index.data(Qt::ToolTipRole).toString().isEmpty() && !_toolTipTimer.isActive() && !QToolTip::isVisible())
+            _toolTipTimer.start();
+        const QVariant glyph = index.data(JobsTableRole::buttonGlyph);
+        const bool onButton = glyph.isValid() && JobsTableDelegate::buttonRect(visualRect(index),
+                                                                                index.data(JobsTableRole::buttonSize).toInt())
+                                                     .contains(pos);
+        viewport()->setCursor(onButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        break;
+    }
+    case QEvent::Leave:
+        _toolTipTimer.stop();
+        _toolTipIndex = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void JobsTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        const QString text = currentIndex().data(Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}

@@ -1,0 +1,110 @@
+#include "view/jobs/transferred_job_content.h"
+
+#include "controller/api.h"
+#include "controller/job_group_registry.h"
+#include "controller/provider/transferred_job.h"
+#include "util/file_size_formatter.h"
+#include "view/jobs/job_row_text.h"
+
+namespace {
+// The item's size over its transfer time, taken to the millisecond; 0 without a usable time.
+double itemSpeed(const TransferredItem& item)
+{
+    const auto started = item.startedAt ? isoDateTimeToMicros(*item.startedAt) : std::nullopt;
+    const auto completed = item.completedAt ? isoDateTimeToMicros(*item.completedAt) : std::nullopt;
+    if (!started || !completed)
+        return 0.0;
+    const qint64 millis = (*completed - *started) / 1000;
+    if (millis <= 0)
+        return 0.0;
+    return double(item.size.value_or(0)) / (double(millis) / 1000.0);
+}
+} // namespace
+
+QString TransferredJobContent::displaySize() const
+{
+    const qint64 value = isChild ? bytes : totalBytes;
+    return value == 0 ? QStringLiteral("0") : FileSizeFormatter::readableFileSize(value);
+}
+
+QString TransferredJobContent::displaySpeed() const { return ::displaySpeed(speed); }
+
+QString TransferredJobContent::getFiles() const
+{
+    if (transfers == 0 && totalTransfers == 0)
+        return QStringLiteral("-");
+    return QStringLiteral("%1/%2").arg(transfers).arg(totalTransfers);
+}
+
+QString TransferredJobContent::getFormattedStartTime() const
+{
+    return startTime.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+QString TransferredJobContent::getSrcRemotePath() const
+{
+    return jobRowSrcRemotePath(jobTypeName, srcRemotePath, fileName, isChild);
+}
+
+QString TransferredJobContent::getDstRemotePath() const
+{
+    return jobRowDstRemotePath(jobTypeName, dstRemotePath, fileName, isChild);
+}
+
+QString TransferredJobContent::displayStatus() const
+{
+    if (isChild)
+        return error.isEmpty() ? QStringLiteral("Success") : error;
+    if (failedItems > 0)
+        return QStringLiteral("Error");
+    if (!groupErrors)
+        return QStringLiteral("N/A");
+    // rclone also counts errors that no listed transfer carries (a failed delete or listing in a sync).
+    return *groupErrors > 0 ? QStringLiteral("Error") : QStringLiteral("Success");
+}
+
+QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry,
+                                           const std::function<int(qint64 jobId)>& countErrorsForJob)
+{
+    QList<TransferredJobContent> rows;
+    for (const TransferredJob& job : jobs) {
+        const QString group = API::jobGroup(int(job.jobId));
+        const JobGroupInfoPtr info = registry.getJobGroupInfo(group);
+        if (info && !info->jobGroupVisible)
+            continue;
+        TransferredJobContent row;
+        row.jobId = job.jobId;
+        row.jobTypeName = registry.getJobGroupTypeName(group);
+        row.srcRemotePath = registry.getJobGroupSrcRemotePath(group);
+        row.dstRemotePath = registry.getJobGroupDstRemotePath(group);
+        row.elapsedTime = registry.getJobGroupTransferTime(group);
+        if (info) {
+            row.totalBytes = info->totalBytes;
+            row.startTime = info->startTime;
+            row.speed = info->transferTime > 0.0 ? double(info->totalBytes) / info->transferTime : 0.0;
+            row.totalTransfers = info->totalTransfers;
+            row.transfers = info->transfers;
+            row.groupErrors = info->errors;
+        }
+        row.expanded = job.expanded;
+        row.failedItems = countErrorsForJob(job.jobId);
+        rows.append(row);
+        if (!job.expanded)
+            continue;
+        for (const TransferredItem& item : job.items) {
+            TransferredJobContent child = row;
+            child.bytes = item.bytes.value_or(0);
+            child.elapsedTime = item.getTransferTime();
+            child.speed = itemSpeed(item);
+            child.error = item.error.value_or(QString());
+            child.fileName = item.name.value_or(QString());
+            child.isChild = true;
+            child.expanded = false;
+            child.totalTransfers = child.transfers = item.checked.value_or(false) ? 0 : 1;
+            child.failedItems = 0;
+            child.groupErrors.reset();
+            rows.append(child);
+        }
+    }
+    return rows;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class JobGroupRegistry;
+struct TransferredJob;
+
+// One row of the Completed table: a job with finished transfers, or one of its transfers or checks
+// (a child row).
+struct TransferredJobContent {
+    qint64 jobId = 0;
+    QString jobTypeName;
+    QString srcRemotePath;
+    QString dstRemotePath;
+    qint64 bytes = 0;
+    qint64 totalBytes = 0;
+    QDateTime startTime;
+    QString elapsedTime;
+    double speed = 0.0;   // bytes per second
+    QString error;
+    QString fileName;
+    bool isChild = false;
+    bool expanded = false;
+    qint64 totalTransfers = 0;
+    qint64 transfers = 0;
+    // Job rows: the job's transfers that failed, and the errors rclone's statistics counted for the job
+    // (absent without a job group entry).
+    int failedItems = 0;
+    std::optional<qint64> groupErrors;
+
+    // A child row's bytes, a job row's total; "0" for nothing.
+    QString displaySize() const;
+    QString displaySpeed() const;
+    // "-" when nothing was to be transferred, else done/total.
+    QString getFiles() const;
+    QString getFormattedStartTime() const;
+    QString getSrcRemotePath() const;
+    QString getDstRemotePath() const;
+    // "Success" or "Error" (on a file's row its error text); "N/A" for a job the registry does not know.
+    QString displayStatus() const;
+
+    bool operator==(const TransferredJobContent&) const = default;
+};
+
+// The rows of the transferred list in its order: per job that the registry does not hide, its row and,
+// when expanded, one row per item in rclone's order. `countErrorsForJob` gives a job's failed items.
+QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry,
+                                           const std::function<int(qint64 jobId)>& countErrorsForJob);

@@ -1,0 +1,484 @@
+#include "ui_test_env.h"
+
+#include "controller/job_group_registry.h"
+#include "controller/provider/job_state_log.h"
+#include "controller/provider/transferred_job.h"
+#include "model/job_stats_item_job_id.h"
+#include "util/font_util.h"
+#include "view/jobs/job_completed_model.h"
+#include "view/jobs/job_row_text.h"
+#include "view/jobs/job_state_log_model.h"
+#include "view/jobs/job_stats_item_content.h"
+#include "view/jobs/job_transferring_model.h"
+#include "view/jobs/job_type_icon.h"
+#include "view/jobs/jobs_table_delegate.h"
+#include "view/jobs/transferred_job_content.h"
+
+#include <QAbstractItemModelTester>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace vantyx::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A registry whose speed calculators run on a clock the test moves.
+struct Registry {
+    std::chrono::milliseconds now{0};
+    JobGroupRegistry registry{[this] { return now; }};
+
+    void add(int jobId, JobGroupType type, const QString& srcRemote, const QString& srcPath, const QString& dstRemote,
+             const QString& dstPath, bool visible = true)
+    {
+        await(registry.addJobGroupInfo(QStringLiteral("job/%1").arg(jobId), type, srcRemote, srcPath, dstRemote,
+                                       dstPath, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), visible));
+    }
+    JobGroupInfoPtr info(int jobId) const { return registry.getJobGroupInfo(QStringLiteral("job/%1").arg(jobId)); }
+};
+
+TransferringItem file(const QString& name, qint64 size, qint64 bytes, double speed)
+{
+    TransferringItem f;
+    f.name = name;
+    f.size = size;
+    f.bytes = bytes;
+    f.speed = speed;
+    return f;
+}
+
+StatsItem stats(qint64 bytes, qint64 total, QList<TransferringItem> files)
+{
+    StatsItem s;
+    s.bytes = bytes;
+    s.totalBytes = total;
+    s.transferring = std::move(files);
+    return s;
+}
+
+TransferredItem done(const QString& name, qint64 size, const QString& error, bool checked,
+                     const QString& started = QStringLiteral("2024-05-06T07:08:09.000000000Z"),
+                     const QString& completed = QStringLiteral("2024-05-06T07:08:11.500000000Z"))
+{
+    TransferredItem t;
+    t.name = name;
+    t.size = size;
+    t.bytes = checked ? 0 : size;
+    t.error = error;
+    t.checked = checked;
+    t.startedAt = started;
+    t.completedAt = completed;
+    return t;
+}
+
+QStringList column(const QAbstractItemModel& model, int column, int role = Qt::DisplayRole)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        out.append(model.index(r, column).data(role).toString());
+    return out;
+}
+
+QImage glyphImage(MaterialIcon glyph)
+{
+    QImage img(48, 48, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setFont(materialIconFont(40));
+    p.setPen(Qt::black);
+    p.drawText(img.rect(), Qt::AlignCenter, QString(QChar(char16_t(glyph))));
+    return img;
+}
+
+QImage nameImage(const QString& name)
+{
+    QImage img(48, 48, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setFont(materialIconFont(40));
+    p.setPen(Qt::black);
+    p.drawText(img.rect(), Qt::AlignCenter, name);
+    return img;
+}
+
+JobStateLogItem logLine(int second, const QString& jobType, OperationStatus status, const QString& details)
+{
+    return {QDateTime(QDate(2024, 5, 6), QTime(7, 8, second, 250)),
+            status == OperationStatus::success ? QStringLiteral("INFO") : QStringLiteral("ERROR"), jobType, status,
+            details};
+}
+
+} // namespace
+
+// The rows of the jobs tables: what each cell shows, and models that keep their rows' identity.
+class TestJobsRows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void figures_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<QString>("percentage");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<QString>("shownSpeed");
+        QTest::newRow("nothing to move") << qint64(0) << qint64(0) << 0.0 << "0%" << 0.0 << "00:00:00" << "0.00 B/s";
+        QTest::newRow("a third") << qint64(1) << qint64(3) << 1.0 << "33.3%" << 1.0 / 3 << "00:00:02" << "1.00 B/s";
+        QTest::newRow("kB/s, fraction of a second left is dropped")
+            << qint64(1000) << qint64(4096) << 2048.0 << "24.4%" << 1000.0 / 4096 << "00:00:01" << "2.00 kB/s";
+        QTest::newRow("hours are not wrapped")
+            << qint64(0) << qint64(100LL * 3600 * 1048576) << 1048576.0 << "0.0%" << 0.0 << "100:00:00" << "1.00 MB/s";
+        QTest::newRow("more done than announced") << qint64(10) << qint64(5) << 5.0 << "200.0%" << 2.0 << "00:00:00"
+                                                  << "5.00 B/s";
+        QTest::newRow("a crawl far below a byte a second")
+            << qint64(0) << qint64(1LL << 40) << 1e-300 << "0.0%" << 0.0 << "277777777777:46:40" << "0.00 B/s";
+    }
+    void figures()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, size);
+        QFETCH(double, speed);
+        JobStatsItemContent row;
+        row.bytes = bytes;
+        row.size = size;
+        row.speed = speed;
+        QTEST(row.displayPercentage(), "percentage");
+        QFETCH(double, progress);
+        QCOMPARE(row.getProgress(), progress);
+        QTEST(row.getRemainingTime(), "remaining");
+        QTEST(row.displaySpeed(), "shownSpeed");
+    }
+
+    void locations_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("dst");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("jobSrc");
+        QTest::addColumn<QString>("jobDst");
+        QTest::addColumn<QString>("childSrc");
+        QTest::addColumn<QString>("childDst");
+        QTest::newRow("copy between remotes")
+            << "Copy" << "gdrive:photos" << "box:backup" << "2024/a.jpg" << "gdrive:photos" << "box:backup"
+            << "2024/a.jpg" << "(New)";
+        QTest::newRow("download to a local folder")
+            << "Download" << "gdrive:docs/report.pdf" << ":/home/me/Downloads/report.pdf" << "report.pdf"
+            << "gdrive:docs/report.pdf" << "/home/me/Downloads" << "report.pdf" << "report.pdf";
+        QTest::newRow("upload from a local folder")
+            << "Upload" << ":/home/me/pics/cat.png" << "gdrive:pics" << "/home/me/pics/cat.png"
+            << "/home/me/pics/cat.png" << "gdrive:pics" << "cat.png" << "(New)";
+        QTest::newRow("delete") << "Delete" << "gdrive:old" << "gdrive:old" << "old/x.txt" << "gdrive:old"
+                                << "gdrive:old" << "x.txt" << "(Delete)";
+        QTest::newRow("rename") << "Rename" << "gdrive:a/b.txt" << "gdrive:a/c.txt" << "a/b.txt" << "gdrive:a/b.txt"
+                                << "gdrive:a" << "" << "c.txt";
+        QTest::newRow("sync names its files under the destination")
+            << "Sync" << "/data/src" << "box:dst" << "dst/sub/f.txt" << "/data/src" << "box:dst" << "dst/sub/f.txt"
+            << "sub/f.txt";
+        QTest::newRow("file below the source folder")
+            << "Move" << "local:/data/src" << "mem:x" << "/data/src/deep/f" << "local:/data/src" << "mem:x" << "deep/f"
+            << "(New)";
+    }
+    void locations()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, src);
+        QFETCH(QString, dst);
+        QFETCH(QString, fileName);
+        for (bool isChild : {false, true}) {
+            JobStatsItemContent transferring;
+            transferring.jobTypeName = type;
+            transferring.srcRemotePath = src;
+            transferring.dstRemotePath = dst;
+            transferring.fileName = isChild ? fileName : QString();
+            transferring.isChild = isChild;
+            TransferredJobContent completed;
+            completed.jobTypeName = type;
+            completed.srcRemotePath = src;
+            completed.dstRemotePath = dst;
+            completed.fileName = transferring.fileName;
+            completed.isChild = isChild;
+            QTEST(transferring.getSrcRemotePath(), isChild ? "childSrc" : "jobSrc");
+            QTEST(transferring.getDstRemotePath(), isChild ? "childDst" : "jobDst");
+            QCOMPARE(completed.getSrcRemotePath(), transferring.getSrcRemotePath());
+            QCOMPARE(completed.getDstRemotePath(), transferring.getDstRemotePath());
+        }
+    }
+
+    void transferringRowsFollowTheStatistics()
+    {
+        Registry r;
+        r.add(1, JobGroupType::copy, QStringLiteral("local"), QStringLiteral("/src"), QStringLiteral("mem"),
+              QStringLiteral("dst"));
+        r.add(2, JobGroupType::sync, QStringLiteral("mem"), QStringLiteral("a"), QStringLiteral("mem"),
+              QStringLiteral("b"), false);
+        r.add(3, JobGroupType::download, QStringLiteral("mem"), QStringLiteral("f.bin"), QString(),
+              QStringLiteral("/home/me/f.bin"));
+        const QList<JobStatsItemJobId> list{
+            {1, stats(300, 1000, {file("a", 500, 200, 40.0), file("b", 500, 100, 60.0)}), true},
+            {2, stats(1, 2, {file("hidden", 2, 1, 1.0)}), true},
+            {3, stats(10, 100, {file("f.bin", 100, 10, 77.0)}), true},
+            {4, stats(5, 10, {}), false},   // no registry entry: shown, with what the registry answers
+        };
+        const QList<JobStatsItemContent> rows = transferringRows(list, r.registry);
+        QStringList shape;
+        for (const JobStatsItemContent& row : rows)
+            shape.append(QStringLiteral("%1%2").arg(row.jobId).arg(row.isChild ? QStringLiteral("/") + row.fileName : QString()));
+        QCOMPARE(shape, (QStringList{"1", "1/a", "1/b", "3", "3/f.bin", "4"}));
+
+        QCOMPARE(rows[0].jobTypeName, QStringLiteral("Copy"));
+        QCOMPARE(rows[0].srcRemotePath, QStringLiteral("local:/src"));
+        QCOMPARE(rows[0].dstRemotePath, QStringLiteral("mem:dst"));
+        QCOMPARE(rows[0].bytes, 300);
+        QCOMPARE(rows[0].size, 1000);
+        QVERIFY(rows[0].expanded);
+        // Several files: each its own speed; the job's is the smoothed one (still warming up here).
+        QCOMPARE(rows[0].speed, 0.0);
+        QCOMPARE(rows[1].speed, 40.0);
+        QCOMPARE(rows[2].speed, 60.0);
+        QCOMPARE(rows[1].bytes, 200);
+        QCOMPARE(rows[1].size, 500);
+        QVERIFY(rows[1].expanded);
+        // One file in transfer: the job and the file show rclone's speed of it.
+        QCOMPARE(rows[3].speed, 77.0);
+        QCOMPARE(rows[4].speed, 77.0);
+        QCOMPARE(rows[3].getDstRemotePath(), QStringLiteral("/home/me"));
+        QCOMPARE(rows[4].getDstRemotePath(), QStringLiteral("f.bin"));
+        QCOMPARE(rows[5].jobTypeName, QStringLiteral("None"));
+        QVERIFY(!rows[5].expanded);
+
+        // The rebuilds feed the job's smoothed speed.
+        for (int second = 4; second <= 6; ++second) {
+            r.now = std::chrono::seconds(second);
+            transferringRows({{1, stats(300 + (second - 4) * 1000, 10000, {file("a", 1, 0, 0), file("b", 1, 0, 0)}), false}},
+                             r.registry);
+        }
+        const QList<JobStatsItemContent> later =
+            transferringRows({{1, stats(2300, 10000, {file("a", 1, 0, 0), file("b", 1, 0, 0)}), false}}, r.registry);
+        QVERIFY2(later[0].speed > 0, qPrintable(QString::number(later[0].speed)));
+        QCOMPARE(later.size(), 1);
+    }
+
+    void completedRowsAndStatus()
+    {
+        Registry r;
+        r.add(7, JobGroupType::copy, QStringLiteral("local"), QStringLiteral("/src"), QStringLiteral("mem"),
+              QStringLiteral("dst"));
+        JobGroupInfoPtr info = r.info(7);
+        info->totalBytes = 3 * 1048576;
+        info->transferTime = 2.0;
+        info->transfers = 1;
+        info->totalTransfers = 2;
+        r.add(8, JobGroupType::sync, QStringLiteral("mem"), QStringLiteral("a"), QStringLiteral("mem"),
+              QStringLiteral("b"), false);
+        r.add(9, JobGroupType::copy, QStringLiteral("mem"), QStringLiteral("a"), QStringLiteral("mem"),
+              QStringLiteral("b"));
+        r.info(9)->errors = 2;   // rclone counted errors that no listed item carries
+        r.add(10, JobGroupType::copy, QStringLiteral("mem"), QString(), QStringLiteral("mem"), QString());
+
+        const QList<TransferredJob> list{
+            {7,
+             {done(QStringLiteral("ok.bin"), 5 * 1048576, QString(), false),
+              done(QStringLiteral("bad.bin"), 10, QStringLiteral("mkdir /x: not a directory"), false),
+              done(QStringLiteral("same.txt"), 4, QString(), true)},
+             info,
+             true},
+            {8, {done(QStringLiteral("hidden"), 1, QString(), false)}, r.info(8), true},
+            {9, {done(QStringLiteral("c"), 1, QString(), false)}, r.info(9), false},
+            {10, {done(QStringLiteral("d"), 0, QString(), false)}, r.info(10), false},
+            {11, {done(QStringLiteral("e"), 1, QString(), false)}, nullptr, false},
+        };
+        auto errorsOf = [&list](qint64 jobId) {
+            for (const TransferredJob& job : list) {
+                if (job.jobId == jobId)
+                    return int(std::count_if(job.items.begin(), job.items.end(), [](const TransferredItem& i) {
+                        return !i.error.value_or(QString()).isEmpty();
+                    }));
+            }
+            return 0;
+        };
+        const QList<TransferredJobContent> rows = completedRows(list, r.registry, errorsOf);
+        QStringList status;
+        QStringList files;
+        QStringList sizes;
+        for (const TransferredJobContent& row : rows) {
+            status.append(row.displayStatus());
+            files.append(row.getFiles());
+            sizes.append(row.displaySize());
+        }
+        QCOMPARE(status, (QStringList{"Error", "Success", "mkdir /x: not a directory", "Success", "Error", "Success",
+                                      "N/A"}));
+        QCOMPARE(files, (QStringList{"1/2", "1/1", "1/1", "-", "-", "-", "-"}));
+        QCOMPARE(sizes, (QStringList{"3 MB", "5 MB", "10 B", "0", "0", "0", "0"}));
+        QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
+        QCOMPARE(rows[3].getFormattedStartTime(), rows[0].getFormattedStartTime());
+        QCOMPARE(rows[0].elapsedTime, QStringLiteral("00:00:02"));
+        QCOMPARE(rows[1].elapsedTime, QStringLiteral("00:00:02"));
+        QCOMPARE(rows[0].displaySpeed(), QStringLiteral("1.50 MB/s"));
+        // 5 MiB in 2.5 s.
+        QCOMPARE(rows[1].displaySpeed(), QStringLiteral("2.00 MB/s"));
+        QCOMPARE(rows[0].getSrcRemotePath(), QStringLiteral("local:/src"));
+        QCOMPARE(rows[1].getDstRemotePath(), QStringLiteral("(New)"));
+        QCOMPARE(rows[4].displaySpeed(), QStringLiteral("0.00 B/s"));
+    }
+
+    void transferringModelCells()
+    {
+        JobTransferringModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        JobStatsItemContent job{42, QStringLiteral("Move"), QStringLiteral("mem:a"), QStringLiteral("mem:b"), 512, 2048,
+                                1536.0, QString(), false, true};
+        JobStatsItemContent child = job;
+        child.isChild = true;
+        child.fileName = QStringLiteral("a/x.bin");
+        model.setRows({job, child});
+        QCOMPARE(model.columnCount(), 11);
+        QCOMPARE(model.headerData(JobTransferringModel::receivedSize, Qt::Horizontal).toString(),
+                 QStringLiteral("Received Size"));
+        QCOMPARE(model.headerData(JobTransferringModel::expander, Qt::Horizontal).toString(), QString());
+        QCOMPARE(column(model, JobTransferringModel::job), (QStringList{"Move", ""}));
+        QCOMPARE(column(model, JobTransferringModel::receivedSize), (QStringList{"512 B/ 2 KB", "512 B/ 2 KB"}));
+        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{"1.50 kB/s", "1.50 kB/s"}));
+        QCOMPARE(column(model, JobTransferringModel::percentage), (QStringList{"25.0%", "25.0%"}));
+        QCOMPARE(column(model, JobTransferringModel::timeLeft), (QStringList{"00:00:01", "00:00:01"}));
+        QCOMPARE(column(model, JobTransferringModel::jobId), (QStringList{"42", ""}));
+        QCOMPARE(column(model, JobTransferringModel::destination), (QStringList{"mem:b", "(New)"}));
+        QCOMPARE(model.index(0, JobTransferringModel::progress).data(JobsTableRole::progress).toDouble(), 0.25);
+        QCOMPARE(model.index(0, JobTransferringModel::expander).data(JobsTableRole::buttonGlyph).toInt(),
+                 int(JobsGlyph::removeCircleOutline));
+        QCOMPARE(model.index(0, JobTransferringModel::cancel).data(JobsTableRole::buttonGlyph).toInt(),
+                 int(MaterialIcon::cancel));
+        QVERIFY(!model.index(1, JobTransferringModel::expander).data(JobsTableRole::buttonGlyph).isValid());
+        QVERIFY(!model.index(1, JobTransferringModel::cancel).data(JobsTableRole::buttonGlyph).isValid());
+        QVERIFY(!model.index(0, JobTransferringModel::job).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(model.index(1, JobTransferringModel::job).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(Qt::Alignment(model.index(0, JobTransferringModel::speed).data(Qt::TextAlignmentRole).toInt()),
+                 Qt::AlignRight | Qt::AlignVCenter);
+        job.expanded = false;
+        model.setRows({job});
+        QCOMPARE(model.index(0, JobTransferringModel::expander).data(JobsTableRole::buttonGlyph).toInt(),
+                 int(JobsGlyph::addCircleOutline));
+    }
+
+    // A rebuild announces only what changed, so a selected row stays selected wherever it moves.
+    void rebuildsKeepTheSelectedRow()
+    {
+        JobCompletedModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QItemSelectionModel selection(&model);
+        auto row = [](qint64 id, const QString& file = QString()) {
+            TransferredJobContent r;
+            r.jobId = id;
+            r.fileName = file;
+            r.isChild = !file.isEmpty();
+            return r;
+        };
+        model.setRows({row(3), row(2), row(2, "a"), row(2, "b"), row(1)});
+        selection.select(model.index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QPersistentModelIndex selected = model.index(3, 0);
+
+        TransferredJobContent changed = row(2, "b");
+        changed.bytes = 99;
+        // A new job in front, job 3 gone, a file added before the selected one, job 1 unchanged.
+        model.setRows({row(4), row(2), row(2, "a"), row(2, "a2"), changed, row(1)});
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(selected.row(), 4);
+        QVERIFY(selection.isRowSelected(4));
+        QCOMPARE(model.rowAt(4).bytes, 99);
+        QCOMPARE(selection.selectedRows().size(), 1);
+
+        // Equal names stay apart by their order; removing everything empties the model.
+        model.setRows({row(4), row(4, "same"), row(4, "same")});
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(!selected.isValid());
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void logModel()
+    {
+        JobStateLogModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QItemSelectionModel selection(&model);
+        const QList<JobStateLogItem> log{
+            logLine(3, QStringLiteral("Mount"), OperationStatus::exception, QStringLiteral("connection refused")),
+            logLine(2, QStringLiteral("Copy"), OperationStatus::failed, QStringLiteral("Status Code: 500")),
+            logLine(1, QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("{\"jobid\":5}")),
+        };
+        model.setRows(log);
+        QCOMPARE(model.sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(column(model, JobStateLogModel::time),
+                 (QStringList{"2024-05-06 07:08:03.250", "2024-05-06 07:08:02.250", "2024-05-06 07:08:01.250"}));
+        QCOMPARE(column(model, JobStateLogModel::eventType), (QStringList{"ERROR", "ERROR", "INFO"}));
+        QCOMPARE(column(model, JobStateLogModel::message),
+                 (QStringList{"Mount request could not be completed.", "Copy request failed.",
+                              "Copy request completed successfully."}));
+        QCOMPARE(column(model, JobStateLogModel::details, Qt::ToolTipRole),
+                 (QStringList{"connection refused", "Status Code: 500", "{\"jobid\":5}"}));
+        QCOMPARE(column(model, JobStateLogModel::message, Qt::ToolTipRole), column(model, JobStateLogModel::message));
+        QVERIFY(!model.index(0, JobStateLogModel::time).data(Qt::ToolTipRole).isValid());
+
+        // Only Time sorts; the selection goes with its line.
+        selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        model.sort(JobStateLogModel::jobType, Qt::AscendingOrder);
+        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Mount", "Copy", "Copy"}));
+        model.sort(JobStateLogModel::time, Qt::AscendingOrder);
+        QCOMPARE(column(model, JobStateLogModel::details),
+                 (QStringList{"{\"jobid\":5}", "Status Code: 500", "connection refused"}));
+        QVERIFY(selection.isRowSelected(2));
+        // New lines arrive in the chosen order.
+        QList<JobStateLogItem> longer = log;
+        longer.prepend(logLine(4, QStringLiteral("Delete"), OperationStatus::success, QStringLiteral("{}")));
+        model.setRows(longer);
+        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Copy", "Copy", "Mount", "Delete"}));
+        QVERIFY(selection.isRowSelected(2));
+    }
+
+    void rowShades()
+    {
+        QCOMPARE(JobsTableDelegate::rowColor(0, false), QColor(0xFA, 0xFA, 0xFA));
+        QCOMPARE(JobsTableDelegate::rowColor(1, false), QColor(0xF5, 0xF5, 0xF5));
+        QCOMPARE(JobsTableDelegate::rowColor(2, true), QColor(0x21, 0x21, 0x21));
+        QCOMPARE(JobsTableDelegate::rowColor(3, true), QColor(0x42, 0x42, 0x42));
+    }
+
+    // The glyphs the jobs area adds are the font's named icons, and every kind has its own picture.
+    void glyphs_data()
+    {
+        QTest::addColumn<int>("glyph");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("expanded") << int(JobsGlyph::removeCircleOutline) << "remove_circle_outline";
+        QTest::newRow("collapsed") << int(JobsGlyph::addCircleOutline) << "add_circle_outline";
+        QTest::newRow("move") << int(JobsGlyph::driveFileMove) << "drive_file_move";
+        QTest::newRow("rename") << int(JobsGlyph::driveFileRenameOutline) << "drive_file_rename_outline";
+    }
+    void glyphs()
+    {
+        QFETCH(int, glyph);
+        QFETCH(QString, name);
+        const QImage byCode = glyphImage(MaterialIcon(char16_t(glyph)));
+        QImage blank(byCode.size(), byCode.format());
+        blank.fill(Qt::transparent);
+        QVERIFY(byCode != blank);
+        QCOMPARE(byCode, nameImage(name));
+    }
+    void typePictures()
+    {
+        const QStringList kinds{"Copy", "Move", "Download", "Delete", "Sync", "Upload", "Rename"};
+        QSet<int> seen;
+        for (const QString& kind : kinds)
+            seen.insert(int(jobTypeGlyph(kind)));
+        QCOMPARE(seen.size(), kinds.size());
+        QCOMPARE(jobTypeGlyph(QStringLiteral("New Folder")), jobTypeGlyph(QStringLiteral("Copy")));
+        QCOMPARE(jobTypeGlyph(QStringLiteral("None")), MaterialIcon::contentCopy);
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestJobsRows)
+#include "tst_jobs_rows.moc"
