@@ -12,6 +12,8 @@
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_status_provider.h"
 #include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/job_status.h"
 #include "util/dialog_layer.h"
 #include "view/components/custom_filled_button.h"
@@ -38,6 +40,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -246,6 +249,23 @@ private Q_SLOTS:
         QCOMPARE(area.bar->currentPage(), area.bar->tabContents().at(2));
     }
 
+    void followsTheLanguage()
+    {
+        Area area;
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QLocale::German, QLocale::Germany)));
+        const AppLocalizations& l = AppLocalizations::of();
+        QVERIFY(l.completed() != QStringLiteral("Completed"));
+        QCOMPARE(area.bar->tabItems().at(1)->props().title, l.completed());
+        QCOMPARE(area.view(0)->emptyLabel()->text(), l.noJobs());
+        QCOMPARE(area.model(1)->headerData(JobCompletedModel::timeSpent, Qt::Horizontal).toString(), l.timeSpent());
+        area.clickTab(1);
+        QCOMPARE(area.bar->clearCompletedButton()->toolTip(), l.clearCompletedJobs());
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+        QCOMPARE(area.bar->tabItems().at(1)->props().title, QStringLiteral("Completed"));
+        QCOMPARE(area.model(1)->headerData(JobCompletedModel::timeSpent, Qt::Horizontal).toString(),
+                 QStringLiteral("Time Spent"));
+    }
+
     void runningJobThenItsCompletedEntry()
     {
         Area area;
@@ -350,6 +370,9 @@ private Q_SLOTS:
         const QPoint at = area.table(1)->visualRect(status).center();
         QTest::mouseMove(area.table(1)->viewport(), at);
         QTRY_COMPARE(area.table(1)->pendingToolTip(), status.data().toString());
+        QVERIFY(!QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+        QCOMPARE(QToolTip::text(), status.data().toString());
         QTest::mouseClick(area.table(1)->viewport(), Qt::LeftButton, {}, at);
         QTest::keyClick(area.table(1), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), status.data().toString());
