@@ -1,0 +1,299 @@
+#include "../connection/dialog_driver.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/connection_controller.h"
+#include "controller/sync_job_store.h"
+#include "db/database_provider.h"
+#include "db/sql_table.h"
+#include "l10n/app_localizations.h"
+#include "model/sync_items_info.h"
+#include "model/sync_job_document.h"
+#include "util/modal_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/custom_icon_text_button.h"
+#include "view/components/step_indicator.h"
+#include "view/mount_and_sync/job_name_field.h"
+#include "view/mount_and_sync/number_setting_row.h"
+#include "view/mount_and_sync/sync_advanced_settings_page.h"
+#include "view/mount_and_sync/sync_job_dlg.h"
+#include "view/mount_and_sync/sync_storage_page.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+namespace {
+
+QList<Job> storedJobs()
+{
+    return await(runOnDatabase([](QSqlDatabase& db) {
+        return SqlTable::readAll<Job>(SqlTable::select(db, QStringLiteral("SELECT * FROM job ORDER BY id")));
+    }));
+}
+
+QJsonObject documentOf(const Job& job)
+{
+    return QJsonDocument::fromJson(job.configJson.value().value_or(QString()).toUtf8()).object();
+}
+
+void click(QWidget* w)
+{
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// What a location row shows: "remote:" and its path.
+QString shown(QWidget* row)
+{
+    return row->property("remote").toString() + QLatin1Char(':') + row->property("path").toString();
+}
+
+} // namespace
+
+class TestSyncJobDlg : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QWidget> window;
+    QPointer<ModalDialog> dialog;
+    int refreshed = 0;
+
+    SyncJobDlg* editor() const { return dialog ? dialog->findChild<SyncJobDlg*>() : nullptr; }
+    QWidget* row(const char* name) const
+    {
+        for (QWidget* w : editor()->storagePage()->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    QList<QWidget*> extraRows() const
+    {
+        QList<QWidget*> rows;
+        for (QWidget* w : editor()->storagePage()->findChildren<QWidget*>(QStringLiteral("extraDestinationRow")))
+            if (w->isVisible())
+                rows << w;
+        return rows;
+    }
+
+    void open(SyncJobDlgType type, std::optional<Job> job = std::nullopt, int tabIndex = 0)
+    {
+        dialog = SyncJobDlg::show(window.get(), type, std::move(job), [this] { ++refreshed; }, tabIndex);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void openAndLoad(const Job& job, bool expectLoaded)
+    {
+        dialog = SyncJobDlg::show(window.get(), SyncJobDlgType::edit, job, [this] { ++refreshed; });
+        QVERIFY(dialog);
+        QSignalSpy loaded(editor(), &SyncJobDlg::jobLoaded);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.first().first().toBool(), expectLoaded);
+    }
+    void goToStep3()
+    {
+        click(editor()->nextButton());
+        click(editor()->nextButton());
+        QCOMPARE(editor()->currentStep(), 3);
+    }
+
+    qint64 storeJob(const QString& name, QList<ExtraDestination> extras = {})
+    {
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.jobName = name;
+        s.sourceRemote = QStringLiteral("mem");
+        s.sourcePath = QStringLiteral("/a");
+        s.targetRemote = QStringLiteral("/");
+        s.targetPath = QStringLiteral("/tmp/b");
+        s.transfers = QStringLiteral("6");
+        s.extraDestinations = std::move(extras);
+        return await(SyncJobStore::save(s));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 900);
+        window->show();
+        ConnectionInfo c;
+        c.displayName = QStringLiteral("Embedded Rclone");
+        await(ConnectionController::instance().selectConnection(c));
+    }
+
+    void init()
+    {
+        await(runOnDatabase([](QSqlDatabase& db) { SqlTable::exec(db, QStringLiteral("DELETE FROM job")); }));
+        SyncItemsInfo& info = SyncItemsInfo::instance();
+        info.viewCount = 2;
+        info.setSyncInfo(0, QStringLiteral("mem:"), QStringLiteral("photos"));
+        info.setSyncInfo(1, QStringLiteral("/"), QStringLiteral("/home/me/backup"));
+        info.setSyncInfo(2, QString(), QString());
+        refreshed = 0;
+    }
+
+    void cleanup()
+    {
+        while (ModalDialog* d = top(window.get())) {
+            d->close();
+            QTRY_VERIFY(top(window.get()) != d);
+        }
+    }
+
+    void prefillFromPanels_data()
+    {
+        QTest::addColumn<int>("viewCount");
+        QTest::addColumn<int>("tabIndex");
+        QTest::addColumn<QString>("third");   // remote of the third panel
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("first of two") << 2 << 0 << QString() << "mem:/photos" << "/:/home/me/backup";
+        QTest::newRow("second of two") << 2 << 1 << QString() << "/:/home/me/backup" << "mem:/photos";
+        QTest::newRow("one panel") << 1 << 0 << QString() << "mem:/photos" << "mem:/photos";
+        QTest::newRow("three, third set") << 3 << 1 << "alias" << "/:/home/me/backup" << "alias:/docs";
+        QTest::newRow("three, third empty") << 3 << 1 << QString() << "/:/home/me/backup" << "mem:/photos";
+        QTest::newRow("other panel empty") << 3 << 2 << QString() << ":/" << ":/";
+    }
+    void prefillFromPanels()
+    {
+        QFETCH(int, viewCount);
+        QFETCH(int, tabIndex);
+        QFETCH(QString, third);
+        SyncItemsInfo& info = SyncItemsInfo::instance();
+        info.viewCount = viewCount;
+        if (!third.isEmpty())
+            info.setSyncInfo(2, third + QLatin1Char(':'), QStringLiteral("docs"));
+        if (QTest::currentDataTag() == QByteArray("other panel empty")) {
+            info.setSyncInfo(0, QString(), QString());
+            info.setSyncInfo(1, QString(), QString());
+        }
+        open(SyncJobDlgType::add, std::nullopt, tabIndex);
+        QTEST(shown(row("sourceRow")), "source");
+        QTEST(shown(row("destinationRow")), "destination");
+    }
+
+    void addJobThroughSteps()
+    {
+        open(SyncJobDlgType::add);
+        SyncJobDlg* dlg = editor();
+        QCOMPARE(titleOf(dialog), AppLocalizations::of().addJob());
+        QVERIFY(!dlg->previousButton()->isEnabled());
+        QVERIFY(!dlg->finishButton()->isVisible());
+        typeInto(dlg->storagePage()->nameField(), QStringLiteral("Nightly photos"));
+        click(dlg->storagePage()->createEmptyDirBox());
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_add_storage"));
+
+        click(dlg->nextButton());
+        QCOMPARE(dlg->currentStep(), 2);
+        typeInto(dlg->advancedPage()->transfersRow()->field(), QStringLiteral("12"));
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_add_advanced"));
+        click(dlg->nextButton());
+        QCOMPARE(dlg->currentStep(), 3);
+        QVERIFY(!dlg->nextButton()->isVisible());
+        QCOMPARE(dlg->finishButton()->text(), AppLocalizations::of().save());
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_add_filters"));
+
+        QSignalSpy saved(dlg, &SyncJobDlg::saved);
+        click(dlg->finishButton());
+        QVERIFY(saved.wait(10000));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(refreshed, 1);
+
+        const QList<Job> rows = storedJobs();
+        QCOMPARE(rows.size(), 1);
+        const Job& job = rows.first();
+        QCOMPARE(job.title.value(), std::optional(QStringLiteral("Nightly photos")));
+        QCOMPARE(job.type.value(), std::optional<qint64>(Job::kTypeSync));
+        QCOMPARE(job.srcRemote.value(), std::optional(QStringLiteral("mem")));
+        QCOMPARE(job.srcPath.value(), std::optional(QStringLiteral("/photos")));
+        QCOMPARE(job.dstRemote.value(), std::optional(QStringLiteral("/")));
+        QCOMPARE(job.dstPath.value(), std::optional(QStringLiteral("/home/me/backup")));
+        QCOMPARE(job.connectionName.value(), std::optional(QStringLiteral("Embedded Rclone")));
+        const QJsonObject doc = documentOf(job);
+        QVERIFY2(!doc.isEmpty(), qPrintable(job.configJson.value().value_or(QString())));
+        QCOMPARE(doc.value(QStringLiteral("transfers")).toInt(), 12);
+        QCOMPARE(doc.value(QStringLiteral("createEmptyDir")).toBool(true), false);
+    }
+
+    void stepsAndTheirFlags()
+    {
+        open(SyncJobDlgType::add);
+        SyncJobDlg* dlg = editor();
+        click(dlg->nextButton());
+        click(dlg->previousButton());
+        QCOMPARE(dlg->currentStep(), 1);
+        QVERIFY(!dlg->isVisited(2));   // Next from step 1 does not mark step 2
+        QVERIFY(!dlg->isVisited(3));
+        click(dlg->stepIndicators().at(2));
+        QCOMPARE(dlg->currentStep(), 3);
+        QVERIFY(dlg->isVisited(3));
+        QVERIFY(dlg->finishButton()->isVisible());
+        click(dlg->stepIndicators().at(1));
+        click(dlg->nextButton());   // leaving step 2 marks both
+        QVERIFY(dlg->isVisited(2));
+        QVERIFY(dlg->previousButton()->isEnabled());
+    }
+
+    void emptyNameIsRefused()
+    {
+        open(SyncJobDlgType::add);
+        typeInto(editor()->storagePage()->nameField(), QString());
+        goToStep3();
+        click(editor()->finishButton());
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        QCOMPARE(titleOf(top(window.get())), AppLocalizations::of().error());
+        QCOMPARE(messageOf(top(window.get())), AppLocalizations::of().jobNameCannotBeEmpty());
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_empty_name"));
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(storedJobs().isEmpty());
+    }
+
+    void standaloneSavesToJobs()
+    {
+        open(SyncJobDlgType::standalone);
+        SyncJobDlg* dlg = editor();
+        QCOMPARE(titleOf(dialog), AppLocalizations::of().sync());
+        QVERIFY(!dlg->storagePage()->nameField());
+        QVERIFY(dlg->saveToJobsButton()->isVisible());
+        goToStep3();
+        QCOMPARE(dlg->finishButton()->text(), AppLocalizations::of().run());
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_standalone"));
+
+        click(dlg->saveToJobsButton());
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        ModalDialog* nameDlg = top(window.get());
+        QCOMPARE(titleOf(nameDlg), AppLocalizations::of().jobName());
+        auto* field = nameDlg->findChild<JobNameField*>();
+        typeInto(field, QString());
+        press(nameDlg->findChild<CustomFilledButton*>(QStringLiteral("saveToJobsSaveButton")));
+        QTRY_VERIFY(top(window.get()) != nameDlg);
+        QCOMPARE(messageOf(top(window.get())), AppLocalizations::of().jobNameCannotBeEmpty());
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), nameDlg);
+        QVERIFY(storedJobs().isEmpty());
+
+        typeInto(field, QStringLiteral("From the explorer"));
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_save_to_jobs"));
+        QSignalSpy saved(dlg, &SyncJobDlg::saved);
+        press(nameDlg->findChild<CustomFilledButton*>(QStringLiteral("saveToJobsSaveButton")));
+        QVERIFY(saved.wait(10000));
+        QTRY_VERIFY(!dialog);
+        const QList<Job> rows = storedJobs();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().title.value(), std::optional(QStringLiteral("From the explorer")));
+        QCOMPARE(rows.first().srcRemote.value(), std::optional(QStringLiteral("mem")));
+        QCOMPARE(refreshed, 0);
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestSyncJobDlg)
+#include "tst_sync_job_dlg.moc"
