@@ -89,8 +89,9 @@ public:
     // Waits for rclone (no job); 0 on success.
     static QCoro::Task<int> deleteEmptyDirectoryJob(QString fs, QString remote);
     static QCoro::Task<int> createDirectoryJob(QString fs, QString remote, JobGroupType type, bool async = false);
-    // A sync or bisync through core/command (dry runs go this way with --dry-run): rclone's output, or the
-    // empty text when the request or the command failed.
+    // A sync or bisync through core/command (dry runs go this way with --dry-run): rclone's output, also
+    // of a command that failed (rclone's error records and its closing {"error": ...} object then say
+    // why, and the job state log line is an ERROR); the empty text when the request failed.
     static QCoro::Task<QString> runSyncJobWithCoreCommand(QString source, QString destination, SyncOptions options,
                                                           QString configPath, bool bidirectional, bool dryRun);
     // The argument list of that command; `rcloneVersion` as core/version gives it ("v1.60.1").

@@ -356,10 +356,12 @@ QCoro::Task<QString> API::runSyncJobWithCoreCommand(QString source, QString dest
             addJobStateLog(kInfo, kSync, OperationStatus::success, output);
             co_return output;
         }
-        // The command ran and failed: its output, in the job state log, says why.
+        // The command ran and failed: its output says why. It goes to the caller as well, which reads
+        // rclone's error records out of it; an empty text would pass the failure off as a run that did
+        // nothing.
         appLogError(QStringLiteral("runSyncJobWithCoreCommand - Error: ") + failure);
         addJobStateLog(kError, kSync, OperationStatus::failed, output);
-        co_return QString();
+        co_return output;
     }
     if (r.status != 0) {
         appLogError(QStringLiteral("Failed to dry run. Status Code: ") + QString::number(r.status));

@@ -309,7 +309,8 @@ private Q_SLOTS:
         const QString failed = await(API::runSyncJobWithCoreCommand(_work + QStringLiteral("/missing"),
                                                                      _work + QStringLiteral("/dst"), SyncOptions(),
                                                                      _rclone.configPath(), false, false));
-        QCOMPARE(failed, QString());
+        QVERIFY2(failed.contains(QStringLiteral("\"level\":\"error\"")), qPrintable(failed));
+        QVERIFY(failed.contains(QStringLiteral("directory not found")));
         QCOMPARE(stateLog().size(), 1);
         QCOMPARE(stateLog().first().eventType, QStringLiteral("ERROR"));
         QCOMPARE(stateLog().first().operationStatus, OperationStatus::failed);
