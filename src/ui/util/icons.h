@@ -11,6 +11,7 @@ enum class MaterialIcon : char16_t {
     arrowForward = 0xe5c8,
     cancel = 0xe5c9,
     check = 0xe5ca,
+    chevronRight = 0xe5cc,
     clearAll = 0xe0b8,
     close = 0xe5cd,
     cloud = 0xe2bd,

@@ -41,7 +41,8 @@ private Q_SLOTS:
         const std::pair<MaterialIcon, const char*> table[] = {
             {MaterialIcon::add, "add"}, {MaterialIcon::arrowBack, "arrow_back"},
             {MaterialIcon::arrowForward, "arrow_forward"}, {MaterialIcon::cancel, "cancel"},
-            {MaterialIcon::check, "check"}, {MaterialIcon::clearAll, "clear_all"}, {MaterialIcon::close, "close"},
+            {MaterialIcon::check, "check"}, {MaterialIcon::chevronRight, "chevron_right"},
+            {MaterialIcon::clearAll, "clear_all"}, {MaterialIcon::close, "close"},
             {MaterialIcon::cloud, "cloud"}, {MaterialIcon::computer, "computer"},
             {MaterialIcon::contentCopy, "content_copy"}, {MaterialIcon::contentCut, "content_cut"},
             {MaterialIcon::contentPaste, "content_paste"}, {MaterialIcon::createNewFolder, "create_new_folder"},
