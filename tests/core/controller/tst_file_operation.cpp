@@ -118,12 +118,6 @@ class FileOperationTest : public QObject {
         return -1;
     }
 
-    void expectNothingSent()
-    {
-        for (const JobStateLogItem& line : stateLog())
-            QVERIFY2(line.eventType != u"INFO", qPrintable(line.details));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -235,7 +229,7 @@ private Q_SLOTS:
         else
             await(FileOperation::copyFileItems(items, folder(target)));
 
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), refused ? 1 : 0);
         QVERIFY(exists(disk(QStringLiteral("a/b/f.txt"))));
         QVERIFY(exists(disk(QStringLiteral("a/b/c"))));
@@ -274,7 +268,7 @@ private Q_SLOTS:
     {
         QVERIFY(writeTestFile(disk(QStringLiteral("keep.txt"))));
         await(FileOperation::deleteFileItem(explorerFolder(_remote, QString())));
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), 1);
         QCOMPARE(stateLogErrors().first().jobType, QStringLiteral("Delete"));
         QVERIFY(exists(disk(QStringLiteral("keep.txt"))));
@@ -326,7 +320,7 @@ private Q_SLOTS:
         const FileItem it = item.endsWith(u".txt") ? file(item) : folder(item);
         await(FileOperation::renameFileItem(it, newName));
 
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), refused ? 1 : 0);
         QCOMPARE(readTestFile(disk(QStringLiteral("r/a.txt"))), QByteArray("a"));
         QCOMPARE(readTestFile(disk(QStringLiteral("r/b.txt"))), QByteArray("b"));
@@ -366,7 +360,7 @@ private Q_SLOTS:
 
         resetLogs();
         await(FileOperation::createDirectory(folder(QStringLiteral("p")), QStringLiteral("../escape")));
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), 1);
         QVERIFY(!exists(disk(QStringLiteral("escape"))));
     }
