@@ -63,6 +63,11 @@ private Q_SLOTS:
             {MaterialIcon::swapVert, "swap_vert"}, {MaterialIcon::sync, "sync"},
             {MaterialIcon::unfoldLess, "unfold_less"}, {MaterialIcon::unfoldMore, "unfold_more"},
             {MaterialIcon::visibility, "visibility"}, {MaterialIcon::visibilityOff, "visibility_off"},
+            {MaterialIcon::appRegistration, "app_registration"}, {MaterialIcon::archive, "archive"},
+            {MaterialIcon::arrowDownward, "arrow_downward"}, {MaterialIcon::arrowUpward, "arrow_upward"},
+            {MaterialIcon::article, "article"}, {MaterialIcon::audiotrack, "audiotrack"},
+            {MaterialIcon::filePresent, "file_present"}, {MaterialIcon::image, "image"},
+            {MaterialIcon::pictureAsPdf, "picture_as_pdf"}, {MaterialIcon::videoFile, "video_file"},
             {MaterialIcon::warning, "warning"},
         };
         for (const auto& [glyph, name] : table)
