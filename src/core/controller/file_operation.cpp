@@ -71,20 +71,6 @@ bool mayPutInto(const FileItem& item, const FileItem& target, JobGroupType type)
     return true;
 }
 
-// Whether `name` may name a new entry beside or in `item`; a refusal is logged.
-bool mayName(JobGroupType type, const FileItem& item, const QString& name)
-{
-    if (const QString problem = FileOperation::nameProblem(name); !problem.isEmpty()) {
-        refuse(type, problem);
-        return false;
-    }
-    if (!item.remote()) {
-        refuse(type, u"The entry has no remote: "_s + item.path());
-        return false;
-    }
-    return true;
-}
-
 QCoro::Task<> track(int jobId, QStringList paths, QString dstRemote, JobGroupType type, QString srcRemote,
                     QString srcPath, QString dstPath, JobStatusNotifier::OnJobFinished onJobFinished = {})
 {
@@ -335,8 +321,14 @@ QCoro::Task<> FileOperation::deleteFileItem(FileItem item)
 
 QCoro::Task<> FileOperation::createDirectory(FileItem folder, QString name)
 {
-    if (!mayName(JobGroupType::newFolder, folder, name))
+    if (const QString problem = nameProblem(name); !problem.isEmpty()) {
+        refuse(JobGroupType::newFolder, problem);
         co_return;
+    }
+    if (!folder.remote()) {
+        refuse(JobGroupType::newFolder, u"The folder has no remote: "_s + folder.path());
+        co_return;
+    }
     const QString remote = remoteOf(folder);
     const FsPath fp = getFsPath(remote, folder.path());
     const QString newPath = fp.remote.isEmpty() ? name : fp.remote + u'/' + name;
@@ -352,8 +344,14 @@ QCoro::Task<> FileOperation::createDirectory(FileItem folder, QString name)
 
 QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
 {
-    if (!mayName(JobGroupType::rename, item, newName))
+    if (const QString problem = nameProblem(newName); !problem.isEmpty()) {
+        refuse(JobGroupType::rename, problem);
         co_return;
+    }
+    if (!item.remote()) {
+        refuse(JobGroupType::rename, u"The item to rename has no remote: "_s + item.path());
+        co_return;
+    }
     if (item.path().isEmpty()) {
         refuse(JobGroupType::rename, u"The root "_s + quoted(item) + u" cannot be renamed"_s);
         co_return;

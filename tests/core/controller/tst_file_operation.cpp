@@ -118,6 +118,12 @@ class FileOperationTest : public QObject {
         return -1;
     }
 
+    void expectNothingSent()
+    {
+        for (const JobStateLogItem& line : stateLog())
+            QVERIFY2(line.eventType != u"INFO", qPrintable(line.details));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -229,7 +235,7 @@ private Q_SLOTS:
         else
             await(FileOperation::copyFileItems(items, folder(target)));
 
-        expectNoJobStarted();
+        expectNothingSent();
         QCOMPARE(stateLogErrors().size(), refused ? 1 : 0);
         QVERIFY(exists(disk(QStringLiteral("a/b/f.txt"))));
         QVERIFY(exists(disk(QStringLiteral("a/b/c"))));
@@ -268,7 +274,7 @@ private Q_SLOTS:
     {
         QVERIFY(writeTestFile(disk(QStringLiteral("keep.txt"))));
         await(FileOperation::deleteFileItem(explorerFolder(_remote, QString())));
-        expectNoJobStarted();
+        expectNothingSent();
         QCOMPARE(stateLogErrors().size(), 1);
         QCOMPARE(stateLogErrors().first().jobType, QStringLiteral("Delete"));
         QVERIFY(exists(disk(QStringLiteral("keep.txt"))));
@@ -320,7 +326,7 @@ private Q_SLOTS:
         const FileItem it = item.endsWith(u".txt") ? file(item) : folder(item);
         await(FileOperation::renameFileItem(it, newName));
 
-        expectNoJobStarted();
+        expectNothingSent();
         QCOMPARE(stateLogErrors().size(), refused ? 1 : 0);
         QCOMPARE(readTestFile(disk(QStringLiteral("r/a.txt"))), QByteArray("a"));
         QCOMPARE(readTestFile(disk(QStringLiteral("r/b.txt"))), QByteArray("b"));
@@ -360,7 +366,7 @@ private Q_SLOTS:
 
         resetLogs();
         await(FileOperation::createDirectory(folder(QStringLiteral("p")), QStringLiteral("../escape")));
-        expectNoJobStarted();
+        expectNothingSent();
         QCOMPARE(stateLogErrors().size(), 1);
         QVERIFY(!exists(disk(QStringLiteral("escape"))));
     }

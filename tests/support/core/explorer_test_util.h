@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QTest>
 
 namespace vantyx::test {
 
@@ -74,13 +73,6 @@ inline QList<JobStateLogItem> stateLogErrors()
             out.append(*it);
     }
     return out;
-}
-
-// Fails the test when the job state log holds an "INFO" line: a job was started.
-inline void expectNoJobStarted()
-{
-    for (const JobStateLogItem& line : jobStateLogProvider().value())
-        QVERIFY2(line.eventType != QStringLiteral("INFO"), qPrintable(line.details));
 }
 
 } // namespace vantyx::test

@@ -68,21 +68,20 @@ QString join(const QString& parent, const QString& name)
     return parent.isEmpty() ? name : parent + u'/' + name;
 }
 
-// The places of the entries to compare, by their ID in first-seen order: an ID seen again replaces the
-// entry in its first place. Only places are kept, so no entry is copied.
-QList<qsizetype> uniqueById(const QList<CompactFileItem>& entries)
+// The entries by their ID in first-seen order; an ID seen again replaces the entry in its first place.
+QList<CompactFileItem> uniqueById(const QList<CompactFileItem>& entries)
 {
-    QList<qsizetype> out;
+    QList<CompactFileItem> out;
     out.reserve(entries.size());
-    QHash<QString, qsizetype> slotOf;   // slot in `out` + 1, so that 0 means "not seen"
-    slotOf.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        qsizetype& slot = slotOf[entries[i].ID];
-        if (slot) {
-            out[slot - 1] = i;
+    QHash<QString, qsizetype> placeOf;   // place + 1, so that 0 means "not seen"
+    placeOf.reserve(entries.size());
+    for (const CompactFileItem& e : entries) {
+        qsizetype& place = placeOf[e.ID];
+        if (place) {
+            out[place - 1] = e;
         } else {
-            out.append(i);
-            slot = out.size();
+            out.append(e);
+            place = out.size();
         }
     }
     return out;
@@ -98,6 +97,12 @@ void rememberFolder(QList<FolderComparator::LevelComparison::Folder>& folders, Q
         place = folders.size();
     }
     (leftSide ? folders[place - 1].left : folders[place - 1].right) = e;
+}
+
+template <typename T>
+QCoro::Task<T> whenDone(QFuture<T> future)
+{
+    co_return co_await future;
 }
 
 } // namespace
@@ -132,32 +137,10 @@ QCoro::Task<QList<CompactFileItem>> FolderComparator::listSide(std::shared_ptr<c
         co_return {};
     const QString listed = withoutLeadingSlashes(path);
     const FileItem folder(true, QString(), QString(), QString(), listed, -1, {.id = QString(), .remote = remote});
-    FileItemListing listing = co_await fetchChildFileItems(folder, false);
-    // A big listing is converted, and its FileItems freed, on a worker thread.
+    const FileItemListing listing = co_await fetchChildFileItems(folder, false);
     if (listing.items.size() >= kMatchInBackgroundFrom)
-        co_return co_await QtConcurrent::run(toCompact, std::move(listing.items), listed);
+        co_return co_await QtConcurrent::run(toCompact, listing.items, listed);
     co_return toCompact(listing.items, listed);
-}
-
-QCoro::Task<FolderComparator::LevelComparison> FolderComparator::compareOneLevel(std::shared_ptr<const State> s,
-                                                                              std::optional<QString> left,
-                                                                              std::optional<QString> right)
-{
-    // The left listing, then the right one (none once a stop is asked for: listSide returns at once).
-    QList<CompactFileItem> leftEntries;
-    if (left)
-        leftEntries = co_await listSide(s, s->srcRemote, *left);
-    QList<CompactFileItem> rightEntries;
-    if (right)
-        rightEntries = co_await listSide(s, s->dstRemote, *right);
-    if (s->stop)
-        co_return {};
-    if (leftEntries.size() + rightEntries.size() < kMatchInBackgroundFrom)
-        co_return compareLevel(leftEntries, rightEntries);
-    // (Handed to the worker as arguments: GCC 12 destroys a coroutine's parameters twice when they are
-    // moved into a lambda's captures.)
-    co_return co_await QtConcurrent::run(&FolderComparator::compareLevel, std::move(leftEntries),
-                                         std::move(rightEntries));
 }
 
 QCoro::AsyncGenerator<QList<CompareItem>> FolderComparator::compareFolders(std::optional<QString> left,
@@ -172,17 +155,41 @@ QCoro::AsyncGenerator<QList<CompareItem>> FolderComparator::compareLevels(std::s
 {
     if (s->stop)
         co_return;
-    DetachedStep<LevelComparison> step(compareOneLevel(s, left, right));
-    if (!step.isDone())
-        co_await step.wait();
-    LevelComparison level = step.take();
-    // What was listed while a stop was asked for is not compared.
-    if (s->stop)
-        co_return;
-    if (!level.fileRows.isEmpty()) {
-        co_yield std::move(level.fileRows);
-        level.fileRows = {};   // a consumer that copied the list may change it without a deep copy
+    QList<CompactFileItem> leftEntries;
+    if (left) {
+        DetachedStep<QList<CompactFileItem>> step(listSide(s, s->srcRemote, *left));
+        if (!step.isDone())
+            co_await step.wait();
+        leftEntries = step.take();
+        if (s->stop)
+            co_return;
     }
+    QList<CompactFileItem> rightEntries;
+    if (right) {
+        DetachedStep<QList<CompactFileItem>> step(listSide(s, s->dstRemote, *right));
+        if (!step.isDone())
+            co_await step.wait();
+        rightEntries = step.take();
+        if (s->stop)
+            co_return;
+    }
+
+    LevelComparison level;
+    if (leftEntries.size() + rightEntries.size() >= kMatchInBackgroundFrom) {
+        // (Handed to the worker as arguments: GCC 12 destroys a coroutine's parameters twice when they
+        // are moved into a lambda's captures.)
+        DetachedStep<LevelComparison> step(whenDone(
+            QtConcurrent::run(&FolderComparator::compareLevel, std::move(leftEntries), std::move(rightEntries))));
+        if (!step.isDone())
+            co_await step.wait();
+        level = step.take();
+        if (s->stop)
+            co_return;
+    } else {
+        level = compareLevel(leftEntries, rightEntries);
+    }
+    if (!level.fileRows.isEmpty())
+        co_yield std::move(level.fileRows);
 
     for (LevelComparison::Folder& folder : level.folders) {
         std::optional<QString> subLeft;
@@ -204,13 +211,12 @@ QCoro::AsyncGenerator<QList<CompareItem>> FolderComparator::compareLevels(std::s
     }
 }
 
-FolderComparator::LevelComparison FolderComparator::compareLevel(const QList<CompactFileItem>& left,
-                                                                 const QList<CompactFileItem>& right)
+FolderComparator::LevelComparison FolderComparator::compareLevel(const QList<CompactFileItem>& leftEntries,
+                                                                 const QList<CompactFileItem>& rightEntries)
 {
-    const QList<qsizetype> leftOrder = uniqueById(left);
-    const QList<qsizetype> rightOrder = uniqueById(right);
+    const QList<CompactFileItem> left = uniqueById(leftEntries);
+    const QList<CompactFileItem> right = uniqueById(rightEntries);
     LevelComparison out;
-    out.fileRows.reserve(leftOrder.size() + rightOrder.size());
     QHash<QString, qsizetype> folderPlace;
 
     // The right files of each name: the first one, the first whose size differs from it, and for the
@@ -222,8 +228,8 @@ FolderComparator::LevelComparison FolderComparator::compareLevel(const QList<Com
     };
     QHash<QString, NameFiles> rightFiles;
     QHash<std::pair<QString, qint64>, qsizetype> laterOfSize;
-    rightFiles.reserve(rightOrder.size());
-    for (const qsizetype i : rightOrder) {
+    rightFiles.reserve(right.size());
+    for (qsizetype i = 0; i < right.size(); ++i) {
         const CompactFileItem& e = right[i];
         if (e.IsDir)
             continue;
@@ -240,9 +246,8 @@ FolderComparator::LevelComparison FolderComparator::compareLevel(const QList<Com
     }
 
     QSet<QString> leftFileNames;
-    leftFileNames.reserve(leftOrder.size());
-    for (const qsizetype i : leftOrder) {
-        const CompactFileItem& e = left[i];
+    leftFileNames.reserve(left.size());
+    for (const CompactFileItem& e : left) {
         if (e.IsDir) {
             rememberFolder(out.folders, folderPlace, e, true);
             continue;
@@ -261,8 +266,7 @@ FolderComparator::LevelComparison FolderComparator::compareLevel(const QList<Com
         if (sameSize >= 0)
             out.fileRows.append(CompareItem(e, right[sameSize]));
     }
-    for (const qsizetype i : rightOrder) {
-        const CompactFileItem& e = right[i];
+    for (const CompactFileItem& e : right) {
         if (e.IsDir)
             rememberFolder(out.folders, folderPlace, e, false);
         else if (!leftFileNames.contains(e.Name))

@@ -52,14 +52,11 @@ public:
     bool stop() const { return _s->stop; }
 
     // The entries of one folder (files and folders, not recursive), in rclone's order; empty at once
-    // while stop is set, and empty when the listing failed. Leading slashes of the path are dropped
-    // (bucket back ends refuse them); each entry's Remote is the path as listed. Subfolders are
-    // descended into at parent/name, or at name alone below an empty root.
+    // while stop is set, and empty when the listing failed.
     QCoro::Task<QList<CompactFileItem>> fetchFileList(QString remote, QString path);
 
     // The comparison of the left folder `left` of srcRemote with the right folder `right` of dstRemote
     // and of everything below them. An absent path is a side without that folder: it is not listed.
-    // A delivered list belongs to the reader: take it with std::move(*it).
     QCoro::AsyncGenerator<QList<CompareItem>> compareFolders(std::optional<QString> left, std::optional<QString> right);
 
     // The matching of one level, without rclone: the rows of the files (left-driven rows first, each
@@ -85,10 +82,6 @@ private:
         bool stop = false;
     };
     static QCoro::Task<QList<CompactFileItem>> listSide(std::shared_ptr<const State> state, QString remote, QString path);
-    // Lists one level's two sides one after the other and matches them (off the interface thread when
-    // big). A separate task, so that the sequence can be dropped while it runs.
-    static QCoro::Task<LevelComparison> compareOneLevel(std::shared_ptr<const State> state,
-                                                        std::optional<QString> left, std::optional<QString> right);
     static QCoro::AsyncGenerator<QList<CompareItem>> compareLevels(std::shared_ptr<State> state,
                                                                    std::optional<QString> left,
                                                                    std::optional<QString> right);
