@@ -1,0 +1,255 @@
+#include "controller/sync_job_runner.h"
+
+#include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/job_group_registry.h"
+#include "controller/provider/alert_provider.h"
+#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_status_provider.h"
+#include "controller/settings_controller.h"
+#include "model/job_status.h"
+#include "model/sync_items_info.h"
+#include "model/sync_job_document.h"
+#include "util/dprint.h"
+#include "util/json_util.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kJobTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+} // namespace
+
+SyncJobRunner& SyncJobRunner::instance()
+{
+    static SyncJobRunner runner;
+    return runner;
+}
+
+QString SyncJobRunner::historyTimeText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+qint64 SyncJobRunner::elapsedSeconds(const QString& transferTime)
+{
+    const QStringList parts = transferTime.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return 0;
+    qint64 total = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const qint64 n = part.toLongLong(&ok);
+        if (!ok || n < 0)
+            return 0;
+        total = total * 60 + n;
+    }
+    return total;
+}
+
+FsString SyncJobRunner::jobFsString(const QString& remote, const QString& path)
+{
+    QStringList roots = SyncItemsInfo::instance().localRoots;
+    if (isLocalFs(remote) && !roots.contains(remote))
+        roots.append(remote);
+    return makeFsString(remote, path, roots, ConnectionController::instance().isWindows());
+}
+
+std::optional<QString> SyncJobRunner::commandFailure(const QJsonObject& record)
+{
+    if (record.contains(QStringLiteral("level")) || record.value(QStringLiteral("path")) != QStringLiteral("core/command"))
+        return std::nullopt;
+    const QJsonValue error = record.value(QStringLiteral("error"));
+    if (!error.isString() || error.toString().isEmpty())
+        return std::nullopt;
+    return error.toString();
+}
+
+SyncJobRunner::RunResult SyncJobRunner::collectRunResult(const QString& output)
+{
+    RunResult result;
+    for (const QString& span : extractJsonStrings(output)) {
+        if (span.trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(span.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+            result.error = true;
+            break;
+        }
+        const QJsonObject record = doc.object();
+        if (record.value(QStringLiteral("level")) == QStringLiteral("error")) {
+            result.details.append(record.value(QStringLiteral("msg")).toString());
+            result.error = true;
+        } else if (const std::optional<QString> failure = commandFailure(record)) {
+            // A command that failed without an error record (an unknown flag, say) still failed.
+            if (result.details.isEmpty())
+                result.details.append(*failure);
+            result.error = true;
+        }
+    }
+    return result;
+}
+
+QString SyncJobRunner::alertMessage(const RunResult& result)
+{
+    return QStringLiteral("Error: ") + result.details.join(QStringLiteral("\n\n"));
+}
+
+SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResync)
+{
+    if (!job.srcRemote.hasValue() || !job.dstRemote.hasValue())
+        throw std::invalid_argument("the job has no source or no destination");
+    if (!job.configJson.hasValue())
+        throw SyncJobConfigError(QStringLiteral("the job has no configuration"));
+    RunRecord r;
+    r.job = job;
+    r.withResync = withResync;
+    r.bisync = job.type.valueOr(Job::kTypeSync) == Job::kTypeBisync;
+    r.options = SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::run);
+    r.options.resync = r.bisync && (r.options.resync || withResync);
+    if (!r.bisync)
+        r.options.force = false;
+    const FsString src = jobFsString(*job.srcRemote.value(), job.srcPath.valueOr(QString()));
+    const FsString dst = jobFsString(*job.dstRemote.value(), job.dstPath.valueOr(QString()));
+    r.srcFs = src.fs;
+    r.dstFs = dst.fs;
+    r.dstIsLocal = dst.isLocal;
+    return r;
+}
+
+std::shared_ptr<SyncJobRunner::RunRecord> SyncJobRunner::prepared(const Job& job, bool withResync)
+{
+    try {
+        return std::make_shared<RunRecord>(prepareRun(job, withResync));
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        appLogError(QStringLiteral("runSync - Error: ") + error);
+        addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::exception, error);
+        return nullptr;
+    }
+}
+
+bool SyncJobRunner::runSync(std::optional<Job> job, bool withResync)
+{
+    std::shared_ptr<RunRecord> record = job ? prepared(*job, withResync) : nullptr;
+    if (!record)
+        return false;
+    // Runs until its first wait, so the start request is out when this returns.
+    run(std::move(record));
+    return true;
+}
+
+QCoro::Task<int> SyncJobRunner::startSync(std::optional<Job> job, bool withResync)
+{
+    std::shared_ptr<RunRecord> record = job ? prepared(*job, withResync) : nullptr;
+    if (!record)
+        co_return -1;
+    co_return co_await run(std::move(record));
+}
+
+QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
+{
+    appLogDebug(QStringLiteral("srcFs = ") + r->srcFs);
+    appLogDebug(QStringLiteral("dstFs = ") + r->dstFs);
+    appLogDebug(QStringLiteral("createEmptySrcDirs = ") +
+                (r->options.createEmptySrcDirs ? QStringLiteral("true") : QStringLiteral("false")));
+    QCoro::Task<int> start = r->bisync ? API::syncBisyncJob(r->srcFs, r->dstFs, r->options)
+                                       : API::syncSyncJob(r->srcFs, r->dstFs, r->options);
+    const int rcJobId = co_await std::move(start);
+    appLogDebug(QStringLiteral("jobId = ") + QString::number(rcJobId));
+    const qint64 jobId = r->job.id.valueOr(0);
+    if (rcJobId < 0) {
+        // The rc operation has written its ERROR line to the job state log.
+        Q_EMIT instance().runRefused(jobId);
+        co_return rcJobId;
+    }
+    r->rcJobId = rcJobId;
+
+    History row;
+    row.jobId = jobId;
+    row.startTime = historyTimeText(QDateTime::currentDateTime());
+    row.status = History::kStatusRunning;
+    r->historyId = co_await History::insert(row);
+
+    JobStatusFetchOptions options;
+    options.jobGroupVisible = SettingsController::instance().value().showSyncJobs;
+    options.onJobFinished = [r](JobGroupInfoPtr group) { return onJobFinished(r, std::move(group)); };
+    const QString refresh = r->dstIsLocal ? QStringLiteral("/:") + r->dstFs : r->dstFs;
+    // Not waited for: the job group is registered before this call first waits.
+    jobStatusProvider().addJobStatusFetch(rcJobId, QStringList{refresh}, r->dstFs, JobGroupType::sync, r->srcFs,
+                                          std::move(options));
+    if (r->job.id.hasValue())
+        JobGroupRegistry::instance().setJobGroupJobManagerJobId(API::jobGroup(rcJobId), int(*r->job.id.value()));
+    Q_EMIT instance().runAccepted(jobId, *r->historyId, rcJobId);
+    co_return rcJobId;
+}
+
+qint64 SyncJobRunner::jobSeconds(const JobStatus& status)
+{
+    if (!status.startTime || !status.endTime)
+        return 0;
+    const QDateTime start = QDateTime::fromString(*status.startTime, Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(*status.endTime, Qt::ISODateWithMs);
+    if (!start.isValid() || !end.isValid() || end < start)
+        return 0;
+    return start.msecsTo(end) / 1000;
+}
+
+QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGroupInfoPtr group)
+{
+    const qint64 jobId = r->job.id.valueOr(0);
+    const qint64 historyId = *r->historyId;
+    std::optional<History> row = co_await History::getHistory(historyId);
+    if (row) {
+        const JobStatus status = co_await API::getJobStatus(r->rcJobId);
+        const QString transferTime = JobGroupRegistry::instance().getJobGroupTransferTime(API::jobGroup(r->rcJobId));
+        qint64 elapsed = elapsedSeconds(transferTime);
+        // rclone before 1.61 reports a transfer time of 0 whatever it transferred; the job's own
+        // duration is the nearest measure then.
+        if (group && group->transferTime <= 0.0 && group->totalTransfers > 0)
+            elapsed = jobSeconds(status);
+        row->elapsedTime = elapsed;
+        // rclone's error count misses a job that failed before it counted anything (a remote that is
+        // gone, say); the job's own status says so.
+        const bool failed = (group && group->errors >= 1) ||
+                            (status.finished.value_or(false) && status.success == std::optional(false));
+        row->status = failed ? History::kStatusError : History::kStatusCompleted;
+        row->numBytes = group ? group->totalBytes : 0;
+        row->numFiles = group ? group->totalTransfers : 0;
+        co_await History::update(*row);
+        r->history = row;
+    }
+    if (r->job.id.hasValue()) {
+        // Only this column: an edit saved meanwhile keeps everything else.
+        Job done;
+        done.id = *r->job.id.value();
+        done.lastExecution = QDateTime::currentDateTime().toString(kJobTimeFormat);
+        co_await Job::update(done);
+    }
+    Q_EMIT instance().runEnded(jobId, historyId);
+    if (r->bisync && row && row->elapsedTime.valueOr(0) < kSecondPassBelowSeconds)
+        secondPass(r);   // nothing waits for it
+}
+
+QCoro::Task<> SyncJobRunner::secondPass(std::shared_ptr<RunRecord> r)
+{
+    const qint64 jobId = r->job.id.valueOr(0);
+    const qint64 historyId = *r->historyId;
+    const QString configPath = co_await API::getConfigPath();
+    const QString output =
+        co_await API::runSyncJobWithCoreCommand(r->srcFs, r->dstFs, r->options, configPath, true, false);
+    const RunResult result = collectRunResult(output);
+    if (result.error) {
+        History row = *r->history;
+        row.status = History::kStatusError;
+        QCoro::Task<> write = History::update(row);
+        globalAlertProvider().showAlert(alertMessage(result));
+        co_await std::move(write);
+    }
+    Q_EMIT instance().secondPassEnded(jobId, historyId, result.error);
+}

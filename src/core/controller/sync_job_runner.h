@@ -1,0 +1,111 @@
+#pragma once
+
+#include "db/history.h"
+#include "db/job.h"
+#include "model/job_group_info.h"
+#include "model/sync_options.h"
+#include "util/rclone_path.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+struct JobStatus;
+#include <optional>
+
+// Runs saved (and unsaved) sync jobs: one asynchronous rclone sync or bisync per job row, handed to the
+// job tracker, with one `history` row per run that rclone accepted: "running" from rclone's answer,
+// then "completed" or "error" with the elapsed seconds, bytes and files when the job ends, when the
+// job row's lastExecution is set too. A bidirectional sync that transferred for less than 5 seconds
+// is run once more through core/command, which reports rclone's error messages: when there are any,
+// the row becomes "error" and the messages go to the global alert.
+//
+// The signals tell what happened to each run (the job manager refreshes on them; tests wait on them).
+class SyncJobRunner : public QObject {
+    Q_OBJECT
+public:
+    // A bidirectional sync whose transfer time stayed below this many seconds gets the second pass.
+    static constexpr int kSecondPassBelowSeconds = 5;
+
+    // What rclone's JSON log of a sync says: error records (and a command that failed without any).
+    struct RunResult {
+        bool error = false;
+        QStringList details;   // the messages of the error records, in order
+        bool operator==(const RunResult&) const = default;
+    };
+
+    // The run of one job row from the start request to its end (and its second pass).
+    struct RunRecord {
+        Job job;
+        QString srcFs;
+        QString dstFs;
+        bool dstIsLocal = false;
+        SyncOptions options;   // resync already decided (document or caller)
+        bool bisync = false;
+        bool withResync = false;
+        int rcJobId = -1;
+        std::optional<qint64> historyId;
+        std::optional<History> history;   // as written by the end step; the second pass runs only with it
+    };
+
+    static SyncJobRunner& instance();
+
+    // Starts one job row and returns at once, before rclone answers: true when the start request was
+    // sent. False, doing nothing, without a job, for a row that lacks its source or destination, and
+    // for a row whose configuration cannot be read (then with an ERROR line in the job state log): a
+    // run on guessed options could delete what the user never asked to.
+    static bool runSync(std::optional<Job> job, bool withResync = false);
+
+    // The same, for a caller that wants rclone's answer: the rc job id once the run is registered with
+    // the tracker and its history row is written; -1 when rclone refused it or it was not started.
+    static QCoro::Task<int> startSync(std::optional<Job> job, bool withResync = false);
+
+    // rclone's JSON log read for errors: records of level "error" (their "msg" in order), a span that is
+    // not JSON (reading stops there), and core/command's closing object of a failed command (its
+    // "error" text, kept only when no error record came).
+    static RunResult collectRunResult(const QString& output);
+    // The text of the global alert for a result: "Error: " and the messages with a blank line between.
+    static QString alertMessage(const RunResult& result);
+
+    // The error of core/command's closing object ({"error": ..., "path": "core/command", ...}) of a
+    // command that failed; none for every other record, also for the empty closing object of a success.
+    static std::optional<QString> commandFailure(const QJsonObject& record);
+
+    // A job's location as rclone takes it. A local root ("/", "C:/") counts as local also before the
+    // explorer has listed the local roots; otherwise a saved local job would run on "/:/path".
+    static FsString jobFsString(const QString& remote, const QString& path);
+
+    // The run's record as it is built before the start request; throws SyncJobConfigError for a
+    // configuration that cannot be read and std::invalid_argument for a row without its locations.
+    static RunRecord prepareRun(const Job& job, bool withResync);
+
+    // The history row's start time: local ISO 8601 without zone, with milliseconds.
+    static QString historyTimeText(const QDateTime& time);
+    // Whole seconds of an "hours:minutes:seconds" text; 0 for a text of another form.
+    static qint64 elapsedSeconds(const QString& transferTime);
+
+Q_SIGNALS:
+    // rclone refused the start request (or it failed): no history row, no tracking.
+    void runRefused(qint64 jobId);
+    // rclone accepted the run; its history row is written and it is tracked.
+    void runAccepted(qint64 jobId, qint64 historyId, int rcJobId);
+    // The end step has written the history row (when it still existed) and lastExecution.
+    void runEnded(qint64 jobId, qint64 historyId);
+    // The second pass of a short bidirectional sync has been read; `error` when it found errors.
+    void secondPassEnded(qint64 jobId, qint64 historyId, bool error);
+
+private:
+    SyncJobRunner() = default;
+
+    // The record of a job that can run; none (with the reason in both logs) otherwise.
+    static std::shared_ptr<RunRecord> prepared(const Job& job, bool withResync);
+    static QCoro::Task<int> run(std::shared_ptr<RunRecord> record);
+    static QCoro::Task<> onJobFinished(std::shared_ptr<RunRecord> record, JobGroupInfoPtr group);
+    static QCoro::Task<> secondPass(std::shared_ptr<RunRecord> record);
+    // Whole seconds from the job's start to its end, 0 when rclone gives no times.
+    static qint64 jobSeconds(const JobStatus& status);
+};
