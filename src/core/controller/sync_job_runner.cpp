@@ -15,6 +15,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -69,6 +70,20 @@ std::optional<QString> SyncJobRunner::commandFailure(const QJsonObject& record)
     return error.toString();
 }
 
+QStringList SyncJobRunner::failureReasons(const QString& output, const QString& closingError)
+{
+    static const QRegularExpression dated(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (.+)$"));
+    QStringList reasons;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = dated.match(line.trimmed());
+        if (m.hasMatch())
+            reasons.append(m.captured(1));
+    }
+    if (reasons.isEmpty())
+        reasons.append(closingError);
+    return reasons;
+}
+
 SyncJobRunner::RunResult SyncJobRunner::collectRunResult(const QString& output)
 {
     RunResult result;
@@ -86,9 +101,10 @@ SyncJobRunner::RunResult SyncJobRunner::collectRunResult(const QString& output)
             result.details.append(record.value(QStringLiteral("msg")).toString());
             result.error = true;
         } else if (const std::optional<QString> failure = commandFailure(record)) {
-            // A command that failed without an error record (an unknown flag, say) still failed.
+            // A command that failed without an error record (a remote that is not configured, say)
+            // still failed.
             if (result.details.isEmpty())
-                result.details.append(*failure);
+                result.details = failureReasons(output, *failure);
             result.error = true;
         }
     }

@@ -74,6 +74,10 @@ public:
     // The error of core/command's closing object ({"error": ..., "path": "core/command", ...}) of a
     // command that failed; none for every other record, also for the empty closing object of a success.
     static std::optional<QString> commandFailure(const QJsonObject& record);
+    // Why a command failed that wrote no error record: rclone's own dated lines outside its JSON
+    // records (a fatal error before logging began, "2024/05/01 09:30:00 Failed to create file system
+    // ..."), without their date; else the closing object's error.
+    static QStringList failureReasons(const QString& output, const QString& closingError);
 
     // A job's location as rclone takes it. A local root ("/", "C:/") counts as local also before the
     // explorer has listed the local roots; otherwise a saved local job would run on "/:/path".

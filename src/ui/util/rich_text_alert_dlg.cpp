@@ -45,5 +45,11 @@ QTextEdit* spanView(const TextSpans& spans)
 ModalDialog* showRichTextDialog(QWidget* context, const TextSpans& spans)
 {
     const AppLocalizations& l = AppLocalizations::of();
-    return DialogLayer::openIn(context, messageDialog(l.notice(), spanView(spans), l.ok()));
+    return showRichTextDialog(context, spans, l.notice(), l.ok());
+}
+
+ModalDialog* showRichTextDialog(QWidget* context, const TextSpans& spans, const QString& title,
+                                const QString& buttonText)
+{
+    return DialogLayer::openIn(context, messageDialog(title, spanView(spans), buttonText));
 }

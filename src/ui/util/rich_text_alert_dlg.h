@@ -9,3 +9,6 @@ class QWidget;
 // without a colour takes the on-secondary colour). The spans' text is shown as it is, never as markup.
 // Returns at once; null when the process has no window.
 ModalDialog* showRichTextDialog(QWidget* context, const TextSpans& spans);
+// The same dialog under another title and button text.
+ModalDialog* showRichTextDialog(QWidget* context, const TextSpans& spans, const QString& title,
+                                const QString& buttonText);

@@ -384,6 +384,11 @@ private Q_SLOTS:
             << "Error: unknown flag: --bogus\n{\n\t\"error\": \"exit status 1\",\n\t\"input\": {},\n\t\"path\": "
                "\"core/command\",\n\t\"status\": 500\n}"
             << true << QStringList({"exit status 1"});
+        QTest::newRow("a failed command's own dated lines")
+            << "{\"level\":\"warning\",\"msg\":\"w\"}\n2024/05/01 09:30:00 Failed to create file system for "
+               "\"nosuch:/x\": didn't find section in config file\n{\"error\":\"exit status 1\",\"path\":"
+               "\"core/command\",\"status\":500}"
+            << true << QStringList({"Failed to create file system for \"nosuch:/x\": didn't find section in config file"});
         QTest::newRow("the closing object adds nothing to error records")
             << R"({"level":"error","msg":"gone"}{"error":"exit status 3","path":"core/command","status":500})"
             << true << QStringList({"gone"});

@@ -7,6 +7,7 @@
 #include "model/global.h"
 #include "model/sync_items_info.h"
 #include "util/ansi_parser.h"
+#include "util/ansi_text_spans.h"
 #include "util/dprint.h"
 #include "util/rich_text_alert_dlg.h"
 #include "util/settings_store.h"
@@ -37,15 +38,6 @@ QPointer<MainPage>& currentPage()
 {
     static QPointer<MainPage> page;
     return page;
-}
-
-TextSpans toTextSpans(const QList<AnsiSpan>& spans)
-{
-    TextSpans out;
-    out.reserve(spans.size());
-    for (const AnsiSpan& s : spans)
-        out.append(TextSpan{s.text, s.foreground.value_or(QColor()), s.background.value_or(QColor())});
-    return out;
 }
 } // namespace
 

@@ -1,0 +1,112 @@
+#include "controller/sync_dry_run.h"
+
+#include "controller/api.h"
+#include "controller/sync_job_runner.h"
+#include "model/json_fields.h"
+#include "model/sync_job_document.h"
+#include "util/ansi_parser.h"
+#include "util/file_size_formatter.h"
+#include "util/json_util.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <stdexcept>
+
+namespace {
+constexpr QLatin1StringView kRecord("log record");
+constexpr QLatin1StringView kStats("stats");
+} // namespace
+
+SyncDryRun::Setup SyncDryRun::prepareSyncSetup(const Job& job)
+{
+    if (!job.srcRemote.hasValue() || !job.dstRemote.hasValue())
+        throw std::invalid_argument("the job has no source or no destination");
+    if (!job.configJson.hasValue())
+        throw SyncJobConfigError(QStringLiteral("the job has no configuration"));
+    Setup s;
+    s.srcFs = SyncJobRunner::jobFsString(*job.srcRemote.value(), job.srcPath.valueOr(QString())).fs;
+    s.dstFs = SyncJobRunner::jobFsString(*job.dstRemote.value(), job.dstPath.valueOr(QString())).fs;
+    s.isBisync = job.type.valueOr(Job::kTypeSync) == Job::kTypeBisync;
+    s.options = SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::dryRun);
+    if (!s.isBisync) {
+        s.options.resync = false;
+        s.options.force = false;
+    }
+    return s;
+}
+
+SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool darkMode)
+{
+    Result r;
+    AnsiParser parser(darkMode);
+    std::optional<QString> failure;
+    for (const QString& span : extractJsonStrings(output)) {
+        if (span.trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(span.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+            r.error = true;   // unlike a run's log, reading goes on
+            continue;
+        }
+        const QJsonObject record = doc.object();
+        if (record.contains(QStringLiteral("level"))) {
+            if (const std::optional<QString> msg = JsonFields::optString(record, QLatin1StringView("msg"), kRecord)) {
+                parser.parse(*msg);
+                parser.addText(QStringLiteral("\n"));
+                r.logDetails.append(*msg);
+            }
+            if (record.value(QStringLiteral("level")) == QStringLiteral("error"))
+                r.error = true;
+        } else if (!failure) {
+            failure = SyncJobRunner::commandFailure(record);
+        }
+        if (const std::optional<QJsonObject> stats = JsonFields::optObject(record, kStats, kRecord)) {
+            r.bytes = JsonFields::optInt(*stats, QLatin1StringView("bytes"), kStats).value_or(0);
+            r.transfers = JsonFields::optInt(*stats, QLatin1StringView("transfers"), kStats).value_or(0);
+            r.totalFiles = JsonFields::optInt(*stats, QLatin1StringView("totalTransfers"), kStats).value_or(0);
+            r.deletedDirs = JsonFields::optInt(*stats, QLatin1StringView("deletedDirs"), kStats).value_or(0);
+            r.deletes = JsonFields::optInt(*stats, QLatin1StringView("deletes"), kStats).value_or(0);
+            r.elapsedTime = JsonFields::optReal(*stats, QLatin1StringView("elapsedTime"), kStats).value_or(0.0);
+        }
+    }
+    // A command that failed without an error record (an unknown flag, say) is not a clean dry run; its
+    // reason is all there is to show.
+    if (failure) {
+        if (!r.error) {
+            for (const QString& reason : SyncJobRunner::failureReasons(output, *failure)) {
+                parser.parse(reason);
+                parser.addText(QStringLiteral("\n"));
+                r.logDetails.append(reason);
+            }
+        }
+        r.error = true;
+    }
+    r.spans = parser.spans();
+    return r;
+}
+
+QCoro::Task<QString> SyncDryRun::dryRunOutput(Setup setup)
+{
+    const QString configPath = co_await API::getConfigPath();
+    co_return co_await API::runSyncJobWithCoreCommand(setup.srcFs, setup.dstFs, setup.options, configPath,
+                                                      setup.isBisync, true);
+}
+
+QString SyncDryRun::percentage(qint64 transfers, qint64 totalFiles)
+{
+    const double p = totalFiles == 0 ? 0.0 : double(transfers) / double(totalFiles) * 100.0;
+    return QString::number(p, 'f', 1);
+}
+
+QStringList SyncDryRun::blockLines(const Result& r, const Setup& s)
+{
+    return {QStringLiteral("On the '") + s.dstFs,
+            FileSizeFormatter::readableFileSize(r.bytes) + QStringLiteral(" will be transferred"),
+            QString::number(r.deletes) + QStringLiteral(" files, ") + QString::number(r.deletedDirs) +
+                QStringLiteral(" dirs will be deleted"),
+            QString::number(r.transfers) + QLatin1Char('/') + QString::number(r.totalFiles) + QLatin1Char('(') +
+                percentage(r.transfers, r.totalFiles) + QStringLiteral("%) files will be transferred"),
+            QStringLiteral("Elapsed Time: ") + QString::number(r.elapsedTime, 'f', 2)};
+}
