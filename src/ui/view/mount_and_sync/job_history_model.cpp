@@ -1,0 +1,134 @@
+#include "view/mount_and_sync/job_history_model.h"
+
+#include "controller/job_group_registry.h"
+#include "db/job.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "util/file_size_formatter.h"
+#include "view/theme_notifier.h"
+
+#include <QFont>
+
+JobHistoryModel::JobHistoryModel(qint64 jobType, QObject* parent) : QAbstractTableModel(parent), _jobType(jobType)
+{
+    connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this,
+            [this] { Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1); });
+    watchTheme(this, [this](const AppTheme&) {
+        if (!_rows.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(int(_rows.size()) - 1, columnCount_ - 1), {Qt::BackgroundRole});
+    });
+}
+
+void JobHistoryModel::setRows(QList<History> rows)
+{
+    beginResetModel();
+    _rows = std::move(rows);
+    endResetModel();
+}
+
+void JobHistoryModel::setSelected(std::optional<History> selected)
+{
+    _selected = std::move(selected);
+    if (!_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(_rows.size()) - 1, columnCount_ - 1), {Qt::BackgroundRole});
+}
+
+QString JobHistoryModel::formatDuration(qint64 seconds)
+{
+    return JobGroupRegistry::formatTransferTime(double(seconds));
+}
+
+QString JobHistoryModel::cellText(const History& row, int column, qint64 type)
+{
+    const QString zero = QStringLiteral("0");
+    switch (column) {
+    case startTime:
+        return row.startTime.valueOr(QStringLiteral("N/A"));
+    case elapsedTime:
+        return row.elapsedTime.hasValue() ? formatDuration(*row.elapsedTime.value()) : zero;
+    case status:
+        return row.status.valueOr(QString());
+    case numBytes:
+        return FileSizeFormatter::readableFileSize(row.numBytes.valueOr(0));
+    case speed: {
+        const qint64 elapsed = row.elapsedTime.valueOr(0);
+        if (elapsed == 0)
+            return zero;
+        return FileSizeFormatter::readableFileSize(double(row.numBytes.valueOr(0)) / double(elapsed)) +
+               QStringLiteral("/s");
+    }
+    case numFiles:
+        return row.numFiles.hasValue() ? QString::number(*row.numFiles.value()) : zero;
+    case jobType:
+        // Not translated.
+        return type == Job::kTypeSync ? QStringLiteral("Sync") : QStringLiteral("Bisync");
+    default:
+        return QString();
+    }
+}
+
+int JobHistoryModel::growFactor(int column)
+{
+    return column == startTime ? 2 : column == deleteRun ? 0 : 1;
+}
+
+int JobHistoryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+int JobHistoryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+QVariant JobHistoryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= _rows.size())
+        return {};
+    const History& row = _rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return index.column() == deleteRun ? QVariant() : QVariant(cellText(row, index.column(), _jobType));
+    case Qt::TextAlignmentRole:
+        return index.column() == startTime ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (_selected && *_selected == row) {
+            QColor highlight = currentTheme().primary;
+            highlight.setAlpha(0x40);
+            return highlight;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant JobHistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    static const char* const kIds[] = {"startTime", "elapsedTime", "status", "numBytes", "Speed", "numFiles", "jobType"};
+    if (role == kIdentifierRole)
+        return section < deleteRun ? QVariant(QString::fromLatin1(kIds[section])) : QVariant();
+    if (role == Qt::FontRole) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    const AppLocalizations& l = AppLocalizations::of();
+    switch (section) {
+    case startTime: return l.startTime();
+    case elapsedTime: return l.timeSpent();
+    case status: return l.status();
+    case numBytes: return l.totalSize();
+    case speed: return l.speed();
+    case numFiles: return l.files();
+    case jobType: return l.jobType();
+    case deleteRun: return l.delete_();
+    default: return {};
+    }
+}
