@@ -1,0 +1,31 @@
+#include "view/mount_and_sync/sync_job_run_dlg.h"
+
+#include "controller/sync_job_runner.h"
+#include "l10n/app_localizations.h"
+#include "util/alert_dlg.h"
+#include "util/dialog_layer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QList<Job> childJobs, bool withResync)
+{
+    QPointer<QWidget> view = context;
+    QPointer<QWidget> window = context ? context->window() : DialogLayer::defaultHost();
+    std::optional<QCoro::Task<int>> started;
+    if (job)
+        started.emplace(SyncJobRunner::startSync(*job, withResync));   // its request is out now
+    for (const Job& child : std::as_const(childJobs))
+        SyncJobRunner::runSync(child, withResync);
+    if (!started)
+        co_return;
+    const int rcJobId = co_await std::move(*started);
+    QWidget* where = view ? view.data() : window.data();
+    if (!where)
+        co_return;
+    const AppLocalizations& l = AppLocalizations::of();
+    if (rcJobId >= 0)
+        showAlertDialog(where, l.jobStarted(), l.jobStartedMessage(job->title.valueOr(QString())), l.close());
+    else
+        showAlertDialog(where, l.error(), l.failedToStartJob(), l.close());
+}

@@ -1,0 +1,121 @@
+// ctest-label: integration
+#include "../connection/dialog_driver.h"
+#include "api_test_util.h"
+#include "file_tree_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/sync_job_runner.h"
+#include "controller/sync_job_store.h"
+#include "db/history.h"
+#include "view/mount_and_sync/sync_job_run_dlg.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+class TestSyncJobRunDlg : public QObject {
+    Q_OBJECT
+
+    RcloneFixture _rclone;
+    QString _work;
+    std::unique_ptr<QWidget> _window;
+
+    QString at(const QString& rel) const { return _work + QLatin1Char('/') + rel; }
+
+    // A saved one-way job from work/src to work/dst with an extra destination work/dst2.
+    std::pair<Job, QList<Job>> savedJobWithChild()
+    {
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.jobName = QStringLiteral("Nightly");
+        s.sourceRemote = QStringLiteral("/");
+        s.sourcePath = at("src");
+        s.targetRemote = QStringLiteral("/");
+        s.targetPath = at("dst");
+        s.extraDestinations = {{QStringLiteral("/"), at("dst2"), std::nullopt}};
+        const Job main = await(Job::get(await(SyncJobStore::save(s))));
+        const QString ids = *main.anotherAddTargetList.value();
+        const qint64 childId = ids.mid(1, ids.size() - 2).toLongLong();
+        return {main, {await(Job::get(childId))}};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(startOwnRclone(_rclone));
+        _window = std::make_unique<QWidget>();
+        _window->resize(900, 650);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void init()
+    {
+        static int n = 0;
+        _work = _rclone.dataDir() + QStringLiteral("/runs%1").arg(++n);
+        QVERIFY(writeTreeFile(at("src/a.txt"), "hello"));
+        connectApiTo(_rclone);
+        resetLogs();
+    }
+
+    void cleanup()
+    {
+        while (ModalDialog* d = top(_window.get()))
+            d->close();
+    }
+
+    void runsTheJobAndItsChildrenAndSaysSo()
+    {
+        const auto [main, children] = savedJobWithChild();
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        auto task = runSyncAndShowDialog(_window.get(), main, children);
+        QTRY_VERIFY_WITH_TIMEOUT(top(_window.get()), 10000);
+        QCOMPARE(titleOf(top(_window.get())), QStringLiteral("Job started"));
+        QCOMPARE(messageOf(top(_window.get())), QStringLiteral("Job Nightly started."));
+        QCOMPARE(top(_window.get())->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(),
+                 QStringLiteral("Close"));
+        saveScreenshot(_window.get(), QStringLiteral("job-started"));
+        acknowledge(_window.get());
+
+        // Each row is a run of its own with its own history row.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 60000);
+        QCOMPARE(filesBelow(at("dst")), QStringList{"a.txt"});
+        QCOMPARE(filesBelow(at("dst2")), QStringList{"a.txt"});
+        for (const Job& row : {main, children.first()}) {
+            const QList<History> runs = await(History::getHistoryOfJob(*row.id.value()));
+            QCOMPARE(runs.size(), 1);
+            QCOMPARE(runs.first().status.value(), std::optional(History::kStatusCompleted));
+        }
+    }
+
+    void aRefusedStartIsReported()
+    {
+        const auto [main, children] = savedJobWithChild();
+        selectUnreachable();
+        auto task = runSyncAndShowDialog(_window.get(), main, {});
+        QTRY_VERIFY_WITH_TIMEOUT(top(_window.get()), 10000);
+        QCOMPARE(titleOf(top(_window.get())), QStringLiteral("Error"));
+        QCOMPARE(messageOf(top(_window.get())), QStringLiteral("Failed to start job"));
+        QVERIFY(await(History::getHistoryOfJob(*main.id.value())).isEmpty());
+    }
+
+    void childrenRunWithoutAJob()
+    {
+        const auto [main, children] = savedJobWithChild();
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        auto task = runSyncAndShowDialog(_window.get(), std::nullopt, children);
+        QTRY_VERIFY_WITH_TIMEOUT(accepted.size() == 1, 10000);
+        QCOMPARE(accepted.first().value(0).toLongLong(), *children.first().id.value());
+        QTest::qWait(200);
+        QVERIFY(!top(_window.get()));
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestSyncJobRunDlg)
+#include "tst_sync_job_run_dlg.moc"
