@@ -3,15 +3,9 @@
 #include "controller/api.h"
 #include "controller/sync_job_runner.h"
 #include "model/json_fields.h"
-#include "model/sync_job_document.h"
 #include "util/ansi_parser.h"
 #include "util/file_size_formatter.h"
-#include "util/json_util.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-
-#include <stdexcept>
 
 namespace {
 constexpr QLatin1StringView kRecord("log record");
@@ -20,20 +14,9 @@ constexpr QLatin1StringView kStats("stats");
 
 SyncDryRun::Setup SyncDryRun::prepareSyncSetup(const Job& job)
 {
-    if (!job.srcRemote.hasValue() || !job.dstRemote.hasValue())
-        throw std::invalid_argument("the job has no source or no destination");
-    if (!job.configJson.hasValue())
-        throw SyncJobConfigError(QStringLiteral("the job has no configuration"));
-    Setup s;
-    s.srcFs = SyncJobRunner::jobFsString(*job.srcRemote.value(), job.srcPath.valueOr(QString())).fs;
-    s.dstFs = SyncJobRunner::jobFsString(*job.dstRemote.value(), job.dstPath.valueOr(QString())).fs;
-    s.isBisync = job.type.valueOr(Job::kTypeSync) == Job::kTypeBisync;
-    s.options = SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::dryRun);
-    if (!s.isBisync) {
-        s.options.resync = false;
-        s.options.force = false;
-    }
-    return s;
+    // A dry run never takes a resync request from its caller: the document's alone.
+    const SyncJobRunner::JobTarget t = SyncJobRunner::readJob(job, SyncOptionsDefaults::dryRun);
+    return Setup{t.src.fs, t.dst.fs, t.bisync, t.options};
 }
 
 SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool darkMode)
@@ -41,16 +24,12 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
     Result r;
     AnsiParser parser(darkMode);
     std::optional<QString> failure;
-    for (const QString& span : extractJsonStrings(output)) {
-        if (span.trimmed().isEmpty())
-            continue;
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(span.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    for (const std::optional<QJsonObject>& read : SyncJobRunner::logRecords(output)) {
+        if (!read) {
             r.error = true;   // unlike a run's log, reading goes on
             continue;
         }
-        const QJsonObject record = doc.object();
+        const QJsonObject& record = *read;
         if (record.contains(QStringLiteral("level"))) {
             if (const std::optional<QString> msg = JsonFields::optString(record, QLatin1StringView("msg"), kRecord)) {
                 parser.parse(*msg);

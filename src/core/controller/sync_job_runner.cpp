@@ -84,19 +84,49 @@ QStringList SyncJobRunner::failureReasons(const QString& output, const QString& 
     return reasons;
 }
 
-SyncJobRunner::RunResult SyncJobRunner::collectRunResult(const QString& output)
+QList<std::optional<QJsonObject>> SyncJobRunner::logRecords(const QString& output)
 {
-    RunResult result;
+    QList<std::optional<QJsonObject>> records;
     for (const QString& span : extractJsonStrings(output)) {
         if (span.trimmed().isEmpty())
             continue;
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(span.toUtf8(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            records.append(std::nullopt);
+        else
+            records.append(doc.object());
+    }
+    return records;
+}
+
+SyncJobRunner::JobTarget SyncJobRunner::readJob(const Job& job, SyncOptionsDefaults defaults)
+{
+    if (!job.srcRemote.hasValue() || !job.dstRemote.hasValue())
+        throw std::invalid_argument("the job has no source or no destination");
+    if (!job.configJson.hasValue())
+        throw SyncJobConfigError(QStringLiteral("the job has no configuration"));
+    JobTarget t;
+    t.bisync = job.type.valueOr(Job::kTypeSync) == Job::kTypeBisync;
+    t.options = SyncJobDocument::syncOptionsOf(*job.configJson.value(), defaults);
+    if (!t.bisync) {
+        t.options.resync = false;
+        t.options.force = false;
+    }
+    t.src = jobFsString(*job.srcRemote.value(), job.srcPath.valueOr(QString()));
+    t.dst = jobFsString(*job.dstRemote.value(), job.dstPath.valueOr(QString()));
+    return t;
+}
+
+SyncJobRunner::RunResult SyncJobRunner::collectRunResult(const QString& output)
+{
+    RunResult result;
+    for (const std::optional<QJsonObject>& read : logRecords(output)) {
+        if (!read) {
             result.error = true;
             break;
         }
-        const QJsonObject record = doc.object();
+        const QJsonObject& record = *read;
         if (record.value(QStringLiteral("level")) == QStringLiteral("error")) {
             result.details.append(record.value(QStringLiteral("msg")).toString());
             result.error = true;
@@ -118,23 +148,16 @@ QString SyncJobRunner::alertMessage(const RunResult& result)
 
 SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResync)
 {
-    if (!job.srcRemote.hasValue() || !job.dstRemote.hasValue())
-        throw std::invalid_argument("the job has no source or no destination");
-    if (!job.configJson.hasValue())
-        throw SyncJobConfigError(QStringLiteral("the job has no configuration"));
+    const JobTarget t = readJob(job, SyncOptionsDefaults::run);
     RunRecord r;
     r.job = job;
     r.withResync = withResync;
-    r.bisync = job.type.valueOr(Job::kTypeSync) == Job::kTypeBisync;
-    r.options = SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::run);
-    r.options.resync = r.bisync && (r.options.resync || withResync);
-    if (!r.bisync)
-        r.options.force = false;
-    const FsString src = jobFsString(*job.srcRemote.value(), job.srcPath.valueOr(QString()));
-    const FsString dst = jobFsString(*job.dstRemote.value(), job.dstPath.valueOr(QString()));
-    r.srcFs = src.fs;
-    r.dstFs = dst.fs;
-    r.dstIsLocal = dst.isLocal;
+    r.bisync = t.bisync;
+    r.options = t.options;
+    r.options.resync = t.bisync && (t.options.resync || withResync);
+    r.srcFs = t.src.fs;
+    r.dstFs = t.dst.fs;
+    r.dstIsLocal = t.dst.isLocal;
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "db/history.h"
 #include "db/job.h"
 #include "model/job_group_info.h"
+#include "model/sync_job_document.h"
 #include "model/sync_options.h"
 #include "util/rclone_path.h"
 
@@ -82,6 +83,21 @@ public:
     // A job's location as rclone takes it. A local root ("/", "C:/") counts as local also before the
     // explorer has listed the local roots; otherwise a saved local job would run on "/:/path".
     static FsString jobFsString(const QString& remote, const QString& path);
+
+    // A job row's locations and options; throws SyncJobConfigError for a configuration that cannot be
+    // read (also a missing one) and std::invalid_argument for a row without its locations. Resync and
+    // force stay only for a bidirectional sync.
+    struct JobTarget {
+        FsString src;
+        FsString dst;
+        bool bisync = false;
+        SyncOptions options;
+    };
+    static JobTarget readJob(const Job& job, SyncOptionsDefaults defaults);
+
+    // rclone's JSON log records of a command's output, in order; none in the place of a span that is not
+    // a JSON object.
+    static QList<std::optional<QJsonObject>> logRecords(const QString& output);
 
     // The run's record as it is built before the start request; throws SyncJobConfigError for a
     // configuration that cannot be read and std::invalid_argument for a row without its locations.

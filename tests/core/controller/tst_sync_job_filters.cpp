@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "file_tree_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -13,32 +14,11 @@
 #include "util/rclone_path.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QTest>
 
 using namespace vantyx::test;
 
 namespace {
-
-void writeFile(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("data");
-}
-
-// Every file below the folder, as paths relative to it, sorted.
-QStringList filesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 // A rule that a shell would run; as an exclude pattern it only names a file.
 const QString kShellRule = QStringLiteral("x; touch pwned $(touch pwned2).txt");
@@ -88,7 +68,7 @@ private Q_SLOTS:
         for (const char* f : {"src/a.txt", "src/notes.log", "src/song.mp3", "src/sub/keep.txt",
                                  "src/sub/deep.log", "src/x; touch pwned $(touch pwned2).txt", "dst/stale.txt",
                                  "dst/old.log"})
-            writeFile(_work + QLatin1Char('/') + QString::fromUtf8(f));
+            QVERIFY(writeTreeFile(_work + QLatin1Char('/') + QString::fromUtf8(f)));
     }
 
     void configuredSyncLeavesTheFilteredFilesAlone()

@@ -3,13 +3,12 @@
 #include "controller/fetch_remote_list.h"
 #include "db/history.h"
 #include "l10n/app_localizations.h"
+#include "util/delete_confirm_dialog.h"
 #include "util/dialog_layer.h"
-#include "util/message_dialog.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/custom_tab_item.h"
-#include "view/components/plain_label.h"
 #include "view/mount_and_sync/history_tab_content.h"
 #include "view/theme_notifier.h"
 
@@ -29,23 +28,6 @@ QIcon destinationIcon(const Job& job)
     if (const std::optional<QImage> image = remote.getIconImage(kTabIconSize))
         return QIcon(QPixmap::fromImage(*image));
     return {};
-}
-
-// Cancel only closes it; Delete closes it with true.
-ModalDialog* openDeleteAllConfirmation(QWidget* context, const QString& destination)
-{
-    const AppLocalizations& l = AppLocalizations::of();
-    auto* cancel = new CustomFilledButton(l.cancel());
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setOnPressed([cancel] { ModalDialog::closeContaining(cancel, false); });
-    auto* remove = new CustomFilledButton(l.delete_());
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setOnPressed([remove] { ModalDialog::closeContaining(remove, true); });
-    auto* dialog = new CustomDialog(CustomDialog::titleRow(l.confirmDelete(), false),
-                                    messageLabel(l.deleteAllHistory(destination)), {cancel, remove});
-    dialog->setObjectName(QStringLiteral("deleteAllHistoryConfirmation"));
-    dialog->setMaximumWidth(kMessageDialogMaxWidth);
-    return DialogLayer::openIn(context, dialog);
 }
 
 } // namespace
@@ -152,7 +134,8 @@ void JobHistoryDlg::confirmDeleteAll()
         return;
     const Job job = _jobs[_selected];
     QPointer<JobHistoryDlg> self(this);
-    ModalDialog* question = openDeleteAllConfirmation(this, destinationText(job));
+    ModalDialog* question = openDeleteConfirmation(this, AppLocalizations::of().deleteAllHistory(destinationText(job)),
+                                                   QStringLiteral("deleteAllHistoryConfirmation"));
     if (!question)
         return;
     connect(question, &ModalDialog::finished, this, [self, job](const QVariant& answer) {

@@ -3,6 +3,7 @@
 #include "controller/new_remote_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
+#include "util/delete_confirm_dialog.h"
 #include "util/dialog_layer.h"
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
@@ -32,7 +33,6 @@ const QColor kDivider(0xE0, 0xE0, 0xE0);
 const QColor kButtonBorder(0xD0, 0xD0, 0xD0);
 const QColor kTypeText(0x75, 0x75, 0x75);
 const QColor kOpenIcon(0x19, 0x76, 0xD2);
-const QColor kDeleteRed(0xE5, 0x39, 0x35);
 
 constexpr int kCardRadius = 10;
 constexpr int kManagerIconSize = 32;
@@ -73,26 +73,6 @@ PlainLabel* cardLabel(const QString& text, const QColor& color, qreal size, int 
     auto* label = new PlainLabel(text);
     label->setLook(color, size, weight);
     return label;
-}
-
-// The delete question: Cancel only closes it, Delete (in red) closes it with true.
-ModalDialog* openDeleteConfirmation(QWidget* context, const QString& remoteName)
-{
-    const AppLocalizations& l = AppLocalizations::of();
-    auto* cancel = new CustomFilledButton(l.cancel());
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setOnPressed([cancel] { ModalDialog::closeContaining(cancel, false); });
-    auto* remove = new CustomFilledButton(l.delete_());
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setOnPressed([remove] { ModalDialog::closeContaining(remove, true); });
-    CustomFilledButton::Style red = remove->effectiveStyle();
-    red.text = red.hoverText = kDeleteRed;
-    remove->setButtonStyle(red);
-    auto* dialog = new CustomDialog(CustomDialog::titleRow(l.confirmDelete(), false),
-                                    messageLabel(l.sureToDelete(remoteName)), {cancel, remove});
-    dialog->setObjectName(QStringLiteral("deleteRemoteConfirmation"));
-    dialog->setMaximumWidth(kMessageDialogMaxWidth);
-    return DialogLayer::openIn(context, dialog);
 }
 
 } // namespace
@@ -438,7 +418,8 @@ QCoro::Task<> RemotePanel::showDeleteConfirmation()
 {
     QPointer<RemotePanel> self(this);
     const QString name = _remote.remoteName;
-    const QVariant answer = co_await awaitResult(openDeleteConfirmation(this, name));
+    const QVariant answer = co_await awaitResult(
+        openDeleteConfirmation(this, AppLocalizations::of().sureToDelete(name), QStringLiteral("deleteRemoteConfirmation")));
     if (!self || !answer.toBool())
         co_return;
     // The notice goes to the window, which outlives the card that the refreshed list may remove.
