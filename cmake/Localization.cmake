@@ -3,6 +3,11 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(VANTYX_L10N_LANGUAGES de en es fr ja ko zh zh_TW)
 
+# Run by the generator: which counts each locale's plural rule puts under "one" and "zero".
+add_executable(vantyx_plural_probe ${CMAKE_CURRENT_LIST_DIR}/plural_probe.cpp)
+target_link_libraries(vantyx_plural_probe PRIVATE ICU::uc ICU::i18n)
+set_target_properties(vantyx_plural_probe PROPERTIES AUTOMOC OFF)
+
 function(vantyx_generate_catalogue target)
     set(l10n_dir ${PROJECT_SOURCE_DIR}/l10n)
     set(generator ${PROJECT_SOURCE_DIR}/cmake/generate_catalogue.py)
@@ -21,7 +26,8 @@ function(vantyx_generate_catalogue target)
     add_custom_command(
         OUTPUT ${outputs}
         COMMAND Python3::Interpreter ${generator} --l10n-dir ${l10n_dir} --out-dir ${out_dir}
-        DEPENDS ${generator} ${data}
+                --plural-probe $<TARGET_FILE:vantyx_plural_probe>
+        DEPENDS ${generator} ${data} vantyx_plural_probe
         COMMENT "Generating the message catalogue"
         VERBATIM)
 

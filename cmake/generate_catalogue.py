@@ -8,6 +8,12 @@ way to drop one is an explicit "omittedPlaceholders" entry in that language's
 "@key" metadata. Any violation stops the build, so a broken catalogue never
 compiles.
 
+A zero or one form may spell out its number ("No files", "1 file") only where the
+locale's plural rule gives that form to no other count: a "one" that also holds
+for 21 (as in Russian) must show the count. --plural-probe names the program that
+reports, with the program's own ICU, which counts each locale gives "one" and
+"zero" besides 0 and 1.
+
 Messages are compiled into concatenations of fixed pieces and arguments, so an
 argument is inserted exactly once and its own text is never scanned again.
 """
@@ -15,6 +21,7 @@ argument is inserted exactly once and its own text is never scanned again.
 import argparse
 import json
 import re
+import subprocess
 import sys
 from collections import OrderedDict
 from pathlib import Path
@@ -102,7 +109,26 @@ class Key:
             raise CatalogueError(f"app_en.json: {name}: a plural message takes one int argument")
 
 
-def check_text(lang, key, value, omitted):
+def plural_reach(probe, locale_names):
+    """For each locale, the counts besides 0 and 1 that its rule puts under "one" and "zero"."""
+    try:
+        out = subprocess.run([str(probe), *locale_names], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        raise CatalogueError(f"plural probe {probe}: {e}")
+    reach = {}
+    for line in out.splitlines():
+        name, *fields = line.split()
+        reach[name] = {}
+        for field in fields:
+            form, _, counts = field.partition("=")
+            reach[name][form] = [int(c) for c in counts.split(",") if c]
+    missing = [n for n in locale_names if n not in reach]
+    if missing:
+        raise CatalogueError(f"plural probe {probe}: no answer for {missing}")
+    return reach
+
+
+def check_text(lang, key, value, omitted, reach=None):
     where = f"app_{lang}.json: {key.name}"
     if key.plural:
         if not isinstance(value, dict) or set(value) != set(PLURAL_FORMS):
@@ -122,11 +148,19 @@ def check_text(lang, key, value, omitted):
         unknown = used - set(key.args)
         if unknown:
             raise CatalogueError(f"{where}: unknown argument(s) {sorted(unknown)}")
-        # The zero and one forms may spell their number out; the others must show it.
+        # The zero and one forms may spell their number out where no other count takes them; the others
+        # must show it.
         if form in ("text", "other"):
             missing = set(key.args) - used - set(omitted)
             if missing:
                 raise CatalogueError(f"{where}: argument(s) {sorted(missing)} not used")
+        else:
+            count = next(iter(key.args))
+            others = (reach or {}).get(form, [])
+            if count not in used and others:
+                raise CatalogueError(
+                    f"{where}: the {form} form spells out its number, but the plural rule gives that form to "
+                    f"{', '.join(map(str, others))} as well; show {{{count}}} in it")
         used_anywhere |= used
         result[form] = pieces
     for arg in omitted:
@@ -137,7 +171,7 @@ def check_text(lang, key, value, omitted):
     return result
 
 
-def read_catalogues(l10n_dir):
+def read_catalogues(l10n_dir, reach=None):
     english = load(l10n_dir / "app_en.json")
     keys = OrderedDict()
     for name, value in english.items():
@@ -166,7 +200,8 @@ def read_catalogues(l10n_dir):
         for key in keys.values():
             meta = data.get("@" + key.name, {}) if lang != "en" else {}
             omitted = meta.get("omittedPlaceholders", [])
-            texts[lang][key.name] = check_text(lang, key, data[key.name], omitted)
+            texts[lang][key.name] = check_text(lang, key, data[key.name], omitted,
+                                               (reach or {}).get(locale_name) if key.plural else None)
     return keys, texts
 
 
@@ -290,10 +325,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--l10n-dir", required=True, type=Path)
     parser.add_argument("--out-dir", required=True, type=Path)
+    parser.add_argument("--plural-probe", required=True, type=Path,
+                        help="program that prints the counts each locale's plural rule puts under one and zero")
     parser.add_argument("--stamp", type=Path, help="file touched after a successful run")
     args = parser.parse_args()
     try:
-        keys, texts = read_catalogues(args.l10n_dir)
+        reach = plural_reach(args.plural_probe, [loc for _l, _c, loc, _b in LANGUAGES])
+        keys, texts = read_catalogues(args.l10n_dir, reach)
         generate(keys, texts, args.out_dir)
     except CatalogueError as e:
         print(f"message catalogue: {e}", file=sys.stderr)

@@ -1,9 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test (headless, in parallel).
+# Installs what is missing, builds (warnings are errors) and runs every test (headless, in parallel);
+# then builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer in a folder outside
+# the source tree and runs them there. Arguments go to both ctest runs (e.g. -L core, -R tst_tray).
+#   VANTYX_ASAN_BUILD_DIR  the sanitizer build folder (default ${TMPDIR:-/tmp}/vantyx-asan-<checkout hash>,
+#                          one per checkout, so that ccache finds it again and worktrees do not share it)
+#   VANTYX_SANITIZE=0      skips the sanitizer run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh -DVANTYX_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
-jobs=$(( $(nproc) * 2 ))
+# One test per core: many of them start rclone processes of their own, and twice as many tests as
+# cores made time-outs and port races of the tests themselves more likely than faults of the program.
+jobs=$(nproc)
 ctest --test-dir "${VANTYX_BUILD_DIR:-build}" -j "$jobs" --output-on-failure --timeout 600 "$@" </dev/null
+
+if [ "${VANTYX_SANITIZE:-1}" = 0 ]; then
+  exit 0
+fi
+asan=${VANTYX_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/vantyx-asan-$(pwd | md5sum | cut -c1-8)}
+if [ ! -f "$asan/build.ninja" ]; then
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # -O1 keeps the instrumented tests quick to build and to run; -g1 is enough for line numbers in reports.
+  # Warnings are gated by the build above: GCC's instrumentation adds false ones, so no -Werror here.
+  flags="-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize "${launcher[@]}" \
+    -DCMAKE_CXX_FLAGS_SANITIZE="$flags" -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="-fsanitize=address,undefined" \
+    -DVANTYX_BUILD_BENCH=OFF
+fi
+cmake --build "$asan" -j "$(nproc)"
+# The sanitizers' settings and the suppressions come with each test (tests/CMakeLists.txt).
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure --timeout 900 "$@" </dev/null

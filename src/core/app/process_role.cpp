@@ -50,9 +50,10 @@ QSize initialWindowSize(std::optional<double> savedWidth, std::optional<double> 
 
 QRect placeWindow(QSize size, const QRect& available)
 {
-    QRect r(QPoint(0, 0), size);
+    // The size floor can be larger than a small screen: the window then takes the screen's free area,
+    // so that neither its title bar nor its status line falls outside.
+    QRect r(QPoint(0, 0), size.boundedTo(available.size()));
     r.moveCenter(available.center());
-    // The floor can make the window larger than a small screen: keep its top-left corner on the screen.
     if (r.top() < available.top())
         r.moveTop(available.top());
     if (r.left() < available.left())

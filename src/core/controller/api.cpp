@@ -1,6 +1,7 @@
 #include "controller/api.h"
 
 #include "controller/connection_controller.h"
+#include "controller/connection_health.h"
 #include "controller/provider/job_state_log.h"
 #include "model/connection_info.h"
 #include "util/dprint.h"
@@ -14,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,17 +26,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kTimedOut = QStringLiteral("Request timed out");
-
-struct ClientValues {
-    std::optional<QString> serverURL;
-    std::optional<QList<std::pair<QByteArray, QByteArray>>> headers;
-};
-
-ClientValues& values()
-{
-    static ClientValues v;
-    return v;
-}
+// How much of a reply body the network layer gathers before the interface thread takes it.
+constexpr qint64 kReadPiece = qint64(1) << 20;
 
 std::chrono::milliseconds& versionTimeoutValue()
 {
@@ -55,25 +48,29 @@ const ConnectionInfo* selected()
     return s ? &*s : nullptr;
 }
 
-QString computeServerURL()
+// The selected connection's address when `url` goes to it; empty otherwise.
+QString selectedBaseOf(const QString& url)
 {
     const ConnectionInfo* s = selected();
-    return s ? stripTrailingSlashes(s->remoteAddress) : QString();
+    if (!s)
+        return {};
+    QString base = stripTrailingSlashes(s->remoteAddress);
+    if (base.isEmpty() || !url.startsWith(base) || url.size() <= base.size() || url.at(base.size()) != QLatin1Char('/'))
+        return {};
+    return base;
 }
 
-QList<std::pair<QByteArray, QByteArray>> computeHeaders()
+// Tells the connection's health how a request to the selected connection went, when the selection is
+// still the one the request went to.
+void reportToHealth(const QString& base, bool answered)
 {
-    return {{QByteArrayLiteral("Authorization"), "Basic " + API::getCredentials().toLatin1()},
-            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-}
-
-QByteArray authorizationOf(const QList<std::pair<QByteArray, QByteArray>>& headers)
-{
-    for (const auto& [name, value] : headers) {
-        if (name == "Authorization")
-            return value;
-    }
-    return {};
+    const ConnectionInfo* s = selected();
+    if (base.isEmpty() || !s || stripTrailingSlashes(s->remoteAddress) != base)
+        return;
+    if (answered)
+        ConnectionHealth::instance().noteAnswered();
+    else
+        ConnectionHealth::instance().noteNoAnswer();
 }
 
 // The path from `rclone config file`'s text: the last non-empty line.
@@ -90,20 +87,21 @@ QString pathFromConfigFileText(const QString& text)
 
 } // namespace
 
-QString API::serverURL()
+API::Endpoint API::endpoint()
 {
-    auto& v = values();
-    if (!v.serverURL)
-        v.serverURL = computeServerURL();
-    return *v.serverURL;
+    // Both from the same record, read now: no cached address can outlive the selection it came from.
+    const ConnectionInfo* s = selected();
+    if (!s)
+        return {QString(), basicAuthorization(false, QString(), QString())};
+    return {stripTrailingSlashes(s->remoteAddress), basicAuthorization(s->useAccount, s->userName, s->password)};
 }
+
+QString API::serverURL() { return endpoint().base; }
 
 QList<std::pair<QByteArray, QByteArray>> API::headers()
 {
-    auto& v = values();
-    if (!v.headers)
-        v.headers = computeHeaders();
-    return *v.headers;
+    return {{QByteArrayLiteral("Authorization"), endpoint().authorization},
+            {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
 }
 
 QString API::getCredentials()
@@ -112,13 +110,6 @@ QString API::getCredentials()
     if (!s || !s->useAccount)
         return {};
     return QString::fromLatin1((s->userName + QLatin1Char(':') + s->password).toUtf8().toBase64());
-}
-
-void API::updateConnectionInfo()
-{
-    auto& v = values();
-    v.serverURL = computeServerURL();
-    v.headers = computeHeaders();
 }
 
 QNetworkAccessManager& API::network()
@@ -150,6 +141,7 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};
 
+    const QString selectedBase = selectedBaseOf(url);
     QNetworkRequest request(address);
     request.setRawHeader("Authorization", authorization);
     request.setRawHeader("Content-Type", "application/json");
@@ -173,6 +165,14 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
         QObject::connect(r, &QNetworkReply::metaDataChanged, deadline.get(), &QTimer::stop);
         deadline->start(*timeout);
     }
+    // The body is taken in as it arrives, a bounded piece at a time: a listing of 100,000 entries is
+    // about 20 MB, and the network layer hands over all it has gathered at once when the interface
+    // thread is busy, so reading it whole would hold that thread for a long moment.
+    reply->setReadBufferSize(kReadPiece);
+    QByteArray received;
+    const QMetaObject::Connection reading = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(),
+                                                             [r = reply.get(), &received] { received += r->readAll(); });
+    const auto stopReading = qScopeGuard([reading] { QObject::disconnect(reading); });
     co_await qCoro(reply.get()).waitForFinished();
     if (deadline)
         deadline->stop();
@@ -181,15 +181,22 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     if (timedOut) {
         out.error = kTimedOut;
         out.timedOut = true;
+        reportToHealth(selectedBase, false);
         co_return out;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         out.error = reply->errorString();
+        // Cancelled by someone other than our deadline: that says nothing about rclone.
+        if (reply->error() != QNetworkReply::OperationCanceledError)
+            reportToHealth(selectedBase, false);
         co_return out;
     }
     out.status = status.toInt();
-    out.body = reply->readAll();
+    received += reply->readAll();
+    out.body = std::move(received);
+    // Any HTTP reply, an error status too, means rclone answers.
+    reportToHealth(selectedBase, true);
     co_return out;
 }
 
@@ -197,11 +204,10 @@ QCoro::Task<API::RcResponse> API::post(const QString& endpoint, const QByteArray
                                        std::optional<std::chrono::milliseconds> timeout)
 {
     // Taken now: a selection made while this call waits does not redirect it.
-    const QString base = serverURL();
-    const QByteArray authorization = authorizationOf(headers());
-    if (base.isEmpty())
+    const Endpoint target = API::endpoint();
+    if (target.base.isEmpty())
         co_return RcResponse{0, {}, QStringLiteral("No connection is selected"), false};
-    co_return co_await send(base + QLatin1Char('/') + endpoint, authorization, body, timeout);
+    co_return co_await send(target.url(endpoint), target.authorization, body, timeout);
 }
 
 std::chrono::milliseconds API::versionTimeout() { return versionTimeoutValue(); }
@@ -250,22 +256,26 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
 
 QCoro::Task<QString> API::getConfigPath()
 {
-    co_return co_await configPathFrom(serverURL(), authorizationOf(headers()));
+    const Endpoint target = endpoint();
+    co_return co_await configPathFrom(target.base, target.authorization, std::nullopt);
 }
 
-QCoro::Task<QString> API::getConfigPath(const ConnectionInfo& info)
+QCoro::Task<QString> API::getConfigPath(const ConnectionInfo& info, std::optional<std::chrono::milliseconds> timeout)
 {
     co_return co_await configPathFrom(info.remoteAddress,
-                                      basicAuthorization(info.useAccount, info.userName, info.password));
+                                      basicAuthorization(info.useAccount, info.userName, info.password), timeout);
 }
 
-QCoro::Task<QString> API::configPathFrom(QString base, QByteArray authorization)
+QCoro::Task<QString> API::configPathFrom(QString base, QByteArray authorization,
+                                         std::optional<std::chrono::milliseconds> timeout)
 {
     if (base.isEmpty()) {
         appLogError(QStringLiteral("getConfig - Error: No connection is selected"));
         co_return QString();
     }
-    RcResponse r = co_await send(joinUrl(base, QStringLiteral("config/paths")), authorization, QByteArrayLiteral("{}"));
+    const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds::zero());
+    RcResponse r =
+        co_await send(joinUrl(base, QStringLiteral("config/paths")), authorization, QByteArrayLiteral("{}"), timeout);
     bool fromCommand = false;
     if (r.status == 404) {
         // rclone before 1.61 has no config/paths; `rclone config file`, run by the daemon as a child
@@ -274,7 +284,12 @@ QCoro::Task<QString> API::configPathFrom(QString base, QByteArray authorization)
                                     .add(QStringLiteral("command"), QStringLiteral("config"))
                                     .add(QStringLiteral("arg"), QJsonArray{QStringLiteral("file")})
                                     .toJson();
-        r = co_await send(joinUrl(base, QStringLiteral("core/command")), authorization, body);
+        // One bound for both requests together.
+        std::optional<std::chrono::milliseconds> left;
+        if (timeout)
+            left = std::max(std::chrono::milliseconds(1),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+        r = co_await send(joinUrl(base, QStringLiteral("core/command")), authorization, body, left);
         fromCommand = true;
     }
     if (r.status == 0) {

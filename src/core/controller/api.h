@@ -22,9 +22,17 @@ class QJsonObject;
 class QNetworkAccessManager;
 
 // The remote-control client: stateless operations over the selected connection. Every call is one POST
-// to serverURL() + "/" + endpoint with headers(); nothing here throws to its caller.
+// to the address of endpoint() with its Authorization; nothing here throws to its caller.
 class API {
 public:
+    // Where a request goes and the credentials it carries, taken together from the one selected
+    // connection: a selection change can never pair one connection's password with another's address.
+    struct Endpoint {
+        QString base;              // without a trailing "/"; empty when nothing is selected
+        QByteArray authorization;  // "Basic " and the selection's base64 "user:password" ("Basic " alone without an account)
+        QString url(const QString& endpoint) const { return base + QLatin1Char('/') + endpoint; }
+    };
+
     struct RcResponse {
         int status = 0;   // HTTP status; 0 with `error` set when no reply came
         QByteArray body;
@@ -32,14 +40,14 @@ public:
         bool timedOut = false;
     };
 
+    // The selected connection's address and credentials, read together from one value.
+    static Endpoint endpoint();
     // The selected connection's address without a trailing "/"; empty when nothing is selected.
     static QString serverURL();
     // "Authorization" ("Basic " + getCredentials()) and "Content-Type", in this order.
     static QList<std::pair<QByteArray, QByteArray>> headers();
     // Base64 of "user:password" of the selected connection; empty without a selection or an account.
     static QString getCredentials();
-    // Takes address and headers afresh from the selection; the connection controller calls it.
-    static void updateConnectionInfo();
 
     // The uniform call. `body` is JsonBody::toJson() or "{}". The optional time-out bounds the wait for
     // the reply's headers, not the reading of its body. Never retried.
@@ -61,7 +69,9 @@ public:
     // The rclone config file that the selected connection's rclone uses; empty on any failure.
     static QCoro::Task<QString> getConfigPath();
     // The same, asked of the given connection's rclone (the embedded instance asks itself).
-    static QCoro::Task<QString> getConfigPath(const ConnectionInfo& info);
+    // A time-out bounds its requests together (rclone 1.60 needs two).
+    static QCoro::Task<QString> getConfigPath(const ConnectionInfo& info,
+                                              std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // Helpers shared by the operations of this client.
     static QString joinUrl(const QString& base, const QString& endpoint);
@@ -94,6 +104,15 @@ public:
     // why, and the job state log line is an ERROR); the empty text when the request failed.
     static QCoro::Task<QString> runSyncJobWithCoreCommand(QString source, QString destination, SyncOptions options,
                                                           QString configPath, bool bidirectional, bool dryRun);
+    // The same with what became of the request: whether rclone's output arrived, and why the request or
+    // the command failed (rclone's message where it gave one).
+    struct SyncCommandReply {
+        bool delivered = false;   // status 200: `output` is rclone's
+        QString output;
+        QString error;            // empty for a command that succeeded
+    };
+    static QCoro::Task<SyncCommandReply> runSyncCommand(QString source, QString destination, SyncOptions options,
+                                                        QString configPath, bool bidirectional, bool dryRun);
     // The argument list of that command; `rcloneVersion` as core/version gives it ("v1.60.1").
     static QStringList coreCommandArguments(const QString& source, const QString& destination,
                                             const SyncOptions& options, const QString& configPath,
@@ -135,5 +154,6 @@ public:
     // ===== end of explorer =====
 
 private:
-    static QCoro::Task<QString> configPathFrom(QString base, QByteArray authorization);
+    static QCoro::Task<QString> configPathFrom(QString base, QByteArray authorization,
+                                               std::optional<std::chrono::milliseconds> timeout);
 };

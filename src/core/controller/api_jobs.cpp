@@ -303,9 +303,7 @@ QStringList API::coreCommandArguments(const QString& source, const QString& dest
                                       const QString& configPath, bool bidirectional, bool dryRun,
                                       const QString& rcloneVersion)
 {
-    QStringList args{source,
-                     destination,
-                     QStringLiteral("--transfers=") + QString::number(o.Transfers),
+    QStringList args{QStringLiteral("--transfers=") + QString::number(o.Transfers),
                      QStringLiteral("--multi-thread-streams=") + QString::number(o.MultiThreadStreams),
                      QStringLiteral("--checkers=") + QString::number(o.Checkers),
                      QStringLiteral("--retries=") + QString::number(o.Retries),
@@ -331,11 +329,22 @@ QStringList API::coreCommandArguments(const QString& source, const QString& dest
         args << QStringLiteral("--max-size=") + *o.MaxSize + QLatin1Char('M');
     for (const QString& pattern : o.ExcludeRule)
         args << QStringLiteral("--exclude=") + pattern;
+    // The locations come last, after "--": a folder whose name begins with "-" is a location, never a
+    // flag.
+    args << QStringLiteral("--") << source << destination;
     return args;
 }
 
 QCoro::Task<QString> API::runSyncJobWithCoreCommand(QString source, QString destination, SyncOptions options,
                                                     QString configPath, bool bidirectional, bool dryRun)
+{
+    const SyncCommandReply reply =
+        co_await runSyncCommand(source, destination, options, configPath, bidirectional, dryRun);
+    co_return reply.output;
+}
+
+QCoro::Task<API::SyncCommandReply> API::runSyncCommand(QString source, QString destination, SyncOptions options,
+                                                       QString configPath, bool bidirectional, bool dryRun)
 {
     const auto& selected = ConnectionController::instance().selectedConnection();
     const QString version = selected ? selected->rcloneVersion : QString();
@@ -349,26 +358,35 @@ QCoro::Task<QString> API::runSyncJobWithCoreCommand(QString source, QString dest
                                 .add(QStringLiteral("returnType"), QStringLiteral("STREAM"))
                                 .toJson();
     const RcResponse r = co_await post(QStringLiteral("core/command"), body);
+    SyncCommandReply reply;
     if (r.status == 200) {
-        const QString output = QString::fromUtf8(r.body);
-        const QString failure = commandError(output);
+        reply.output = QString::fromUtf8(r.body);
+        reply.delivered = true;
+        const QString failure = commandError(reply.output);
         if (failure.isEmpty()) {
-            addJobStateLog(kInfo, kSync, OperationStatus::success, output);
-            co_return output;
+            addJobStateLog(kInfo, kSync, OperationStatus::success, reply.output);
+            co_return reply;
         }
         // The command ran and failed: its output says why. It goes to the caller as well, which reads
         // rclone's error records out of it; an empty text would pass the failure off as a run that did
         // nothing.
+        reply.error = failure;
         appLogError(QStringLiteral("runSyncJobWithCoreCommand - Error: ") + failure);
-        addJobStateLog(kError, kSync, OperationStatus::failed, output);
-        co_return output;
+        addJobStateLog(kError, kSync, OperationStatus::failed, reply.output);
+        co_return reply;
     }
     if (r.status != 0) {
+        // rclone's own words when it gave any ({"error": "..."}), else the status.
+        const QJsonObject refusal = QJsonDocument::fromJson(r.body).object();
+        const QString said = refusal.value(QStringLiteral("error")).toString();
+        reply.error = said.isEmpty() ? apireply::statusCodeDetails(r.status)
+                                     : apireply::statusCodeDetails(r.status) + QStringLiteral(": ") + said;
         appLogError(QStringLiteral("Failed to dry run. Status Code: ") + QString::number(r.status));
         addJobStateLog(kError, kSync, OperationStatus::failed, apireply::statusCodeDetails(r.status));
-        co_return QString();
+        co_return reply;
     }
+    reply.error = r.error.isEmpty() ? QStringLiteral("no reply from rclone") : r.error;
     appLogError(QStringLiteral("runSyncJobWithCoreCommand - Error: ") + r.error);
     addJobStateLog(kError, kSync, OperationStatus::exception, r.error);
-    co_return QString();
+    co_return reply;
 }

@@ -153,7 +153,9 @@ QCoro::Task<> API::getRequestOnAuthWebServer()
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("localhost"));
     url.setPort(authWebServerPort());
-    std::unique_ptr<QNetworkReply> reply(network().get(QNetworkRequest(url)));
+    // Deleted later: the reply may still be inside its own finished signal when this coroutine resumes.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network().get(QNetworkRequest(url)),
+                                                                   [](QNetworkReply* r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         appLogError(QStringLiteral("getRequestOnAuthWebServer - Error: ") + reply->errorString());

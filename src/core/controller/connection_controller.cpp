@@ -94,36 +94,54 @@ QCoro::Task<> ConnectionController::init() { co_await init(store()); }
 QCoro::Task<> ConnectionController::init(SettingsStore& settings)
 {
     _store = &settings;
+    // The checks below may wait up to the version time-out each; whatever the user selects (or the
+    // embedded rclone records) meanwhile is newer than what was stored and stays.
+    const quint64 selectionAtStart = _selectionSerial;
+    const quint64 internalAtStart = _internalSerial;
     if (const auto list = settings.getStringList(kConnectionsKey)) {
         appLogDebug(QStringLiteral("connectionsStrList = ") + logList(*list));
         _connections = readList(*list);
     }
+    std::optional<ConnectionInfo> internal;
     if (const auto text = settings.getString(kInternalKey)) {
         appLogDebug(QStringLiteral("internalConnectionStr = ") + ConnectionInfo::toLogText(*text));
-        if (auto internal = readEntry(text)) {
-            co_await API::getVersion(*internal);
-            _internal = std::move(internal);
-        }
+        internal = readEntry(text);
     }
-    if (auto selectedEntry = readEntry(settings.getString(kSelectedKey))) {
-        co_await API::getVersion(*selectedEntry);
-        _selected = std::move(selectedEntry);
+    std::optional<ConnectionInfo> selectedEntry = readEntry(settings.getString(kSelectedKey));
+    // Both checks at once: usually they ask the same rclone, and the start waits for them.
+    std::optional<QCoro::Task<bool>> internalCheck;
+    std::optional<QCoro::Task<bool>> selectedCheck;
+    if (internal)
+        internalCheck.emplace(API::getVersion(*internal));
+    if (selectedEntry)
+        selectedCheck.emplace(API::getVersion(*selectedEntry));
+    if (internalCheck) {
+        co_await std::move(*internalCheck);
+        if (internalAtStart == _internalSerial)
+            _internal = std::move(internal);
+    }
+    if (selectedCheck) {
+        co_await std::move(*selectedCheck);
+        if (selectionAtStart == _selectionSerial)
+            _selected = std::move(selectedEntry);
+        else
+            appLogInfo(QStringLiteral("A connection was selected while the stored one was checked; it stays"));
     }
 }
 
 QCoro::Task<> ConnectionController::selectConnection(ConnectionInfo info)
 {
     const quint64 serial = ++_selectionSerial;
-    _selected = info;
+    // The selection changes only once it is complete: requests meanwhile keep going to the previous
+    // connection with its own credentials.
     if (info.os().isEmpty()) {
         co_await API::getVersion(info);
         // A later selection made while this one waited wins.
         if (serial != _selectionSerial)
             co_return;
-        _selected = info;
     }
+    _selected = info;
     writeEntry(kSelectedKey, info);
-    API::updateConnectionInfo();
     for (const auto& start : _refresh) {
         if (start)
             start();
@@ -139,13 +157,18 @@ QCoro::Task<bool> ConnectionController::addConnection(ConnectionInfo info)
         co_return false;
     }
     _connections.append(info);
-    co_await saveConnections();
+    const bool saved = co_await saveConnections();
+    if (!saved) {
+        // Kept only in memory it would vanish at the next start: the user must hear it was not saved.
+        _connections.removeOne(info);
+        co_return false;
+    }
     if (!_selected)
         selectConnection(info);
     co_return true;
 }
 
-QCoro::Task<> ConnectionController::saveConnections()
+QCoro::Task<bool> ConnectionController::saveConnections()
 {
     appLogDebug(QStringLiteral("saveConnections : connectionsStrList = ") + logList(_connections));
     QStringList texts;
@@ -155,11 +178,23 @@ QCoro::Task<> ConnectionController::saveConnections()
         } catch (const std::exception&) {
             appLogError(QStringLiteral("The connections were not saved: the password of \"%1\" could not be protected")
                             .arg(c.displayName));
-            co_return;
+            co_return false;
         }
     }
     store().setStringList(kConnectionsKey, texts);
-    co_return;
+    co_return true;
+}
+
+bool ConnectionController::canBeSealed(ConnectionInfo info)
+{
+    try {
+        info.toJson();
+        return true;
+    } catch (const std::exception&) {
+        appLogError(QStringLiteral("The connection \"%1\" was not saved: its password could not be protected")
+                        .arg(info.displayName));
+        return false;
+    }
 }
 
 QCoro::Task<bool> ConnectionController::editConnection(ConnectionInfo oldInfo, ConnectionInfo updated)
@@ -172,13 +207,18 @@ QCoro::Task<bool> ConnectionController::editConnection(ConnectionInfo oldInfo, C
         appLogWarning(QStringLiteral("A connection cannot be named \"%1\"").arg(updated.displayName));
         co_return false;
     }
+    // Checked before the jobs follow the new name: a record that cannot be stored changes nothing.
+    if (!canBeSealed(updated))
+        co_return false;
     if (_jobs.updateConnectionName)
         co_await _jobs.updateConnectionName(oldInfo.displayName, updated.displayName);
     // The list may have changed while the jobs were renamed.
     const qsizetype now = _connections.indexOf(oldInfo);
     if (now >= 0)
         _connections[now] = updated;
-    co_await saveConnections();
+    const bool saved = co_await saveConnections();
+    if (!saved)
+        co_return false;
     if (_selected && _selected->displayName == oldInfo.displayName)
         co_await selectConnection(updated);
     co_return true;
@@ -191,6 +231,7 @@ QCoro::Task<> ConnectionController::removeConnection(ConnectionInfo info)
         co_await _jobs.deleteJobByConnectionName(info.displayName);
     co_await saveConnections();
     if (_selected && _selected->displayName == info.displayName) {
+        ++_selectionSerial;
         _selected = ConnectionInfo();
         store().remove(kSelectedKey);
     }
@@ -198,6 +239,7 @@ QCoro::Task<> ConnectionController::removeConnection(ConnectionInfo info)
 
 QCoro::Task<> ConnectionController::setInternalConnection(ConnectionInfo info)
 {
+    ++_internalSerial;
     _internal = info;
     appLogDebug(QStringLiteral("setInternalConnection : conInfoStr  = ") + info.toLogText());
     writeEntry(kInternalKey, info);
@@ -208,6 +250,7 @@ QCoro::Task<> ConnectionController::setInternalConnection(ConnectionInfo info)
 
 QCoro::Task<> ConnectionController::saveRcloneVersionInternalConnection(ConnectionInfo info)
 {
+    ++_internalSerial;
     _internal = info;
     writeEntry(kInternalKey, info);
     co_return;
@@ -219,9 +262,14 @@ QCoro::Task<> ConnectionController::updateInternalConnectionInfo()
         co_return;
     ConnectionInfo fresh = ConnectionInfo::copy(*_internal);
     const bool wasSelected = _selected && *_selected == *_internal;
+    const quint64 selection = _selectionSerial;
+    const quint64 internal = _internalSerial;
     co_await API::getVersion(fresh);
+    // Only what is still current is refreshed; a newer record or selection stays.
+    if (internal != _internalSerial)
+        co_return;
     saveRcloneVersionInternalConnection(fresh);
-    if (wasSelected) {
+    if (wasSelected && selection == _selectionSerial) {
         _selected = fresh;
         Q_EMIT changed();
     }

@@ -38,10 +38,13 @@ public:
     const std::optional<ConnectionInfo>& internalConnection() const { return _internal; }
 
     QCoro::Task<> selectConnection(ConnectionInfo info);
-    // false (and nothing stored) for a name that is the embedded rclone's in any letter case.
+    // false (and nothing stored or kept) for a name that is the embedded rclone's in any letter case,
+    // and when its password cannot be sealed.
     QCoro::Task<bool> addConnection(ConnectionInfo info);
-    QCoro::Task<> saveConnections();
-    // false when the old record is not in the list or the new name is the embedded rclone's.
+    // false (and nothing written) when a password cannot be sealed.
+    QCoro::Task<bool> saveConnections();
+    // false when the old record is not in the list, the new name is the embedded rclone's, or its
+    // password cannot be sealed.
     QCoro::Task<bool> editConnection(ConnectionInfo oldInfo, ConnectionInfo updated);
     QCoro::Task<> removeConnection(ConnectionInfo info);
     QCoro::Task<> setInternalConnection(ConnectionInfo info);
@@ -65,6 +68,7 @@ public:
     static inline const QString kSelectedKey = QStringLiteral("selectedConnection");
 
 private:
+    static bool canBeSealed(ConnectionInfo info);
     bool selectedOsIs(QStringView os) const { return _selected && _selected->os() == os; }
     SettingsStore& store() const;
     // Writes the stored form; false (and nothing written) when the password cannot be sealed.
@@ -74,7 +78,9 @@ private:
     QList<ConnectionInfo> _connections;
     std::optional<ConnectionInfo> _selected;
     std::optional<ConnectionInfo> _internal;
+    // Counted up on every change, so a check that waited can tell whether its record is still current.
     quint64 _selectionSerial = 0;
+    quint64 _internalSerial = 0;
     std::array<std::function<void()>, 3> _refresh;
     JobStore _jobs;
 };

@@ -55,20 +55,26 @@ QCoro::Task<> FetchRemoteList::init()
 
 QCoro::Task<QStringList> FetchRemoteList::fetchRemoteItems()
 {
+    const Names listed = co_await fetchRemoteNames();
+    co_return listed.names;
+}
+
+QCoro::Task<FetchRemoteList::Names> FetchRemoteList::fetchRemoteNames()
+{
     const API::RcResponse r = co_await API::post(u"config/listremotes"_s, "{}");
     if (r.status == 0) {
         appLogDebug(u"fetchRemoteItems - Error: "_s + r.error);
-        co_return {};
+        co_return Names{{}, r.error.isEmpty() ? u"No reply"_s : r.error};
     }
     if (r.status != 200) {
         appLogDebug(u"fetchRemoteItems - Failed to fetch remote items. Status Code: "_s + statusText(r));
-        co_return {};
+        co_return Names{{}, u"Status Code: "_s + statusText(r)};
     }
     try {
         const QJsonValue remotes = objectOf(r.body).value("remotes"_L1);
         // rclone sends null when there are none.
         if (remotes.isNull() || remotes.isUndefined())
-            co_return {};
+            co_return Names{};
         if (!remotes.isArray())
             throw JsonTypeError(u"remotes is not a list"_s);
         QStringList names;
@@ -77,10 +83,10 @@ QCoro::Task<QStringList> FetchRemoteList::fetchRemoteItems()
                 throw JsonTypeError(u"a remote name is not a text"_s);
             names.append(v.toString());
         }
-        co_return names;
+        co_return Names{names, QString()};
     } catch (const JsonTypeError& e) {
         appLogDebug(u"fetchRemoteItems - Error: "_s + e.message());
-        co_return {};
+        co_return Names{{}, e.message()};
     }
 }
 
@@ -108,10 +114,24 @@ QCoro::Task<QJsonObject> FetchRemoteList::fetchRemoteDetails(QString name)
 QCoro::Task<> FetchRemoteList::fetchAllRemoteDetails()
 {
     const quint64 rebuild = ++_rebuilds;
+    const QString address = API::serverURL();
     try {
-        const QStringList names = co_await fetchRemoteItems();
+        const Names listed = co_await fetchRemoteNames();
+        if (!listed.error.isEmpty()) {
+            if (rebuild != _rebuilds)
+                co_return;
+            // "No remotes" would be a lie: keep what this connection was last known to hold.
+            _failure = listed.error;
+            if (address == _listAddress) {
+                Q_EMIT changed();
+            } else {
+                _listAddress = address;
+                set({});
+            }
+            co_return;
+        }
         QList<QJsonObject> configs;
-        for (const QString& name : names) {
+        for (const QString& name : listed.names) {
             QJsonObject config = co_await fetchRemoteDetails(name);
             // A remote whose configuration could not be read still belongs in the list.
             if (!config.value("remoteName"_L1).isString())
@@ -133,6 +153,8 @@ QCoro::Task<> FetchRemoteList::fetchAllRemoteDetails()
                                      .provider = provider.isString() ? provider.toString() : QString(),
                                      .options = config}));
         }
+        _failure.clear();
+        _listAddress = address;
         set(std::move(items));
     } catch (const std::exception& e) {
         appLogDebug(u"Error fetching all remote details: "_s + QString::fromUtf8(e.what()));

@@ -13,7 +13,8 @@
 #include <optional>
 
 // The remotes configured in the rclone of the selected connection, in rclone's order. Observable:
-// notifies (changed()) after each complete rebuild.
+// notifies (changed()) after each complete rebuild. A rebuild whose listing fails is not an empty list:
+// it keeps the remotes last read from the same connection (none for another one) and says it failed.
 class FetchRemoteList : public StateHolder<QList<RemoteItem>> {
     Q_OBJECT
 public:
@@ -27,6 +28,10 @@ public:
     explicit FetchRemoteList(QObject* parent = nullptr);
 
     const QList<RemoteItem>& remoteItems() const { return value(); }
+    // Whether the last rebuild could not read the list; remoteItems() then holds the remotes last known.
+    bool listFailed() const { return !_failure.isEmpty(); }
+    // Why, for the log; empty after a rebuild that read the list.
+    const QString& failure() const { return _failure; }
 
     QCoro::Task<> init();
     // Rebuilds the list: the names, then each remote's configuration one after the other. Several
@@ -46,5 +51,13 @@ public:
     static void setAboutTimeout(std::chrono::milliseconds timeout);   // 10 s; tests make it short
 
 private:
+    struct Names {
+        QStringList names;
+        QString error;   // empty when the list was read
+    };
+    QCoro::Task<Names> fetchRemoteNames();
+
     quint64 _rebuilds = 0;
+    QString _failure;
+    QString _listAddress;   // the connection the shown remotes were read from
 };

@@ -10,12 +10,14 @@
 #include "model/job_group_type.h"
 #include "model/job_status.h"
 #include "util/dprint.h"
+#include "util/for_each_in_turn.h"
 #include "util/rclone_path.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <memory>
-#include <vector>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -48,12 +50,39 @@ QString quoted(const FileItem& item)
     return u'"' + FileOperation::location(remoteOf(item), item.path()) + u'"';
 }
 
+bool isRoot(const FileItem& item)
+{
+    return item.path().isEmpty() || item.path() == u"/"_s;
+}
+
+// The name an item takes inside the folder it goes into. A remote's root copied elsewhere lands in a
+// folder named after the remote (a drive's after its letter); the root "/" has no such name.
+QString landingName(const FileItem& item)
+{
+    if (!isRoot(item))
+        return item.name();
+    QString name = remoteOf(item);
+    while (name.endsWith(u'/') || name.endsWith(u':'))
+        name.chop(1);
+    return name;
+}
+
 // Whether the item may go into `target`; a refusal is logged. An item that already lies there is left
 // out quietly: putting it there again would change nothing.
 bool mayPutInto(const FileItem& item, const FileItem& target, JobGroupType type)
 {
     if (!item.remote() || !target.remote()) {
         refuse(type, u"An item or the target has no remote: "_s + quoted(item));
+        return false;
+    }
+    // Moving a root would empty its whole remote.
+    if (isRoot(item) && type == JobGroupType::move) {
+        refuse(type, u"The root "_s + quoted(item) + u" cannot be moved"_s);
+        return false;
+    }
+    // The name comes from rclone's listing (or a remote's name); it becomes part of the destination path.
+    if (const QString problem = FileOperation::nameProblem(landingName(item)); !problem.isEmpty()) {
+        refuse(type, problem + u": "_s + quoted(item));
         return false;
     }
     switch (DropDecision::placement(item, target)) {
@@ -71,6 +100,20 @@ bool mayPutInto(const FileItem& item, const FileItem& target, JobGroupType type)
     return true;
 }
 
+// Whether `name` may name a new entry beside or in `item`; a refusal is logged.
+bool mayName(JobGroupType type, const FileItem& item, const QString& name)
+{
+    if (const QString problem = FileOperation::nameProblem(name); !problem.isEmpty()) {
+        refuse(type, problem);
+        return false;
+    }
+    if (!item.remote()) {
+        refuse(type, u"The entry has no remote: "_s + item.path());
+        return false;
+    }
+    return true;
+}
+
 QCoro::Task<> track(int jobId, QStringList paths, QString dstRemote, JobGroupType type, QString srcRemote,
                     QString srcPath, QString dstPath, JobStatusNotifier::OnJobFinished onJobFinished = {})
 {
@@ -82,13 +125,99 @@ QCoro::Task<> track(int jobId, QStringList paths, QString dstRemote, JobGroupTyp
                                                    std::move(srcRemote), std::move(options));
 }
 
+// One operation over its items. Every item's job is tracked on its own, so each shows in the jobs area
+// and each failure is reported; the folders the operation changed are reloaded once, when the last of
+// its jobs has ended: a reload while other jobs of the same operation still run would show a folder
+// half done, and reloading a big folder after every one of thousands of jobs would hold the window.
+class Batch {
+public:
+    explicit Batch(qsizetype items) : _open(items) {}
+
+    // A folder to reload once the batch is done; only folders of items whose jobs started.
+    void addFolder(const QString& location)
+    {
+        _anyJob = true;
+        if (!_seen.contains(location)) {
+            _seen.insert(location);
+            _folders.append(location);
+        }
+    }
+    // An item is done with: its request failed, or its job has ended.
+    void itemDone()
+    {
+        if (--_open > 0 || !_anyJob)
+            return;
+        const QStringList folders = std::exchange(_folders, {});
+        _seen.clear();
+        jobStatusProvider().modify([&folders](QStringList& published) { published.append(folders); });
+    }
+
+private:
+    qsizetype _open;
+    bool _anyJob = false;
+    QStringList _folders;
+    QSet<QString> _seen;
+};
+using BatchPtr = std::shared_ptr<Batch>;
+
+// At most this many requests of one operation are out at once; the others wait their turn, in order.
+constexpr int kRequestsInFlight = 16;
+
+QCoro::Task<> endOfBatchJob(BatchPtr batch, JobStatusNotifier::OnJobFinished first, JobGroupInfoPtr info, JobEnd end)
+{
+    if (first) {
+        try {
+            QCoro::Task<> call = first(std::move(info), std::move(end));
+            co_await std::move(call);
+        } catch (const std::exception& e) {
+            appLogDebug(u"A job's follow-up failed: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    batch->itemDone();
+}
+
+// The job's own follow-up, if any, and then its part of the batch.
+JobStatusNotifier::OnJobFinished endingBatchJob(BatchPtr batch, JobStatusNotifier::OnJobFinished first = {})
+{
+    return [batch, first](JobGroupInfoPtr info, JobEnd end) {
+        return endOfBatchJob(batch, first, std::move(info), std::move(end));
+    };
+}
+
+// Registers a started job of a batch with the folders it changes; a refused request only counts.
+QCoro::Task<> trackInBatch(BatchPtr batch, int jobId, QStringList folders, QString dstRemote, JobGroupType type,
+                           QString srcRemote, QString srcPath, QString dstPath,
+                           JobStatusNotifier::OnJobFinished onJobFinished = {})
+{
+    if (jobId < 0) {
+        batch->itemDone();
+        co_return;
+    }
+    for (const QString& folder : std::as_const(folders))
+        batch->addFolder(folder);
+    JobStatusNotifier::OnJobFinished ending = endingBatchJob(batch, std::move(onJobFinished));
+    const QStringList none;
+    co_await track(jobId, none, std::move(dstRemote), type, std::move(srcRemote), std::move(srcPath),
+                   std::move(dstPath), std::move(ending));
+}
+
+using ItemStep = std::function<QCoro::Task<>(FileItem, BatchPtr)>;
+
+// Sends the items' requests in turn and completes once every reply has been handled. Callers pass named
+// steps: a lambda converted in the co_await expression would be a temporary, which GCC 12 destroys twice.
+QCoro::Task<> runBatch(QList<FileItem> items, ItemStep perItem)
+{
+    auto batch = std::make_shared<Batch>(items.size());
+    std::function<QCoro::Task<>(FileItem)> step = [batch, perItem](FileItem item) { return perItem(std::move(item), batch); };
+    co_await forEachInTurn(std::move(items), kRequestsInFlight, std::move(step));
+}
+
 // After a folder has been moved away: removes the source folder when the job succeeded and rclone left
 // it behind, empty. A failed job leaves it alone, also when it is empty (it may never have been moved),
 // and a folder rclone already removed is not asked for again, so no false error reaches the log.
-QCoro::Task<> removeMovedFolder(int jobId, QString remote, QString path)
+QCoro::Task<> removeMovedFolder(JobEnd end, QString remote, QString path)
 {
-    const JobStatus status = co_await API::getJobStatus(jobId);
-    if (!status.success.value_or(false)) {
+    if (!end.succeeded()) {
         appLogWarning(u"The source folder "_s + FileOperation::location(remote, path) +
                       u" stays: its move did not succeed"_s);
         co_return;
@@ -103,26 +232,21 @@ QCoro::Task<> removeMovedFolder(int jobId, QString remote, QString path)
 JobStatusNotifier::OnJobFinished removeMovedFolderWhenDone(int jobId, const QString& remote, const QString& path,
                                                            const QString& logLine)
 {
-    return [jobId, remote, path, logLine](JobGroupInfoPtr) {
+    return [jobId, remote, path, logLine](JobGroupInfoPtr, JobEnd end) {
         if (!logLine.isEmpty())
             appLogDebug(logLine);
-        return removeMovedFolder(jobId, remote, path);
+        Q_UNUSED(jobId);
+        return removeMovedFolder(std::move(end), remote, path);
     };
-}
-
-QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks)
-{
-    for (QCoro::Task<>& task : tasks)
-        co_await std::move(task);
 }
 
 // --- one item each ---
 
-QCoro::Task<> copyOne(FileItem item, FileItem target)
+QCoro::Task<> copyOne(FileItem item, FileItem target, BatchPtr batch)
 {
     const QString remote = remoteOf(item);
     const QString targetRemote = remoteOf(target);
-    const QString dst = FileOperation::destinationPath(target, item.name());
+    const QString dst = FileOperation::destinationPath(target, landingName(item));
     const QString srcPath = item.isDir() ? item.path() : parentPathOf(item);
     const QString dstPath = target.path();
     int jobId = -1;
@@ -133,13 +257,11 @@ QCoro::Task<> copyOne(FileItem item, FileItem target)
     } else {
         jobId = co_await API::copyFileJob(remote, item.path(), targetRemote, dst, JobGroupType::copy);
     }
-    if (jobId < 0)
-        co_return;
-    const QStringList paths(FileOperation::location(targetRemote, dstPath));
-    co_await track(jobId, paths, targetRemote, JobGroupType::copy, remote, srcPath, dstPath);
+    const QStringList folders(FileOperation::location(targetRemote, dstPath));
+    co_await trackInBatch(batch, jobId, folders, targetRemote, JobGroupType::copy, remote, srcPath, dstPath);
 }
 
-QCoro::Task<> moveOne(FileItem item, FileItem target, std::shared_ptr<int> outstanding)
+QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch)
 {
     const QString remote = remoteOf(item);
     const QString targetRemote = remoteOf(target);
@@ -154,27 +276,20 @@ QCoro::Task<> moveOne(FileItem item, FileItem target, std::shared_ptr<int> outst
         jobId = co_await API::moveFileJob(remote, item.path(), targetRemote, dst, JobGroupType::move);
     }
     appLogDebug(u"moveFileItem: jobId: "_s + QString::number(jobId));
-    // Counted as the reply arrives, so that "last" is the last reply, whatever the registrations await.
-    const bool last = --*outstanding == 0;
-    if (jobId < 0)
-        co_return;
     const QString srcPath = item.isDir() ? item.path() : parentPathOf(item);
     JobStatusNotifier::OnJobFinished onJobFinished;
-    if (item.isDir()) {
+    if (item.isDir() && jobId >= 0) {
         onJobFinished = removeMovedFolderWhenDone(jobId, remote, item.path(),
                                                   u"moveFileItem: onJobFinished: "_s + QString::number(jobId));
     }
-    const QStringList targetPaths(FileOperation::location(targetRemote, dstPath));
-    co_await track(jobId, targetPaths, targetRemote, JobGroupType::move, remote, srcPath, dstPath,
-                   std::move(onJobFinished));
-    if (!last)
-        co_return;
-    // The folder the items left is reloaded too, once, by the job that answered last.
-    const QStringList sourcePaths(FileOperation::location(remote, getParentPath(item.path())));
-    co_await track(jobId, sourcePaths, targetRemote, JobGroupType::move, remote, srcPath, dstPath);
+    // Both sides change: the target, and the folder the item left.
+    const QStringList folders{FileOperation::location(targetRemote, dstPath),
+                              FileOperation::location(remote, getParentPath(item.path()))};
+    co_await trackInBatch(batch, jobId, folders, targetRemote, JobGroupType::move, remote, srcPath, dstPath,
+                          std::move(onJobFinished));
 }
 
-QCoro::Task<> deleteOne(FileItem item, std::shared_ptr<int> outstanding)
+QCoro::Task<> deleteOne(FileItem item, BatchPtr batch)
 {
     const QString remote = remoteOf(item);
     const FsPath fp = getFsPath(remote, item.path());
@@ -183,15 +298,12 @@ QCoro::Task<> deleteOne(FileItem item, std::shared_ptr<int> outstanding)
         jobId = co_await API::deleteDirectoryJob(fp.fs, fp.remote);
     else
         jobId = co_await API::deleteFileJob(fp.fs, fp.remote);
-    const bool last = --*outstanding == 0;
-    if (!last || jobId < 0)
-        co_return;
     const QString parent = getParentPath(item.path());
-    const QStringList paths(FileOperation::location(remote, parent));
-    co_await track(jobId, paths, remote, JobGroupType::delete_, remote, parent, parent);
+    const QStringList folders(FileOperation::location(remote, parent));
+    co_await trackInBatch(batch, jobId, folders, remote, JobGroupType::delete_, remote, parent, parent);
 }
 
-QCoro::Task<> uploadOne(FileItem target, QString localPath, bool tracked)
+QCoro::Task<> uploadOne(FileItem target, QString localPath, bool tracked, BatchPtr batch)
 {
     const QString source = QString(localPath).replace(u'\\', u'/');
     const QString targetRemote = remoteOf(target);
@@ -200,20 +312,20 @@ QCoro::Task<> uploadOne(FileItem target, QString localPath, bool tracked)
     const QString dstPath = target.path();
     const QString dst = dstPath + u'/' + name;
     const int jobId = co_await API::copyFileJob(localRoot, source, targetRemote, dst, JobGroupType::upload);
-    if (jobId < 0 || !tracked)
+    if (!tracked)
         co_return;
-    const QStringList paths(FileOperation::location(targetRemote, dstPath));
+    const QStringList folders(FileOperation::location(targetRemote, dstPath));
     const QString srcPath = getParentPath(source);
     const QString noRemote;
-    co_await track(jobId, paths, targetRemote, JobGroupType::upload, noRemote, srcPath, dstPath);
+    co_await trackInBatch(batch, jobId, folders, targetRemote, JobGroupType::upload, noRemote, srcPath, dstPath);
 }
 
-QCoro::Task<> downloadOne(FileItem item, QString folder, bool tracked)
+QCoro::Task<> downloadOne(FileItem item, QString folder, bool tracked, BatchPtr batch)
 {
     const QString remote = remoteOf(item);
     // A folder given as "/" or with a trailing slash still gives one slash before the name.
     const QString base = folder == u"/"_s ? QString() : folder;
-    const QString dst = base + u'/' + item.name();
+    const QString dst = base + u'/' + landingName(item);
     const QString localRoot = u"/"_s;
     int jobId = -1;
     if (item.isDir()) {
@@ -222,12 +334,12 @@ QCoro::Task<> downloadOne(FileItem item, QString folder, bool tracked)
     } else {
         jobId = co_await API::copyFileJob(remote, item.path(), localRoot, dst, JobGroupType::download);
     }
-    if (jobId < 0 || !tracked)
+    if (!tracked)
         co_return;
-    const QStringList paths(u"/:"_s + folder);
+    const QStringList folders(u"/:"_s + folder);
     const QString srcPath = parentPathOf(item);
     const QString noRemote;
-    co_await track(jobId, paths, noRemote, JobGroupType::download, remote, srcPath, dst);
+    co_await trackInBatch(batch, jobId, folders, noRemote, JobGroupType::download, remote, srcPath, dst);
 }
 
 bool isBucketStorage(const QString& remote)
@@ -273,12 +385,13 @@ std::optional<QString> FileOperation::existingLocalFolder(const QString& setting
 
 QCoro::Task<> FileOperation::copyFileItems(QList<FileItem> items, FileItem target)
 {
-    std::vector<QCoro::Task<>> replies;
+    QList<FileItem> copying;
     for (const FileItem& item : items) {
         if (mayPutInto(item, target, JobGroupType::copy))
-            replies.push_back(copyOne(item, target));
+            copying.append(item);
     }
-    co_await awaitAll(std::move(replies));
+    const ItemStep step = [target](FileItem item, BatchPtr batch) { return copyOne(std::move(item), target, std::move(batch)); };
+    co_await runBatch(std::move(copying), step);
 }
 
 QCoro::Task<> FileOperation::moveFileItems(QList<FileItem> items, FileItem target)
@@ -288,11 +401,8 @@ QCoro::Task<> FileOperation::moveFileItems(QList<FileItem> items, FileItem targe
         if (mayPutInto(item, target, JobGroupType::move))
             moving.append(item);
     }
-    auto outstanding = std::make_shared<int>(int(moving.size()));
-    std::vector<QCoro::Task<>> replies;
-    for (const FileItem& item : moving)
-        replies.push_back(moveOne(item, target, outstanding));
-    co_await awaitAll(std::move(replies));
+    const ItemStep step = [target](FileItem item, BatchPtr batch) { return moveOne(std::move(item), target, std::move(batch)); };
+    co_await runBatch(std::move(moving), step);
 }
 
 QCoro::Task<> FileOperation::deleteFileItems(QList<FileItem> items)
@@ -306,11 +416,8 @@ QCoro::Task<> FileOperation::deleteFileItems(QList<FileItem> items)
         else
             deleting.append(item);
     }
-    auto outstanding = std::make_shared<int>(int(deleting.size()));
-    std::vector<QCoro::Task<>> replies;
-    for (const FileItem& item : deleting)
-        replies.push_back(deleteOne(item, outstanding));
-    co_await awaitAll(std::move(replies));
+    const ItemStep step = [](FileItem item, BatchPtr batch) { return deleteOne(std::move(item), std::move(batch)); };
+    co_await runBatch(std::move(deleting), step);
 }
 
 QCoro::Task<> FileOperation::deleteFileItem(FileItem item)
@@ -321,14 +428,8 @@ QCoro::Task<> FileOperation::deleteFileItem(FileItem item)
 
 QCoro::Task<> FileOperation::createDirectory(FileItem folder, QString name)
 {
-    if (const QString problem = nameProblem(name); !problem.isEmpty()) {
-        refuse(JobGroupType::newFolder, problem);
+    if (!mayName(JobGroupType::newFolder, folder, name))
         co_return;
-    }
-    if (!folder.remote()) {
-        refuse(JobGroupType::newFolder, u"The folder has no remote: "_s + folder.path());
-        co_return;
-    }
     const QString remote = remoteOf(folder);
     const FsPath fp = getFsPath(remote, folder.path());
     const QString newPath = fp.remote.isEmpty() ? name : fp.remote + u'/' + name;
@@ -344,14 +445,8 @@ QCoro::Task<> FileOperation::createDirectory(FileItem folder, QString name)
 
 QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
 {
-    if (const QString problem = nameProblem(newName); !problem.isEmpty()) {
-        refuse(JobGroupType::rename, problem);
+    if (!mayName(JobGroupType::rename, item, newName))
         co_return;
-    }
-    if (!item.remote()) {
-        refuse(JobGroupType::rename, u"The item to rename has no remote: "_s + item.path());
-        co_return;
-    }
     if (item.path().isEmpty()) {
         refuse(JobGroupType::rename, u"The root "_s + quoted(item) + u" cannot be renamed"_s);
         co_return;
@@ -406,10 +501,12 @@ QCoro::Task<> FileOperation::uploadFiles(FileItem target, QStringList localPaths
         co_return;
     }
     const bool tracked = SettingsController::instance().value().showUploadJobs;
-    std::vector<QCoro::Task<>> replies;
-    for (const QString& path : localPaths)
-        replies.push_back(uploadOne(target, path, tracked));
-    co_await awaitAll(std::move(replies));
+    QList<QString> paths(localPaths.begin(), localPaths.end());
+    auto batch = std::make_shared<Batch>(paths.size());
+    std::function<QCoro::Task<>(QString)> step = [target, tracked, batch](QString path) {
+        return uploadOne(target, std::move(path), tracked, batch);
+    };
+    co_await forEachInTurn(std::move(paths), kRequestsInFlight, std::move(step));
 }
 
 QCoro::Task<> FileOperation::downloadFiles(QList<FileItem> items, QString localFolder)
@@ -419,12 +516,17 @@ QCoro::Task<> FileOperation::downloadFiles(QList<FileItem> items, QString localF
         folder.chop(1);
     appLogDebug(u"Selected directory: "_s + folder);
     const bool tracked = SettingsController::instance().value().showDownloadJobs;
-    std::vector<QCoro::Task<>> replies;
+    QList<FileItem> downloading;
     for (const FileItem& item : items) {
         if (!item.remote())
             refuse(JobGroupType::download, u"An item to download has no remote: "_s + item.path());
+        else if (const QString problem = nameProblem(landingName(item)); !problem.isEmpty())
+            refuse(JobGroupType::download, problem + u": "_s + quoted(item));
         else
-            replies.push_back(downloadOne(item, folder, tracked));
+            downloading.append(item);
     }
-    co_await awaitAll(std::move(replies));
+    const ItemStep step = [folder, tracked](FileItem item, BatchPtr batch) {
+        return downloadOne(std::move(item), folder, tracked, std::move(batch));
+    };
+    co_await runBatch(std::move(downloading), step);
 }

@@ -10,18 +10,22 @@
 #include <optional>
 
 // The explorer's file actions as rclone jobs: one rc request per item, started with `_async` and handed
-// to the job tracker (jobStatusProvider()) with the job's kind, both sides and the folders to reload
-// when it has ended. Nothing here waits for a job to end; the follow-up work (removing a moved
-// folder's emptied source) runs from the tracker's callback.
+// to the job tracker (jobStatusProvider()) with the job's kind and both sides. Nothing here waits for a
+// job to end; the follow-up work (removing a moved folder's emptied source) runs from the tracker's
+// callback.
 //
-// Every operation sends all its requests before it handles any reply; the task it returns completes
-// once every reply has been handled and registered, so callers may start it and let it run. A request
-// that rclone refuses registers nothing. Items and targets need their Remote.
+// An operation over many items sends at most 16 requests at a time, in the items' order, and tracks
+// every job it starts; the folders it changed are published for reloading once, when the last of its
+// jobs has ended. The task it returns completes once every reply has been handled and registered, so
+// callers may start it and let it run. A request that rclone refuses registers nothing (the API writes
+// its error to the job state log).
 //
 // Requests that could lose data are refused before anything is sent, with an "ERROR" line in the job
 // state log: moving or copying a folder into itself or below it, putting an item onto the folder it
-// already lies in (which would move nothing but could remove an empty folder), deleting a remote's or
-// drive's root, renaming onto a name that is taken, and names that are not one path segment.
+// already lies in (which would move nothing but could remove an empty folder), moving or deleting a
+// remote's or drive's root, renaming onto a name that is taken, and names that are not one path
+// segment, also names listed by rclone that would become part of a destination path. A root copied to
+// another remote lands in a folder named after its remote.
 class FileOperation {
 public:
     FileOperation() = delete;
@@ -29,9 +33,9 @@ public:
     // Folders with sync/copy, files with operations/copyfile, into `target`.
     static QCoro::Task<> copyFileItems(QList<FileItem> items, FileItem target);
     // Folders with sync/move (the emptied source folder removed once the job has succeeded), files
-    // with operations/movefile. The job whose reply comes last also reloads the folder it came from.
+    // with operations/movefile. Both the target and the folders the items left are reloaded.
     static QCoro::Task<> moveFileItems(QList<FileItem> items, FileItem target);
-    // Folders purged, files deleted; only the job whose reply comes last is tracked.
+    // Folders purged, files deleted; every job is tracked, and the items' folders are reloaded.
     static QCoro::Task<> deleteFileItems(QList<FileItem> items);
     static QCoro::Task<> deleteFileItem(FileItem item);
     // A new folder `name` in `folder`.

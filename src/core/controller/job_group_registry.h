@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/speed_calculator.h"
 #include "model/job_group_info.h"
+#include "model/speed_calculator.h"
 #include "util/async_mutex.h"
 
 #include <QCoroTask>

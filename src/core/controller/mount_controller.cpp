@@ -20,7 +20,13 @@ QCoro::Task<> MountController::init()
 
 QCoro::Task<bool> MountController::fetchMountOptions()
 {
+    const quint64 fetch = ++_fetches;
     const QJsonObject map = co_await API::fetchMountOptions();
+    if (fetch != _fetches) {
+        // Asked for an earlier connection: the options of the one selected now are on their way.
+        appLogDebug(QStringLiteral("fetchMountOptions - a newer fetch is running, this reply is dropped"));
+        co_return false;
+    }
     if (map.isEmpty())
         co_return false;
     try {

@@ -45,7 +45,13 @@ QCoro::Task<> NewRemoteController::init()
 
 QCoro::Task<> NewRemoteController::fetchProviders()
 {
+    const quint64 fetch = ++_fetches;
     const API::RcResponse r = co_await API::post(u"config/providers"_s, "{}");
+    if (fetch != _fetches) {
+        // Asked for an earlier connection: the descriptions of the one selected now are on their way.
+        appLogDebug(u"fetchProviders - a newer fetch is running, this reply is dropped"_s);
+        co_return;
+    }
     if (r.status == 0) {
         appLogDebug(u"fetchProviders - Error: "_s + r.error);
         co_return;
@@ -74,21 +80,28 @@ QCoro::Task<> NewRemoteController::fetchProviders()
     }
 }
 
-QList<std::pair<QString, QString>> NewRemoteController::chooseParameters(const ProviderItem& item, bool forUpdate)
+QList<std::pair<QString, QString>> NewRemoteController::chooseParameters(const ProviderItem& item, bool forUpdate,
+                                                                         const QHash<QString, QString>& baseline)
 {
     const QString provider = item.providerValue();
     QList<std::pair<QString, QString>> out;
     for (const Option& o : item.options) {
+        if (o.isHiddenFromConfigurator())
+            continue;
         const QString filter = o.provider.value_or(QString());
-        if (filter.startsWith(u'!')) {
-            if (!filter.mid(1).split(u',').contains(provider))
+        const bool negated = filter.startsWith(u'!');
+        if (negated && filter.mid(1).split(u',').contains(provider))
+            continue;
+        if (!negated && !filter.isEmpty() && !filter.split(u',').contains(provider))
+            continue;
+        if (forUpdate) {
+            const auto before = baseline.constFind(o.name);
+            const bool changed = before == baseline.cend() ? !o.valueText.isEmpty() : *before != o.valueText;
+            if (changed)
                 out.append({o.name, o.valueText});
-            continue;
-        }
-        if (!filter.isEmpty() && !filter.split(u',').contains(provider))
-            continue;
-        if (forUpdate || !o.valueText.isEmpty())
+        } else if (negated || !o.valueText.isEmpty()) {
             out.append({o.name, o.valueText});
+        }
     }
     return out;
 }
@@ -139,12 +152,19 @@ QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem i
                                     {u"Error during remote creation: "_s, u"Failed to create new remote. Status Code: "_s, QString()});
 }
 
-QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem item)
+QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem item, QHash<QString, QString> baseline,
+                                                   std::optional<QString> newType)
 {
-    const auto parameters = chooseParameters(item, true);
+    auto parameters = chooseParameters(item, true, baseline);
+    if (newType)
+        parameters.prepend({u"type"_s, *newType});
     appLogDebug(u"updateRemote body = "_s + name + u' ' + parameterNames(parameters));
-    const QByteArray body =
-        JsonBody().add(u"name"_s, name).add(u"parameters"_s, parametersBody(parameters)).toJson();
+    const QByteArray body = JsonBody()
+                                .add(u"name"_s, name)
+                                .add(u"parameters"_s, parametersBody(parameters))
+                                // Only passwords typed in this edit are sent, all of them in clear.
+                                .add(u"opt"_s, QJsonObject{{u"obscure"_s, true}})
+                                .toJson();
     co_return co_await changeConfig(u"config/update"_s, body,
                                     {u"Error during remote edit: "_s, u"Failed to edit remote. Status Code: "_s,
                                      u"Remote edited successfully"_s});

@@ -3,8 +3,11 @@
 #include "model/provider_item.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 #include <utility>
 
@@ -21,14 +24,23 @@ public:
     QCoro::Task<> init();
     QCoro::Task<> fetchProviders();
     QCoro::Task<bool> createRemote(QString name, ProviderItem item);
-    QCoro::Task<bool> updateRemote(QString name, ProviderItem item);
+    // Sends only the options whose value differs from `baseline` (the values the edit started from,
+    // option name to text; an option without entry goes when not empty), so that tokens, passwords
+    // and secrets rclone keeps are never overwritten by what the wizard did not show or the user did
+    // not touch. Passwords typed in the edit are obscured by rclone. `newType` changes the back end
+    // (only for a remote whose type could not be read).
+    QCoro::Task<bool> updateRemote(QString name, ProviderItem item, QHash<QString, QString> baseline,
+                                   std::optional<QString> newType = std::nullopt);
     QCoro::Task<bool> deleteRemote(QString name);
 
     // The option values sent for `item`, in option order. Options of other providers never go: an
-    // "!a,b" filter excludes those providers, an "a,b" filter admits only them. Creation leaves empty
-    // values out; an update sends them so that a cleared value is cleared in rclone.
-    static QList<std::pair<QString, QString>> chooseParameters(const ProviderItem& item, bool forUpdate);
+    // "!a,b" filter excludes those providers, an "a,b" filter admits only them; nor do options rclone
+    // hides from its configurator. Creation leaves empty values out. An update (given the baseline)
+    // sends what changed, an emptied value as "" so that it is cleared in rclone.
+    static QList<std::pair<QString, QString>> chooseParameters(const ProviderItem& item, bool forUpdate,
+                                                               const QHash<QString, QString>& baseline = {});
 
 private:
     QList<ProviderItem> _providers;
+    quint64 _fetches = 0;   // only the fetch started last publishes
 };

@@ -3,12 +3,13 @@
 #include "controller/api.h"
 #include "controller/connection_controller.h"
 #include "controller/settings_controller.h"
+#include "util/data_protection.h"
 #include "util/dprint.h"
 #include "util/rclone_path.h"
 #include "util/settings_store.h"
+#include "util/signal_wait.h"
 
 #include <QCoreApplication>
-#include <QCoroProcess>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,28 @@ QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 bool isSecretName(const QString& flagName)
 {
     const QString n = flagName.toLower();
-    return n.contains(u"pass") || n.contains(u"secret") || n.contains(u"key") || n.contains(u"token");
+    static const QStringView words[] = {u"pass", u"secret", u"key", u"token", u"sas", u"credential", u"auth"};
+    for (QStringView word : words) {
+        if (n.contains(word))
+            return true;
+    }
+    return false;
+}
+
+// An address that carries a user, a password or a query (where signatures and tokens travel).
+bool isCredentialUrl(const QString& value)
+{
+    const QString v = value.trimmed();
+    const qsizetype scheme = v.indexOf(u"://");
+    if (scheme <= 0)
+        return false;
+    const QUrl url(v);
+    if (url.isValid() && (!url.userInfo().isEmpty() || url.hasQuery()))
+        return true;
+    // Read as text as well: a value QUrl refuses may still hold "user:pw@" or "?sig=".
+    const QString rest = v.mid(scheme + 3);
+    const qsizetype end = rest.indexOf(QLatin1Char('/'));
+    return rest.left(end < 0 ? rest.size() : end).contains(QLatin1Char('@')) || rest.contains(QLatin1Char('?'));
 }
 
 // The child runs in its own session, so a terminal's signals do not reach it. It outlives the program
@@ -102,17 +124,72 @@ QString EmbeddedRcloneManager::rcUser()
     return settingsStore().getString(QString::fromLatin1(SettingsKeys::rcloneRcUser)).value_or(QStringLiteral("quorp"));
 }
 
+bool EmbeddedRcloneManager::isWeakRcPassword(const QString& password)
+{
+    // Earlier versions filled each 64-bit half with a 32-bit value: 32 hexadecimal digits of which the
+    // first 8 of each half are zeros, 64 random bits in all.
+    static const QString zeros(8, QLatin1Char('0'));
+    return password.size() == 32 && password.mid(0, 8) == zeros && password.mid(16, 8) == zeros;
+}
+
+QString EmbeddedRcloneManager::makeRcPassword()
+{
+    // 128 bits from the system's secure source, as 32 hexadecimal digits.
+    const quint64 high = QRandomGenerator::system()->generate64();
+    const quint64 low = QRandomGenerator::system()->generate64();
+    return QStringLiteral("%1%2").arg(high, 16, 16, QLatin1Char('0')).arg(low, 16, 16, QLatin1Char('0'));
+}
+
+std::optional<QString>& EmbeddedRcloneManager::replacedRcPassword()
+{
+    static std::optional<QString> password;
+    return password;
+}
+
 QString EmbeddedRcloneManager::rcPassword()
 {
-    const QString key = QString::fromLatin1(SettingsKeys::rcloneRcPassword);
-    if (const auto stored = settingsStore().getString(key))
-        return *stored;
-    // 128 bits from the system's secure source, as hexadecimal text.
-    quint64 bits[2];
-    QRandomGenerator::system()->generate(std::begin(bits), std::end(bits));
-    const QString made = QStringLiteral("%1%2").arg(bits[0], 16, 16, QLatin1Char('0')).arg(bits[1], 16, 16, QLatin1Char('0'));
-    settingsStore().setString(key, made);
-    return made;
+    SettingsStore& store = settingsStore();
+    const QString sealedKey = QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected);
+    const QString clearKey = QString::fromLatin1(SettingsKeys::rcloneRcPassword);
+    // Used when it cannot be stored sealed: good for this run only, never written in clear.
+    static QString unsealable;
+
+    QString password;
+    if (const auto sealed = store.getString(sealedKey)) {
+        if (const auto plain = DataProtection::unprotect(QByteArray::fromBase64(sealed->toLatin1())))
+            password = QString::fromUtf8(*plain);
+        else
+            appLogWarning(QStringLiteral("The stored rc password could not be read; a new one is made"));
+    }
+    bool storeIt = false;
+    if (password.isEmpty() && store.contains(clearKey)) {
+        // An older version kept it in clear: read it once, then only the sealed form remains.
+        password = store.getString(clearKey).value_or(QString());
+        store.remove(clearKey);
+        storeIt = true;
+    }
+    if (!password.isEmpty() && isWeakRcPassword(password)) {
+        appLogInfo(QStringLiteral("The rc password is replaced by a stronger one"));
+        replacedRcPassword() = password;
+        password.clear();
+    }
+    if (password.isEmpty()) {
+        if (!unsealable.isEmpty())
+            return unsealable;
+        password = makeRcPassword();
+        storeIt = true;
+    }
+    if (storeIt) {
+        const auto sealed = DataProtection::protect(password.toUtf8());
+        if (!sealed) {
+            appLogError(QStringLiteral("The rc password could not be protected; it is kept for this run only"));
+            store.remove(sealedKey);
+            unsealable = password;
+            return password;
+        }
+        store.setString(sealedKey, QString::fromLatin1(sealed->toBase64()));
+    }
+    return password;
 }
 
 EmbeddedRcloneManager::StartSettings EmbeddedRcloneManager::startSettingsFrom(const SettingsStore& store)
@@ -144,6 +221,18 @@ ConnectionInfo EmbeddedRcloneManager::internalConnectionFor(int port)
     f.password = rcPassword();
     f.useAccount = true;
     return ConnectionInfo(f);
+}
+
+QString EmbeddedRcloneManager::executableIdentity(const QString& executable)
+{
+    const QFileInfo file(executable);
+    const QString real = file.canonicalFilePath();
+    if (real.isEmpty())
+        return QString();
+    return QStringLiteral("%1:%2:%3")
+        .arg(file.size())
+        .arg(file.lastModified().toMSecsSinceEpoch())
+        .arg(real);
 }
 
 bool EmbeddedRcloneManager::isPortInUse(int port)
@@ -202,28 +291,24 @@ QStringList EmbeddedRcloneManager::buildArguments(int port, const StartSettings&
 QStringList EmbeddedRcloneManager::redactArguments(const QStringList& args)
 {
     QStringList out;
-    bool hideNext = false;
+    bool afterSecretName = false;   // "--flag;value": the value is the next piece
     for (const QString& arg : args) {
-        if (hideNext && !arg.startsWith(QLatin1Char('-'))) {
-            out << QStringLiteral("***");
-            hideNext = false;
-            continue;
-        }
-        hideNext = false;
         const QString trimmed = arg.trimmed();
         if (!trimmed.startsWith(QLatin1Char('-'))) {
-            out << arg;
+            out << ((afterSecretName || isCredentialUrl(trimmed)) ? QStringLiteral("***") : arg);
+            afterSecretName = false;
             continue;
         }
+        afterSecretName = false;
         const qsizetype split = trimmed.indexOf(QRegularExpression(QStringLiteral("[= ]")));
         const QString name = split < 0 ? trimmed : trimmed.left(split);
-        if (!isSecretName(name)) {
+        if (split < 0) {
             out << arg;
-        } else if (split < 0) {
-            out << arg;
-            hideNext = true;   // "--flag;value": the value is the next piece
-        } else {
+            afterSecretName = isSecretName(name);
+        } else if (isSecretName(name) || isCredentialUrl(trimmed.mid(split + 1))) {
             out << name + trimmed.at(split) + QStringLiteral("***");
+        } else {
+            out << arg;
         }
     }
     return out;
@@ -275,16 +360,46 @@ QCoro::Task<bool> EmbeddedRcloneManager::checkCurrentRcloneProcess()
         appLogWarning(QStringLiteral("The stored embedded rclone is not on this machine; it is not reused"));
         co_return false;
     }
+    if (const std::optional<QString> weak = replacedRcPassword(); weak && stored->password == *weak) {
+        // Still running with the weak password it was started with: it is ended with that password and
+        // a new instance starts with the new one.
+        replacedRcPassword().reset();
+        const int oldPort = address.port(80);
+        const API::RcResponse r = co_await API::send(
+            QStringLiteral("http://127.0.0.1:%1/core/quit").arg(oldPort), API::basicAuthorization(true, rcUser(), *weak),
+            QByteArrayLiteral("{}"), _timing.endWait);
+        if (r.status == 200)
+            appLogInfo(QStringLiteral("The rclone on port %1 was ended to take the new rc password").arg(oldPort));
+        co_return false;
+    }
     ConnectionInfo probe = withOurAccount(*stored);
     const bool answers = co_await API::getVersion(probe);
     if (!answers)
         co_return false;
-    const QString configPath = co_await API::getConfigPath(probe);
+    // An instance this manager started itself stays in its hands: ending it then ends and frees its QProcess.
+    const int port = address.port(80);
+    if (!(_process && port == _port))
+        _process = nullptr;
+    _port = port;
+    // Asked after the start, not before: nothing on the first window needs it, and an rclone before 1.66
+    // answers it only by running a command of its own.
+    recordConfigPath(probe);
+    co_return true;
+}
+
+QCoro::Task<> EmbeddedRcloneManager::recordConfigPath(ConnectionInfo instance)
+{
+    QPointer<EmbeddedRcloneManager> self(this);
+    const int port = _port;
+    const quint64 generation = ++_configPathRequest;
+    const QString configPath = co_await API::getConfigPath(instance, _timing.configPathWait);
+    // Another instance may have taken over meanwhile; its own answer counts.
+    if (!self || generation != _configPathRequest || port != _port)
+        co_return;
+    // Never an empty answer over the stored path: a stuck instance leaves it as it was.
     if (!configPath.isEmpty())
         SettingsController::instance().updateLocalRcloneConfigLocation(configPath);
-    _process = nullptr;
-    _port = address.port(80);
-    co_return true;
+    Q_EMIT configPathChecked();
 }
 
 QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
@@ -306,7 +421,14 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
                         redactArguments(s.globalFlags.split(QLatin1Char(';'))).join(QLatin1Char(';')), s.configPath));
 
     int port = getAvailablePort(_firstPort);
-    bool dropMarkers = false;
+    // An rclone that rejected the flag before (the same file, not updated since) is not asked again:
+    // each refusal costs a whole launch of rclone before the first window.
+    const QString markersKey = QString::fromLatin1(kWithoutDirectoryMarkersKey);
+    const QString identity = executableIdentity(executable);
+    bool dropMarkers = s.globalFlags.contains(kDirectoryMarkersFlag) && !identity.isEmpty() &&
+                       settingsStore().getString(markersKey) == identity;
+    if (dropMarkers)
+        appLogInfo(QStringLiteral("Starting without %1, which this rclone does not know").arg(kDirectoryMarkersFlag));
     const auto argsFor = [&s, &dropMarkers](int p) {
         QStringList args = buildArguments(p, s);
         if (dropMarkers)
@@ -316,10 +438,16 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
     appLogDebug(QStringLiteral("args: ") + redactArguments(argsFor(port)).join(QLatin1Char(' ')));
 
     bool started = co_await tryStartProcess(executable, argsFor(port), port);
-    if (!started && s.globalFlags.contains(kDirectoryMarkersFlag)) {
+    if (!started && !dropMarkers && s.globalFlags.contains(kDirectoryMarkersFlag)) {
+        const bool refused = _lastAttemptEndedByItself;
         appLogInfo(QStringLiteral("Retrying without ") + kDirectoryMarkersFlag);
         dropMarkers = true;
         started = co_await tryStartProcess(executable, argsFor(port), port);
+        // Only a flag that made rclone end at once, while the same start without it works, is noted.
+        if (started && refused && !identity.isEmpty())
+            settingsStore().setString(markersKey, identity);
+    } else if (started && !dropMarkers && s.globalFlags.contains(kDirectoryMarkersFlag)) {
+        settingsStore().remove(markersKey);
     }
     // Another process (a window starting at the same moment) may have taken the port between the search
     // and rclone's bind: a few more tries, each on the next free port.
@@ -333,14 +461,15 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
         co_await stop();
         co_return;
     }
-    // Asked of the new instance itself; when it cannot say, the path it was started with is the one.
-    const ConnectionInfo self = internalConnectionFor(_port);
-    QString configPath = co_await API::getConfigPath(self);
-    if (configPath.isEmpty())
-        configPath = s.configPath.trimmed();
-    if (!configPath.isEmpty())
-        SettingsController::instance().updateLocalRcloneConfigLocation(configPath);
     SettingsController::instance().updateLocalRcloneLocation(executable);
+    if (const QString given = s.configPath.trimmed(); !given.isEmpty()) {
+        // Started with it: that is the file it uses.
+        ++_configPathRequest;
+        SettingsController::instance().updateLocalRcloneConfigLocation(given);
+    } else {
+        // rclone's own default, asked of the new instance once it runs (see recordConfigPath).
+        recordConfigPath(internalConnectionFor(_port));
+    }
 }
 
 QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QStringList args, int port)
@@ -350,6 +479,7 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
         appLogError(QStringLiteral("Failed to start rclone process: %1 is not an executable file").arg(executable));
         co_return false;
     }
+    _lastAttemptEndedByItself = false;
     QPointer<QProcess> p = new QProcess;
     prepareDetachedChild(*p);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -363,21 +493,23 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
     p->setArguments(args);
     _process = p;
     p->start();
-    const bool running = co_await qCoro(p.data()).waitForStarted(10s);
+    const bool running = co_await waitForProcessStarted(p.data(), 10s);
     if (!running) {
         appLogError(QStringLiteral("Failed to start rclone process: ") + (p ? p->errorString() : QString()));
         if (p)
             p->deleteLater();
         co_return false;
     }
-    for (int check = 0; check < _timing.readinessChecks && p; ++check) {
-        // Waiting on the process, not a plain timer: an rclone that rejects its command line ends at once.
-        if (p->state() == QProcess::Running)
-            co_await qCoro(p.data()).waitForFinished(_timing.readinessInterval);
-        if (!p)
-            co_return false;
+    // rclone usually answers within a fraction of a second, and the first window waits for it: checked
+    // at once and after short pauses for a while, then after pauses that grow to the readiness
+    // interval, all within the same overall bound.
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + _timing.readinessChecks * _timing.readinessInterval;
+    std::chrono::milliseconds pause = std::min(_timing.firstReadinessPause, _timing.readinessInterval);
+    while (p) {
         if (p->state() != QProcess::Running) {
             appLogError(QStringLiteral("rclone ended before it listened, exit code %1").arg(p->exitCode()));
+            _lastAttemptEndedByItself = true;
             // Later: we may be running inside the process's own finished signal.
             p->deleteLater();
             co_return false;
@@ -391,7 +523,17 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
                 _port = port;
                 co_return true;
             }
+            if (!p)
+                co_return false;
         }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            break;
+        // Waiting on the process, not a plain timer: an rclone that rejects its command line ends at once.
+        if (p->state() == QProcess::Running)
+            co_await waitForProcessEnded(p.data(), std::min(pause, left));
+        if (std::chrono::steady_clock::now() - begun >= _timing.quickReadinessPeriod)
+            pause = std::min(pause * 2, _timing.readinessInterval);
     }
     // Never listened: this attempt's process must not linger beside the next one.
     if (p)
@@ -404,10 +546,10 @@ QCoro::Task<bool> EmbeddedRcloneManager::endProcess(QProcess* process, bool forc
     QPointer<QProcess> p = process;
     if (p->state() != QProcess::NotRunning) {
         forcefully ? p->kill() : p->terminate();
-        co_await qCoro(p.data()).waitForFinished(_timing.endWait);
+        co_await waitForProcessEnded(p.data(), _timing.endWait);
         if (p && p->state() != QProcess::NotRunning) {
             p->kill();
-            co_await qCoro(p.data()).waitForFinished(_timing.endWait);
+            co_await waitForProcessEnded(p.data(), _timing.endWait);
         }
     }
     const bool ended = !p || p->state() == QProcess::NotRunning;
@@ -447,26 +589,44 @@ QCoro::Task<bool> EmbeddedRcloneManager::quitReused(int port)
     co_return true;
 }
 
-QCoro::Task<> EmbeddedRcloneManager::kill()
+QCoro::Task<bool> EmbeddedRcloneManager::kill()
 {
     if (_port == -1)
-        co_return;
+        co_return true;
+    bool ended = false;
     if (_process)
-        co_await endProcess(_process, true);
+        ended = co_await endProcess(_process, true);
     else
-        co_await quitReused(_port);
+        ended = co_await quitReused(_port);
+    if (!ended) {
+        // Still running: it stays recorded, so nothing takes it for a fresh instance.
+        appLogError(QStringLiteral("The rclone on port %1 could not be ended").arg(_port));
+        co_return false;
+    }
     _process = nullptr;
     _port = -1;
+    co_return true;
 }
 
 QCoro::Task<bool> EmbeddedRcloneManager::restart(StartSettings settings)
 {
-    co_await kill();
+    const bool ended = co_await kill();
+    if (!ended) {
+        // Starting now would find the old instance still answering and reuse it with its old flags.
+        appLogError(QStringLiteral("Failed to restart rclone: the running instance could not be ended"));
+        co_return false;
+    }
     const bool ok = co_await start(std::move(settings));
     if (!ok) {
         appLogError(QStringLiteral("Failed to restart rclone"));
         co_return false;
     }
+    co_await followNewInstance();
+    co_return true;
+}
+
+QCoro::Task<> EmbeddedRcloneManager::followNewInstance()
+{
     auto& connections = ConnectionController::instance();
     // The instance may now be on another port: the stored internal connection follows it, and so does
     // the client when the embedded rclone is the selected connection.
@@ -478,7 +638,6 @@ QCoro::Task<bool> EmbeddedRcloneManager::restart(StartSettings settings)
         co_await API::getVersion(next);
         co_await connections.selectConnection(next);
     }
-    co_return true;
 }
 
 QCoro::Task<int> EmbeddedRcloneManager::selfUpdate()
@@ -495,7 +654,11 @@ QCoro::Task<int> EmbeddedRcloneManager::selfUpdate()
         co_return -1;
     }
     if (_port != -1) {
-        co_await kill();
+        const bool ended = co_await kill();
+        if (!ended) {
+            appLogError(QStringLiteral("Rclone is not updated: the running instance could not be ended"));
+            co_return -1;
+        }
         co_await QCoro::sleepFor(_timing.pauseAfterKill);
     }
     const int result = co_await runSelfUpdate(executable);
@@ -504,7 +667,7 @@ QCoro::Task<int> EmbeddedRcloneManager::selfUpdate()
         appLogError(QStringLiteral("Failed to start rclone after self update"));
         co_return -3;
     }
-    co_await ConnectionController::instance().updateInternalConnectionInfo();
+    co_await followNewInstance();
     co_return result;
 }
 
@@ -515,15 +678,15 @@ QCoro::Task<int> EmbeddedRcloneManager::runSelfUpdate(QString executable)
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(executable, {QStringLiteral("selfupdate")});
-    const bool running = co_await qCoro(&p).waitForStarted(10s);
+    const bool running = co_await waitForProcessStarted(&p, 10s);
     if (!running) {
         appLogError(QStringLiteral("Failed to run rclone selfupdate: ") + p.errorString());
         co_return -1;
     }
-    co_await qCoro(&p).waitForFinished(_timing.selfUpdateWait);
+    co_await waitForProcessEnded(&p, _timing.selfUpdateWait);
     if (p.state() != QProcess::NotRunning) {
         p.kill();
-        p.waitForFinished(5000);
+        co_await waitForProcessEnded(&p, 5s);
         appLogError(QStringLiteral("rclone selfupdate did not end in time"));
         co_return -1;
     }

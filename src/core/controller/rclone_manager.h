@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 class SettingsStore;
 
@@ -31,13 +32,21 @@ public:
     struct Timing {
         int readinessChecks = 10;
         std::chrono::milliseconds readinessInterval = std::chrono::seconds(1);
+        // The pause between the first checks, after the check at once; after quickReadinessPeriod the
+        // pauses double up to readinessInterval.
+        std::chrono::milliseconds firstReadinessPause = std::chrono::milliseconds(20);
+        std::chrono::milliseconds quickReadinessPeriod = std::chrono::seconds(1);
         std::chrono::milliseconds pauseAfterKill = std::chrono::seconds(1);
         std::chrono::milliseconds endWait = std::chrono::seconds(10);
         std::chrono::milliseconds selfUpdateWait = std::chrono::minutes(10);
+        // How long a start waits for an instance's config path before it goes on with the stored one.
+        std::chrono::milliseconds configPathWait = std::chrono::seconds(10);
     };
     static constexpr int kFirstPort = 5582;
     static constexpr int kPortRetries = 5;
     static inline const QString kDirectoryMarkersFlag = QStringLiteral("--s3-directory-markers");
+    // The settings key naming the rclone executable (its executableIdentity) that refused that flag.
+    static constexpr auto kWithoutDirectoryMarkersKey = "qelto.rcloneWithoutDirectoryMarkers";
 
     static EmbeddedRcloneManager& instance();
     explicit EmbeddedRcloneManager(QObject* parent = nullptr);
@@ -56,11 +65,17 @@ public:
     QCoro::Task<bool> checkCurrentRcloneProcess();
     QCoro::Task<> executeEmbeddedRclone(StartSettings settings);
     QCoro::Task<> stop();
-    QCoro::Task<> kill();
+    // false when the instance could not be ended; it then stays recorded as running.
+    QCoro::Task<bool> kill();
+    // false, with nothing started or reused, when the running instance could not be ended.
     QCoro::Task<bool> restart(StartSettings settings);
     // 0 when the update ran and ended well and rclone runs again; -1 when it did not run or failed;
     // -3 when rclone could not be started afterwards.
     QCoro::Task<int> selfUpdate();
+
+    // The file an executable path leads to, with its size and time of change: an rclone updated or
+    // replaced at that path is another one. Empty when there is no such file.
+    static QString executableIdentity(const QString& executable);
 
     static bool isPortInUse(int port);
     static int getAvailablePort(int from = kFirstPort);
@@ -71,10 +86,15 @@ public:
     // The start settings as the settings store holds them (log file only when logging is on).
     static StartSettings startSettingsFrom(const SettingsStore& store);
 
-    // The rc account of the embedded rclone. The password is made (128 random bits) and stored on first
-    // use when none is stored.
+    // The rc account of the embedded rclone. The password is made (128 random bits) and stored sealed
+    // on first use when none is stored; a password stored in clear by an earlier version is sealed and
+    // its clear form removed, and one of the earlier weak form is replaced.
     static QString rcUser();
     static QString rcPassword();
+    // 32 hexadecimal digits of 128 random bits.
+    static QString makeRcPassword();
+    // A password of the earlier form that held only 64 random bits.
+    static bool isWeakRcPassword(const QString& password);
     // The connection record of the embedded rclone on that port.
     static ConnectionInfo internalConnectionFor(int port);
 
@@ -86,16 +106,31 @@ public:
     // system's package manager owns, is left alone.
     static bool canSelfUpdate(const QString& executable);
 
+Q_SIGNALS:
+    // The running instance was asked for its configuration path after its start; its answer, if any,
+    // is stored.
+    void configPathChecked();
+
 private:
+    // The weak password replaced in this run: an rclone still running with it is ended with it.
+    static std::optional<QString>& replacedRcPassword();
     QCoro::Task<bool> startNow();
+    // The internal connection (and the selection, when it is the embedded rclone) follow a new instance.
+    QCoro::Task<> followNewInstance();
     QCoro::Task<bool> tryStartProcess(QString executable, QStringList args, int port);
     QCoro::Task<bool> endProcess(QProcess* process, bool forcefully);
     QCoro::Task<bool> quitReused(int port);
     QCoro::Task<int> runSelfUpdate(QString executable);
+    // Asks the instance for its configuration file without holding up the start, and stores the answer
+    // unless another instance has been started or reused meanwhile.
+    QCoro::Task<> recordConfigPath(ConnectionInfo instance);
 
     int _port = -1;
     QPointer<QProcess> _process;
     StartSettings _settings;
     Timing _timing;
     int _firstPort = kFirstPort;
+    quint64 _configPathRequest = 0;
+    // The last start attempt failed because rclone ended on its own before it listened.
+    bool _lastAttemptEndedByItself = false;
 };

@@ -74,7 +74,8 @@ inline constexpr auto rcloneLogLevel = "qelto.rcloneLogLevel";
 inline constexpr auto rcloneLogEnabled = "qelto.rcloneLogEnabled";
 inline constexpr auto killRcloneWithApp = "qelto.killRcloneWithApp";
 inline constexpr auto rcloneRcUser = "qelto.rcloneRcUser";
-inline constexpr auto rcloneRcPassword = "qelto.rcloneRcPassword";
+inline constexpr auto rcloneRcPassword = "qelto.rcloneRcPassword";   // read once from older versions, then removed
+inline constexpr auto rcloneRcPasswordProtected = "qelto.rcloneRcPasswordProtected";
 } // namespace SettingsKeys
 
 inline constexpr auto kDefaultGlobalFlags = "--s3-directory-markers";

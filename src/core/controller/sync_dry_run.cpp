@@ -2,6 +2,7 @@
 
 #include "controller/api.h"
 #include "controller/sync_job_runner.h"
+#include "l10n/app_localizations.h"
 #include "model/json_fields.h"
 #include "util/ansi_parser.h"
 #include "util/file_size_formatter.h"
@@ -24,6 +25,7 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
     Result r;
     AnsiParser parser(darkMode);
     std::optional<QString> failure;
+    bool sawStats = false;
     for (const std::optional<QJsonObject>& read : SyncJobRunner::logRecords(output)) {
         if (!read) {
             r.error = true;   // unlike a run's log, reading goes on
@@ -42,6 +44,7 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
             failure = SyncJobRunner::commandFailure(record);
         }
         if (const std::optional<QJsonObject> stats = JsonFields::optObject(record, kStats, kRecord)) {
+            sawStats = true;
             r.bytes = JsonFields::optInt(*stats, QLatin1StringView("bytes"), kStats).value_or(0);
             r.transfers = JsonFields::optInt(*stats, QLatin1StringView("transfers"), kStats).value_or(0);
             r.totalFiles = JsonFields::optInt(*stats, QLatin1StringView("totalTransfers"), kStats).value_or(0);
@@ -62,15 +65,24 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
         }
         r.error = true;
     }
+    // rclone ends every dry run it carried out with its statistics; without them nothing tells what
+    // would be transferred, and zeros would read as "nothing to do".
+    if (!sawStats && !r.error) {
+        const QString reason = AppLocalizations::of().dryRunNoStatistics();
+        parser.parse(reason);
+        parser.addText(QStringLiteral("\n"));
+        r.logDetails.append(reason);
+        r.error = true;
+    }
     r.spans = parser.spans();
     return r;
 }
 
-QCoro::Task<QString> SyncDryRun::dryRunOutput(Setup setup)
+QCoro::Task<API::SyncCommandReply> SyncDryRun::dryRunOutput(Setup setup)
 {
     const QString configPath = co_await API::getConfigPath();
-    co_return co_await API::runSyncJobWithCoreCommand(setup.srcFs, setup.dstFs, setup.options, configPath,
-                                                      setup.isBisync, true);
+    co_return co_await API::runSyncCommand(setup.srcFs, setup.dstFs, setup.options, configPath, setup.isBisync,
+                                           true);
 }
 
 QString SyncDryRun::percentage(qint64 transfers, qint64 totalFiles)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/api.h"
 #include "db/job.h"
 #include "model/sync_options.h"
 #include "util/ansi_span.h"
@@ -25,7 +26,8 @@ public:
 
     // What rclone's log of one destination says.
     struct Result {
-        bool error = false;       // a record of level "error", a span that is not JSON, a failed command
+        bool error = false;       // a record of level "error", a span that is not JSON, a failed command,
+                                  // no statistics record
         qint64 bytes = 0;         // of the last statistics record
         qint64 transfers = 0;
         qint64 totalFiles = 0;
@@ -44,9 +46,9 @@ public:
     // Reads rclone's output. Throws JsonTypeError for a record field of an unexpected type.
     static Result collectDryRunResult(const QString& output, bool darkMode);
 
-    // Asks rclone for the dry run of one destination and answers its whole output (the empty text when
-    // the request failed; the rc operation logs why).
-    static QCoro::Task<QString> dryRunOutput(Setup setup);
+    // Asks rclone for the dry run of one destination: its whole output, or why the request failed (not
+    // delivered, with rclone's message where it gave one; the rc operation logs it too).
+    static QCoro::Task<API::SyncCommandReply> dryRunOutput(Setup setup);
 
     // The lines of a destination's block in the result dialog, before its "See details" link.
     static QStringList blockLines(const Result& result, const Setup& setup);

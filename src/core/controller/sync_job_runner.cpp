@@ -12,10 +12,14 @@
 #include "model/sync_job_document.h"
 #include "util/dprint.h"
 #include "util/json_util.h"
+#include "db/database_provider.h"
+#include "db/sql_table.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
+
+#include <functional>
 
 #include <stdexcept>
 
@@ -246,6 +250,7 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
     std::optional<History> row = co_await History::getHistory(historyId);
     if (row) {
         const JobStatus status = co_await API::getJobStatus(r->rcJobId);
+        r->finalStatus = status;
         const QString transferTime = JobGroupRegistry::instance().getJobGroupTransferTime(API::jobGroup(r->rcJobId));
         qint64 elapsed = elapsedSeconds(transferTime);
         // rclone before 1.61 reports a transfer time of 0 whatever it transferred; the job's own
@@ -254,9 +259,17 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
             elapsed = jobSeconds(status);
         row->elapsedTime = elapsed;
         // rclone's error count misses a job that failed before it counted anything (a remote that is
-        // gone, say); the job's own status says so.
-        const bool failed = (group && group->errors >= 1) ||
-                            (status.finished.value_or(false) && status.success == std::optional(false));
+        // gone, say); the job's own status says so. A job rclone no longer knows (the tracker gave it up
+        // after rclone restarted) cannot be taken as done either.
+        const bool unknown = !status.finished.value_or(false);
+        const bool failed = (group && group->errors >= 1) || unknown || status.success == std::optional(false);
+        if (unknown) {
+            const QString reason = QStringLiteral("The run of job %1 ended without rclone reporting its end: %2")
+                                       .arg(jobId)
+                                       .arg(status.error.value_or(QStringLiteral("no status")));
+            appLogError(reason);
+            addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed, reason);
+        }
         row->status = failed ? History::kStatusError : History::kStatusCompleted;
         row->numBytes = group ? group->totalBytes : 0;
         row->numFiles = group ? group->totalTransfers : 0;
@@ -271,18 +284,95 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         co_await Job::update(done);
     }
     Q_EMIT instance().runEnded(jobId, historyId);
-    if (r->bisync && row && row->elapsedTime.valueOr(0) < kSecondPassBelowSeconds)
+    const bool readsLog = r->bisync && row && row->elapsedTime.valueOr(0) < kSecondPassBelowSeconds;
+    if (readsLog) {
         secondPass(r);   // nothing waits for it
+    } else if (row && row->status.valueOr(QString()) == History::kStatusError) {
+        // A failed run is said, not only recorded: rclone's reason for the job, or its error count.
+        QString reason = r->finalStatus ? r->finalStatus->error.value_or(QString()) : QString();
+        if (reason.isEmpty() && group)
+            reason = QStringLiteral("rclone counted %1 errors").arg(group->errors);
+        globalAlertProvider().showAlert(
+            alertMessage({true, {r->job.title.valueOr(QStringLiteral("Sync")) + QStringLiteral(": ") + reason}}));
+    }
+}
+
+QCoro::Task<int> SyncJobRunner::resolveInterruptedRuns()
+{
+    // Runs are tracked only inside the process that started them: a row still "running" when the main
+    // window starts belongs to a run whose end nobody will record (the program crashed or was killed,
+    // or its rclone was restarted). Left as it is, the job would look busy and never failed.
+    try {
+        const QList<History> rows = co_await runOnDatabase([](QSqlDatabase& db) {
+            const QList<History> running = SqlTable::readAll<History>(
+                SqlTable::select(db, QStringLiteral("SELECT * FROM history WHERE status = ?"),
+                                 {History::kStatusRunning}));
+            SqlTable::exec(db, QStringLiteral("UPDATE history SET status = ? WHERE status = ?"),
+                           {History::kStatusError, History::kStatusRunning});
+            return running;
+        });
+        for (const History& row : rows) {
+            const QString reason =
+                QStringLiteral("The run of job %1 started at %2 was still marked running when the program started: "
+                               "its end was never recorded, so it is recorded as failed")
+                    .arg(row.jobId.valueOr(0))
+                    .arg(row.startTime.valueOr(QString()));
+            appLogWarning(reason);
+            addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed, reason);
+        }
+        co_return int(rows.size());
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("Resolving interrupted runs failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return 0;
+}
+
+SyncJobRunner::RunResult SyncJobRunner::bisyncLogResult(const JobStatus& status)
+{
+    // The bisync job's own log: rclone keeps what the job wrote in its status output ({"output": "..."}),
+    // as plain dated lines, or as JSON records when rclone logs in JSON.
+    static const QRegularExpression errorLine(
+        QStringLiteral("^(?:\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d )?ERROR : (.*)$"));
+    RunResult result;
+    QStringList texts;
+    std::function<void(const QJsonObject&)> collect = [&](const QJsonObject& o) {
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.value().isString() && it.key() == QStringLiteral("output"))
+                texts.append(it.value().toString());
+            else if (it.value().isObject())
+                collect(it.value().toObject());
+        }
+    };
+    if (status.output)
+        collect(*status.output);
+    for (const QString& text : std::as_const(texts)) {
+        for (const QString& raw : text.split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (line.startsWith(QLatin1Char('{'))) {
+                const QJsonObject record = QJsonDocument::fromJson(line.toUtf8()).object();
+                if (record.value(QStringLiteral("level")) == QStringLiteral("error"))
+                    result.details.append(record.value(QStringLiteral("msg")).toString());
+                continue;
+            }
+            const QRegularExpressionMatch m = errorLine.match(line);
+            if (m.hasMatch())
+                result.details.append(m.captured(1));
+        }
+    }
+    if (result.details.isEmpty() && status.success == std::optional(false) &&
+        !status.error.value_or(QString()).isEmpty())
+        result.details.append(*status.error);
+    result.error = !result.details.isEmpty();
+    return result;
 }
 
 QCoro::Task<> SyncJobRunner::secondPass(std::shared_ptr<RunRecord> r)
 {
+    // rclone's messages come from the finished job itself. Running the bisync again to read them would
+    // change files a second time, outside the tracker and beyond Cancel.
     const qint64 jobId = r->job.id.valueOr(0);
     const qint64 historyId = *r->historyId;
-    const QString configPath = co_await API::getConfigPath();
-    const QString output =
-        co_await API::runSyncJobWithCoreCommand(r->srcFs, r->dstFs, r->options, configPath, true, false);
-    const RunResult result = collectRunResult(output);
+    const RunResult result = r->finalStatus ? bisyncLogResult(*r->finalStatus) : RunResult{};
     if (result.error) {
         History row = *r->history;
         row.status = History::kStatusError;

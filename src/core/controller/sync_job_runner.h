@@ -15,15 +15,16 @@
 
 #include <memory>
 
-struct JobStatus;
+#include "model/job_status.h"
+
 #include <optional>
 
 // Runs saved (and unsaved) sync jobs: one asynchronous rclone sync or bisync per job row, handed to the
 // job tracker, with one `history` row per run that rclone accepted: "running" from rclone's answer,
 // then "completed" or "error" with the elapsed seconds, bytes and files when the job ends, when the
-// job row's lastExecution is set too. A bidirectional sync that transferred for less than 5 seconds
-// is run once more through core/command, which reports rclone's error messages: when there are any,
-// the row becomes "error" and the messages go to the global alert.
+// job row's lastExecution is set too. For a bidirectional sync that transferred for less than 5 seconds
+// rclone's error messages are read from the finished job's log: when there are any, the row becomes
+// "error" and the messages go to the global alert.
 //
 // The signals tell what happened to each run (the job manager refreshes on them; tests wait on them).
 class SyncJobRunner : public QObject {
@@ -51,6 +52,7 @@ public:
         int rcJobId = -1;
         std::optional<qint64> historyId;
         std::optional<History> history;   // as written by the end step; the second pass runs only with it
+        std::optional<JobStatus> finalStatus;   // job/status when the job had ended
     };
 
     static SyncJobRunner& instance();
@@ -69,6 +71,9 @@ public:
     // not JSON (reading stops there), and core/command's closing object of a failed command (its
     // "error" text, kept only when no error record came).
     static RunResult collectRunResult(const QString& output);
+    // rclone's error messages in a finished bisync job's own log (its job/status output); the job's
+    // error text when it failed without any.
+    static RunResult bisyncLogResult(const JobStatus& status);
     // The text of the global alert for a result: "Error: " and the messages with a blank line between.
     static QString alertMessage(const RunResult& result);
 
@@ -102,6 +107,11 @@ public:
     // The run's record as it is built before the start request; throws SyncJobConfigError for a
     // configuration that cannot be read and std::invalid_argument for a row without its locations.
     static RunRecord prepareRun(const Job& job, bool withResync);
+
+    // Start of the main window: every history row still "running" is set to "error" (no process tracks
+    // its run any more), each with its reason in the program log and the job state log. Answers how many
+    // there were; never throws.
+    static QCoro::Task<int> resolveInterruptedRuns();
 
     // The history row's start time: local ISO 8601 without zone, with milliseconds.
     static QString historyTimeText(const QDateTime& time);

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -83,9 +84,19 @@ struct SaveRequest {
 
     qint64 write(QSqlDatabase& db) const
     {
-        if (editedId)
+        if (editedId) {
+            // A destination the user removed takes its runs with it: no row would ever show them again.
+            const QList<QSqlRecord> old =
+                SqlTable::select(db, QStringLiteral("SELECT id FROM job WHERE isChildJob = ? AND parentId = ?"),
+                                 {kTrue, QString::number(*editedId)});
+            for (const QSqlRecord& r : old) {
+                const qint64 oldId = r.value(0).toLongLong();
+                if (!previousChildIds.contains(std::optional<qint64>(oldId)))
+                    SqlTable::exec(db, QStringLiteral("DELETE FROM history WHERE jobId = ?"), {oldId});
+            }
             SqlTable::exec(db, QStringLiteral("DELETE FROM job WHERE isChildJob = ? AND parentId = ?"),
                            {kTrue, QString::number(*editedId)});
+        }
         QList<qint64> childIds;
         for (qsizetype i = 0; i < children.size(); ++i) {
             const qint64 id = SqlTable::insertOrReplace(db, QStringLiteral("job"), SqlTable::valuesOf(children[i]));

@@ -5,6 +5,8 @@
 #include "util/json_body.h"
 
 #include <QHash>
+
+using namespace Qt::StringLiterals;
 #include <QJsonDocument>
 
 namespace {
@@ -32,7 +34,7 @@ QString readString(const QJsonObject& json, const QString& key, const QString& f
     if (v.isUndefined())
         return fallback;
     if (!v.isString())
-        throw std::invalid_argument(("ConnectionInfo: " + key + " is not a text").toStdString());
+        throw std::invalid_argument((u"ConnectionInfo: "_s + key + u" is not a text"_s).toStdString());
     return v.toString();
 }
 
@@ -42,7 +44,7 @@ bool readBool(const QJsonObject& json, const QString& key, bool fallback)
     if (v.isUndefined())
         return fallback;
     if (!v.isBool())
-        throw std::invalid_argument(("ConnectionInfo: " + key + " is not a boolean").toStdString());
+        throw std::invalid_argument((u"ConnectionInfo: "_s + key + u" is not a boolean"_s).toStdString());
     return v.toBool();
 }
 

@@ -71,7 +71,7 @@ QJsonObject FileItem::toJson() const
         {u"MimeType"_s, d->mimeType},
         {u"ModTime"_s, modTime()},
         {u"Name"_s, d->name},
-        {u"Path"_s, d->path},
+        {u"Path"_s, path()},
         {u"Size"_s, d->size},
         {u"Remote"_s, orNull(remote())},
         {u"Parent"_s, p ? QJsonValue(p->toJson()) : QJsonValue(QJsonValue::Null)},
@@ -89,7 +89,7 @@ QString FileItem::toString() const
         .add("MimeType"_L1, d->mimeType)
         .add("ModTime"_L1, modTime())
         .add("Name"_L1, d->name)
-        .add("Path"_L1, d->path)
+        .add("Path"_L1, path())
         .add("Size"_L1, d->size)
         .add("Remote"_L1, remote())
         .add("Parent"_L1, p ? p->toString() : u"null"_s)
@@ -108,7 +108,7 @@ FileItem::Rare& FileItem::rare()
 std::optional<QString> FileItem::id() const
 {
     if (has(kIdIsPath))
-        return d->path;
+        return path();
     return has(kId) ? std::optional(d->rare->id) : std::nullopt;
 }
 
@@ -132,9 +132,23 @@ std::optional<QString> FileItem::displayName() const
     return has(kDisplayName) ? std::optional(d->rare->displayName) : std::nullopt;
 }
 
+void FileItem::ownPath()
+{
+    if (!has(kPathIsPrefix))
+        return;
+    d->path += d->name;
+    setFlag(kPathIsPrefix, false);
+}
+
+void FileItem::setName(QString name)
+{
+    ownPath();
+    d->name = std::move(name);
+}
+
 void FileItem::setId(std::optional<QString> id)
 {
-    setFlag(kIdIsPath, id && *id == d->path);
+    setFlag(kIdIsPath, id && *id == path());
     setFlag(kId, id && !has(kIdIsPath));
     if (has(kId))
         rare().id = std::move(*id);
@@ -144,6 +158,7 @@ void FileItem::setId(std::optional<QString> id)
 
 void FileItem::setPath(QString path)
 {
+    ownPath();
     // An ID that was the old path stays what it was.
     if (has(kIdIsPath) && path != d->path)
         setId(std::optional<QString>(std::exchange(d->path, std::move(path))));

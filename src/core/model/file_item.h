@@ -37,8 +37,11 @@ public:
     bool isDir() const { return d->isDir; }
     const QString& mimeType() const { return d->mimeType; }
     QString modTime() const { return QString::fromUtf8(d->modTime); }   // rclone's text, unparsed
+    // The same text as it is stored (ASCII), for sorting without making a QString per entry.
+    const QByteArray& modTimeUtf8() const { return d->modTime; }
     const QString& name() const { return d->name; }
-    const QString& path() const { return d->path; }
+    // Made on each call for an entry of a listing, whose path is its folder's (shared) plus its name.
+    QString path() const { return has(kPathIsPrefix) ? d->path + d->name : d->path; }
     qint64 size() const { return d->size; }                             // -1 for folders
     std::optional<QString> remote() const;
     std::optional<FileItem> parent() const;
@@ -49,7 +52,7 @@ public:
     void setIsDir(bool isDir) { d->isDir = isDir; }
     void setMimeType(QString mimeType) { d->mimeType = std::move(mimeType); }
     void setModTime(const QString& modTime) { d->modTime = modTime.toUtf8(); }
-    void setName(QString name) { d->name = std::move(name); }
+    void setName(QString name);
     void setPath(QString path);
     void setSize(qint64 size) { d->size = size; }
     void setRemote(std::optional<QString> remote);
@@ -66,8 +69,17 @@ private:
 
     // A listing holds 100,000 entries and more, so an entry is kept small: presence bits instead of
     // std::optional, the modification time as UTF-8 (it is ASCII), an ID that equals the path not
-    // stored twice, and the rarely set texts in a block of their own.
-    enum Present : quint8 { kId = 1, kIdIsPath = 2, kRemote = 4, kDirty = 8, kDirtyValue = 16, kDisplayName = 32 };
+    // stored twice, a path that is its folder's plus the name kept as the folder's part alone (one
+    // text shared by every entry of the listing), and the rarely set texts in a block of their own.
+    enum Present : quint8 {
+        kId = 1,
+        kIdIsPath = 2,
+        kRemote = 4,
+        kDirty = 8,
+        kDirtyValue = 16,
+        kDisplayName = 32,
+        kPathIsPrefix = 64,   // `path` holds the folder's part ("a/b/" or ""); the name completes it
+    };
     struct Rare {
         QString id;
         QString displayName;
@@ -76,7 +88,7 @@ private:
         QString mimeType;
         QByteArray modTime;
         QString name;
-        QString path;
+        QString path;   // the whole path, or with kPathIsPrefix the part before the name
         QString remote;
         std::unique_ptr<Rare> rare;
         QExplicitlySharedDataPointer<Data> parent;
@@ -88,6 +100,8 @@ private:
     void setFlag(Present flag, bool on) { d->present = on ? (d->present | flag) : (d->present & ~flag); }
     bool has(Present flag) const { return d->present & flag; }
     Rare& rare();
+    // Gives the entry a path of its own, so that a change of its name leaves the path as it was.
+    void ownPath();
 
     QExplicitlySharedDataPointer<Data> d;
 };

@@ -327,7 +327,8 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optiona
         fail(u"FileItem: expected an object, got %1"_s.arg(typeAt()));
     std::optional<QString> id, displayName;
     std::optional<bool> isDir, dirty;
-    std::optional<QString> mimeType, name, path;
+    std::optional<QString> mimeType, name;
+    bool hasPath = false;
     std::optional<QByteArray> modTime;
     std::optional<qint64> size;
     Text nameRaw, pathRaw;
@@ -360,9 +361,10 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optiona
             nameRaw = t.value_or(Text{});
             name = t ? std::optional(decode(*t)) : std::nullopt;
         } else if (key == "Path") {
+            // Decoded at the end: most paths are their folder's part, shared, plus the name.
             const auto t = text("Path"_L1);
             pathRaw = t.value_or(Text{});
-            path = t ? std::optional(decode(*t)) : std::nullopt;
+            hasPath = t.has_value();
         } else if (key == "Size") {
             size = isNull() ? std::nullopt : std::optional(readInteger("Size"_L1));
         } else if (key == "Remote") {
@@ -397,7 +399,7 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optiona
         missing("ModTime");
     if (!name)
         missing("Name");
-    if (!path)
+    if (!hasPath)
         missing("Path");
     if (!size)
         missing("Size");
@@ -408,10 +410,25 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optiona
     data.mimeType = std::move(*mimeType);
     data.modTime = std::move(*modTime);
     data.name = std::move(*name);
-    // At the top of a remote the path is the name: one copy serves both.
-    data.path = (!pathRaw.escaped && pathRaw.raw == nameRaw.raw) ? data.name : std::move(*path);
+    const QByteArrayView rawPath = pathRaw.raw;
+    const QByteArrayView rawName = nameRaw.raw;
+    const QByteArrayView prefix = rawPath.first(std::max<qsizetype>(0, rawPath.size() - rawName.size()));
+    if (!pathRaw.escaped && !nameRaw.escaped && rawPath.endsWith(rawName) && (prefix.isEmpty() || prefix.endsWith('/'))) {
+        // Split after a "/", so the two halves decode to what the whole would.
+        if (prefix != _prefixRaw || _prefix.isNull()) {
+            _prefixRaw = prefix;
+            _prefix = QString::fromUtf8(prefix);
+        }
+        data.path = _prefix;
+        item.setFlag(FileItem::kPathIsPrefix, true);
+    } else {
+        data.path = decode(pathRaw);
+    }
     data.size = *size;
-    item.setId(id ? std::move(id) : std::optional(data.path));
+    if (id)
+        item.setId(std::move(id));
+    else
+        item.setFlag(FileItem::kIdIsPath, true);
     item.setRemote(remote);
     item.setParent(folder);
     item.setDirty(dirty);

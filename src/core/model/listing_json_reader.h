@@ -54,4 +54,7 @@ private:
     const char* _p;
     const char* _end;
     QList<std::pair<QByteArray, QString>> _mimeTypes;
+    // The folder part of the last path read, shared by the entries that follow in the same folder.
+    QByteArrayView _prefixRaw;
+    QString _prefix;
 };

@@ -21,6 +21,7 @@ Option Option::fromJson(const QJsonObject& json)
     o.isPassword = requireBool(json, "IsPassword"_L1, record);
     o.advanced = requireBool(json, "Advanced"_L1, record);
     o.type = requireString(json, "Type"_L1, record);
+    o.hide = int(optInt(json, "Hide"_L1, record).value_or(0));
     o.defaultStr = optString(json, "DefaultStr"_L1, record).value_or(QString());
     QList<Example> examples;
     if (const auto list = optArray(json, "Examples"_L1, record)) {

@@ -24,6 +24,11 @@ public:
     QString defaultStr;
     std::optional<QList<Example>> examples;   // an empty list when rclone sends none
     QString valueText;                         // what the wizard's field holds; starts as defaultStr
+    int hide = 0;                              // rclone's visibility bits: 1 command line, 2 configurator
+
+    // rclone's own configurator neither asks for nor writes such an option (internal state, tokens of
+    // a back end's own making); the wizard leaves it alone too.
+    bool isHiddenFromConfigurator() const { return (hide & 2) != 0; }
 
     // Throws JsonTypeError on a missing or mistyped key.
     static Option fromJson(const QJsonObject& json);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 
 #include <optional>
 
 // The icons of remotes and local roots. Which icon a remote shows is decided by its back-end type
-// and, for S3 and Koofr, its provider; each icon has a file name under kAssetFolder, and the image
-// itself is drawn by the program: a tile in the icon's own colour with its initials.
+// and, for S3 and Koofr, its provider; each icon has a file name under kAssetFolder. The interface draws
+// the picture of a file name (util/remote_icon_painter.h).
 class RemoteIcon {
 public:
     static inline const QString kAssetFolder = QStringLiteral("assets/images/remote_icons/");
@@ -17,7 +16,4 @@ public:
     // type the program has no icon for.
     static std::optional<QString> fileName(const QString& remoteName, const QString& type, bool isLocal,
                                            const std::optional<QString>& provider);
-
-    // The icon of that file at `size` logical pixels; made once per file and size.
-    static QImage image(const QString& fileName, int size);
 };

@@ -14,20 +14,11 @@ RemoteItem::RemoteItem(QString remoteName_, QString type_, Named named)
       provider(std::move(named.provider)),
       options(std::move(named.options))
 {
-    icon = getIconImage(30).value_or(QImage());
 }
 
 std::optional<QString> RemoteItem::iconFileName() const
 {
     return RemoteIcon::fileName(remoteName, type, isLocal, provider);
-}
-
-std::optional<QImage> RemoteItem::getIconImage(int size) const
-{
-    const auto file = iconFileName();
-    if (!file)
-        return std::nullopt;
-    return RemoteIcon::image(*file, size);
 }
 
 std::optional<QJsonValue> RemoteItem::getOption() const

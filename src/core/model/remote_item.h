@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QImage>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
 #include <optional>
 
-// One configured remote, or one local root of the explorer, with the icon every view shows for it.
+// One configured remote, or one local root of the explorer, with the icon file every view shows for it.
 // Two items are the same remote when name and type agree, whatever their options.
 class RemoteItem {
 public:
@@ -27,10 +26,9 @@ public:
     QString path;                        // start path inside the root
     std::optional<QString> provider;     // the remote's "provider" option
     std::optional<QJsonObject> options;  // config/get's reply plus "remoteName" (option values are secret)
-    QImage icon;                         // at size 30; null when the type has no icon
 
-    // Nothing for a type the program has no icon for; callers show their own placeholder.
-    std::optional<QImage> getIconImage(int size) const;
+    // Nothing for a type the program has no icon for; the interface draws the picture of the file
+    // (getIconImage in util/remote_icon_painter.h).
     std::optional<QString> iconFileName() const;
     // The "dropbox_business" option, which tells the listing to address a Dropbox Business root.
     std::optional<QJsonValue> getOption() const;

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QRegularExpression>
+
 #include <limits>
 
 namespace {
@@ -71,13 +73,33 @@ template <typename T> void put(JsonBody& body, QLatin1StringView name, const std
         body.add(name, QJsonValue(*value));
 }
 
-// A limit counts only with its switch on and a value stored.
+// A limit counts only with its switch on and a value stored: a switch on an empty field limits nothing
+// (rclone would refuse an empty depth and read an "M" alone as no size at all).
 std::optional<QString> limit(const std::optional<QString>& value, const std::optional<bool>& enabled)
 {
-    return enabled.value_or(false) ? value : std::nullopt;
+    if (!enabled.value_or(false) || !value || value->trimmed().isEmpty())
+        return std::nullopt;
+    return value->trimmed();
 }
 
 } // namespace
+
+bool SyncJobDocument::isValidMaxAge(const QString& text)
+{
+    // What rclone 1.60 reads as a duration: one number with one unit (none: seconds), or Go's
+    // combination of hours, minutes and seconds ("1h30m"). "2y30d" is refused there.
+    static const QRegularExpression single(QStringLiteral("^\\d+(\\.\\d+)?(ms|s|m|h|d|w|M|y)?$"));
+    static const QRegularExpression combined(QStringLiteral("^(\\d+(\\.\\d+)?(ms|s|m|h))+$"));
+    const QString t = text.trimmed();
+    return single.match(t).hasMatch() || combined.match(t).hasMatch();
+}
+
+bool SyncJobDocument::isValidMaxSize(const QString& text)
+{
+    // Megabytes; the unit is added when the limit is sent.
+    static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d+)?$"));
+    return number.match(text.trimmed()).hasMatch();
+}
 
 SyncJobDocument SyncJobDocument::parse(const QString& configJson)
 {

@@ -50,6 +50,10 @@ struct SyncJobDocument {
     // that is not a whole int, a list holding something other than texts, a direction other than 0/1):
     // guessing a value there could change what a sync deletes.
     static SyncJobDocument parse(const QString& configJson);
+    // Whether rclone 1.60 and later take the age field's text ("30d", "12h", "1h30m", "100") and the
+    // size field's (a number of megabytes). An empty text is neither; it limits nothing.
+    static bool isValidMaxAge(const QString& text);
+    static bool isValidMaxSize(const QString& text);
 
     // Compact JSON of the keys that are set, in the fixed order of the document.
     QString toJson() const;

@@ -118,3 +118,44 @@ QString SyncJobSettings::filterJobName(const QString& text)
             kept.append(c);
     return kept.left(kJobNameMaxLength);
 }
+
+namespace {
+
+// "/a/b/" and "a/b" alike: a leading slash, no trailing one, no empty segments.
+QString normalisedPath(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+bool SyncJobSettings::locationsOverlap(const QString& remote1, const QString& path1, const QString& remote2,
+                                       const QString& path2)
+{
+    const auto bare = [](QString r) {
+        while (r.endsWith(QLatin1Char(':')))
+            r.chop(1);
+        return r;
+    };
+    if (bare(remote1) != bare(remote2))
+        return false;
+    const QString a = normalisedPath(path1);
+    const QString b = normalisedPath(path2);
+    const auto inside = [](const QString& outer, const QString& inner) {
+        return outer == QStringLiteral("/") || inner == outer || inner.startsWith(outer + QLatin1Char('/'));
+    };
+    return inside(a, b) || inside(b, a);
+}
+
+std::optional<QString> SyncJobSettings::overlappingDestination() const
+{
+    QList<std::pair<QString, QString>> destinations{{targetRemote, targetPath}};
+    for (const ExtraDestination& d : extraDestinations)
+        destinations.append({d.remote, d.path});
+    for (const auto& [remote, path] : destinations) {
+        if (locationsOverlap(sourceRemote, sourcePath, remote, path))
+            return remote + QLatin1Char(':') + path;
+    }
+    return std::nullopt;
+}

@@ -74,5 +74,13 @@ struct SyncJobSettings {
     // parentheses; every other character dropped; at most 80 characters.
     static QString filterJobName(const QString& text);
 
+    // Whether two locations on one remote (or local root) lie inside one another, or are the same.
+    static bool locationsOverlap(const QString& remote1, const QString& path1, const QString& remote2,
+                                 const QString& path2);
+    // The first destination (the main one, then the extra ones) that overlaps the source, as
+    // "remote:path"; none when all lie apart. A sync into its own source's folder deletes or copies the
+    // source into itself.
+    std::optional<QString> overlappingDestination() const;
+
     bool operator==(const SyncJobSettings&) const = default;
 };

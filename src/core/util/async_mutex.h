@@ -6,7 +6,10 @@
 #include <deque>
 
 // A first-in first-out lock for coroutines on one thread: `auto guard = co_await mutex.lock();`.
-// Never hold a std::mutex across co_await; hold one of these instead.
+// Never hold a std::mutex across co_await; hold one of these instead. A free lock is taken at once,
+// without suspending. A release hands the lock to the oldest waiter, which runs after the releasing
+// code has returned to the resume loop, never nested inside the release: a chain of any length of
+// waiters that take and release the lock in turn runs in constant stack depth.
 class AsyncMutex {
 public:
     class Guard {
@@ -61,7 +64,25 @@ private:
         // Ownership passes straight to the next waiter, so nobody can barge in between.
         auto next = _waiters.front();
         _waiters.pop_front();
-        next.resume();
+        resumeUnnested(next);
+    }
+
+    // Resumes `h` now unless a resume loop already runs on this thread further up the stack; then that
+    // loop resumes it as soon as the coroutine it is running now suspends or ends.
+    static void resumeUnnested(std::coroutine_handle<> h)
+    {
+        thread_local std::deque<std::coroutine_handle<>> pending;
+        thread_local bool resuming = false;
+        pending.push_back(h);
+        if (resuming)
+            return;
+        resuming = true;
+        while (!pending.empty()) {
+            const auto next = pending.front();
+            pending.pop_front();
+            next.resume();
+        }
+        resuming = false;
     }
 
     bool _locked = false;

@@ -3,8 +3,9 @@
 #include "model/global.h"
 #include "util/common.h"
 #include "util/dprint.h"
+#include "util/signal_wait.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -67,7 +68,7 @@ QCoro::Task<bool> CommClient::connect(std::optional<QString> key)
     while (
         watched && !deadline.hasExpired() &&
         (socket->state() == QAbstractSocket::HostLookupState || socket->state() == QAbstractSocket::ConnectingState)) {
-        co_await qCoro(socket, &QTcpSocket::stateChanged, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await waitForSignal(socket, &QTcpSocket::stateChanged, std::chrono::milliseconds(deadline.remainingTime()));
     }
     if (!self || !watched)
         co_return false;
@@ -166,7 +167,7 @@ QCoro::Task<QString> CommClient::sendMessageAndReceiveResponse()
     QPointer<CommClient> self(this);
     const QDeadlineTimer deadline(_responseTimeout);
     while (!_reply && !_replyAborted && !deadline.hasExpired()) {
-        co_await qCoro(this, &CommClient::replyArrived, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await waitForSignal(this, &CommClient::replyArrived, std::chrono::milliseconds(deadline.remainingTime()));
         if (!self)
             throw std::runtime_error("The link to the main window was destroyed");
     }
@@ -221,8 +222,16 @@ void CommClient::_handleServerMessage(const QString& message)
 
 void CommClient::endProcess(int code)
 {
-    if (_exit)
-        _exit(code);
-    else
-        exitApp(code);
+    // Never from inside the socket's own handler: ending the process there tears down objects that the
+    // handler is still using. The event loop ends it once the handler has returned.
+    std::function<void(int)> exit = _exit;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [exit, code] {
+            if (exit)
+                exit(code);
+            else
+                exitApp(code);
+        },
+        Qt::QueuedConnection);
 }

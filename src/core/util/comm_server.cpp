@@ -2,8 +2,8 @@
 
 #include "model/global.h"
 #include "util/dprint.h"
+#include "util/signal_wait.h"
 
-#include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -285,7 +285,7 @@ QCoro::Task<QString> CommServer::sendMessageAndReceiveResponse(int connectionId)
             appLogWarning(QStringLiteral("Child window %1 did not answer in time").arg(connectionId));
             co_return QStringLiteral("unknown");
         }
-        co_await qCoro(this, &CommServer::pendingChanged, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await waitForSignal(this, &CommServer::pendingChanged, std::chrono::milliseconds(deadline.remainingTime()));
         if (!self)
             co_return QStringLiteral("unknown");
     }

@@ -1,12 +1,10 @@
 #include "util/common.h"
 
-#include "model/file_item.h"
-
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUrl>
+#include <QThread>
 
 #include <cstdlib>
 #include <memory>
@@ -34,6 +32,10 @@ void exitApp(int code)
     auto& dir = tempDirHolder();
     if (dir)
         dir->remove();
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) {
+        QCoreApplication::exit(code);
+        return;
+    }
     std::exit(code);
 }
 
@@ -45,14 +47,4 @@ QString fileManagerTarget(const QString& remote, const QString& path)
     if (info.exists() && !info.isDir())
         return info.absolutePath();
     return location;
-}
-
-void openInFileManager(const QString& remote, const QString& path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fileManagerTarget(remote, path)));
-}
-
-void openInFileManager(const FileItem& item)
-{
-    openInFileManager(item.remote().value_or(QString()), item.path());
 }

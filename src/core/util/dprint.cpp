@@ -53,7 +53,7 @@ void appLog(const QString& level, const QString& message)
             return;
         }
     }
-    throw std::invalid_argument(("Invalid log level: " + level).toStdString());
+    throw std::invalid_argument((QStringLiteral("Invalid log level: ") + level).toStdString());
 }
 
 void appLogDebug(const QString& message) { ProgramLog::instance().add(LogLevel::debug, message); }

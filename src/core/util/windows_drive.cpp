@@ -1,11 +1,8 @@
 #include "util/windows_drive.h"
 
-#include "controller/api.h"
-#include "model/disk_usage.h"
+#include "util/signal_wait.h"
 
-#include <QCoroProcess>
 #include <QProcess>
-#include <QSysInfo>
 
 #include <chrono>
 #include <stdexcept>
@@ -61,40 +58,17 @@ QCoro::Task<QList<WindowsDrive>> WindowsDrive::queryLocalDrives(const QString& p
     process.setArguments(queryArguments());
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    // Failing to start shows at once; the asynchronous wait would only notice at its time-out.
-    if (!process.waitForStarted())
+    // Waited for on the event loop, so the interface goes on meanwhile; a program that cannot start
+    // leaves the starting state with an error at once instead of running out the time-out.
+    const bool started = co_await waitForProcessStarted(&process, kQueryTimeout);
+    if (!started)
         throw std::runtime_error(
             QStringLiteral("Failed to run %1: %2").arg(program, process.errorString()).toStdString());
-    if (!co_await qCoro(process).waitForFinished(std::chrono::milliseconds(kQueryTimeout))) {
+    const bool finished = co_await waitForProcessEnded(&process, kQueryTimeout);
+    if (!finished) {
         process.kill();
-        process.waitForFinished(1000);
+        co_await waitForProcessEnded(&process, std::chrono::seconds(1));
         throw std::runtime_error(QStringLiteral("%1 did not finish in time").arg(program).toStdString());
     }
     co_return parseQueryOutput(QString::fromLocal8Bit(process.readAllStandardOutput()));
-}
-
-QCoro::Task<QList<WindowsDrive>> WindowsDrive::probeRemoteDrives()
-{
-    QList<WindowsDrive> drives;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const QString drive = QString(QLatin1Char(letter)) + QLatin1Char(':');
-        // A letter without a drive answers an error, as does an rclone without core/du (1.60): no entry.
-        const std::optional<DiskUsage> usage = co_await API::getDiskUsage(drive);
-        if (!usage)
-            continue;
-        const auto free = usage->info.constFind(QStringLiteral("Free"));
-        drives.append(WindowsDrive(drive, free != usage->info.cend() ? std::optional<qint64>(*free) : std::nullopt));
-    }
-    co_return drives;
-}
-
-QCoro::Task<QList<WindowsDrive>> WindowsDrive::getDrives(bool local)
-{
-    if (!local)
-        co_return co_await probeRemoteDrives();
-    // The embedded rclone runs on this machine; only Windows has drive letters. Elsewhere the local
-    // root is "/", which the explorer adds by itself.
-    if (QSysInfo::kernelType() == QLatin1String("winnt"))
-        co_return co_await queryLocalDrives();
-    co_return QList<WindowsDrive>{};
 }

@@ -22,21 +22,15 @@ public:
     QString toString() const;
     bool operator==(const WindowsDrive&) const = default;
 
-    // The drives of the machine that runs the connected rclone, in the order found. `local`: that is the
-    // embedded rclone on this machine, which is asked directly; otherwise rclone is asked letter by letter.
-    // Throws std::runtime_error when the local query tool cannot be run.
-    static QCoro::Task<QList<WindowsDrive>> getDrives(bool local);
-
     // One line of the query tool's CSV output (node, caption, free space); nothing for a line with fewer
     // than three fields.
     static std::optional<WindowsDrive> parse(const QString& line);
     // The whole output: lines trimmed, blank lines and the header dropped.
     static QList<WindowsDrive> parseQueryOutput(const QString& output);
 
-    // Runs the query tool (no shell) and parses what it printed.
+    // Runs the query tool (no shell) and parses what it printed. The drives seen through the connected
+    // rclone come from WindowsDriveProbe (controller/windows_drive_probe.h).
     static QCoro::Task<QList<WindowsDrive>> queryLocalDrives(const QString& program = QStringLiteral("wmic"));
-    // Asks the selected connection's rclone for the disk usage of A: to Z:, one after the other.
-    static QCoro::Task<QList<WindowsDrive>> probeRemoteDrives();
 
     static const QStringList& queryArguments();
 

@@ -3,6 +3,7 @@
 #include "app/embedded_rclone_start.h"
 #include "app/process_role.h"
 #include "db/database_provider.h"
+#include "controller/sync_job_runner.h"
 #include "controller/connection_controller.h"
 #include "controller/fetch_remote_list.h"
 #include "controller/mount_controller.h"
@@ -14,6 +15,7 @@
 #include "util/comm_client.h"
 #include "util/common.h"
 #include "util/dprint.h"
+#include "util/font_util.h"
 #include "util/settings_store.h"
 #include "util/update_notice.h"
 #include "util/window_util.h"
@@ -82,8 +84,11 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     // 3. Version.
     Global::appVersion = getVersionInfo();
 
-    // 4. The database layer; the file itself is opened on first use.
+    // 4. The database layer; the file itself is opened on first use. Runs left "running" by an earlier
+    // main window that ended before they did are recorded as failed (its requests go first).
     initSqliteLayer();
+    if (Global::isMainWindow())
+        SyncJobRunner::resolveInterruptedRuns();
 
     // 5. Settings store.
     SettingsStore& store = SettingsStore::instance();
@@ -98,7 +103,11 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
                                                          [] { MountController::instance().init(); });
 
     // 6. The embedded rclone, in every role: started or reused, recorded as the internal connection.
-    co_await initEmbeddedRclone(store);
+    // While rclone boots, the interface fonts that the first window needs are loaded: the thread would
+    // otherwise only wait.
+    QCoro::Task<> embeddedRclone = initEmbeddedRclone(store);
+    loadInterfaceFonts();
+    co_await std::move(embeddedRclone);
 
     // 7. The update feed (main window only).
     setAutoUpdater(Global::windowId, store);

@@ -32,14 +32,17 @@ QStringList poppinsFolders()
     return folders;
 }
 
-// The Latin subsets of the weights the interface uses; woff2 first, woff where woff2 cannot be read.
+// The Latin subset (Basic Latin and Latin-1, every letter of the catalogue's Latin-script languages) of
+// the weights the interface uses; woff2 first, woff where woff2 cannot be read. The other subsets carry
+// the same family and style names but lack a-z: once registered, Qt may pick one of them for a style
+// and draw the whole text in the fallback font.
 bool loadPoppins()
 {
     bool any = false;
     for (const QString& folder : poppinsFolders()) {
         if (!QFileInfo(folder).isDir())
             continue;
-        for (const char* subset : {"latin", "latin-ext"}) {
+        for (const char* subset : {"latin"}) {
             for (int weight : {400, 500, 600, 700}) {
                 for (const char* style : {"normal", "italic"}) {
                     const QString base = QStringLiteral("%1/poppins-%2-%3-%4")

@@ -12,7 +12,7 @@ QCoro::Task<> offerReleasePage(QString message, QUrl page, QWidget* context)
 {
     ConfirmDialogOptions options;
     options.title = AppLocalizations::of().checkForUpdates();
-    options.proceedButtonText = QStringLiteral("Open release page");
+    options.proceedButtonText = AppLocalizations::of().openReleasePage();
     options.context = context;
     const bool open = co_await showConfirmDialog(message, options);
     if (open)
@@ -29,8 +29,8 @@ void showUpdateCheckResult(const UpdateCheckResult& result, bool foreground, QWi
     const QString ok = AppLocalizations::of().ok();
     switch (result.outcome) {
     case Outcome::updateAvailable: {
-        const QString message = QStringLiteral("Vantyx %1 is available. You have version %2.")
-                                    .arg(result.latest->version, result.currentVersion);
+        const QString message =
+            AppLocalizations::of().updateAvailable(result.latest->version, result.currentVersion);
         if (result.latest->releasePage.isValid() && !result.latest->releasePage.isEmpty())
             offerReleasePage(message, result.latest->releasePage, context);
         else
@@ -38,15 +38,13 @@ void showUpdateCheckResult(const UpdateCheckResult& result, bool foreground, QWi
         break;
     }
     case Outcome::upToDate:
-        showAlertDialog(context, title,
-                        QStringLiteral("You have the newest version of Vantyx (%1).").arg(result.currentVersion), ok);
+        showAlertDialog(context, title, AppLocalizations::of().upToDate(result.currentVersion), ok);
         break;
     case Outcome::failed:
-        showAlertDialog(context, title, QStringLiteral("The update check failed: %1").arg(result.error), ok);
+        showAlertDialog(context, title, AppLocalizations::of().updateCheckFailed(result.error), ok);
         break;
     case Outcome::noFeed:
-        showAlertDialog(context, title, QStringLiteral("No update feed address is set, so updates are not checked."),
-                        ok);
+        showAlertDialog(context, title, AppLocalizations::of().noUpdateFeed(), ok);
         break;
     }
 }

@@ -42,6 +42,10 @@ Vantyx::Vantyx(SettingsController& settings, SettingsStore& store, QWidget* pare
     _box->setContentsMargins(0, 0, 0, 0);
     _box->setSpacing(0);
     DialogLayer::setDefaultHost(this);
+    // A drag of the window's edge sends a resize event per pixel: the size is written once it rests.
+    _sizeSave.setSingleShot(true);
+    _sizeSave.setInterval(sizeSaveDelay());
+    connect(&_sizeSave, &QTimer::timeout, this, [this] { saveWindowSize(QSizeF(size())); });
 
     connect(&_settings, &StateHolderBase::changed, this, &Vantyx::rebuild);
     connect(&SystemColorScheme::instance(), &SystemColorScheme::changed, this, &Vantyx::rebuild);
@@ -52,6 +56,7 @@ Vantyx::Vantyx(SettingsController& settings, SettingsStore& store, QWidget* pare
 
 Vantyx::~Vantyx()
 {
+    flushWindowSize();
     if (root() == this)
         root() = nullptr;
 }
@@ -118,11 +123,13 @@ QCoro::Task<> Vantyx::onWindowClose()
 void Vantyx::closeForGood()
 {
     _closingForGood = true;
+    flushWindowSize();
     close();
 }
 
 void Vantyx::closeEvent(QCloseEvent* event)
 {
+    flushWindowSize();
     if (_closingForGood || !closeHandler()) {
         event->accept();
         return;
@@ -134,15 +141,38 @@ void Vantyx::closeEvent(QCloseEvent* event)
 
 void Vantyx::saveWindowSize(QSizeF size)
 {
-    _store.setDouble(QStringLiteral("window_width"), qMin(size.width(), kMaxSavedWidth));
-    _store.setDouble(QStringLiteral("window_height"), qMin(size.height(), kMaxSavedHeight));
+    _sizeSave.stop();
+    _sizeToSave.reset();
+    const double width = qMin(size.width(), kMaxSavedWidth);
+    const double height = qMin(size.height(), kMaxSavedHeight);
+    // Each write syncs the settings file: an unchanged value is not written again.
+    if (_store.getDouble(QStringLiteral("window_width")) != width)
+        _store.setDouble(QStringLiteral("window_width"), width);
+    if (_store.getDouble(QStringLiteral("window_height")) != height)
+        _store.setDouble(QStringLiteral("window_height"), height);
 }
+
+void Vantyx::flushWindowSize()
+{
+    if (_sizeToSave)
+        saveWindowSize(*_sizeToSave);
+}
+
+std::chrono::milliseconds& Vantyx::sizeSaveDelay()
+{
+    static std::chrono::milliseconds delay{500};
+    return delay;
+}
+
+void Vantyx::setSizeSaveDelayForTesting(std::chrono::milliseconds delay) { sizeSaveDelay() = delay; }
 
 void Vantyx::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (Global::isMainWindow() && isVisible())
-        saveWindowSize(QSizeF(size()));
+    if (Global::isMainWindow() && isVisible()) {
+        _sizeToSave = QSizeF(size());
+        _sizeSave.start();
+    }
 }
 
 void Vantyx::changeEvent(QEvent* event)

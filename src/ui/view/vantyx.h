@@ -5,7 +5,11 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QSizeF>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <optional>
 
 #include <functional>
 
@@ -53,8 +57,10 @@ public:
     // Closes the window for good, without the close handler.
     void closeForGood();
 
-    // Stores width and height, each capped at 1920 x 1080, under window_width and window_height.
+    // Stores width and height, each capped at 1920 x 1080, under window_width and window_height. The
+    // main window saves its size once it has rested for a moment after a resize, and when it closes.
     void saveWindowSize(QSizeF size);
+    static void setSizeSaveDelayForTesting(std::chrono::milliseconds delay);
 
 Q_SIGNALS:
     void rebuilt();
@@ -66,6 +72,8 @@ protected:
 
 private:
     void onWindowFocus();
+    void flushWindowSize();
+    static std::chrono::milliseconds& sizeSaveDelay();
 
     SettingsController& _settings;
     SettingsStore& _store;
@@ -74,4 +82,6 @@ private:
     AppTheme _light;
     AppTheme _dark;
     bool _closingForGood = false;
+    QTimer _sizeSave;
+    std::optional<QSizeF> _sizeToSave;
 };

@@ -9,6 +9,7 @@
 #include "util/dprint.h"
 #include "util/settings_store.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +76,14 @@ private Q_SLOTS:
         QTRY_VERIFY(cc.selectedConnection() && cc.selectedConnection()->isInternal);
         QCOMPARE(API::serverURL(), QStringLiteral("http://127.0.0.1:%1").arg(manager.port()));
         QCOMPARE(await(API::post(QStringLiteral("core/version"), "{}")).status, 200);
-        QVERIFY(store.getString(key(K::rcloneRcPassword)).value_or(QString()).size() == 32);
+        // The rc password is kept sealed only.
+        QVERIFY(!store.contains(key(K::rcloneRcPassword)));
+        QVERIFY(store.contains(key(K::rcloneRcPasswordProtected)));
+        QCOMPARE(EmbeddedRcloneManager::rcPassword().size(), 32);
+        store.sync();
+        QFile file(store.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains(EmbeddedRcloneManager::rcPassword().toLatin1()));
         QVERIFY(QFileInfo::exists(SettingsController::instance().value().localRcloneLocation));
 
         ProgramLog::instance().clear();

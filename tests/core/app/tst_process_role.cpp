@@ -67,14 +67,22 @@ private Q_SLOTS:
         QCOMPARE(initialWindowSize(w, onlyWidth ? std::nullopt : std::optional<double>(h), display), expected);
     }
 
+    void placementStaysOnScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        // Smaller than the 1280 x 1000 floor: the window takes the free area, status line included.
+        QTest::newRow("1024 x 768 with a panel") << QRect(0, 30, 1024, 738) << QRect(0, 30, 1024, 738);
+        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 728) << QRect(43, 0, 1280, 728);
+        QTest::newRow("second screen, left of the first") << QRect(-1366, 0, 1366, 768) << QRect(-1322, 0, 1280, 768);
+        QTest::newRow("large: centred") << QRect(0, 0, 2560, 1440) << QRect(640, 220, 1280, 1000);
+    }
     void placementStaysOnScreen()
     {
-        const QRect small(0, 30, 1024, 738);
-        const QRect r = placeWindow(QSize(1280, 1000), small);
-        QCOMPARE(r.top(), 30);
-        QCOMPARE(r.left(), 0);
-        const QRect big(0, 0, 2560, 1440);
-        QCOMPARE(placeWindow(QSize(1280, 1000), big).center(), big.center());
+        QFETCH(QRect, available);
+        const QRect r = placeWindow(QSize(1280, 1000), available);
+        QTEST(r, "placed");
+        QVERIFY(available.contains(r));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
+#include "work_folder.h"
 
 #include "controller/api.h"
 #include "model/job_group_type.h"
@@ -115,7 +116,7 @@ const QList<JobCase>& jobCases()
 class TestApiJobs : public QObject {
     Q_OBJECT
     RcloneFixture _rclone;
-    QString _work;   // a fresh folder per test
+    WorkFolder _work;   // a fresh folder per test
 
     // The one line the operation wrote: "INFO", its job type, success, the reply again as JSON.
     void expectStarted(int id, const QString& jobType)
@@ -138,135 +139,133 @@ private Q_SLOTS:
 
     void init()
     {
-        static int n = 0;
-        _work = _rclone.dataDir() + QStringLiteral("/t%1").arg(++n);
-        QVERIFY(QDir().mkpath(_work));
+        QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("t")));
         connectApiTo(_rclone);
         resetLogs();
     }
 
     void copyAndMoveFiles()
     {
-        writeFile(_work + QStringLiteral("/src/a.txt"), "alpha");
-        expectStarted(await(API::copyFileJob(QStringLiteral("/"), rel(_work + QStringLiteral("/src/a.txt")),
-                                             QStringLiteral("/"), _work + QStringLiteral("/dst/a.txt"),
+        writeFile(_work.at(QStringLiteral("src/a.txt")), "alpha");
+        expectStarted(await(API::copyFileJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("src/a.txt"))),
+                                             QStringLiteral("/"), _work.at(QStringLiteral("dst/a.txt")),
                                              JobGroupType::copy)),
                       QStringLiteral("Copy"));
-        QVERIFY(exists(_work + QStringLiteral("/dst/a.txt")));
-        QVERIFY(exists(_work + QStringLiteral("/src/a.txt")));
+        QVERIFY(exists(_work.at(QStringLiteral("dst/a.txt"))));
+        QVERIFY(exists(_work.at(QStringLiteral("src/a.txt"))));
 
-        expectStarted(await(API::moveFileJob(QStringLiteral("/"), _work + QStringLiteral("/src/a.txt"),
-                                             QStringLiteral("/"), _work + QStringLiteral("/moved/b.txt"),
+        expectStarted(await(API::moveFileJob(QStringLiteral("/"), _work.at(QStringLiteral("src/a.txt")),
+                                             QStringLiteral("/"), _work.at(QStringLiteral("moved/b.txt")),
                                              JobGroupType::move)),
                       QStringLiteral("Move"));
-        QVERIFY(exists(_work + QStringLiteral("/moved/b.txt")));
-        QVERIFY(!exists(_work + QStringLiteral("/src/a.txt")));
+        QVERIFY(exists(_work.at(QStringLiteral("moved/b.txt"))));
+        QVERIFY(!exists(_work.at(QStringLiteral("src/a.txt"))));
     }
 
     void copyAndMoveFolders()
     {
-        writeFile(_work + QStringLiteral("/src/a.txt"));
-        writeFile(_work + QStringLiteral("/src/sub/b.txt"));
-        QDir().mkpath(_work + QStringLiteral("/src/empty"));
+        writeFile(_work.at(QStringLiteral("src/a.txt")));
+        writeFile(_work.at(QStringLiteral("src/sub/b.txt")));
+        QDir().mkpath(_work.at(QStringLiteral("src/empty")));
 
-        expectStarted(await(API::syncCopyJob(_work + QStringLiteral("/src"), _work + QStringLiteral("/copy"),
+        expectStarted(await(API::syncCopyJob(_work.at(QStringLiteral("src")), _work.at(QStringLiteral("copy")),
                                              JobGroupType::copy)),
                       QStringLiteral("Copy"));
-        QVERIFY(exists(_work + QStringLiteral("/copy/sub/b.txt")));
-        QVERIFY(exists(_work + QStringLiteral("/copy/empty")));
-        QVERIFY(exists(_work + QStringLiteral("/src/a.txt")));
+        QVERIFY(exists(_work.at(QStringLiteral("copy/sub/b.txt"))));
+        QVERIFY(exists(_work.at(QStringLiteral("copy/empty"))));
+        QVERIFY(exists(_work.at(QStringLiteral("src/a.txt"))));
 
-        expectStarted(await(API::syncMoveJob(_work + QStringLiteral("/src"), _work + QStringLiteral("/moved"),
+        expectStarted(await(API::syncMoveJob(_work.at(QStringLiteral("src")), _work.at(QStringLiteral("moved")),
                                              JobGroupType::move)),
                       QStringLiteral("Move"));
-        QVERIFY(exists(_work + QStringLiteral("/moved/a.txt")));
-        QVERIFY(exists(_work + QStringLiteral("/moved/sub/b.txt")));
-        QVERIFY(exists(_work + QStringLiteral("/moved/empty")));
-        QVERIFY(!exists(_work + QStringLiteral("/src/a.txt")));
-        QVERIFY(!exists(_work + QStringLiteral("/src/sub")));   // emptied source folders go too
+        QVERIFY(exists(_work.at(QStringLiteral("moved/a.txt"))));
+        QVERIFY(exists(_work.at(QStringLiteral("moved/sub/b.txt"))));
+        QVERIFY(exists(_work.at(QStringLiteral("moved/empty"))));
+        QVERIFY(!exists(_work.at(QStringLiteral("src/a.txt"))));
+        QVERIFY(!exists(_work.at(QStringLiteral("src/sub"))));   // emptied source folders go too
     }
 
     void oneWaySyncHonoursItsOptions()
     {
-        writeFile(_work + QStringLiteral("/src/a.txt"));
-        writeFile(_work + QStringLiteral("/src/skip.log"));
-        writeFile(_work + QStringLiteral("/src/big.bin"), QByteArray(2 * 1024 * 1024, 'b'));
-        writeFile(_work + QStringLiteral("/src/one/two/deep.txt"));
-        writeFile(_work + QStringLiteral("/dst/stale.txt"));
+        writeFile(_work.at(QStringLiteral("src/a.txt")));
+        writeFile(_work.at(QStringLiteral("src/skip.log")));
+        writeFile(_work.at(QStringLiteral("src/big.bin")), QByteArray(2 * 1024 * 1024, 'b'));
+        writeFile(_work.at(QStringLiteral("src/one/two/deep.txt")));
+        writeFile(_work.at(QStringLiteral("dst/stale.txt")));
         SyncOptions o;
         o.ExcludeRule = {QStringLiteral("*.log")};
         o.MaxDepth = QStringLiteral("2");   // rclone refuses it as text: it goes as a number
         o.MaxSize = QStringLiteral("1");
         o.MaxAge = QStringLiteral("1d");
 
-        expectStarted(await(API::syncSyncJob(_work + QStringLiteral("/src"), _work + QStringLiteral("/dst"), o)),
+        expectStarted(await(API::syncSyncJob(_work.at(QStringLiteral("src")), _work.at(QStringLiteral("dst")), o)),
                       QStringLiteral("Sync"));
-        QVERIFY(exists(_work + QStringLiteral("/dst/a.txt")));
-        QVERIFY(!exists(_work + QStringLiteral("/dst/skip.log")));
-        QVERIFY(!exists(_work + QStringLiteral("/dst/big.bin")));
-        QVERIFY(!exists(_work + QStringLiteral("/dst/one/two/deep.txt")));
-        QVERIFY(!exists(_work + QStringLiteral("/dst/stale.txt")));
+        QVERIFY(exists(_work.at(QStringLiteral("dst/a.txt"))));
+        QVERIFY(!exists(_work.at(QStringLiteral("dst/skip.log"))));
+        QVERIFY(!exists(_work.at(QStringLiteral("dst/big.bin"))));
+        QVERIFY(!exists(_work.at(QStringLiteral("dst/one/two/deep.txt"))));
+        QVERIFY(!exists(_work.at(QStringLiteral("dst/stale.txt"))));
     }
 
     void bidirectionalSync()
     {
-        writeFile(_work + QStringLiteral("/one/a.txt"));
-        writeFile(_work + QStringLiteral("/two/b.txt"));
+        writeFile(_work.at(QStringLiteral("one/a.txt")));
+        writeFile(_work.at(QStringLiteral("two/b.txt")));
         SyncOptions o;
         o.resync = true;
         o.createEmptySrcDirs = true;
-        expectStarted(await(API::syncBisyncJob(_work + QStringLiteral("/one"), _work + QStringLiteral("/two"), o)),
+        expectStarted(await(API::syncBisyncJob(_work.at(QStringLiteral("one")), _work.at(QStringLiteral("two")), o)),
                       QStringLiteral("Sync"));
-        QVERIFY(exists(_work + QStringLiteral("/one/b.txt")));
-        QVERIFY(exists(_work + QStringLiteral("/two/a.txt")));
+        QVERIFY(exists(_work.at(QStringLiteral("one/b.txt"))));
+        QVERIFY(exists(_work.at(QStringLiteral("two/a.txt"))));
 
         // A later run without resync carries a new file across.
-        writeFile(_work + QStringLiteral("/two/c.txt"));
+        writeFile(_work.at(QStringLiteral("two/c.txt")));
         o.resync = false;
-        expectStarted(await(API::syncBisyncJob(_work + QStringLiteral("/one"), _work + QStringLiteral("/two"), o)),
+        expectStarted(await(API::syncBisyncJob(_work.at(QStringLiteral("one")), _work.at(QStringLiteral("two")), o)),
                       QStringLiteral("Sync"));
-        QVERIFY(exists(_work + QStringLiteral("/one/c.txt")));
+        QVERIFY(exists(_work.at(QStringLiteral("one/c.txt"))));
     }
 
     void deleteFilesAndFolders()
     {
-        writeFile(_work + QStringLiteral("/f.txt"));
-        writeFile(_work + QStringLiteral("/tree/x/y.txt"));
-        expectStarted(await(API::deleteFileJob(QStringLiteral("/"), rel(_work + QStringLiteral("/f.txt")))),
+        writeFile(_work.at(QStringLiteral("f.txt")));
+        writeFile(_work.at(QStringLiteral("tree/x/y.txt")));
+        expectStarted(await(API::deleteFileJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("f.txt"))))),
                       QStringLiteral("Delete"));
-        QVERIFY(!exists(_work + QStringLiteral("/f.txt")));
-        expectStarted(await(API::deleteDirectoryJob(QStringLiteral("/"), rel(_work + QStringLiteral("/tree")))),
+        QVERIFY(!exists(_work.at(QStringLiteral("f.txt"))));
+        expectStarted(await(API::deleteDirectoryJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("tree"))))),
                       QStringLiteral("Delete"));
-        QVERIFY(!exists(_work + QStringLiteral("/tree")));
+        QVERIFY(!exists(_work.at(QStringLiteral("tree"))));
     }
 
     void createAndRemoveEmptyFolders()
     {
         // Without async rclone answers when done, with no job id.
-        QCOMPARE(await(API::createDirectoryJob(QStringLiteral("/"), rel(_work + QStringLiteral("/made")),
+        QCOMPARE(await(API::createDirectoryJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("made"))),
                                                JobGroupType::rename)),
                  0);
-        QVERIFY(exists(_work + QStringLiteral("/made")));
+        QVERIFY(exists(_work.at(QStringLiteral("made"))));
         QCOMPARE(stateLog().first().jobType, QStringLiteral("Rename"));
         QCOMPARE(stateLog().first().details, QStringLiteral("{}"));
         QVERIFY(!debugLines().filter(QRegularExpression(QStringLiteral("^responseString: \\{\\s*\\}\\s*$"))).isEmpty());
         resetLogs();
 
-        expectStarted(await(API::createDirectoryJob(QStringLiteral("/"), rel(_work + QStringLiteral("/async")),
+        expectStarted(await(API::createDirectoryJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("async"))),
                                                     JobGroupType::newFolder, true)),
                       QStringLiteral("New Folder"));
-        QVERIFY(exists(_work + QStringLiteral("/async")));
+        QVERIFY(exists(_work.at(QStringLiteral("async"))));
 
-        QCOMPARE(await(API::deleteEmptyDirectoryJob(QStringLiteral("/"), rel(_work + QStringLiteral("/made")))), 0);
-        QVERIFY(!exists(_work + QStringLiteral("/made")));
+        QCOMPARE(await(API::deleteEmptyDirectoryJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("made"))))), 0);
+        QVERIFY(!exists(_work.at(QStringLiteral("made"))));
         QCOMPARE(stateLog().first().eventType, QStringLiteral("INFO"));
         QCOMPARE(stateLog().first().details, QStringLiteral("{}"));
         resetLogs();
 
         // rclone refuses to remove a folder that is not empty.
-        writeFile(_work + QStringLiteral("/full/x.txt"));
-        QCOMPARE(await(API::deleteEmptyDirectoryJob(QStringLiteral("/"), rel(_work + QStringLiteral("/full")))), -1);
-        QVERIFY(exists(_work + QStringLiteral("/full/x.txt")));
+        writeFile(_work.at(QStringLiteral("full/x.txt")));
+        QCOMPARE(await(API::deleteEmptyDirectoryJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("full"))))), -1);
+        QVERIFY(exists(_work.at(QStringLiteral("full/x.txt"))));
         QCOMPARE(stateLog().size(), 1);
         QCOMPARE(stateLog().first().eventType, QStringLiteral("ERROR"));
         QCOMPARE(stateLog().first().jobType, QStringLiteral("Delete"));
@@ -277,15 +276,15 @@ private Q_SLOTS:
 
     void syncThroughCoreCommand()
     {
-        writeFile(_work + QStringLiteral("/src/a.txt"));
-        QDir().mkpath(_work + QStringLiteral("/dst"));
+        writeFile(_work.at(QStringLiteral("src/a.txt")));
+        QDir().mkpath(_work.at(QStringLiteral("dst")));
 
         // A dry run reports what it would do and changes nothing.
-        const QString dry = await(API::runSyncJobWithCoreCommand(_work + QStringLiteral("/src"),
-                                                                  _work + QStringLiteral("/dst"), SyncOptions(),
+        const QString dry = await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("src")),
+                                                                  _work.at(QStringLiteral("dst")), SyncOptions(),
                                                                   _rclone.configPath(), false, true));
         QVERIFY2(dry.contains(QStringLiteral("--dry-run is set")), qPrintable(dry));
-        QVERIFY(!exists(_work + QStringLiteral("/dst/a.txt")));
+        QVERIFY(!exists(_work.at(QStringLiteral("dst/a.txt"))));
         QCOMPARE(stateLog().size(), 1);
         QCOMPARE(stateLog().first().jobType, QStringLiteral("Sync"));
         QCOMPARE(stateLog().first().operationStatus, OperationStatus::success);
@@ -296,18 +295,18 @@ private Q_SLOTS:
         SyncOptions o;
         o.resync = true;
         o.createEmptySrcDirs = true;
-        writeFile(_work + QStringLiteral("/dst/b.txt"));
-        const QString out = await(API::runSyncJobWithCoreCommand(_work + QStringLiteral("/src"),
-                                                                  _work + QStringLiteral("/dst"), o,
+        writeFile(_work.at(QStringLiteral("dst/b.txt")));
+        const QString out = await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("src")),
+                                                                  _work.at(QStringLiteral("dst")), o,
                                                                   _rclone.configPath(), true, false));
         QVERIFY2(stateLog().first().operationStatus == OperationStatus::success, qPrintable(out));
-        QVERIFY(exists(_work + QStringLiteral("/dst/a.txt")));
-        QVERIFY(exists(_work + QStringLiteral("/src/b.txt")));
+        QVERIFY(exists(_work.at(QStringLiteral("dst/a.txt"))));
+        QVERIFY(exists(_work.at(QStringLiteral("src/b.txt"))));
         resetLogs();
 
         // rclone answers 200 for a command that failed; the failure still shows.
-        const QString failed = await(API::runSyncJobWithCoreCommand(_work + QStringLiteral("/missing"),
-                                                                     _work + QStringLiteral("/dst"), SyncOptions(),
+        const QString failed = await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("missing")),
+                                                                     _work.at(QStringLiteral("dst")), SyncOptions(),
                                                                      _rclone.configPath(), false, false));
         QVERIFY2(failed.contains(QStringLiteral("\"level\":\"error\"")), qPrintable(failed));
         QVERIFY(failed.contains(QStringLiteral("directory not found")));
@@ -323,7 +322,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bisync");
         QTest::addColumn<bool>("dryRun");
         QTest::addColumn<QString>("version");
-        QTest::addColumn<QStringList>("tail");   // after the eight fixed arguments
+        QTest::addColumn<QStringList>("tail");   // after the six fixed flags, before the locations
         QTest::newRow("bisync dry run, rclone 1.60")
             << true << true << "v1.60.1"
             << QStringList{"--config=/c.conf", "--dry-run", "--resync", "--checksum", "--force", "--max-age=1d",
@@ -352,11 +351,13 @@ private Q_SLOTS:
         o.ExcludeRule << QStringLiteral("a b");
         const QStringList args = API::coreCommandArguments(QStringLiteral("/s"), QStringLiteral("r:d"), o,
                                                            QStringLiteral("/c.conf"), bisync, dryRun, version);
-        QCOMPARE(args.mid(0, 8), (QStringList{"/s", "r:d", "--transfers=2", "--multi-thread-streams=1", "--checkers=3",
+        QCOMPARE(args.mid(0, 6), (QStringList{"--transfers=2", "--multi-thread-streams=1", "--checkers=3",
                                               "--retries=1", "--use-json-log=true", "--log-level=NOTICE"}));
-        QCOMPARE(args.mid(8), tail);
-        const QStringList bare = API::coreCommandArguments("/s", "r:d", SyncOptions(), QString(), bisync, false, version);
-        QCOMPARE(bare.size(), 8);
+        // The locations close the list after "--", so a folder named like a flag stays a location.
+        QCOMPARE(args.mid(6), (tail + QStringList{"--", "/s", "r:d"}));
+        const QStringList bare = API::coreCommandArguments("-s", "r:d", SyncOptions(), QString(), bisync, false, version);
+        QCOMPARE(bare.size(), 9);
+        QCOMPARE(bare.mid(6), (QStringList{"--", "-s", "r:d"}));
     }
 
     void refusedJobs_data()
@@ -458,8 +459,8 @@ private Q_SLOTS:
         resetLogs();
         QCOMPARE(await(API::runSyncJobWithCoreCommand("/a", "/b", SyncOptions(), QString(), true, true)), QString());
         QCOMPARE(fake.requests().first().endpoint, QStringLiteral("core/command"));
-        QCOMPARE(fake.requests().first().body.left(40), QByteArray("{\"command\":\"bisync\",\"arg\":[\"/a\",\"/b\",\"--"));
-        QVERIFY(fake.requests().first().body.endsWith(R"(],"_async":false,"returnType":"STREAM"})"));
+        QCOMPARE(fake.requests().first().body.left(40), QByteArray("{\"command\":\"bisync\",\"arg\":[\"--transfers="));
+        QVERIFY(fake.requests().first().body.endsWith(R"("--","/a","/b"],"_async":false,"returnType":"STREAM"})"));
         QCOMPARE(errorLines(), QStringList{QStringLiteral("Failed to dry run. Status Code: 500")});
         QCOMPARE(stateLog().first().details, QStringLiteral("Status Code: 500"));
 

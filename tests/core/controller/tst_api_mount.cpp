@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "fake_rc_server.h"
+#include "held_reply_server.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -256,6 +257,30 @@ private Q_SLOTS:
         fake.setReply(QStringLiteral("mount/types"), {200, R"({"mountTypes":[]})"});
         QVERIFY(await(MountController::instance().fetchMountOptions()));
         QVERIFY(MountController::instance().mountOptions()->mountTypes.isEmpty());
+    }
+
+    // Options asked for an earlier connection that arrive after the current one's are dropped.
+    void lateOptionsOfAnEarlierConnection()
+    {
+        HeldReplyServer earlier;
+        QVERIFY(earlier.listen());
+        ConnectionInfo::Fields f;
+        f.displayName = QStringLiteral("earlier");
+        f.remoteAddress = earlier.address();
+        f.useAccount = false;
+        f.os = QStringLiteral("linux");
+        selectForTest(ConnectionInfo(f));
+        QCoro::Task<bool> stale = MountController::instance().fetchMountOptions();
+        QTRY_COMPARE(earlier.held(), QStringList{QStringLiteral("options/get")});
+        useRclone();
+        QVERIFY(await(MountController::instance().fetchMountOptions()));
+        const MountOptions current = *MountController::instance().mountOptions();
+        QCOMPARE(current.mountTypes, (QStringList{QStringLiteral("mount"), QStringLiteral("mount2")}));
+        QJsonObject other = QJsonDocument::fromJson(optionsReply()).object();
+        other[QStringLiteral("mount")] = QJsonObject{{"AllowOther", true}, {"VolumeName", "earlier"}};
+        earlier.answer(QJsonDocument(other).toJson());
+        QVERIFY(!await(std::move(stale)));
+        QCOMPARE(*MountController::instance().mountOptions(), current);
     }
 
     void authWebServerRequest()

@@ -186,6 +186,30 @@ private Q_SLOTS:
         QVERIFY(logHas(QStringLiteral("\"foreign\"")));
     }
 
+    // A password that cannot be sealed (the key file is unusable) is never kept in memory as if saved.
+    void unsealablePasswordIsNotSaved()
+    {
+        QVERIFY(await(_cc->addConnection(external(QStringLiteral("nas")))));
+        const QStringList before = *_store->getStringList(ConnectionController::kConnectionsKey);
+        QTemporaryDir dir;
+        const QString brokenKey = dir.filePath(QStringLiteral("broken.key"));
+        QFile key(brokenKey);
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("bad");
+        key.close();
+        DataProtection::setKeyPathForTesting(brokenKey);
+        const bool added = await(_cc->addConnection(external(QStringLiteral("second"))));
+        const bool edited = await(_cc->editConnection(_cc->connections().first(), external(QStringLiteral("renamed"))));
+        DataProtection::setKeyPathForTesting({});
+        QVERIFY(!added);
+        QVERIFY(!edited);
+        QCOMPARE(_cc->connections().size(), 1);
+        QCOMPARE(_cc->connections().first().displayName, QStringLiteral("nas"));
+        QCOMPARE(*_store->getStringList(ConnectionController::kConnectionsKey), before);
+        QVERIFY(_jobs.renamed.isEmpty());
+        QVERIFY(logHas(QStringLiteral("could not be protected")));
+    }
+
     void reservedNameIsRefused_data()
     {
         QTest::addColumn<QString>("name");

@@ -57,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(alias.options->value(u"remote"_s).toString(), _rclone.dataDir());
         QCOMPARE(alias.options->value(u"remoteName"_s).toString(), u"alias"_s);
         QCOMPARE(alias.iconFileName(), u"Alias.png"_s);
-        QVERIFY(!list.getRemoteItem(u"mem"_s).icon.isNull());
+        QCOMPARE(list.getRemoteItem(u"mem"_s).iconFileName(), u"Memory.png"_s);
         // A name not in the list: an empty item, which shows the local icon.
         const RemoteItem none = list.getRemoteItem(u"nope"_s);
         QCOMPARE(none.remoteName, QString());
@@ -173,6 +173,38 @@ private Q_SLOTS:
         QSignalSpy changed(&list, &StateHolderBase::changed);
         await(list.fetchAllRemoteDetails());
         QCOMPARE(changed.count(), 1);
+        QVERIFY(list.remoteItems().isEmpty());
+    }
+
+    // A listing that fails is not a connection without remotes: the list keeps what it knew and says so.
+    void failedListingKeepsTheRemotesItKnew()
+    {
+        RcloneFixture rclone;
+        QVERIFY(rclone.start());
+        vantyx::test::connectApiTo(rclone);
+        FetchRemoteList list;
+        await(list.fetchAllRemoteDetails());
+        QVERIFY(!list.listFailed());
+        rclone.kill();
+        QSignalSpy changed(&list, &StateHolderBase::changed);
+        await(list.fetchAllRemoteDetails());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(list.listFailed());
+        QVERIFY(!list.failure().isEmpty());
+        QCOMPARE(names(list.remoteItems()), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
+
+        QVERIFY(rclone.restartOnSamePort());
+        await(list.fetchAllRemoteDetails());
+        QVERIFY(!list.listFailed());
+        QCOMPARE(names(list.remoteItems()).size(), 3);
+
+        // An HTTP error is a failure too; another connection's remotes are never shown for this one.
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(u"config/listremotes"_s, {500, R"({"error":"boom"})", false});
+        vantyx::test::selectFakeServer(fake);
+        await(list.fetchAllRemoteDetails());
+        QVERIFY(list.listFailed());
         QVERIFY(list.remoteItems().isEmpty());
     }
 

@@ -13,6 +13,7 @@
 #include "model/job_group_type.h"
 #include "model/job_status.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,12 +117,6 @@ class FileOperationTest : public QObject {
                 return id;
         }
         return -1;
-    }
-
-    void expectNothingSent()
-    {
-        for (const JobStateLogItem& line : stateLog())
-            QVERIFY2(line.eventType != u"INFO", qPrintable(line.details));
     }
 
 private Q_SLOTS:
@@ -235,7 +230,7 @@ private Q_SLOTS:
         else
             await(FileOperation::copyFileItems(items, folder(target)));
 
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), refused ? 1 : 0);
         QVERIFY(exists(disk(QStringLiteral("a/b/f.txt"))));
         QVERIFY(exists(disk(QStringLiteral("a/b/c"))));
@@ -254,17 +249,11 @@ private Q_SLOTS:
                                               file(QStringLiteral("x/two.txt"))}));
         const QList<int> ids = startedJobIds(QStringLiteral("Delete"));
         QCOMPARE(ids.size(), 3);
-        // Only the job whose reply came last is followed.
-        int tracked = 0;
-        for (const int id : ids) {
-            if (registered(id)) {
-                ++tracked;
-                expectRegistered(id, JobGroupType::delete_, _remote, path(QStringLiteral("x")), _remote,
-                                 path(QStringLiteral("x")));
-            }
-        }
-        QCOMPARE(tracked, 1);
+        // Every job is followed, so each shows in the jobs area and each failure would be reported.
+        for (const int id : ids)
+            expectRegistered(id, JobGroupType::delete_, _remote, path(QStringLiteral("x")), _remote, path(QStringLiteral("x")));
         expectPublished(location(QStringLiteral("x")));
+        expectEnded(ids);
         QTRY_VERIFY(!exists(disk(QStringLiteral("x/one.txt"))) && !exists(disk(QStringLiteral("x/two.txt"))) &&
                     !exists(disk(QStringLiteral("x/full"))));
         QVERIFY(exists(disk(QStringLiteral("x/keep.txt"))));
@@ -274,10 +263,149 @@ private Q_SLOTS:
     {
         QVERIFY(writeTestFile(disk(QStringLiteral("keep.txt"))));
         await(FileOperation::deleteFileItem(explorerFolder(_remote, QString())));
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), 1);
         QCOMPARE(stateLogErrors().first().jobType, QStringLiteral("Delete"));
         QVERIFY(exists(disk(QStringLiteral("keep.txt"))));
+    }
+
+    // A folder is reloaded once, when the last job of the operation has ended, not when the first one
+    // does; a job that fails is reported as failed.
+    void reloadWaitsForEveryJob()
+    {
+        QVERIFY(writeTestFile(disk(QStringLiteral("w/small.txt")), "s"));
+        QVERIFY(writeTestFile(disk(QStringLiteral("w/big.bin")), QByteArray(400 * 1024, 'b')));
+        QVERIFY(QDir().mkpath(disk(QStringLiteral("wdst"))));
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("8k")}}).status, 200);
+        const auto unlimit = qScopeGuard([this] {
+            _rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("off")}});
+        });
+
+        // The slow job is asked for first, so the quick one is the newest registration.
+        await(FileOperation::copyFileItems({file(QStringLiteral("w/big.bin")), file(QStringLiteral("w/small.txt"))},
+                                           folder(QStringLiteral("wdst"))));
+        const QList<int> ids = startedJobIds(QStringLiteral("Copy"));
+        QCOMPARE(ids.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(exists(disk(QStringLiteral("wdst/small.txt"))), kJobEndTimeoutMs);
+        int bigJob = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<int> tracked = jobStatusProvider().trackedJobIds();
+                if (tracked.size() != 1 || !ids.contains(tracked.first()))
+                    return false;
+                bigJob = tracked.first();
+                return true;
+            }(),
+            kJobEndTimeoutMs);
+        // One job has ended; the other still runs, and the folder waits for it.
+        QVERIFY(!jobStatusProvider().value().contains(location(QStringLiteral("wdst"))));
+
+        QCOMPARE(_rclone.call(QStringLiteral("job/stop"), {{QStringLiteral("jobid"), bigJob}}).status, 200);
+        expectPublished(location(QStringLiteral("wdst")));
+        expectEnded(ids);
+        QTRY_VERIFY(registered(bigJob)->errors > 0);
+        QVERIFY(!stateLogErrors().isEmpty());
+    }
+
+    // Names as rclone lists them that are not one plain path segment never reach a destination path.
+    void namesThatAreNotPlainAreRefused_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        for (const char* op : {"copy", "move", "download"}) {
+            for (const char* name : {"..", ".", "../escape", "a/b"})
+                QTest::addRow("%s %s", op, name) << QString::fromLatin1(op) << QString::fromLatin1(name);
+        }
+    }
+    void namesThatAreNotPlainAreRefused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        QVERIFY(writeTestFile(disk(QStringLiteral("n/f.txt")), "f"));
+        QVERIFY(QDir().mkpath(disk(QStringLiteral("n/in/deep"))));
+        QTemporaryDir local;
+        QVERIFY(QDir().mkpath(local.filePath(QStringLiteral("down"))));
+        // A listed entry whose name does not match its path: the name would be used for the copy.
+        FileItem odd = file(QStringLiteral("n/f.txt"));
+        odd = FileItem(false, odd.mimeType(), odd.modTime(), name, odd.path(), odd.size(),
+                       {.remote = odd.remote(), .parent = odd.parent()});
+        if (operation == u"copy")
+            await(FileOperation::copyFileItems({odd}, folder(QStringLiteral("n/in/deep"))));
+        else if (operation == u"move")
+            await(FileOperation::moveFileItems({odd}, folder(QStringLiteral("n/in/deep"))));
+        else
+            await(FileOperation::downloadFiles({odd}, local.filePath(QStringLiteral("down"))));
+        expectNoJobStarted();
+        QCOMPARE(stateLogErrors().size(), 1);
+        QCOMPARE(readTestFile(disk(QStringLiteral("n/f.txt"))), QByteArray("f"));
+        QCOMPARE(QDir(disk(QStringLiteral("n/in"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QStringLiteral("deep")});
+        QCOMPARE(QDir(local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("down")});
+    }
+
+    // Names with blanks, quotes, percent signs, non-Latin letters, a backslash (a plain character for a
+    // Linux rclone) or a leading dash are copied and moved as they are.
+    void oddNamesArrive()
+    {
+        const QStringList names{QStringLiteral("a b.txt"),          QStringLiteral("ünïcødé ☃ 日本.txt"),
+                                QStringLiteral("100% #1 &? [x].txt"), QStringLiteral("-leading dash"),
+                                QStringLiteral("quote\" 'd'"),       QStringLiteral("back\\slash"),
+                                QStringLiteral(" trailing blank "),  QStringLiteral("plus+%20.txt")};
+        QList<FileItem> items;
+        for (const QString& name : names) {
+            QVERIFY(writeTestFile(disk(QStringLiteral("o/") + name), name.toUtf8()));
+            items.append(file(QStringLiteral("o/") + name));
+        }
+        QVERIFY(writeTestFile(disk(QStringLiteral("o/dir 100%/in #.txt")), "in"));
+        items.append(folder(QStringLiteral("o/dir 100%")));
+        QVERIFY(QDir().mkpath(disk(QStringLiteral("copied"))));
+        QVERIFY(QDir().mkpath(disk(QStringLiteral("moved"))));
+
+        await(FileOperation::copyFileItems(items, folder(QStringLiteral("copied"))));
+        expectPublished(location(QStringLiteral("copied")));
+        for (const QString& name : names)
+            QCOMPARE(readTestFile(disk(QStringLiteral("copied/") + name)), name.toUtf8());
+        QCOMPARE(readTestFile(disk(QStringLiteral("copied/dir 100%/in #.txt"))), QByteArray("in"));
+
+        await(FileOperation::moveFileItems(items, folder(QStringLiteral("moved"))));
+        expectPublished(location(QStringLiteral("o")));
+        for (const QString& name : names) {
+            QCOMPARE(readTestFile(disk(QStringLiteral("moved/") + name)), name.toUtf8());
+            QVERIFY(!exists(disk(QStringLiteral("o/") + name)));
+        }
+        QCOMPARE(readTestFile(disk(QStringLiteral("moved/dir 100%/in #.txt"))), QByteArray("in"));
+        QTRY_VERIFY(!exists(disk(QStringLiteral("o/dir 100%"))));
+        QVERIFY2(stateLogErrors().isEmpty(), qPrintable(stateLogErrors().value(0).details));
+    }
+
+    // A remote's root copied to another remote lands in a folder named after that remote; a root is
+    // never moved, nor copied into its own remote, nor the local root "/" anywhere (it has no name).
+    void roots()
+    {
+        QVERIFY(writeTestFile(disk(QStringLiteral("rt/x.txt")), "x"));
+        QVERIFY(QDir().mkpath(disk(QStringLiteral("rdst"))));
+        const RcReply put = _rclone.call(QStringLiteral("operations/copyfile"),
+                                         {{QStringLiteral("srcFs"), QStringLiteral("/")},
+                                          {QStringLiteral("srcRemote"), disk(QStringLiteral("rt/x.txt"))},
+                                          {QStringLiteral("dstFs"), QStringLiteral("mem:")},
+                                          {QStringLiteral("dstRemote"), QStringLiteral("r/x.txt")}});
+        QCOMPARE(put.status, 200);
+        const FileItem memRoot = explorerFolder(QStringLiteral("mem"), QString());
+
+        await(FileOperation::moveFileItems({memRoot}, folder(QStringLiteral("rdst"))));
+        await(FileOperation::copyFileItems({explorerFolder(_remote, QString())}, folder(QStringLiteral("rdst"))));
+        await(FileOperation::copyFileItems({explorerFolder(QStringLiteral("/"), QString())},
+                                           explorerFolder(QStringLiteral("mem"), QStringLiteral("r"))));
+        expectNoJobStarted();
+        QCOMPARE(stateLogErrors().size(), 3);
+
+        await(FileOperation::copyFileItems({memRoot}, folder(QStringLiteral("rdst"))));
+        expectPublished(location(QStringLiteral("rdst")));
+        QCOMPARE(readTestFile(disk(QStringLiteral("rdst/mem/r/x.txt"))), QByteArray("x"));
+        QCOMPARE(_rclone.call(QStringLiteral("operations/purge"),
+                              {{QStringLiteral("fs"), QStringLiteral("mem:")}, {QStringLiteral("remote"), QStringLiteral("r")}})
+                     .status,
+                 200);
     }
 
     void renameFileAndFolder()
@@ -326,7 +454,7 @@ private Q_SLOTS:
         const FileItem it = item.endsWith(u".txt") ? file(item) : folder(item);
         await(FileOperation::renameFileItem(it, newName));
 
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), refused ? 1 : 0);
         QCOMPARE(readTestFile(disk(QStringLiteral("r/a.txt"))), QByteArray("a"));
         QCOMPARE(readTestFile(disk(QStringLiteral("r/b.txt"))), QByteArray("b"));
@@ -366,7 +494,7 @@ private Q_SLOTS:
 
         resetLogs();
         await(FileOperation::createDirectory(folder(QStringLiteral("p")), QStringLiteral("../escape")));
-        expectNothingSent();
+        expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), 1);
         QVERIFY(!exists(disk(QStringLiteral("escape"))));
     }

@@ -67,12 +67,20 @@ private Q_SLOTS:
         _fake->setDefaultReply(json(R"({"jobid":7})"));
         _fake->setReply(QStringLiteral("job/status"), json(R"({"id":7,"finished":true,"success":true})"));
 
+        // The fake names every job 7, which a real rclone never does while one of them runs: each
+        // operation's job ends before the next starts, so that each is tracked on its own.
+        const auto jobsEnded = [] {
+            QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().trackedJobIds().isEmpty(), kJobEndTimeoutMs);
+        };
         const FileItem meFolder = explorerFolder(QStringLiteral("C:/"), QStringLiteral("Users/me"));
         await(FileOperation::copyFileItems({explorerFolder(QStringLiteral("gd"), QStringLiteral("Docs"))}, meFolder));
+        jobsEnded();
         await(FileOperation::copyFileItems({explorerFile(QStringLiteral("gd"), QStringLiteral("x/a.txt"))},
                                            explorerFolder(QStringLiteral("box"), QString())));
+        jobsEnded();
         await(FileOperation::downloadFiles({explorerFile(QStringLiteral("gd"), QStringLiteral("x/a.txt"))},
                                            QStringLiteral("C:\\Users\\me\\Downloads")));
+        jobsEnded();
         await(FileOperation::uploadFiles(explorerFolder(QStringLiteral("gd"), QStringLiteral("in")),
                                          {QStringLiteral("C:\\a\\b.txt")}));
 
@@ -91,6 +99,7 @@ private Q_SLOTS:
                  QByteArray(R"({"srcFs":"C:/","srcRemote":"a/b.txt","dstFs":"gd:","dstRemote":"in/b.txt","_async":true})"));
 
         // The same job id registered four times: the registry holds the newest, the upload.
+        jobsEnded();
         const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(QStringLiteral("job/7"));
         QVERIFY(info);
         QCOMPARE(info->type, JobGroupType::upload);
@@ -191,6 +200,31 @@ private Q_SLOTS:
         QVERIFY(jobStatusProvider().trackedJobIds().isEmpty());
         QCOMPARE(stateLogErrors().size(), 10);
         QCOMPARE(jobStatusProvider().value(), published);
+    }
+
+    // A backslash separates paths for a Windows rclone: a listed name holding one is no plain name there,
+    // and an ordinary character elsewhere.
+    void aBackslashInANameOnWindows_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("windows") << "windows" << false;
+        QTest::newRow("linux") << "linux" << true;
+    }
+    void aBackslashInANameOnWindows()
+    {
+        QFETCH(QString, os);
+        QFETCH(bool, sent);
+        selectFake(*_fake, os);
+        _fake->setDefaultReply(json(R"({"jobid":7})"));
+        _fake->setReply(QStringLiteral("job/status"), json(R"({"id":7,"finished":true,"success":true})"));
+        FileItem odd = explorerFile(QStringLiteral("gd"), QStringLiteral("x/a.txt"));
+        odd = FileItem(false, odd.mimeType(), odd.modTime(), QStringLiteral("..\\evil.txt"), odd.path(), odd.size(),
+                       {.remote = odd.remote(), .parent = odd.parent()});
+        await(FileOperation::copyFileItems({odd}, explorerFolder(QStringLiteral("box"), QStringLiteral("in"))));
+        await(FileOperation::downloadFiles({odd}, QStringLiteral("C:\\Users\\me")));
+        QCOMPARE(endpoints(*_fake).size(), sent ? 2 : 0);
+        QCOMPARE(stateLogErrors().size(), sent ? 0 : 2);
     }
 
     void aReplyWithoutJobIdCountsAsJobZero()

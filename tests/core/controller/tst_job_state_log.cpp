@@ -35,6 +35,35 @@ private Q_SLOTS:
         QCOMPARE(log.value().first().jobType, QStringLiteral("Delete"));
     }
 
+    void earlierValuesStayAsTheyWere()
+    {
+        // Values share one buffer of lines; none may change when a later one adds a line.
+        const auto line = [](const char* jobType) {
+            return JobStateLogItem{QDateTime::currentDateTime(), QStringLiteral("INFO"), QString::fromLatin1(jobType),
+                                   OperationStatus::success, QStringLiteral("{}")};
+        };
+        const JobStateLog one = JobStateLog().withLine(line("a"));
+        const JobStateLog two = one.withLine(line("b"));
+        const JobStateLogItem& kept = two.first();
+        JobStateLog grown = two;
+        for (int i = 0; i < 1000; ++i)
+            grown = grown.withLine(line("c"));
+        QCOMPARE(kept.jobType, QStringLiteral("b"));   // still valid after the buffer grew
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(two.size(), 2);
+        QVERIFY(grown.extends(two) && grown.extends(one) && !one.extends(two));
+        QCOMPARE(grown.last().jobType, QStringLiteral("a"));
+
+        // A value that others have grown past branches off with its own lines.
+        const JobStateLog branch = one.withLine(line("d"));
+        QCOMPARE(branch.first().jobType, QStringLiteral("d"));
+        QCOMPARE(two.first().jobType, QStringLiteral("b"));
+        QVERIFY(!branch.extends(two) && !grown.extends(branch));
+        QCOMPARE(branch.toList(), (QList<JobStateLogItem>{branch[0], one[0]}));
+        QVERIFY(two == JobStateLog().withLine(one[0]).withLine(two[0]));
+        QVERIFY(!(branch == two));
+    }
+
     void statusText()
     {
         QCOMPARE(operationStatusText(OperationStatus::success), QStringLiteral("OperationStatus.success"));

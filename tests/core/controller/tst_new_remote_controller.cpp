@@ -2,6 +2,7 @@
 #include "api_test_util.h"
 #include "fake_rc_connection.h"
 #include "fake_rc_server.h"
+#include "held_reply_server.h"
 #include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -80,14 +81,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("forUpdate");
+        QTest::addColumn<QString>("baseline");   // null: the edit has no value to compare with
+        QTest::addColumn<int>("hide");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("excluded others, empty, sent") << u"Wasabi"_s << u"!AWS,Ceph"_s << QString() << false << true;
-        QTest::newRow("excluded provider skipped") << u"Ceph"_s << u"!AWS,Ceph"_s << u"x"_s << true << false;
-        QTest::newRow("listed provider sent") << u"Ceph"_s << u"AWS,Ceph"_s << u"x"_s << false << true;
-        QTest::newRow("unlisted provider skipped") << u"Wasabi"_s << u"AWS,Ceph"_s << u"x"_s << true << false;
-        QTest::newRow("listed but empty on create") << u"Ceph"_s << u"AWS,Ceph"_s << QString() << false << false;
-        QTest::newRow("no filter, empty, create") << u"Ceph"_s << QString() << QString() << false << false;
-        QTest::newRow("no filter, empty, update") << u"Ceph"_s << QString() << QString() << true << true;
+        const QString none;
+        QTest::newRow("excluded others, empty, sent") << u"Wasabi"_s << u"!AWS,Ceph"_s << QString() << false << none << 0 << true;
+        QTest::newRow("excluded provider skipped") << u"Ceph"_s << u"!AWS,Ceph"_s << u"x"_s << true << none << 0 << false;
+        QTest::newRow("listed provider sent") << u"Ceph"_s << u"AWS,Ceph"_s << u"x"_s << false << none << 0 << true;
+        QTest::newRow("unlisted provider skipped") << u"Wasabi"_s << u"AWS,Ceph"_s << u"x"_s << true << none << 0 << false;
+        QTest::newRow("listed but empty on create") << u"Ceph"_s << u"AWS,Ceph"_s << QString() << false << none << 0 << false;
+        QTest::newRow("no filter, empty, create") << u"Ceph"_s << QString() << QString() << false << none << 0 << false;
+        QTest::newRow("update, unchanged secret stays") << u"Ceph"_s << QString() << u"tok"_s << true << u"tok"_s << 0 << false;
+        QTest::newRow("update, changed") << u"Ceph"_s << QString() << u"new"_s << true << u"old"_s << 0 << true;
+        QTest::newRow("update, cleared") << u"Ceph"_s << QString() << QString() << true << u"old"_s << 0 << true;
+        QTest::newRow("update, no baseline, empty") << u"Ceph"_s << QString() << QString() << true << none << 0 << false;
+        QTest::newRow("update, no baseline, typed") << u"Ceph"_s << QString() << u"x"_s << true << none << 0 << true;
+        QTest::newRow("hidden from the configurator") << u"Ceph"_s << QString() << u"x"_s << false << none << 2 << false;
+        QTest::newRow("hidden from both") << u"Ceph"_s << u"!AWS"_s << QString() << false << none << 3 << false;
+        QTest::newRow("hidden from the command line only") << u"Ceph"_s << QString() << u"x"_s << false << none << 1 << true;
     }
     void parameters()
     {
@@ -95,11 +106,17 @@ private Q_SLOTS:
         QFETCH(QString, filter);
         QFETCH(QString, value);
         QFETCH(bool, forUpdate);
+        QFETCH(QString, baseline);
+        QFETCH(int, hide);
         QFETCH(bool, sent);
         ProviderItem item;
         item.name = u"s3"_s;
         item.options = {filtered(u"provider"_s, QString(), provider), filtered(u"opt"_s, filter, value)};
-        const auto chosen = NewRemoteController::chooseParameters(item, forUpdate);
+        item.options[1].hide = hide;
+        QHash<QString, QString> before{{u"provider"_s, forUpdate ? u"changed"_s : provider}};
+        if (!baseline.isNull())
+            before.insert(u"opt"_s, baseline);
+        const auto chosen = NewRemoteController::chooseParameters(item, forUpdate, before);
         QCOMPARE(chosen.size(), sent ? 2 : 1);
         QCOMPARE(chosen[0], (std::pair(u"provider"_s, provider)));
         if (sent)
@@ -139,15 +156,24 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(reveal.readAllStandardOutput()).trimmed(), typed);
         QVERIFY(await(controller.deleteRemote(u"web"_s)));
 
-        // An update sends every admitted option, empty ones too, and logs their names only.
+        // An update sends what changed against what the edit started from, and logs names only;
+        // a password typed in it is obscured by rclone.
+        const QJsonObject before = _rclone.call(u"config/get"_s, {{u"name"_s, u"vault"_s}}).body;
         ProviderItem edit = described(u"crypt"_s);
+        QHash<QString, QString> baseline;
+        for (Option& o : edit.options) {
+            o.valueText = before.contains(o.name) ? before.value(o.name).toString() : o.defaultStr;
+            baseline.insert(o.name, o.valueText);
+        }
         option(edit, u"remote"_s).valueText = u"made:other"_s;
-        option(edit, u"password"_s).valueText = u"second-S3cret"_s;
-        QVERIFY(await(controller.updateRemote(u"vault"_s, edit)));
+        option(edit, u"password2"_s).valueText = u"second-S3cret"_s;
+        QVERIFY(await(controller.updateRemote(u"vault"_s, edit, baseline)));
         const QJsonObject stored = _rclone.call(u"config/get"_s, {{u"name"_s, u"vault"_s}}).body;
         QCOMPARE(stored.value(u"remote"_s).toString(), u"made:other"_s);
-        QVERIFY(stored.contains(u"password2"_s));   // sent although empty (rclone keeps it obscured)
-        QVERIFY(vantyx::test::programLogHas(u"updateRemote body = vault [remote, filename_encryption"_s));
+        QCOMPARE(stored.value(u"password"_s).toString(), before.value(u"password"_s).toString());
+        QVERIFY(!stored.value(u"password2"_s).toString().isEmpty());
+        QVERIFY(stored.value(u"password2"_s).toString() != u"second-S3cret"_s);
+        QVERIFY(vantyx::test::programLogHas(u"updateRemote body = vault [remote, password2]"_s));
         QVERIFY(vantyx::test::programLogHas(u"Remote edited successfully"_s));
         QVERIFY(!vantyx::test::programLogHas(u"S3cret"_s));
         QVERIFY(!vantyx::test::programLogHas(u"made:other"_s));
@@ -188,16 +214,38 @@ private Q_SLOTS:
         QVERIFY(vantyx::test::programLogHas(u"fetchProviders - Error: "_s));
 
         fake.setReply(u"config/update"_s, {404, "{}", false});
-        QVERIFY(!await(controller.updateRemote(u"gone"_s, ProviderItem())));
+        QVERIFY(!await(controller.updateRemote(u"gone"_s, ProviderItem(), {})));
         QVERIFY(vantyx::test::programLogHas(u"Failed to edit remote. Status Code: 404"_s));
         QCOMPARE(QJsonDocument::fromJson(fake.requestsTo(u"config/update"_s).last().body).object().keys(),
-                 (QStringList{u"name"_s, u"parameters"_s}));
+                 (QStringList{u"name"_s, u"opt"_s, u"parameters"_s}));
 
         fake.setReply(u"config/providers"_s, {200, R"({"providers":[{"Name":"x","Description":"d"}]})", false});
         await(controller.fetchProviders());
         QCOMPARE(controller.providers().size(), 1);
         vantyx::test::connectApiTo(_rclone);
         await(controller.fetchProviders());
+    }
+
+    // Descriptions asked for an earlier connection that arrive after the current one's are dropped.
+    void lateDescriptionsOfAnEarlierConnection()
+    {
+        auto& controller = NewRemoteController::instance();
+        vantyx::test::HeldReplyServer earlier;
+        QVERIFY(earlier.listen());
+        ConnectionInfo::Fields f;
+        f.displayName = u"earlier"_s;
+        f.remoteAddress = earlier.address();
+        f.useAccount = false;
+        f.os = u"linux"_s;
+        vantyx::test::selectForTest(ConnectionInfo(f));
+        QCoro::Task<> stale = controller.fetchProviders();
+        QTRY_COMPARE(earlier.held(), QStringList{u"config/providers"_s});
+        vantyx::test::connectApiTo(_rclone);
+        await(controller.fetchProviders());
+        QCOMPARE(controller.providers().size(), 46);
+        earlier.answer(R"({"providers":[{"Name":"x","Description":"d","Prefix":"x","Options":[]}]})");
+        await(std::move(stale));
+        QCOMPARE(controller.providers().size(), 46);
     }
 };
 

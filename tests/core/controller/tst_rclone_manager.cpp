@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "fake_rc_server.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -6,10 +7,14 @@
 #include "controller/connection_controller.h"
 #include "controller/rclone_manager.h"
 #include "controller/settings_controller.h"
+#include "util/data_protection.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
 
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -33,6 +38,14 @@ bool logHas(const QString& text)
             return true;
     }
     return false;
+}
+
+QString logText()
+{
+    QStringList lines;
+    for (const LogEntry& e : ProgramLog::instance().history())
+        lines.append(e.message);
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool logHasAnywhere(const QString& secret)
@@ -79,7 +92,11 @@ class TestRcloneManager : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { ProgramLog::instance().clear(); }
+    void init()
+    {
+        ProgramLog::instance().clear();
+        SettingsController::instance().store().remove(QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey));
+    }
 
     void commandLine_data()
     {
@@ -123,6 +140,15 @@ private Q_SLOTS:
         QTest::newRow("value as next piece") << QStringList{"--sftp-key-file", "/k", "--fast-list"}
                                              << QStringList{"--sftp-key-file", "***", "--fast-list"};
         QTest::newRow("value after a blank") << QStringList{"--ftp-pass secret"} << QStringList{"--ftp-pass ***"};
+        QTest::newRow("sas, credentials, auth by name")
+            << QStringList{"--azureblob-sas-url=https://acc.example/c?sv=1&sig=abc",
+                           "--gcs-service-account-credentials={\"k\":1}", "--onedrive-auth-url=https://login.example/a"}
+            << QStringList{"--azureblob-sas-url=***", "--gcs-service-account-credentials=***", "--onedrive-auth-url=***"};
+        QTest::newRow("address with a user or a query")
+            << QStringList{"--webdav-url=https://u:pw@dav.example/", "--http-url=https://files.example/d?token=x",
+                           "--http-url", "https://u:pw@files.example/", "--webdav-url=https://dav.example/remote.php"}
+            << QStringList{"--webdav-url=***", "--http-url=***", "--http-url", "***",
+                           "--webdav-url=https://dav.example/remote.php"};
     }
     void secretsAreHiddenInLoggedArguments()
     {
@@ -131,19 +157,94 @@ private Q_SLOTS:
         QCOMPARE(EmbeddedRcloneManager::redactArguments(args), logged);
     }
 
-    void rcPasswordIsMadeOnce()
+    void rcPasswordIsStrongAndSealed_data()
     {
+        QTest::addColumn<QString>("clear");    // stored by an earlier version in clear; empty: none
+        QTest::addColumn<QString>("sealed");   // stored sealed; empty: none
+        QTest::addColumn<bool>("kept");
+        const QString strong = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015");
+        const QString weak = QStringLiteral("00000000deadbeef00000000cafebabe");
+        QTest::newRow("none stored: made") << QString() << QString() << false;
+        QTest::newRow("strong in clear: sealed, clear form removed") << strong << QString() << true;
+        QTest::newRow("weak in clear: replaced") << weak << QString() << false;
+        QTest::newRow("weak sealed: replaced") << QString() << weak << false;
+        QTest::newRow("strong sealed: kept") << QString() << strong << true;
+    }
+    void rcPasswordIsStrongAndSealed()
+    {
+        QFETCH(QString, clear);
+        QFETCH(QString, sealed);
+        QFETCH(bool, kept);
         SettingsStore& store = SettingsController::instance().store();
-        store.remove(QString::fromLatin1(SettingsKeys::rcloneRcPassword));
-        const QString made = EmbeddedRcloneManager::rcPassword();
-        QCOMPARE(made.size(), 32);
-        QVERIFY(made != QStringLiteral("quorp"));
-        QCOMPARE(EmbeddedRcloneManager::rcPassword(), made);
-        QCOMPARE(EmbeddedRcloneManager::rcUser(), QStringLiteral("quorp"));
-        store.remove(QString::fromLatin1(SettingsKeys::rcloneRcPassword));
-        QVERIFY(EmbeddedRcloneManager::rcPassword() != made);
+        const QString clearKey = QString::fromLatin1(SettingsKeys::rcloneRcPassword);
+        const QString sealedKey = QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected);
+        store.remove(clearKey);
+        store.remove(sealedKey);
+        if (!clear.isEmpty())
+            store.setString(clearKey, clear);
+        if (!sealed.isEmpty())
+            store.setString(sealedKey, QString::fromLatin1(DataProtection::protect(sealed.toUtf8())->toBase64()));
+
+        const QString password = EmbeddedRcloneManager::rcPassword();
+        QCOMPARE(password.size(), 32);
+        QVERIFY(!EmbeddedRcloneManager::isWeakRcPassword(password));
+        QCOMPARE(password == clear + sealed, kept);
+        QCOMPARE(EmbeddedRcloneManager::rcPassword(), password);   // made once
+        QVERIFY(!store.contains(clearKey));
+        store.sync();
+        QFile file(store.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains(sealedKey.toLatin1()));
+        QVERIFY(!text.contains(password.toLatin1()));
     }
 
+    void madeRcPasswordsHold128Bits()
+    {
+        QSet<QString> made;
+        bool highWordsUsed = false;
+        for (int i = 0; i < 16; ++i) {
+            const QString p = EmbeddedRcloneManager::makeRcPassword();
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(p).hasMatch());
+            QVERIFY(!EmbeddedRcloneManager::isWeakRcPassword(p));
+            highWordsUsed = highWordsUsed || (p.left(8) != QStringLiteral("00000000") && p.mid(16, 8) != QStringLiteral("00000000"));
+            made.insert(p);
+        }
+        QVERIFY(highWordsUsed);
+        QCOMPARE(made.size(), 16);
+    }
+
+    // An rclone left running with the weak password of an earlier version is ended with it; a new one
+    // starts with the new password.
+    void anRcloneWithTheReplacedPasswordIsEnded()
+    {
+        SettingsStore& store = SettingsController::instance().store();
+        const QString weak = QStringLiteral("00000000deadbeef00000000cafebabe");
+        store.remove(QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected));
+        store.setString(QString::fromLatin1(SettingsKeys::rcloneRcPassword), weak);
+        const int oldPort = EmbeddedRcloneManager::getAvailablePort(5700);
+        QProcess old;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RCLONE_RC_USER"), EmbeddedRcloneManager::rcUser());
+        env.insert(QStringLiteral("RCLONE_RC_PASS"), weak);
+        old.setProcessEnvironment(env);
+        old.start(RcloneFixture::rcloneExecutable(), {QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(oldPort)});
+        QVERIFY(old.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(RcloneFixture::post(QStringLiteral("http://127.0.0.1:%1/core/version").arg(oldPort),
+                                                     EmbeddedRcloneManager::rcUser(), weak, {}).status == 200, 10000);
+        ConnectionInfo::Fields f = EmbeddedRcloneManager::internalConnectionFor(oldPort).fields();
+        f.password = weak;
+        await(ConnectionController::instance().setInternalConnection(ConnectionInfo(f)));
+
+        EmbeddedRcloneManager m;
+        QVERIFY(await(m.start(realRclone())));
+        QVERIFY(m.process());
+        QVERIFY(answersUs(m.port()));
+        // The old instance may already have ended while the start was awaited: waitForFinished() would
+        // then report false for a process that is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(old.state(), QProcess::NotRunning, 10000);
+        await(m.kill());
+    }
     // The default flag is unknown to rclone 1.60: its start fails at once and the retry drops it.
     void startsOnTheFirstFreePort()
     {
@@ -168,7 +269,8 @@ private Q_SLOTS:
         QVERIFY(logHas(QStringLiteral("Retrying without --s3-directory-markers")));
         QVERIFY(answersUs(port));
         QTRY_VERIFY(QFileInfo::exists(s.logFilePath));
-        QVERIFY(!SettingsController::instance().value().localRcloneConfigLocation.isEmpty());
+        // Asked of the new instance after the start, not before.
+        QTRY_VERIFY(!SettingsController::instance().value().localRcloneConfigLocation.isEmpty());
         QCOMPARE(SettingsController::instance().value().localRcloneLocation, s.rclonePath);
 
         const QByteArray line = cmdline(m.process()->processId());
@@ -183,6 +285,69 @@ private Q_SLOTS:
         QTRY_VERIFY(!process);
         QVERIFY(!EmbeddedRcloneManager::isPortInUse(port));
         await(m.kill());   // nothing left to end
+    }
+
+    // Each refusal of the default flag costs a whole launch of rclone before the first window: once
+    // refused, that executable starts without it. An executable changed since, or one that takes the
+    // flag, is offered it again.
+    void aRefusedFlagIsNotOfferedAgainToTheSameRclone()
+    {
+        QTemporaryDir dir;
+        const QString wrapper = dir.filePath(QStringLiteral("rclone"));
+        const auto writeWrapper = [&wrapper](const QByteArray& body) {
+            QFile f(wrapper);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            f.write("#!/bin/sh\n" + body + "exec '" + RcloneFixture::rcloneExecutable().toUtf8() + "' \"$@\"\n");
+            f.close();
+            return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        const QString key = QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey);
+        SettingsStore& store = SettingsController::instance().store();
+        Settings s = realRclone(QStringLiteral("--fast-list;") + EmbeddedRcloneManager::kDirectoryMarkersFlag);
+        s.rclonePath = wrapper;
+        EmbeddedRcloneManager m;
+        // Away from the default first port, which other tests running at the same time start rclone on: a
+        // port taken between the attempts would hide the refusal (rightly, it may have been the cause).
+        m.setFirstPort(RcloneFixture::freePort());
+        const auto startOnce = [&] {
+            ProgramLog::instance().clear();
+            const bool ok = await(m.start(s), 30s);
+            const bool answered = ok && answersUs(m.port());
+            await(m.kill());
+            return answered;
+        };
+        const QString retried = QStringLiteral("Retrying without --s3-directory-markers");
+        const QString skipped = QStringLiteral("Starting without --s3-directory-markers");
+
+        QVERIFY(writeWrapper({}));   // rclone 1.60 itself: refuses the flag
+        QVERIFY(startOnce());
+        QVERIFY(logHas(retried));
+        QVERIFY2(store.getString(key) == std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)),
+                 qPrintable(logText()));
+
+        QVERIFY(startOnce());
+        QVERIFY(logHas(skipped));
+        QVERIFY(!logHas(retried));
+
+        // The same path, another file (an update): asked again, and noted again.
+        QVERIFY(writeWrapper("# updated\n"));
+        QVERIFY(startOnce());
+        QVERIFY(logHas(retried));
+        QCOMPARE(store.getString(key), std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)));
+
+        // One that takes the flag (the wrapper hides it from rclone 1.60): started with it, nothing noted.
+        QVERIFY(writeWrapper("for a; do shift; [ \"$a\" = --s3-directory-markers ] || set -- \"$@\" \"$a\"; done\n"));
+        QVERIFY(startOnce());
+        QVERIFY(!logHas(retried) && !logHas(skipped));
+        QVERIFY(!store.contains(key));
+
+        // A flag refused for another reason than this one is never noted.
+        Settings other = s;
+        other.globalFlags = QStringLiteral("--no-such-flag-at-all");
+        QVERIFY(writeWrapper({}));
+        QVERIFY(!await(m.start(other), 30s));
+        QVERIFY(!store.contains(key));
     }
 
     void aFlagRcloneRejectsFailsQuickly()
@@ -228,6 +393,80 @@ private Q_SLOTS:
         QVERIFY(!EmbeddedRcloneManager::isPortInUse(port));
         QTRY_COMPARE(process->state(), QProcess::NotRunning);
         await(first.kill());
+    }
+
+    // An instance that cannot be ended is reported, stays recorded, and is not taken for a restarted one.
+    void aFailedKillIsReportedAndNotReused()
+    {
+        EmbeddedRcloneManager first;
+        QVERIFY(await(first.start(realRclone())));
+        const int port = first.port();
+        await(ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
+        EmbeddedRcloneManager second;
+        QVERIFY(await(second.start(realRclone())));
+        QVERIFY(!second.process());   // reused
+
+        // Our account changed meanwhile: the instance refuses core/quit.
+        SettingsStore& store = SettingsController::instance().store();
+        const QString userKey = QString::fromLatin1(SettingsKeys::rcloneRcUser);
+        store.setString(userKey, QStringLiteral("someone-else"));
+        ProgramLog::instance().clear();
+        QVERIFY(!await(second.kill()));
+        QCOMPARE(second.port(), port);
+        QVERIFY(logHas(QStringLiteral("could not be ended")));
+        ProgramLog::instance().clear();
+        QVERIFY(!await(second.restart(realRclone())));
+        QVERIFY(!logHas(QStringLiteral("already running")));
+        QVERIFY(logHas(QStringLiteral("Failed to restart rclone")));
+        QCOMPARE(second.port(), port);
+        QVERIFY(!second.process());
+        store.remove(userKey);
+        QVERIFY(await(second.kill()));
+        QVERIFY(!EmbeddedRcloneManager::isPortInUse(port));
+    }
+
+    // Readiness is checked at once and then after short pauses, not after a whole interval first.
+    void aFreshStartIsReadyBeforeTheFirstInterval()
+    {
+        EmbeddedRcloneManager m;
+        EmbeddedRcloneManager::Timing t;
+        t.readinessChecks = 1;
+        t.readinessInterval = 20s;
+        m.setTiming(t);
+        QVERIFY(await(m.start(realRclone()), 10s));
+        QVERIFY(answersUs(m.port()));
+        await(m.kill());
+    }
+
+    // An instance that answers its version but never its config path does not hold up the start; the
+    // stored path stays.
+    void aStuckConfigPathDoesNotHoldUpTheStart()
+    {
+        vantyx::test::FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("core/version"), {200, R"({"os":"linux","version":"v1.60.1"})", false});
+        fake.setReply(QStringLiteral("config/paths"), {200, {}, true});
+        ConnectionInfo::Fields f = EmbeddedRcloneManager::internalConnectionFor(fake.port()).fields();
+        await(ConnectionController::instance().setInternalConnection(ConnectionInfo(f)));
+        SettingsStore& store = SettingsController::instance().store();
+        const QString configKey = QString::fromLatin1(SettingsKeys::rcloneConfigLocation);
+        store.setString(configKey, QStringLiteral("/stored/rclone.conf"));
+
+        EmbeddedRcloneManager m;
+        EmbeddedRcloneManager::Timing t;
+        t.configPathWait = 2s;
+        m.setTiming(t);
+        QSignalSpy checked(&m, &EmbeddedRcloneManager::configPathChecked);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(await(m.start(realRclone()), 10s));
+        QCOMPARE(m.port(), fake.port());
+        // Reused at once: the path is asked afterwards, within its own bound.
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(fake.requestsTo(QStringLiteral("config/paths")).size(), 1);
+        QCOMPARE(store.getString(configKey), std::optional<QString>(QStringLiteral("/stored/rclone.conf")));
+        store.remove(configKey);
     }
 
     void noReuseOfAnRcloneThatRefusesUs()
@@ -296,11 +535,23 @@ private Q_SLOTS:
         m.setTiming(t);
         QVERIFY(await(m.start(realRclone())));
         QPointer<QProcess> before = m.process();
+        const int oldPort = m.port();
+        ConnectionInfo internal = EmbeddedRcloneManager::internalConnectionFor(oldPort);
+        QVERIFY(await(API::getVersion(internal)));
+        await(ConnectionController::instance().setInternalConnection(internal));
+        await(ConnectionController::instance().selectConnection(internal));
+        m.setFirstPort(oldPort + 1);   // rclone comes back on another port
         QCOMPARE(await(m.selfUpdate(), 60s), result);
         QVERIFY(QFileInfo::exists(marker));
         QTRY_VERIFY(!before);   // the old instance was ended for the update
         QVERIFY(m.port() != -1);   // and rclone runs again either way
+        QVERIFY(m.port() != oldPort);
         QVERIFY(answersUs(m.port()));
+        // The connection follows it.
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(m.port());
+        QCOMPARE(ConnectionController::instance().internalConnection()->remoteAddress, address);
+        QCOMPARE(API::serverURL(), address);
+        QCOMPARE(await(API::post(QStringLiteral("core/pid"), "{}")).status, 200);
         await(m.kill());
         EmbeddedRcloneManager::setBundledExecutableForTesting({});
     }

@@ -45,8 +45,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("counts");   // bytes, transfers, totalFiles, deletes, deletedDirs
         QTest::addColumn<double>("elapsed");
         QTest::addColumn<QStringList>("details");
-        QTest::newRow("nothing: zeros") << QString() << false << QList<qint64>{0, 0, 0, 0, 0} << 0.0
-                                        << QStringList();
+        // Without rclone's statistics nothing says what would change: a failure, not "0 B".
+        QTest::newRow("nothing: no statistics is a failure")
+            << QString() << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0
+            << QStringList{QStringLiteral("rclone did not report what the dry run would transfer.")};
         QTest::newRow("the last statistics record counts")
             << stats(10, 1, 2, 0, 0, 0.5) + QStringLiteral("\n{\"level\":\"warning\",\"msg\":\"Skipped copy\"}\n") +
                    stats(3072, 2, 3, 1, 1, 1.25) + QStringLiteral("\n{}")
@@ -58,8 +60,13 @@ private Q_SLOTS:
             << QStringLiteral("Error: unknown flag\n{\"error\":\"exit status 1\",\"path\":\"core/command\",\"status\":500}")
             << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({"exit status 1"});
         QTest::newRow("records without a message")
-            << QStringLiteral(R"({"level":"notice"}{"other":1})") << false << QList<qint64>{0, 0, 0, 0, 0}
-            << 0.0 << QStringList();
+            << QStringLiteral(R"({"level":"notice"}{"other":1})") + stats(0, 0, 0, 0, 0, 0) << false
+            << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({"stats"});
+        // A folder named "a}" in one of rclone's plain lines must not hide the records after it.
+        QTest::newRow("a brace in a plain line hides nothing")
+            << QStringLiteral("2024/05/01 09:30:00 ERROR : a}: not deleted\n") + stats(5, 1, 1, 0, 0, 1) +
+                   QStringLiteral("\n{\"level\":\"error\",\"msg\":\"failed\"}")
+            << true << QList<qint64>{5, 1, 1, 0, 0} << 1.0 << QStringList({"stats", "failed"});
     }
 
     void collectDryRunResult()

@@ -4,6 +4,7 @@
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
+#include "work_folder.h"
 
 #include "controller/api.h"
 #include "controller/sync_job_store.h"
@@ -29,7 +30,7 @@ class TestSyncJobFilters : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    QString _work;
+    WorkFolder _work;   // a fresh folder per test
 
     // A job from the alias remote's src to its dst: *.log and the shell-like rule ticked as user
     // rules, *.txt a user rule left unticked, *.mp3 ticked in "Music". Stored and read back as the
@@ -38,9 +39,11 @@ class TestSyncJobFilters : public QObject {
     {
         SyncJobSettings s = SyncJobStore::newJobSettings();
         s.sourceRemote = QStringLiteral("alias");
-        s.sourcePath = QStringLiteral("/") + QDir(_rclone.dataDir()).relativeFilePath(_work) + QStringLiteral("/src");
+        s.sourcePath =
+            QStringLiteral("/") + QDir(_rclone.dataDir()).relativeFilePath(_work.path()) + QStringLiteral("/src");
         s.targetRemote = QStringLiteral("alias");
-        s.targetPath = QStringLiteral("/") + QDir(_rclone.dataDir()).relativeFilePath(_work) + QStringLiteral("/dst");
+        s.targetPath =
+            QStringLiteral("/") + QDir(_rclone.dataDir()).relativeFilePath(_work.path()) + QStringLiteral("/dst");
         FilterTree& t = s.filterTree;
         t.addRule(QStringLiteral("*.log"));
         t.addRule(QStringLiteral("*.txt"));
@@ -60,15 +63,13 @@ private Q_SLOTS:
 
     void init()
     {
-        static int n = 0;
-        _work = _rclone.dataDir() + QStringLiteral("/run%1").arg(++n);
-        QVERIFY(QDir().mkpath(_work));
+        QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("run")));
         connectApiTo(_rclone);
         resetLogs();
         for (const char* f : {"src/a.txt", "src/notes.log", "src/song.mp3", "src/sub/keep.txt",
                                  "src/sub/deep.log", "src/x; touch pwned $(touch pwned2).txt", "dst/stale.txt",
                                  "dst/old.log"})
-            QVERIFY(writeTreeFile(_work + QLatin1Char('/') + QString::fromUtf8(f)));
+            QVERIFY(writeTreeFile(_work.at(QString::fromUtf8(f))));
     }
 
     void configuredSyncLeavesTheFilteredFilesAlone()
@@ -89,9 +90,10 @@ private Q_SLOTS:
 
         // Copied: what no ticked pattern names (the unticked *.txt filters nothing). Kept on the
         // destination: an excluded file is neither copied nor deleted. Deleted: what the source lacks.
-        QCOMPARE(filesBelow(_work + QStringLiteral("/dst")), QStringList({"a.txt", "old.log", "sub/keep.txt"}));
+        QCOMPARE(filesBelow(_work.at(QStringLiteral("dst"))), QStringList({"a.txt", "old.log", "sub/keep.txt"}));
         // The rule reached rclone as one pattern: no shell ran it anywhere.
-        for (const QString& root : {_rclone.rootDir(), _rclone.dataDir(), _work, QDir::currentPath(), isolatedHome()})
+        for (const QString& root :
+             {_rclone.rootDir(), _rclone.dataDir(), _work.path(), QDir::currentPath(), isolatedHome()})
             for (const char* made : {"pwned", "pwned2"})
                 QVERIFY(!QFileInfo::exists(root + QLatin1Char('/') + QLatin1StringView(made)));
     }
@@ -111,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(!output.contains(QStringLiteral("notes.log")));
         QVERIFY(!output.contains(QStringLiteral("old.log")));
         QVERIFY(!output.contains(QStringLiteral("pwned")));
-        QCOMPARE(filesBelow(_work + QStringLiteral("/dst")), QStringList({"old.log", "stale.txt"}));
+        QCOMPARE(filesBelow(_work.at(QStringLiteral("dst"))), QStringList({"old.log", "stale.txt"}));
     }
 };
 

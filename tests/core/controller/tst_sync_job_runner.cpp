@@ -5,6 +5,7 @@
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
+#include "work_folder.h"
 
 #include "controller/api.h"
 #include "controller/job_group_registry.h"
@@ -62,7 +63,7 @@ class TestSyncJobRunner : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    QString _work;
+    WorkFolder _work;   // a fresh folder per test
 
     // A saved job from work/<src> to work/<dst> on the local root, as the job editor stores it.
     Job savedJob(const QString& src, const QString& dst, bool bisync,
@@ -70,25 +71,22 @@ class TestSyncJobRunner : public QObject {
     {
         SyncJobSettings s = SyncJobStore::newJobSettings();
         s.sourceRemote = QStringLiteral("/");
-        s.sourcePath = _work + QLatin1Char('/') + src;
+        s.sourcePath = _work.at(src);
         s.targetRemote = QStringLiteral("/");
-        s.targetPath = _work + QLatin1Char('/') + dst;
+        s.targetPath = _work.at(dst);
         s.syncDirection = bisync ? SyncDirection::bidirectional : SyncDirection::oneWay;
         if (adjust)
             adjust(s);
         return await(Job::get(await(SyncJobStore::save(s))));
     }
 
-    QString at(const QString& rel) const { return _work + QLatin1Char('/') + rel; }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
 
     void init()
     {
-        static int n = 0;
-        _work = _rclone.dataDir() + QStringLiteral("/run%1").arg(++n);
-        QVERIFY(QDir().mkpath(_work));
+        QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("run")));
         connectApiTo(_rclone);
         resetLogs();
         globalAlertProvider().clearAlert();
@@ -99,9 +97,9 @@ private Q_SLOTS:
 
     void oneWaySyncRunsToItsEnd()
     {
-        QVERIFY(writeTreeFile(at("src/a.txt"), "hello"));
-        QVERIFY(writeTreeFile(at("src/sub/big.bin"), QByteArray(3 * 1024 * 1024, 'x')));
-        QVERIFY(writeTreeFile(at("dst/stale.txt")));
+        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
+        QVERIFY(writeTreeFile(_work.at("src/sub/big.bin"), QByteArray(3 * 1024 * 1024, 'x')));
+        QVERIFY(writeTreeFile(_work.at("dst/stale.txt")));
         const Job job = savedJob("src", "dst", false);
         const qint64 id = *job.id.value();
         SettingsController::instance().updateShowSyncJobs(false);
@@ -126,10 +124,10 @@ private Q_SLOTS:
         const QString group = API::jobGroup(rcJobId);
         QCOMPARE(JobGroupRegistry::instance().getJobGroupJobManagerJobId(group), std::optional(int(id)));
         QCOMPARE(JobGroupRegistry::instance().getJobGroupVisibility(group), std::optional(false));
-        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemote(group), std::optional(at("dst")));
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemote(group), std::optional(_work.at("dst")));
 
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
-        QCOMPARE(filesBelow(at("dst")), QStringList({"a.txt", "sub/big.bin"}));
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList({"a.txt", "sub/big.bin"}));
         const History done = onlyRunOf(id);
         QCOMPARE(done.status.value(), std::optional(History::kStatusCompleted));
         QCOMPARE(done.numBytes.value(), std::optional(qint64(5 + 3 * 1024 * 1024)));
@@ -169,8 +167,8 @@ private Q_SLOTS:
         QFETCH(bool, bisync);
         QFETCH(QString, alert);
         if (bisync)
-            QVERIFY(writeTreeFile(at("src/mine.txt")));
-        QVERIFY(writeTreeFile(at("dst/theirs.txt")));
+            QVERIFY(writeTreeFile(_work.at("src/mine.txt")));
+        QVERIFY(writeTreeFile(_work.at("dst/theirs.txt")));
         const Job job = savedJob("src", "dst", bisync);
         const qint64 id = *job.id.value();
         QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
@@ -185,24 +183,27 @@ private Q_SLOTS:
             QCOMPARE(globalAlertProvider().value().message, alert);
             QVERIFY(globalAlertProvider().value().show);
             QCOMPARE(onlyRunOf(id).status.value(), std::optional(History::kStatusError));
-            QCOMPARE(filesBelow(at("src")), QStringList{"mine.txt"});
+            QCOMPARE(filesBelow(_work.at("src")), QStringList{"mine.txt"});
         } else {
-            QVERIFY(!globalAlertProvider().value().show);
+            // A failed one-way run is said too, with rclone's reason.
+            QTRY_VERIFY(globalAlertProvider().value().show);
+            QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("directory not found")),
+                     qPrintable(globalAlertProvider().value().message));
         }
         // Nothing was lost on the destination.
-        QCOMPARE(filesBelow(at("dst")), QStringList{"theirs.txt"});
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"theirs.txt"});
     }
 
     // rclone 1.60's bisync: the first run with resync joins both sides, a later run carries a deletion
     // over as configured; excluded files stay where they are on both runs.
     void bidirectionalSync()
     {
-        QVERIFY(writeTreeFile(at("p1/a.txt")));
-        QVERIFY(writeTreeFile(at("p1/one.log")));
-        QVERIFY(writeTreeFile(at("p1/d.txt")));
-        QVERIFY(writeTreeFile(at("p2/b.txt")));
-        QVERIFY(writeTreeFile(at("p2/e.txt")));
-        QVERIFY(writeTreeFile(at("p2/two.log")));
+        QVERIFY(writeTreeFile(_work.at("p1/a.txt")));
+        QVERIFY(writeTreeFile(_work.at("p1/one.log")));
+        QVERIFY(writeTreeFile(_work.at("p1/d.txt")));
+        QVERIFY(writeTreeFile(_work.at("p2/b.txt")));
+        QVERIFY(writeTreeFile(_work.at("p2/e.txt")));
+        QVERIFY(writeTreeFile(_work.at("p2/two.log")));
         const Job job = savedJob("p1", "p2", true, [](SyncJobSettings& s) {
             s.filterTree.addRule(QStringLiteral("*.log"));
             s.filterTree.tick({s.filterTree.othersRow(), 0});
@@ -221,34 +222,41 @@ private Q_SLOTS:
         const History first = onlyRunOf(id);
         QCOMPARE(first.status.value(), std::optional(History::kStatusCompleted));
         QCOMPARE(first.numFiles.value(), std::optional(qint64(4)));
-        QCOMPARE(filesBelow(at("p1")), QStringList({"a.txt", "b.txt", "d.txt", "e.txt", "one.log"}));
-        QCOMPARE(filesBelow(at("p2")), QStringList({"a.txt", "b.txt", "d.txt", "e.txt", "two.log"}));
+        QCOMPARE(filesBelow(_work.at("p1")), QStringList({"a.txt", "b.txt", "d.txt", "e.txt", "one.log"}));
+        QCOMPARE(filesBelow(_work.at("p2")), QStringList({"a.txt", "b.txt", "d.txt", "e.txt", "two.log"}));
 
-        QVERIFY(QFile::remove(at("p1/a.txt")));
-        QVERIFY(writeTreeFile(at("p2/c.txt")));
+        QVERIFY(QFile::remove(_work.at("p1/a.txt")));
+        QVERIFY(writeTreeFile(_work.at("p2/c.txt")));
         ended.clear();
         second.clear();
         QVERIFY(SyncJobRunner::runSync(job));
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, id), kRunBound);
-        QCOMPARE(emissionFor(second, id).value(2).toBool(), false);
-        QCOMPARE(filesBelow(at("p1")), QStringList({"b.txt", "c.txt", "d.txt", "e.txt", "one.log"}));
-        QCOMPARE(filesBelow(at("p2")), QStringList({"b.txt", "c.txt", "d.txt", "e.txt", "two.log"}));
         const QList<History> runs = await(History::getHistoryOfJob(id));
         QCOMPARE(runs.size(), 2);
         // rclone 1.60's sync/bisync ignores maxDelete and aborts on any deletion ("too many deletes
-        // (>0%...)") unless forced, so that run is recorded as failed; its second pass, with the command
-        // line's 50 % limit, carried the deletion out.
+        // (>0%...)") unless forced: that run is recorded as failed with rclone's reason, and nothing
+        // changes a file behind it (the deletion stays undone on both sides).
         const QString version = _rclone.call(QStringLiteral("core/version")).body.value("version").toString();
-        const QString expected =
-            version.startsWith(QStringLiteral("v1.60.")) ? History::kStatusError : History::kStatusCompleted;
-        QCOMPARE(runs.last().status.value(), std::optional(expected));
+        if (version.startsWith(QStringLiteral("v1.60."))) {
+            QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
+            QCOMPARE(runs.last().status.value(), std::optional(History::kStatusError));
+            QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("too many deletes")),
+                     qPrintable(globalAlertProvider().value().message));
+            QCOMPARE(filesBelow(_work.at("p1")), QStringList({"b.txt", "d.txt", "e.txt", "one.log"}));
+            QCOMPARE(filesBelow(_work.at("p2")), QStringList({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "two.log"}));
+        } else {
+            QCOMPARE(emissionFor(second, id).value(2).toBool(), false);
+            QCOMPARE(runs.last().status.value(), std::optional(History::kStatusCompleted));
+            QCOMPARE(filesBelow(_work.at("p1")), QStringList({"b.txt", "c.txt", "d.txt", "e.txt", "one.log"}));
+            QCOMPARE(filesBelow(_work.at("p2")), QStringList({"b.txt", "c.txt", "d.txt", "e.txt", "two.log"}));
+        }
     }
 
     void historyRowDeletedWhileRunning()
     {
-        QVERIFY(writeTreeFile(at("src/big.bin"), QByteArray(2 * 1024 * 1024, 'y')));
-        QVERIFY(writeTreeFile(at("dst/keep.txt")));
+        QVERIFY(writeTreeFile(_work.at("src/big.bin"), QByteArray(2 * 1024 * 1024, 'y')));
+        QVERIFY(writeTreeFile(_work.at("dst/keep.txt")));
         QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "1M"}}).status, 200);
         const Job job = savedJob("src", "dst", true, [](SyncJobSettings& s) { s.resync = true; });
         const qint64 id = *job.id.value();
@@ -340,6 +348,7 @@ private Q_SLOTS:
         job.dstPath = QStringLiteral("/d");
         job.configJson = configJson;
         QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
         QCOMPARE(await(SyncJobRunner::startSync(job, withResync)), 0);
         QCOMPARE(fake.requestsTo(endpoint).size(), 1);
         QCOMPARE(fake.requestsTo(endpoint).first().body, body);
@@ -351,16 +360,48 @@ private Q_SLOTS:
         QCOMPARE(row.numBytes.value(), std::optional(qint64(0)));
         QCOMPARE(row.elapsedTime.value(), std::optional(qint64(0)));
         if (type == Job::kTypeBisync) {
-            // The second pass: the same bisync through core/command, for real.
-            QTRY_COMPARE_WITH_TIMEOUT(fake.requestsTo(QStringLiteral("core/command")).size(), 1, 10000);
-            const QJsonObject command =
-                QJsonDocument::fromJson(fake.requestsTo(QStringLiteral("core/command")).first().body).object();
-            QCOMPARE(command.value("command").toString(), QStringLiteral("bisync"));
-            const QStringList args = command.value("arg").toVariant().toStringList();
-            QVERIFY(!args.contains(QStringLiteral("--dry-run")));
-            QVERIFY(args.contains(QStringLiteral("--resync")));
-            QVERIFY(args.contains(QStringLiteral("--config=/c.conf")));
+            // A short bisync's messages come from its own job: nothing is run a second time.
+            QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, *job.id.value()), 10000);
+            QVERIFY(fake.requestsTo(QStringLiteral("core/command")).isEmpty());
+            QCOMPARE(fake.requestsTo(QStringLiteral("sync/bisync")).size(), 1);
         }
+    }
+
+    void bisyncLogResult_data()
+    {
+        QTest::addColumn<QJsonObject>("status");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("details");
+        const auto status = [](bool success, const QString& error, const QString& log) {
+            QJsonObject o{{QStringLiteral("id"), 1}, {QStringLiteral("finished"), true},
+                          {QStringLiteral("success"), success}};
+            if (!error.isEmpty())
+                o.insert(QStringLiteral("error"), error);
+            if (!log.isEmpty())
+                o.insert(QStringLiteral("output"), QJsonObject{{QStringLiteral("output"), log}});
+            return o;
+        };
+        QTest::newRow("rclone 1.60's log of a refused first run")
+            << status(false, QStringLiteral("bisync aborted"),
+                      QStringLiteral("2026/12/15 15:37:25 ERROR : Bisync critical error: cannot find prior listings\n"
+                                     "2026/12/15 15:37:25 NOTICE: a}: kept\n"
+                                     "2026/12/15 15:37:25 ERROR : Bisync aborted.\n"))
+            << true << QStringList({"Bisync critical error: cannot find prior listings", "Bisync aborted."});
+        QTest::newRow("JSON log records")
+            << status(true, QString(), QStringLiteral("{\"level\":\"error\",\"msg\":\"gone\"}\n")) << true
+            << QStringList({"gone"});
+        QTest::newRow("a clean run") << status(true, QString(), QStringLiteral("x\n")) << false << QStringList();
+        QTest::newRow("failed without a log: its error")
+            << status(false, QStringLiteral("context canceled"), QString()) << true << QStringList({"context canceled"});
+    }
+    void bisyncLogResult()
+    {
+        QFETCH(QJsonObject, status);
+        QFETCH(bool, error);
+        QFETCH(QStringList, details);
+        const SyncJobRunner::RunResult r = SyncJobRunner::bisyncLogResult(JobStatus::fromJson(status));
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.details, details);
     }
 
     void collectRunResult_data()

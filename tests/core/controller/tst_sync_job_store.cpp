@@ -235,7 +235,9 @@ private Q_SLOTS:
                  std::optional(QStringLiteral("[%1,%2]").arg(*now[0].id.value()).arg(*now[1].id.value())));
         QCOMPARE(jobIdOfRun(runOfMain), id);
         QCOMPARE(jobIdOfRun(runOfOne), *now[0].id.value());   // followed its destination
-        QCOMPARE(jobIdOfRun(runOfTwo), oldTwo);                // removed: keeps an id no row has
+        // Removed: its runs go with it; none is left under an id no row has.
+        QVERIFY(!await(History::getHistory(runOfTwo)));
+        QVERIFY(await(History::getHistoryOfJob(oldTwo)).isEmpty());
     }
 
     void failedSaveLeavesTheJobAsItWas()

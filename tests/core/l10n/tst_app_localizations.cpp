@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -24,7 +27,7 @@ const QStringList kLanguages = {QStringLiteral("de"), QStringLiteral("en"),   QS
 
 QJsonObject catalogueData(const QString& language)
 {
-    const QDir dir(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../../l10n"));
+    const QDir dir(QStringLiteral(VANTYX_SOURCE_DIR "/l10n"));
     QFile file(dir.filePath(QStringLiteral("app_%1.json").arg(language)));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + file.fileName().toStdString());
@@ -124,6 +127,34 @@ QList<MessageCall> messageCalls()
         {QStringLiteral("rcloneSelfUpdateFailed"),
          [](const L& l) { return l.rcloneSelfUpdateFailed(-10000); },
          {{QStringLiteral("resultCode"), QStringLiteral("-10000")}}},
+        {QStringLiteral("displayNameReserved"),
+         [](const L& l) { return l.displayNameReserved(kTitle); },
+         {{QStringLiteral("name"), kTitle}}},
+        {QStringLiteral("rcloneCannotSelfUpdate"),
+         [where](const L& l) { return l.rcloneCannotSelfUpdate(where); },
+         {{QStringLiteral("path"), where}}},
+        {QStringLiteral("operationFailed"),
+         [op](const L& l) { return l.operationFailed(op); },
+         {{QStringLiteral("operationName"), op}}},
+        {QStringLiteral("operationException"),
+         [op](const L& l) { return l.operationException(op); },
+         {{QStringLiteral("operationName"), op}}},
+        {QStringLiteral("updateAvailable"),
+         [](const L& l) { return l.updateAvailable(QStringLiteral("2.0 %1"), QStringLiteral("{latestVersion}")); },
+         {{QStringLiteral("latestVersion"), QStringLiteral("2.0 %1")},
+          {QStringLiteral("currentVersion"), QStringLiteral("{latestVersion}")}}},
+        {QStringLiteral("upToDate"),
+         [](const L& l) { return l.upToDate(QStringLiteral("1.0.0")); },
+         {{QStringLiteral("currentVersion"), QStringLiteral("1.0.0")}}},
+        {QStringLiteral("updateCheckFailed"),
+         [op](const L& l) { return l.updateCheckFailed(op); },
+         {{QStringLiteral("error"), op}}},
+        {QStringLiteral("labelValue"),
+         [](const L& l) { return l.labelValue(QStringLiteral("{value}"), kTarget); },
+         {{QStringLiteral("label"), QStringLiteral("{value}")}, {QStringLiteral("value"), kTarget}}},
+        {QStringLiteral("labelValueSpaced"),
+         [](const L& l) { return l.labelValueSpaced(QStringLiteral("Address"), kTarget); },
+         {{QStringLiteral("label"), QStringLiteral("Address")}, {QStringLiteral("value"), kTarget}}},
     };
 }
 
@@ -147,11 +178,7 @@ private Q_SLOTS:
         const QJsonObject data = catalogueData(language);
         QCOMPARE(data.value(u"@@locale").toString(), language);
         QCOMPARE(messageKeys(data), messageKeys(english));
-        // The 318 keys of the reference list, 5 of the connection dialogs' safety messages and the 2 job
-        // state log messages of failed requests.
-        QCOMPARE(messageKeys(english).size(), 325);
 
-        int messagesWithArguments = 0;
         for (const QString& key : messageKeys(english)) {
             const QSet<QString> args = [&] {
                 QSet<QString> s;
@@ -160,7 +187,6 @@ private Q_SLOTS:
                     s << it.key();
                 return s;
             }();
-            messagesWithArguments += args.isEmpty() ? 0 : 1;
             // The one argument a translation may leave out: the Japanese job deletion asks without the title.
             QSet<QString> required = args;
             if (language == u"ja" && key == u"confirmDeleteThisJob")
@@ -187,7 +213,6 @@ private Q_SLOTS:
                 QVERIFY2(placeholders(value.toString()) == required, qPrintable(key));
             }
         }
-        QCOMPARE(messagesWithArguments, 20);
     }
 
     void compiledTextsMatchData_data() { dataIsComplete_data(); }
@@ -200,7 +225,16 @@ private Q_SLOTS:
         const auto l10n = lookupAppLocalizations(QLocale(language));
         QCOMPARE(l10n->localeName(), language);
         const auto keys = appLocalizationsPlainKeys();
-        QCOMPARE(keys.size(), size_t(305));
+        // Every message without arguments has its plain accessor, and no other key has one.
+        const QJsonObject english = catalogueData(QStringLiteral("en"));
+        QSet<QString> plain;
+        for (const QString& key : messageKeys(english))
+            if (!english.value(u'@' + key).toObject().contains(u"placeholders") && english.value(key).isString())
+                plain << key;
+        QSet<QString> compiled;
+        for (const AppLocalizationsKey& key : keys)
+            compiled << key.name.toString();
+        QCOMPARE(compiled, plain);
         for (const AppLocalizationsKey& key : keys)
             QCOMPARE(((*l10n).*key.text)(), data.value(key.name.toString()).toString());
     }
@@ -229,6 +263,7 @@ private Q_SLOTS:
         const auto l10n = lookupAppLocalizations(QLocale(language));
         const QJsonObject files = data.value(u"nFiles").toObject();
         const QJsonObject folders = data.value(u"nFolders").toObject();
+        const QJsonObject connectionJobs = data.value(u"deleteConnectionAndJobs").toObject();
         // With the rules of these eight languages, every count but 0 and 1 takes the other form.
         for (qint64 count : {qint64(0), qint64(1), qint64(2), qint64(5), qint64(21), qint64(1000), qint64(1000000)}) {
             const QString form = count == 0   ? QStringLiteral("zero")
@@ -237,6 +272,57 @@ private Q_SLOTS:
             const QString n = QString::number(count);
             QCOMPARE(l10n->nFiles(count), fill(files.value(form).toString(), {{QStringLiteral("fileCount"), n}}));
             QCOMPARE(l10n->nFolders(count), fill(folders.value(form).toString(), {{QStringLiteral("folderCount"), n}}));
+            QCOMPARE(l10n->deleteConnectionAndJobs(count),
+                     fill(connectionJobs.value(form).toString(), {{QStringLiteral("jobCount"), n}}));
+        }
+    }
+
+    void generatorRefusesSpelledOutNumbersOtherCountsReach_data()
+    {
+        QTest::addColumn<QString>("french");   // what the plural probe answers for French
+        QTest::addColumn<QString>("error");    // empty when the catalogue is accepted
+        QTest::newRow("one and zero for 1 and 0 alone") << "fr one= zero=" << QString();
+        // Where "one" also holds for 21 (as in Russian), "1 fichier" would show for 21 files.
+        QTest::newRow("one for 21 too") << "fr one=21,31 zero="
+                                        << "the one form spells out its number, but the plural rule gives that "
+                                           "form to 21, 31 as well";
+        QTest::newRow("zero for 10 too") << "fr one= zero=10"
+                                         << "the zero form spells out its number, but the plural rule gives that "
+                                            "form to 10 as well";
+    }
+
+    // The generator asks the probe which counts reach each form; a fake probe stands in for a locale whose rule
+    // reaches more counts than the eight languages' rules do.
+    void generatorRefusesSpelledOutNumbersOtherCountsReach()
+    {
+        QFETCH(QString, french);
+        QFETCH(QString, error);
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY(!python.isEmpty());
+        QTemporaryDir dir;
+        QFile probe(dir.filePath(QStringLiteral("probe")));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("#!/bin/sh\nfor l in \"$@\"; do\n  if [ \"$l\" = fr ]; then echo '" + french.toUtf8() +
+                    "'; else echo \"$l one= zero=\"; fi\ndone\n");
+        probe.close();
+        probe.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString source = QStringLiteral(VANTYX_SOURCE_DIR);
+
+        QProcess generator;
+        generator.start(python, {source + QStringLiteral("/cmake/generate_catalogue.py"), QStringLiteral("--l10n-dir"),
+                                 source + QStringLiteral("/l10n"), QStringLiteral("--out-dir"),
+                                 dir.filePath(QStringLiteral("out")), QStringLiteral("--plural-probe"),
+                                 probe.fileName()});
+        QVERIFY(generator.waitForFinished(60000));
+        const QString stderrText = QString::fromUtf8(generator.readAllStandardError());
+        if (error.isEmpty()) {
+            QVERIFY2(generator.exitCode() == 0, qPrintable(stderrText));
+            QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("out/app_localizations_fr.cpp"))));
+        } else {
+            QCOMPARE(generator.exitCode(), 1);
+            QVERIFY2(stderrText.startsWith(u"message catalogue: app_fr.json: "), qPrintable(stderrText));
+            QVERIFY2(stderrText.contains(error), qPrintable(stderrText));
+            QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out/app_localizations_fr.cpp"))));
         }
     }
 
@@ -261,7 +347,7 @@ private Q_SLOTS:
         const auto fr = lookupAppLocalizations(QLocale(QStringLiteral("fr")));
         QCOMPARE(fr->nFiles(0), QStringLiteral("Aucun fichier"));
         QCOMPARE(fr->nFiles(1), QStringLiteral("1 fichier"));
-        QCOMPARE(fr->newRemoteMenuBar(), QStringLiteral("Nouveau\ndistant"));
+        QCOMPARE(fr->newRemoteMenuBar(), QStringLiteral("Nouveau\nstockage distant"));
 
         const auto de = lookupAppLocalizations(QLocale(QStringLiteral("de")));
         QCOMPARE(de->newRemote(), QStringLiteral("Neues Remote"));
@@ -281,7 +367,7 @@ private Q_SLOTS:
         QCOMPARE(ja->confirmDragAndDropCopyText(4, QStringLiteral("x:")),
                  QStringLiteral("4 件のアイテムを x: にコピーしてもよろしいですか？"));
         QCOMPARE(ja->historyOfJobName(QStringLiteral("J")), QStringLiteral("Jの履歴"));
-        QCOMPARE(ja->sureToDelete(QStringLiteral("r")), QStringLiteral("rを本当に削除しますか?"));
+        QCOMPARE(ja->sureToDelete(QStringLiteral("r")), QStringLiteral("rを本当に削除しますか？"));
         QVERIFY(ja->newRemoteMenuBar() == ja->newRemote());
     }
 

@@ -36,6 +36,12 @@ void agreementRows()
         QTest::addColumn<QByteArray>("entry");
         const QByteArray base = R"("MimeType":"text/plain","ModTime":"2024-01-01T00:00:00.123456789Z","IsDir":false)";
         QTest::newRow("plain") << R"({"Path":"d/a","Name":"a","Size":5,)" + base + "}";
+        // Paths are kept as their folder's part plus the name only where they really split so.
+        QTest::newRow("name ends a longer segment") << R"({"Path":"d/ab","Name":"b","Size":5,)" + base + "}";
+        QTest::newRow("path elsewhere") << R"({"Path":"x/y","Name":"z","Size":5,)" + base + "}";
+        QTest::newRow("name longer than path") << R"({"Path":"a","Name":"/a","Size":5,)" + base + "}";
+        QTest::newRow("escaped path") << R"({"Path":"dé/ü","Name":"ü","Size":5,)" + base + "}";
+        QTest::newRow("UTF-8 path") << "{\"Path\":\"d\xc3\xa9/\xc3\xbc\",\"Name\":\"\xc3\xbc\",\"Size\":5," + base + "}";
         QTest::newRow("with ID") << R"({"ID":"0AbC","Path":"a","Name":"a","Size":5,)" + base + "}";
         QTest::newRow("null ID") << R"({"ID":null,"Path":"a","Name":"a","Size":5,)" + base + "}";
         QTest::newRow("fraction") << R"({"Path":"a","Name":"a","Size":12.7,)" + base + "}";
@@ -138,6 +144,21 @@ private Q_SLOTS:
         a.setPath(u"elsewhere"_s);   // the ID that was the path keeps its value
         QCOMPARE(a.id(), u"a"_s);
         QCOMPARE(a.name(), u"a"_s);
+
+        // Entries of one folder share its part of their paths; renaming one leaves the path and ID of
+        // every entry as they were.
+        const QByteArray inFolder = reply(R"({"Path":"d/e/a","Name":"a","Size":1,"MimeType":"x","ModTime":"t","IsDir":false},)"
+                                          R"({"Path":"d/e/b","Name":"b","Size":1,"MimeType":"x","ModTime":"t","IsDir":false})");
+        QList<FileItem> listed = FileItemListing::parseReply(inFolder, folder());
+        listed[0].setName(u"renamed"_s);
+        QCOMPARE(listed[0].path(), u"d/e/a"_s);
+        QCOMPARE(listed[0].id(), u"d/e/a"_s);
+        QCOMPARE(listed[0].toJson().value(u"Path"_s).toString(), u"d/e/a"_s);
+        QCOMPARE(listed[1].path(), u"d/e/b"_s);
+        listed[1].setPath(u"d/f/b"_s);
+        QCOMPARE(listed[1].path(), u"d/f/b"_s);
+        QCOMPARE(listed[1].id(), u"d/e/b"_s);
+        QCOMPARE(listed[1].name(), u"b"_s);
     }
 };
 

@@ -41,20 +41,6 @@ private Q_SLOTS:
                               {.isLocal = isLocal,
                                .provider = provider == u"-"_s ? std::nullopt : std::optional(provider)});
         QCOMPARE(item.iconFileName().value_or(QString()), file);
-        QCOMPARE(item.icon.isNull(), file.isEmpty());
-        if (!file.isEmpty()) {
-            QCOMPARE(item.icon.deviceIndependentSize().toSize(), QSize(30, 30));
-            QCOMPARE(item.getIconImage(48)->deviceIndependentSize().toSize(), QSize(48, 48));
-        }
-    }
-
-    void iconsAreDrawnAndDiffer()
-    {
-        const QImage s3 = RemoteItem(u"a"_s, u"s3"_s).icon;
-        const QImage drive = RemoteItem(u"b"_s, u"drive"_s).icon;
-        QVERIFY(s3 != drive);
-        QVERIFY(s3.pixelColor(15, 15).alpha() > 0);       // painted, not blank
-        QCOMPARE(s3.pixelColor(0, 0).alpha(), 0);         // rounded corner
     }
 
     void equalityTextAndOption()

@@ -254,10 +254,11 @@ private Q_SLOTS:
         QCOMPARE(await(std::move(reply)), QStringLiteral("2"));
         QCOMPARE(shown.count(), 1);
 
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, [&] {
-            auto r1 = c->sendMessageAndReceiveResponse();
-            await(c->sendMessageAndReceiveResponse());
-        }());
+        // A second request while one is out fails; the first still gets its answer (left waiting, it would
+        // outlive the client and never end).
+        auto first = c->sendMessageAndReceiveResponse();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(c->sendMessageAndReceiveResponse()));
+        QCOMPARE(await(std::move(first)), QStringLiteral("2"));
     }
 
     void terminateEndsEveryWindowWithZero()
@@ -271,6 +272,34 @@ private Q_SLOTS:
         QTRY_COMPARE(exits, (QList<int>{0, 0}));
         QVERIFY(staysSilent(*stranger));
         QVERIFY(programLogHas(QStringLiteral("Received from main window: terminate")));
+    }
+
+    // Ending the process tears the link down (the program's exit destroys it with everything else). That
+    // must come after the link's own socket handler has returned, never from inside it.
+    void terminateEndsTheProcessOutsideTheLinksHandler_data()
+    {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("code");
+        QTest::newRow("terminate") << QStringList{QStringLiteral("terminate")} << 0;
+        QTest::newRow("terminate, then more") << QStringList{QStringLiteral("terminate"), QStringLiteral("show_window")}
+                                              << 0;
+        QTest::newRow("auth_failed") << QStringList{QStringLiteral("auth_failed")} << 1;
+    }
+    void terminateEndsTheProcessOutsideTheLinksHandler()
+    {
+        QFETCH(QStringList, messages);
+        QFETCH(int, code);
+        QVERIFY(authenticatedClient(1));
+        clients.back()->setExitHandler([this](int exitCode) {
+            exits.append(exitCode);
+            clients.clear();
+        });
+        for (const QString& message : messages)
+            server->broadcastMessage(message);
+        QTRY_COMPARE(exits, QList<int>{code});
+        QVERIFY(clients.empty());
+        QCoreApplication::processEvents();
+        QCOMPARE(exits, QList<int>{code});
     }
 
     void unexpectedMessageFromMainWindowIsLogged()

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 #include <stdexcept>
 
 class TestCommonUtils : public QObject {
@@ -53,21 +56,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty") << QString() << QStringList();
-        QTest::newRow("two with text around")
-            << QStringLiteral("2024/01/01 {\"a\":1}\nmiddle {\"b\":2} trailing")
-            << QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("{\"b\":2}")};
+        QTest::newRow("records between plain lines")
+            << QStringLiteral("2024/01/01 {\"x\":0}\n{\"a\":1}\nmiddle {\"b\":2} trailing\n  {\"c\":3}")
+            << QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("{\"c\":3}")};
         QTest::newRow("nested gives outer") << QStringLiteral("{\"a\":{\"b\":{}}}")
                                             << QStringList{QStringLiteral("{\"a\":{\"b\":{}}}")};
         QTest::newRow("unclosed") << QStringLiteral("{\"a\":1} {\"b\":") << QStringList{QStringLiteral("{\"a\":1}")};
-        QTest::newRow("stray closing brace first") << QStringLiteral("} {\"a\":1}") << QStringList();
+        // A folder named "a}" in one of rclone's plain lines must not hide the records after it.
+        QTest::newRow("stray braces in plain lines")
+            << QStringLiteral("{\"level\":\"error\",\"msg\":\"x\"}\n2024/05/01 09:30:00 ERROR : a}: failed\n"
+                              "2024/05/01 09:30:00 ERROR : b{: failed\n{\"n\":2}")
+            << QStringList{QStringLiteral("{\"level\":\"error\",\"msg\":\"x\"}"), QStringLiteral("{\"n\":2}")};
         QTest::newRow("brace in a string") << QStringLiteral("{\"msg\":\"file }{.txt\"}{\"n\":2}")
                                            << QStringList{QStringLiteral("{\"msg\":\"file }{.txt\"}"),
                                                           QStringLiteral("{\"n\":2}")};
         QTest::newRow("escaped quote in a string")
             << QStringLiteral("{\"msg\":\"a \\\" } b\"} {\"c\":\"\\\\\"}")
             << QStringList{QStringLiteral("{\"msg\":\"a \\\" } b\"}"), QStringLiteral("{\"c\":\"\\\\\"}")};
-        QTest::newRow("quote outside objects is text") << QStringLiteral("say \"{\"a\":1}")
-                                                       << QStringList{QStringLiteral("{\"a\":1}")};
+        QTest::newRow("core/command's closing reply over several lines")
+            << QStringLiteral("{\"level\":\"notice\",\"msg\":\"m\"}\n{\n\t\"error\": \"exit }status 1\",\n\t\"status\": 500\n}\n")
+            << QStringList{QStringLiteral("{\"level\":\"notice\",\"msg\":\"m\"}"),
+                           QStringLiteral("{\n\t\"error\": \"exit }status 1\",\n\t\"status\": 500\n}")};
     }
     void extractJson()
     {
@@ -124,6 +133,36 @@ private Q_SLOTS:
         auto c = worker(QStringLiteral("c"));
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 6, 5000);
         QCOMPARE(order.join(QLatin1Char(' ')), QStringLiteral("a+ a- b+ b- c+ c-"));
+        QVERIFY(!m.isLocked());
+    }
+
+    void asyncMutexHandsOverWithoutNesting()
+    {
+        // Waiters that take and release the lock without waiting: the handover must not run each one
+        // inside the release of the one before (that overflowed the stack at about 200,000 waiters).
+        AsyncMutex m;
+        constexpr int kWaiters = 250'000;
+        std::vector<int> order;
+        order.reserve(kWaiters);
+        bool held = false;
+        auto holder = [&]() -> QCoro::Task<> {
+            auto guard = co_await m.lock();
+            held = true;   // a free lock is taken before the call returns
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        };
+        auto first = holder();
+        QVERIFY(held && m.isLocked());
+        std::vector<QCoro::Task<>> waiters;
+        waiters.reserve(kWaiters);
+        for (int i = 0; i < kWaiters; ++i) {
+            waiters.push_back([](AsyncMutex& mutex, std::vector<int>& out, int n) -> QCoro::Task<> {
+                auto guard = co_await mutex.lock();
+                out.push_back(n);
+            }(m, order, i));
+        }
+        QVERIFY(order.empty());
+        QTRY_COMPARE_WITH_TIMEOUT(int(order.size()), kWaiters, 20000);
+        QVERIFY(std::is_sorted(order.begin(), order.end()));
         QVERIFY(!m.isLocked());
     }
 };

@@ -1,14 +1,7 @@
-// ctest-label: integration
-#include "api_test_util.h"
-#include "fake_rc_server.h"
-#include "model/connection_info.h"
-#include "rclone_fixture.h"
 #include "test_env.h"
 #include "util/windows_drive.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,58 +90,6 @@ private Q_SLOTS:
     {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  await(WindowsDrive::queryLocalDrives(QStringLiteral("/nonexistent/wmic"))));
-    }
-
-    void localDrivesOnThisMachine()
-    {
-        // Only Windows has drive letters; elsewhere the explorer's local root is "/".
-        if (QSysInfo::kernelType() == QLatin1String("winnt"))
-            QSKIP("the drive letters of a Windows machine are not known here");
-        QVERIFY(await(WindowsDrive::getDrives(true)).isEmpty());
-    }
-
-    // A Windows rclone that has core/du, with the drives C: and E:.
-    void remoteProbeListsTheDrivesThatAnswer()
-    {
-        vantyx::test::FakeRcServer server;
-        QVERIFY(server.listen());
-        const auto usage = [](const char* dir, qint64 free) {
-            const QJsonObject o{{QStringLiteral("dir"), QString::fromLatin1(dir)},
-                                {QStringLiteral("info"), QJsonObject{{QStringLiteral("Available"), free},
-                                                                     {QStringLiteral("Free"), free},
-                                                                     {QStringLiteral("Total"), free * 2}}}};
-            return QJsonDocument(o).toJson(QJsonDocument::Compact);
-        };
-        server.setReply(QStringLiteral("core/du"), {500, QByteArrayLiteral("{\"error\":\"no drive\"}"), false});
-        ConnectionInfo info;
-        info.displayName = QStringLiteral("windows peer");
-        info.remoteAddress = server.address();
-        vantyx::test::selectForTest(info);
-
-        // The fake picks its reply before it reports a request, so each report sets the reply to the next
-        // letter: C: and E: answer, the others do not.
-        QObject::connect(&server, &vantyx::test::FakeRcServer::requestReceived, &server, [&] {
-            const auto& last = server.requests().last();
-            const QString dir = QJsonDocument::fromJson(last.body).object().value(QStringLiteral("dir")).toString();
-            if (dir == QLatin1String("B:"))
-                server.setReply(QStringLiteral("core/du"), {200, usage("C:", 4096), false});
-            else if (dir == QLatin1String("C:") || dir == QLatin1String("E:"))
-                server.setReply(QStringLiteral("core/du"), {500, QByteArrayLiteral("{\"error\":\"no drive\"}"), false});
-            else if (dir == QLatin1String("D:"))
-                server.setReply(QStringLiteral("core/du"), {200, usage("E:", 10), false});
-        });
-        const auto drives = await(WindowsDrive::getDrives(false));
-        QCOMPARE(server.requestsTo(QStringLiteral("core/du")).size(), 26);
-        QCOMPARE(drives, (QList<WindowsDrive>{{QStringLiteral("C:"), 4096}, {QStringLiteral("E:"), 10}}));
-    }
-
-    // rclone 1.60.1 has no core/du: every letter fails and the list is empty.
-    void remoteProbeOnRclone160()
-    {
-        vantyx::test::RcloneFixture rclone;
-        QVERIFY(rclone.start());
-        vantyx::test::connectApiTo(rclone);
-        QVERIFY(await(WindowsDrive::getDrives(false)).isEmpty());
     }
 };
 

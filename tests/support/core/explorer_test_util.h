@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTest>
 
 namespace vantyx::test {
 
@@ -73,6 +74,13 @@ inline QList<JobStateLogItem> stateLogErrors()
             out.append(*it);
     }
     return out;
+}
+
+// Fails the test when the job state log holds an "INFO" line: a job was started.
+inline void expectNoJobStarted()
+{
+    for (const JobStateLogItem& line : jobStateLogProvider().value())
+        QVERIFY2(line.eventType != QStringLiteral("INFO"), qPrintable(line.details));
 }
 
 } // namespace vantyx::test

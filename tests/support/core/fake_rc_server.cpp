@@ -50,44 +50,52 @@ void FakeRcServer::onReadyRead(QTcpSocket* socket)
 {
     QByteArray& buffer = _buffers[socket];
     buffer += socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    Request request;
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    request.endpoint = QString::fromUtf8(first.value(1)).mid(1);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray name = lines[i].left(colon).trimmed();
-        QByteArray value = lines[i].mid(colon + 1);
-        // Only the separator's blank and the line end go: a value may end in a blank ("Basic ").
-        while (value.startsWith(' '))
-            value.remove(0, 1);
-        if (value.endsWith('\r'))
-            value.chop(1);
-        request.headers.append({name, value});
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-            length = value.toLongLong();
+    // A kept-alive connection may carry the next request right behind this one.
+    while (!buffer.isEmpty()) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        Request request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.endpoint = QString::fromUtf8(first.value(1)).mid(1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = lines[i].left(colon).trimmed();
+            QByteArray value = lines[i].mid(colon + 1);
+            // Only the separator's blank and the line end go: a value may end in a blank ("Basic ").
+            while (value.startsWith(' '))
+                value.remove(0, 1);
+            if (value.endsWith('\r'))
+                value.chop(1);
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        if (!_keepAlive)
+            buffer.clear();
+        _requests.append(request);
+        const Reply reply = _replies.value(request.endpoint, _default);
+        Q_EMIT requestReceived();
+        if (reply.hang)
+            return;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
+        out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+               (_keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + reply.body;
+        socket->write(out);
+        if (!_keepAlive) {
+            socket->disconnectFromHost();
+            return;
+        }
     }
-    if (buffer.size() < headerEnd + 4 + length)
-        return;
-    request.body = buffer.mid(headerEnd + 4, length);
-    buffer.clear();
-    _requests.append(request);
-    const Reply reply = _replies.value(request.endpoint, _default);
-    Q_EMIT requestReceived();
-    if (reply.hang)
-        return;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
-    out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-           "\r\nConnection: close\r\n\r\n" + reply.body;
-    socket->write(out);
-    socket->disconnectFromHost();
 }
 
 } // namespace vantyx::test

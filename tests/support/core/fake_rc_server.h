@@ -38,6 +38,9 @@ public:
 
     void setReply(const QString& endpoint, const Reply& reply) { _replies.insert(endpoint, reply); }
     void setDefaultReply(const Reply& reply) { _default = reply; }
+    // Keeps connections open between requests, as rclone does; by default each reply closes its
+    // connection.
+    void setKeepAlive(bool keepAlive) { _keepAlive = keepAlive; }
     const QList<Request>& requests() const { return _requests; }
     QList<Request> requestsTo(const QString& endpoint) const;
 
@@ -53,6 +56,7 @@ private:
     Reply _default{404, QByteArrayLiteral("{\"error\":\"couldn't find method\"}"), false};
     QList<Request> _requests;
     QHash<class QTcpSocket*, QByteArray> _buffers;
+    bool _keepAlive = false;
 };
 
 } // namespace vantyx::test

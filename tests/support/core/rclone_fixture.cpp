@@ -56,7 +56,27 @@ int RcloneFixture::freePort()
 bool RcloneFixture::start(const QStringList& extraArgs)
 {
     stop();
-    _port = freePort();
+    return startOn(freePort(), extraArgs);
+}
+
+void RcloneFixture::kill()
+{
+    if (_process && _process->state() == QProcess::Running) {
+        _process->kill();
+        _process->waitForFinished(5000);
+    }
+}
+
+bool RcloneFixture::restartOnSamePort(const QStringList& extraArgs)
+{
+    kill();
+    _process.reset();
+    return startOn(_port, extraArgs);
+}
+
+bool RcloneFixture::startOn(int port, const QStringList& extraArgs)
+{
+    _port = port;
     _process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RCLONE_RC_USER"), _user);

@@ -25,6 +25,11 @@ public:
     // Starts rclone and waits (bounded) until it answers; false when it could not.
     bool start(const QStringList& extraArgs = {});
     void stop();
+    // Ends rclone at once (SIGKILL), as a crash would; its jobs are gone.
+    void kill();
+    // A new rclone on the same port, with the same account, config and data: what a restart looks like
+    // to a client. It numbers its jobs from 1 again.
+    bool restartOnSamePort(const QStringList& extraArgs = {});
     bool isRunning() const;
 
     int port() const { return _port; }
@@ -46,6 +51,8 @@ public:
                         const QJsonObject& body, int timeoutMs = 30000);
 
 private:
+    bool startOn(int port, const QStringList& extraArgs);
+
     QTemporaryDir _dir;
     std::unique_ptr<QProcess> _process;
     int _port = 0;

@@ -1,7 +1,12 @@
 #include "test_env.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace vantyx::test {
 
@@ -35,5 +40,41 @@ void isolateEnvironment()
 }
 
 QString isolatedHome() { return home ? home->path() : QString(); }
+
+int timeFactor()
+{
+    static const int factor = std::max(1, qEnvironmentVariableIntValue("VANTYX_TEST_TIME_FACTOR"));
+    return factor;
+}
+
+void endOpenReplies()
+{
+    const auto openReplies = [] {
+        QList<QPointer<QNetworkReply>> open;
+        for (QNetworkReply* reply : QCoreApplication::instance()->findChildren<QNetworkReply*>())
+            if (reply->isRunning())
+                open.append(reply);
+        return open;
+    };
+    // An answer may start the next request (a poll, a job's last figures) a moment later, on a timer:
+    // done once nothing has been open for a while.
+    const QDeadlineTimer answered(scaled(2000));
+    const QDeadlineTimer overall(scaled(4000));
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 200 && !overall.hasExpired()) {
+        const QList<QPointer<QNetworkReply>> open = openReplies();
+        if (!open.isEmpty()) {
+            quiet.restart();
+            // A server that never answers: aborted, the waiting coroutines resume with the error.
+            if (answered.hasExpired())
+                for (const QPointer<QNetworkReply>& reply : open)
+                    if (reply)
+                        reply->abort();
+        }
+        QTest::qWait(10);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 } // namespace vantyx::test

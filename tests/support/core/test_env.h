@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QStandardPaths>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -19,33 +21,47 @@ namespace vantyx::test {
 void isolateEnvironment();
 QString isolatedHome();
 
-// Runs a task to its end on a nested event loop, failing after the bound.
+// How much slower than a plain build this one runs (VANTYX_TEST_TIME_FACTOR, e.g. under the sanitizers);
+// bounds that a slow build can overrun are multiplied by it.
+int timeFactor();
+inline std::chrono::milliseconds scaled(std::chrono::milliseconds bound) { return bound * timeFactor(); }
+inline int scaled(int boundMs) { return boundMs * timeFactor(); }
+
+// Lets the network replies still open when the tests are over end (aborting those left unanswered), so
+// that the coroutines waiting on them finish instead of being dropped with the application (a leak).
+void endOpenReplies();
+
+// Runs a task to its end on a nested event loop, failing after the bound (scaled by the time factor).
 template <typename T>
 T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
 {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
+    // Shared with the runner: a task that ends after the bound ends into this, not into a frame long gone.
+    struct State {
+        QEventLoop loop;
+        std::optional<T> result;
+        std::exception_ptr error;
+        bool done = false;
     };
-    auto t = runner();
-    if (!done) {
-        QTimer::singleShot(bound, &loop, &QEventLoop::quit);
-        loop.exec();
+    auto state = std::make_shared<State>();
+    auto runner = [](QCoro::Task<T> awaited, std::shared_ptr<State> s) -> QCoro::Task<> {
+        try {
+            s->result.emplace(co_await std::move(awaited));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+        s->loop.quit();
+    };
+    auto t = runner(std::move(task), state);
+    if (!state->done) {
+        QTimer::singleShot(scaled(bound), &state->loop, &QEventLoop::quit);
+        state->loop.exec();
     }
-    if (!done)
+    if (!state->done)
         throw std::runtime_error("task did not finish in time");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(*state->result);
 }
 
 inline void await(QCoro::Task<>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
@@ -59,15 +75,17 @@ inline void await(QCoro::Task<>&& task, std::chrono::milliseconds bound = std::c
 
 } // namespace vantyx::test
 
-// Test main for core tests: an isolated environment and a GUI application on the offscreen platform.
+// Test main for core tests: an isolated environment and a core application, as core code never needs a GUI.
 #define VANTYX_TEST_MAIN(TestObject)                                                                                   \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         vantyx::test::isolateEnvironment();                                                                            \
-        QGuiApplication app(argc, argv);                                                                               \
-        QGuiApplication::setApplicationName(QStringLiteral("vantyx"));                                                 \
-        QGuiApplication::setOrganizationName(QStringLiteral("vantyx"));                                                \
+        QCoreApplication app(argc, argv);                                                                              \
+        QCoreApplication::setApplicationName(QStringLiteral("vantyx"));                                                \
+        QCoreApplication::setOrganizationName(QStringLiteral("vantyx"));                                               \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        const int failures = QTest::qExec(&tc, argc, argv);                                                            \
+        vantyx::test::endOpenReplies();                                                                                \
+        return failures;                                                                                               \
     }

@@ -14,5 +14,7 @@
         QApplication::setOrganizationName(QStringLiteral("vantyx"));                                                   \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        const int failures = QTest::qExec(&tc, argc, argv);                                                            \
+        vantyx::test::endOpenReplies();                                                                                \
+        return failures;                                                                                               \
     }

@@ -69,7 +69,7 @@ QMap<qint64, QStringList> programProcesses()
 // Waits for a process to end with this process's event loop running: the server it talks to is here.
 bool finishes(QProcess& p, int timeoutMs = 20000)
 {
-    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
+    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, vantyx::test::scaled(timeoutMs));
 }
 
 QProcessEnvironment environmentWithKey(const QString& key)
@@ -173,7 +173,7 @@ private Q_SLOTS:
         await(createClientWindow());
         await(createClientWindow());
         QCOMPARE(Global::nextWindowId, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(authenticated.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(authenticated.count(), 2, vantyx::test::scaled(20000));
         QList<int> ids{authenticated.at(0).at(1).toInt(), authenticated.at(1).at(1).toInt()};
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, (QList<int>{1, 2}));
@@ -195,8 +195,8 @@ private Q_SLOTS:
         // "terminate" ends both; the server forgets them.
         QSignalSpy removed(&server, &CommServer::clientRemoved);
         server.broadcastMessage(QStringLiteral("terminate"));
-        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(programProcesses().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, vantyx::test::scaled(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(programProcesses().isEmpty(), vantyx::test::scaled(10000));
     }
 
     void exitCodes_data()
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QSignalSpy authenticated(&server, &CommServer::clientAuthenticated);
         auto p = startFurtherWindow(4, key, keyOnCommandLine);
         if (code == 0) {
-            QVERIFY(authenticated.wait(20000));
+            QVERIFY(authenticated.wait(vantyx::test::scaled(20000)));
             server.broadcastMessage(QStringLiteral("terminate"));
         }
         QVERIFY(finishes(*p));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QSignalSpy authenticated(&server, &CommServer::clientAuthenticated);
         for (int id = 1; id <= 2; ++id)
             windows.push_back(startFurtherWindow(id, kKey));
-        QTRY_COMPARE_WITH_TIMEOUT(authenticated.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(authenticated.count(), 2, vantyx::test::scaled(20000));
 
         QTemporaryDir dir;
         SettingsStore store(dir.filePath(QStringLiteral("s.ini")));
@@ -248,6 +248,7 @@ private Q_SLOTS:
         QCOMPARE(quitWith, std::optional<bool>(true));
         for (auto& w : windows) {
             QVERIFY(finishes(*w));
+            QCOMPARE(w->exitStatus(), QProcess::NormalExit);   // a crash is no exit code
             QCOMPARE(w->exitCode(), 0);
         }
     }
@@ -275,7 +276,7 @@ private Q_SLOTS:
         QSignalSpy authenticated(&server, &CommServer::clientAuthenticated);
         QSignalSpy removed(&server, &CommServer::clientRemoved);
         helper.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(authenticated.wait(20000));
+        QVERIFY(authenticated.wait(vantyx::test::scaled(20000)));
         QCOMPARE(authenticated.at(0).at(1).toInt(), 3);
         QVERIFY(finishes(helper));
         QCOMPARE(helper.exitCode(), 0);
@@ -312,12 +313,13 @@ private Q_SLOTS:
         further.start(binary(), {QString::fromLatin1(kClientWindowFlag), QStringLiteral("1"), QString::number(port),
                                  QString::fromLatin1(CommClient::kKeyFromEnvironment)});
         QVERIFY(finishes(further, 30000));
+        QCOMPARE(further.exitStatus(), QProcess::NormalExit);
         QCOMPARE(further.exitCode(), 0);
         QVERIFY(finishes(main, 30000));
         QCOMPARE(main.exitStatus(), QProcess::NormalExit);
         QCOMPARE(main.exitCode(), 0);
         QVERIFY(!CommInstanceFile().read() || CommInstanceFile().read()->port != port);
-        QTRY_VERIFY_WITH_TIMEOUT(!EmbeddedRcloneManager::isPortInUse(rclonePort), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!EmbeddedRcloneManager::isPortInUse(rclonePort), vantyx::test::scaled(10000));
     }
 
     // The real program as the running main window, and a second start of it.
@@ -328,7 +330,8 @@ private Q_SLOTS:
         running.start(binary(), {});
         QVERIFY(running.waitForStarted());
         // It publishes its own port (ours is taken, so it binds one of the next).
-        QTRY_VERIFY_WITH_TIMEOUT(CommInstanceFile().read() && CommInstanceFile().read()->port != server.port(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(CommInstanceFile().read() && CommInstanceFile().read()->port != server.port(),
+                                 vantyx::test::scaled(20000));
         const auto published = *CommInstanceFile().read();
         QVERIFY(published.key != kKey);
 
@@ -342,7 +345,7 @@ private Q_SLOTS:
         watcher.write(CommMessageFramer::frame(QStringLiteral("auth_key:7:%1").arg(published.key)));
         watcher.write(CommMessageFramer::frame(QStringLiteral("visible_window_count")));
         // Its main window is shown, and this is its one further window.
-        QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("2")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("2")), vantyx::test::scaled(10000));
 
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -350,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(finishes(second));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("show_window")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("show_window")), vantyx::test::scaled(10000));
         QCOMPARE(running.state(), QProcess::Running);
 
         running.kill();

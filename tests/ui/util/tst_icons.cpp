@@ -41,7 +41,8 @@ private Q_SLOTS:
         const std::pair<MaterialIcon, const char*> table[] = {
             {MaterialIcon::add, "add"}, {MaterialIcon::arrowBack, "arrow_back"},
             {MaterialIcon::arrowForward, "arrow_forward"}, {MaterialIcon::cancel, "cancel"},
-            {MaterialIcon::check, "check"}, {MaterialIcon::clearAll, "clear_all"}, {MaterialIcon::close, "close"},
+            {MaterialIcon::check, "check"}, {MaterialIcon::chevronRight, "chevron_right"},
+            {MaterialIcon::clearAll, "clear_all"}, {MaterialIcon::close, "close"},
             {MaterialIcon::cloud, "cloud"}, {MaterialIcon::computer, "computer"},
             {MaterialIcon::contentCopy, "content_copy"}, {MaterialIcon::contentCut, "content_cut"},
             {MaterialIcon::contentPaste, "content_paste"}, {MaterialIcon::createNewFolder, "create_new_folder"},
@@ -62,6 +63,11 @@ private Q_SLOTS:
             {MaterialIcon::swapVert, "swap_vert"}, {MaterialIcon::sync, "sync"},
             {MaterialIcon::unfoldLess, "unfold_less"}, {MaterialIcon::unfoldMore, "unfold_more"},
             {MaterialIcon::visibility, "visibility"}, {MaterialIcon::visibilityOff, "visibility_off"},
+            {MaterialIcon::appRegistration, "app_registration"}, {MaterialIcon::archive, "archive"},
+            {MaterialIcon::arrowDownward, "arrow_downward"}, {MaterialIcon::arrowUpward, "arrow_upward"},
+            {MaterialIcon::article, "article"}, {MaterialIcon::audiotrack, "audiotrack"},
+            {MaterialIcon::filePresent, "file_present"}, {MaterialIcon::image, "image"},
+            {MaterialIcon::pictureAsPdf, "picture_as_pdf"}, {MaterialIcon::videoFile, "video_file"},
             {MaterialIcon::warning, "warning"},
         };
         for (const auto& [glyph, name] : table)

@@ -2,12 +2,14 @@
 
 #include "controller/update_checker.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "util/dialog_layer.h"
 #include "util/update_notice.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
 
 #include <QDesktopServices>
+#include <QScopeGuard>
 
 using Outcome = UpdateCheckResult::Outcome;
 
@@ -91,6 +93,33 @@ private Q_SLOTS:
         QCOMPARE(top()->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(),
                  AppLocalizations::of().ok());
         QVERIFY(sink.opened.isEmpty());
+    }
+
+    // The results are the interface language's texts, not English ones.
+    void textsFollowTheInterfaceLanguage()
+    {
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QLocale::Japanese, QLocale::Japan)));
+        const auto english = qScopeGuard(
+            [] { LocaleNotifier::instance().setLocale(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        const AppLocalizations& ja = AppLocalizations::of();
+        UpdateCheckResult result;
+        result.outcome = Outcome::updateAvailable;
+        result.currentVersion = QStringLiteral("1.0.0");
+        result.latest = AppcastItem{QStringLiteral("1.2.0"), QStringLiteral("Vantyx 1.2"),
+                                    QUrl(QStringLiteral("https://example.org/releases/1.2.0"))};
+        showUpdateCheckResult(result, true, window);
+        QTRY_VERIFY(top());
+        QCOMPARE(messageOf(top()), QStringLiteral("Vantyx 1.2.0 が利用可能です。現在のバージョンは 1.0.0 です。"));
+        QCOMPARE(top()->findChild<CustomFilledButton*>(QStringLiteral("proceedButton"))->text(), ja.openReleasePage());
+        top()->close();
+        QTRY_VERIFY(!top());
+
+        result.outcome = Outcome::failed;
+        result.error = QStringLiteral("HTTP 404");
+        showUpdateCheckResult(result, true, window);
+        QTRY_VERIFY(top());
+        QCOMPARE(messageOf(top()), ja.updateCheckFailed(QStringLiteral("HTTP 404")));
+        QVERIFY(!messageOf(top()).contains(u"failed"));
     }
 };
 

@@ -151,6 +151,29 @@ private Q_SLOTS:
         QCOMPARE(store->getDouble(QStringLiteral("window_height")), std::optional(height));
     }
 
+    // A drag of the edge resizes many times: nothing is written until the size rests, and the size
+    // the window closes with is saved at once.
+    void sizeIsSavedOnceItRestsAndAtClose()
+    {
+        Vantyx::setSizeSaveDelayForTesting(std::chrono::hours(1));
+        auto window = std::make_unique<Vantyx>(*settings, *store);
+        window->resize(1280, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        store->remove(QStringLiteral("window_width"));
+        store->remove(QStringLiteral("window_height"));
+        for (int w = 1300; w <= 1400; w += 10) {
+            window->resize(w, 820);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(window->size(), QSize(1400, 820));
+        QVERIFY(!store->contains(QStringLiteral("window_width")));
+        window->closeForGood();
+        QCOMPARE(store->getDouble(QStringLiteral("window_width")), std::optional(1400.0));
+        QCOMPARE(store->getDouble(QStringLiteral("window_height")), std::optional(820.0));
+        Vantyx::setSizeSaveDelayForTesting(std::chrono::milliseconds(500));
+    }
+
     void furtherWindowLeavesTheSizeAlone()
     {
         store->remove(QStringLiteral("window_width"));

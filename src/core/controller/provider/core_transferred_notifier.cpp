@@ -2,19 +2,11 @@
 
 #include "controller/api.h"
 #include "controller/job_group_registry.h"
-#include "controller/provider/job_rows.h"
 #include "util/dprint.h"
 
 #include <QPointer>
 
 #include <exception>
-
-namespace {
-qint64 idOf(const TransferredJob& entry)
-{
-    return entry.jobId;
-}
-} // namespace
 
 CoreTransferredNotifier::CoreTransferredNotifier(JobGroupRegistry& registry, QObject* parent)
     : StateHolder(QList<TransferredJob>{}, parent), _registry(registry)
@@ -23,42 +15,94 @@ CoreTransferredNotifier::CoreTransferredNotifier(JobGroupRegistry& registry, QOb
 
 QCoro::Task<> CoreTransferredNotifier::fetchTransferredByJob(int jobId)
 {
+    return fetchTransferredByJob(jobId, _registry.getJobGroupInfo(API::jobGroup(jobId)), true);
+}
+
+QCoro::Task<> CoreTransferredNotifier::fetchTransferredByJob(int jobId, JobGroupInfoPtr info, bool final)
+{
+    const Key key{jobId, info.get()};
+    const auto pending = _pending;
+    if (!final && pending->contains(key))
+        co_return;
     appLogDebug(QStringLiteral("Fetching fetchTransferredByJob : jobId = ") + QString::number(jobId));
     QPointer<CoreTransferredNotifier> self(this);
-    const auto lock = _transferredLock;
+    pending->insert(key);
     QList<TransferredItem> items = co_await API::fetchTransferredJob(jobId);
+    pending->remove(key);
     if (!self || items.isEmpty())
         co_return;
-    const TransferredJob entry{jobId, std::move(items), _registry.getJobGroupInfo(API::jobGroup(jobId)), false};
     try {
-        auto guard = co_await lock->lock();
-        if (self)
-            applyTransferred(entry);
+        applyTransferred(TransferredJob{jobId, std::move(items), std::move(info), false});
     } catch (const std::exception& e) {
         appLogDebug(QStringLiteral("Error fetch transferred by job ") + QString::number(jobId) + QStringLiteral(": ") +
                     QString::fromUtf8(e.what()));
     }
 }
 
+qsizetype CoreTransferredNotifier::positionOf(const Key& key) const
+{
+    const QList<TransferredJob>& jobs = value();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto it = _fromEnd.constFind(key);
+        if (it == _fromEnd.cend() && attempt == 0 && _fromEnd.size() == jobs.size())
+            return -1;
+        if (it != _fromEnd.cend()) {
+            const qsizetype at = jobs.size() - 1 - *it;
+            if (at >= 0 && at < jobs.size() && jobs.at(at).jobId == key.first &&
+                jobs.at(at).jobGroupInfo.get() == key.second)
+                return at;
+        }
+        // The list was replaced from outside: index it again.
+        const_cast<CoreTransferredNotifier*>(this)->reindex();
+    }
+    return -1;
+}
+
 void CoreTransferredNotifier::applyTransferred(const TransferredJob& entry)
 {
-    bool listed = false;
-    QList<TransferredJob> next = replaceJobRows(
-        value(), entry.jobId, idOf,
-        [&](const TransferredJob& old) {
-            return TransferredJob{entry.jobId, entry.items, entry.jobGroupInfo, old.expanded};
-        },
-        &listed);
-    set(next);
-    if (!listed) {
-        next.prepend(entry);
-        set(std::move(next));
+    const Key key{entry.jobId, entry.jobGroupInfo.get()};
+    const qsizetype at = positionOf(key);
+    if (at >= 0) {
+        if (value().at(at).items == entry.items)
+            return;   // a running job whose list did not change: nothing to show anew
+        modify([&](QList<TransferredJob>& jobs) {
+            jobs[at] = TransferredJob{entry.jobId, entry.items, entry.jobGroupInfo, jobs.at(at).expanded};
+        });
+        return;
     }
+    modify([&](QList<TransferredJob>& jobs) {
+        _fromEnd.insert(key, jobs.size());
+        jobs.prepend(entry);
+    });
+}
+
+void CoreTransferredNotifier::addEndedJob(int jobId, JobGroupInfoPtr info)
+{
+    if (positionOf({jobId, info.get()}) >= 0)
+        return;
+    applyTransferred(TransferredJob{jobId, {}, std::move(info), false});
+}
+
+void CoreTransferredNotifier::reindex()
+{
+    _fromEnd.clear();
+    const QList<TransferredJob>& jobs = value();
+    for (qsizetype i = 0; i < jobs.size(); ++i)
+        _fromEnd.insert({jobs.at(i).jobId, jobs.at(i).jobGroupInfo.get()}, jobs.size() - 1 - i);
 }
 
 void CoreTransferredNotifier::removeTransferredItem(int jobId)
 {
-    set(withoutJobRows(value(), jobId, idOf));
+    modify([jobId](QList<TransferredJob>& jobs) {
+        jobs.removeIf([jobId](const TransferredJob& entry) { return entry.jobId == jobId; });
+    });
+    reindex();
+}
+
+void CoreTransferredNotifier::clear()
+{
+    _fromEnd.clear();
+    set({});
 }
 
 int CoreTransferredNotifier::countErrorsForJob(int jobId) const
@@ -78,7 +122,12 @@ int CoreTransferredNotifier::countErrorsForJob(int jobId) const
 
 void CoreTransferredNotifier::toggleExpand(int jobId)
 {
-    set(replaceJobRows(value(), jobId, idOf, [](const TransferredJob& entry) { return entry.withExpandedToggled(); }));
+    modify([jobId](QList<TransferredJob>& jobs) {
+        for (TransferredJob& entry : jobs) {
+            if (entry.jobId == jobId)
+                entry = entry.withExpandedToggled();
+        }
+    });
 }
 
 CoreTransferredNotifier& coreTransferredJobProvider()

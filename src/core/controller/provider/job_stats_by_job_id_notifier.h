@@ -5,6 +5,7 @@
 #include "util/async_mutex.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -22,25 +23,35 @@ public:
     // brings no row back.
     void addActiveJobId(int jobId);
     // One core/stats request for the job and its row in the list; copies the job's totals into its
-    // job group entry. Updates and removals run one at a time in the order they were started, each with
-    // its request inside. Never fails.
+    // job group entry. Skipped while a request for the job is out, so a slow rclone is not asked again
+    // and again. A failed request keeps the last good figures. Never fails.
     QCoro::Task<> fetchJobStatusById(int jobId);
+    // The same, never skipped: asked after rclone reported the job's end, and applied after any request
+    // for the job that is still out. Requests of different jobs run side by side.
+    QCoro::Task<> fetchFinalJobStatusById(int jobId);
+    // Drops the job's row at once; a reply that comes later brings it no more.
     QCoro::Task<> removeFetchJobStatusById(int jobId);
     // The Transferring table's expander: the row again with `expanded` flipped.
     void toggleExpand(int jobId);
 
     bool hasRunningJobs() const { return !value().isEmpty(); }
+    // The job's row's latest statistics; null while it has no row.
+    const StatsItem* statsOf(int jobId) const;
 
 private:
-    void applyStats(int jobId, const StatsItem& stats);
+    QCoro::Task<> fetch(int jobId, bool final);
+    // A final update of a job that never had a row only copies the figures: the row would go at once.
+    void applyStats(int jobId, const StatsItem& stats, bool final);
 
     JobGroupRegistry& _registry;
     // Shared with the updates in flight, which may outlive this holder.
     struct Guarded {
-        AsyncMutex statsLock;
         QSet<int> activeJobIds;
+        // One lock per job with a request out or waiting: a job's updates apply in the order asked.
+        QHash<int, std::shared_ptr<AsyncMutex>> jobLocks;
     };
     std::shared_ptr<Guarded> _guarded = std::make_shared<Guarded>();
+    QHash<int, qsizetype> _rowOf;   // position of each job's row in the list
 };
 
 // The one list of the process, made on first use.

@@ -1,92 +1,141 @@
 #include "controller/provider/job_status_provider.h"
 
 #include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/connection_health.h"
 #include "controller/core_stat_job_manager.h"
 #include "controller/job_group_registry.h"
 #include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_state_log.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "l10n/app_localizations.h"
 #include "model/job_status.h"
+#include "model/stats_item.h"
 #include "util/dprint.h"
 
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <utility>
 
-JobStatusNotifier::TrackedJob* JobStatusNotifier::Guarded::find(int jobId)
-{
-    for (TrackedJob& job : jobPathsMap) {
-        if (job.jobId == jobId)
-            return &job;
-    }
-    return nullptr;
-}
+using Clock = std::chrono::steady_clock;
+
+struct JobStatusNotifier::TrackedJob {
+    int jobId = 0;
+    quint64 order = 0;      // registration order
+    quint64 instance = 0;   // the connection it was registered on
+    QStringList paths;      // a set in insertion order
+    JobFinishedCallback onJobFinished;
+    JobGroupInfoPtr info;   // its own entry, even when a later job of the same id replaced it in the registry
+    std::optional<QString> rcloneStartTime;   // what rclone said when it first answered for the id
+    int unanswered = 0;
+    // The statistics' counters when its finished transfers were last asked for, and the polls since.
+    std::optional<std::array<qint64, 7>> transferredCounters;
+    int pollsSinceTransferred = 0;
+    bool polling = false;   // a status request is out
+    bool ending = false;    // its end is being handled
+};
 
 JobStatusNotifier::JobStatusNotifier(Dependencies dependencies, std::chrono::milliseconds pollInterval,
-                                     std::chrono::milliseconds pauseAfterJob, QObject* parent)
-    : StateHolder(QStringList{}, parent), _deps(dependencies), _pollInterval(pollInterval),
-      _pauseAfterJob(pauseAfterJob)
+                                     QObject* parent)
+    : StateHolder(QStringList{}, parent), _deps(dependencies), _pollInterval(pollInterval), _timer(new QTimer(this))
 {
+    _timer->setSingleShot(true);
+    _timer->setTimerType(Qt::CoarseTimer);
+    connect(_timer, &QTimer::timeout, this, &JobStatusNotifier::pollDue);
 }
+
+JobStatusNotifier::~JobStatusNotifier() = default;
+
+bool JobStatusNotifier::isPolling() const { return !_jobs.isEmpty() && !_disposed; }
 
 QList<int> JobStatusNotifier::trackedJobIds() const
 {
+    QList<JobPtr> jobs = _jobs.values();
+    std::sort(jobs.begin(), jobs.end(), [](const JobPtr& a, const JobPtr& b) { return a->order < b->order; });
     QList<int> ids;
-    for (const TrackedJob& job : _guarded->jobPathsMap)
-        ids.append(job.jobId);
+    ids.reserve(jobs.size());
+    for (const JobPtr& job : jobs)
+        ids.append(job->jobId);
     return ids;
+}
+
+bool JobStatusNotifier::isTracked(const JobPtr& job) const
+{
+    const auto it = _jobs.constFind(job->jobId);
+    return it != _jobs.cend() && *it == job;
 }
 
 QCoro::Task<> JobStatusNotifier::addJobStatusFetch(int jobId, QStringList paths, QString dstRemote, JobGroupType type,
                                                    QString srcRemote, JobStatusFetchOptions options)
 {
+    if (_jobs.isEmpty())
+        _address = API::serverURL();
     const QString group = API::jobGroup(jobId);
     // Not awaited: the registry stores the entry before it first waits, so it exists from here on.
     _deps.registry.addJobGroupInfo(group, type, srcRemote, options.srcPath, dstRemote, options.dstPath,
                                    QDateTime::currentDateTime(), options.jobGroupVisible);
 
-    const auto guarded = _guarded;
-    QPointer<JobStatusNotifier> self(this);
-    {
-        auto guard = co_await guarded->jobMapLock.lock();
-        if (TrackedJob* tracked = guarded->find(jobId)) {
-            for (const QString& path : paths) {
-                if (!tracked->paths.contains(path))
-                    tracked->paths.append(path);
-            }
-        } else {
-            QStringList own;
-            for (const QString& path : paths) {
-                if (!own.contains(path))
-                    own.append(path);
-            }
-            // The newest registration takes a location over; the older job stays tracked.
-            for (TrackedJob& other : guarded->jobPathsMap) {
-                for (const QString& path : own)
-                    other.paths.removeAll(path);
-            }
-            guarded->jobPathsMap.append({jobId, own});
-            if (options.onJobFinished)
-                guarded->onJobFinishedMap.insert(jobId, std::move(options.onJobFinished));
-        }
+    JobPtr job = _jobs.value(jobId);
+    if (job && job->instance != _instance) {
+        // rclone restarted and numbers its jobs afresh: this id now names a job of the new instance.
+        endForNewInstance(job);
+        job.reset();
     }
-    if (!self)
-        co_return;
+    if (job) {
+        job->info = _deps.registry.getJobGroupInfo(group);
+        for (const QString& path : paths) {
+            if (job->paths.contains(path))
+                continue;
+            job->paths.append(path);
+            _locationHolders[path].append(jobId);
+        }
+    } else {
+        job = std::make_shared<TrackedJob>();
+        job->jobId = jobId;
+        job->order = ++_registrations;
+        job->instance = _instance;
+        job->info = _deps.registry.getJobGroupInfo(group);
+        job->onJobFinished = std::move(options.onJobFinished);
+        for (const QString& path : paths) {
+            if (job->paths.contains(path))
+                continue;
+            job->paths.append(path);
+            // The newest registration takes a location over; the older job stays tracked.
+            QList<int>& holders = _locationHolders[path];
+            for (const int other : std::as_const(holders)) {
+                if (const JobPtr holder = _jobs.value(other))
+                    holder->paths.removeAll(path);
+            }
+            holders = {jobId};
+        }
+        _jobs.insert(jobId, job);
+        // First asked at the next turn of the event loop.
+        schedule(job, Clock::now());
+    }
     _deps.stats.addActiveJobId(jobId);
-    co_await _deps.coreStatJobs.addCoreStatJob(jobId, paths);
+    QPointer<JobStatusNotifier> self(this);
+    QCoro::Task<> folders = _deps.coreStatJobs.addCoreStatJob(jobId, paths);
+    co_await std::move(folders);
     if (!self)
         co_return;
-    co_await startFetchJobStatus();
 }
 
 void JobStatusNotifier::removePath(const QString& location)
 {
-    QStringList next = value();
-    next.removeAll(location);
-    set(std::move(next));
+    modify([&location](QStringList& list) { list.removeAll(location); });
+}
+
+void JobStatusNotifier::publish(const QStringList& paths)
+{
+    // One replacement per location, each in place: published locations pile up while no view takes
+    // them, and copying the list for each would make ending many jobs quadratic.
+    for (const QString& path : paths)
+        modify([&path](QStringList& list) { list.append(path); });
 }
 
 void JobStatusNotifier::removePathAfterDelay(const QString& location)
@@ -94,151 +143,291 @@ void JobStatusNotifier::removePathAfterDelay(const QString& location)
     QTimer::singleShot(kRemovePathDelay, this, [this, location] { removePath(location); });
 }
 
-QCoro::Task<> JobStatusNotifier::startFetchJobStatus()
+void JobStatusNotifier::connectionChanged()
 {
-    const auto guarded = _guarded;
-    QPointer<JobStatusNotifier> self(this);
-    auto guard = co_await guarded->timerLock.lock();
-    if (!self || _timer)
-        co_return;
-    auto* timer = new QTimer(this);
-    timer->setInterval(_pollInterval);
-    // Cycles are not waited for: each tick starts one, whether or not earlier ones have ended.
-    connect(timer, &QTimer::timeout, this, [this] { fetchJobStatus(); });
-    timer->start();
-    _timer = timer;
+    ++_instance;
+    const QString address = API::serverURL();
+    if (address == _address)
+        return;
+    _address = address;
+    ++_addressGeneration;
+    _statusRequests = 0;
+    // Their rclone is out of reach now: asking the new connection about their ids would ask about
+    // other jobs.
+    QList<JobPtr> old;
+    for (const JobPtr& job : std::as_const(_jobs)) {
+        if (job->instance < _instance && !job->ending)
+            old.append(job);
+    }
+    std::sort(old.begin(), old.end(), [](const JobPtr& a, const JobPtr& b) { return a->order < b->order; });
+    const JobEnd lost{JobEnd::State::unknown, AppLocalizations::of().jobOutcomeUnknown()};
+    for (const JobPtr& job : std::as_const(old))
+        finish(job, lost);
 }
 
-QCoro::Task<> JobStatusNotifier::stopFetchJobStatus()
+void JobStatusNotifier::connectionLost()
 {
-    const auto guarded = _guarded;
-    QPointer<JobStatusNotifier> self(this);
-    auto guard = co_await guarded->timerLock.lock();
-    if (!self || !_timer)
-        co_return;
-    delete std::exchange(_timer, nullptr);
+    QList<JobPtr> lost;
+    for (const JobPtr& job : std::as_const(_jobs)) {
+        if (!job->ending)
+            lost.append(job);
+    }
+    std::sort(lost.begin(), lost.end(), [](const JobPtr& a, const JobPtr& b) { return a->order < b->order; });
+    const JobEnd end{JobEnd::State::unknown, AppLocalizations::of().jobOutcomeUnknown()};
+    for (const JobPtr& job : std::as_const(lost))
+        finish(job, end);
+}
+
+void JobStatusNotifier::endForNewInstance(const JobPtr& job)
+{
+    // The rows and entries of the id now follow the new job; only the starter hears of the old end.
+    job->ending = true;
+    // Its folders may have changed before it was lost.
+    publish(job->paths);
+    forget(job);
+    _deps.coreStatJobs.removeJob(job->jobId);   // ahead of the new job's folders on the manager's lock
+    if (job->info)
+        job->info->errors = std::max<qint64>(job->info->errors, 1);
+    _deps.transferred.addEndedJob(job->jobId, job->info);
+    const QString reason = AppLocalizations::of().jobOutcomeUnknown();
+    addJobStateLog(QStringLiteral("ERROR"), job->info ? jobGroupTypeLabel(job->info->type) : QString(),
+                   OperationStatus::exception, reason);
+    if (JobFinishedCallback callback = std::exchange(job->onJobFinished, {})) {
+        // Not waited for; the callback is kept alive by the task's own copy.
+        [](JobFinishedCallback cb, JobGroupInfoPtr info, QString error) -> QCoro::Task<> {
+            try {
+                const JobEnd end{JobEnd::State::unknown, std::move(error)};
+                QCoro::Task<> call = cb(std::move(info), end);
+                co_await std::move(call);
+            } catch (const std::exception& e) {
+                appLogDebug(QStringLiteral("Job end callback failed: ") + QString::fromUtf8(e.what()));
+            }
+        }(std::move(callback), job->info, reason);   // only named values: see poll()
+    }
 }
 
 void JobStatusNotifier::dispose()
 {
-    stopFetchJobStatus();
+    _disposed = true;
+    _timer->stop();
+    _due.clear();
 }
 
-QCoro::Task<> JobStatusNotifier::fetchJobStatus()
+void JobStatusNotifier::schedule(const JobPtr& job, Clock::time_point at)
 {
-    const auto guarded = _guarded;
+    // Every job is due one interval after its last poll, so the queue stays ordered by appending.
+    if (!_due.empty() && _due.back().at > at) {
+        const auto it = std::upper_bound(_due.begin(), _due.end(), at,
+                                         [](Clock::time_point t, const Due& d) { return t < d.at; });
+        _due.insert(it, {at, job});
+    } else {
+        _due.push_back({at, job});
+    }
+    armTimer();
+}
+
+void JobStatusNotifier::armTimer()
+{
+    // At the limit, the next reply to come back arms the timer again.
+    if (_disposed || _due.empty() || _statusRequests >= kMaxStatusRequests)
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(_due.front().at - Clock::now());
+    const int ms = int(std::max<qint64>(0, wait.count()));
+    if (_timer->isActive() && _timer->remainingTime() <= ms)
+        return;
+    _timer->start(ms);
+}
+
+void JobStatusNotifier::pollDue()
+{
+    const Clock::time_point now = Clock::now();
+    // Jobs due within a few milliseconds go together, so that a round of polls wakes the loop once.
+    const Clock::time_point horizon = now + std::chrono::milliseconds(20);
+    while (!_due.empty() && _due.front().at <= horizon) {
+        if (_statusRequests >= kMaxStatusRequests && !_due.front().job->polling && isTracked(_due.front().job) &&
+            !_due.front().job->ending)
+            break;   // it stays due and goes first when a request comes back
+        const JobPtr job = std::move(_due.front().job);
+        _due.pop_front();
+        if (!isTracked(job) || job->ending)
+            continue;
+        schedule(job, now + _pollInterval);
+        // A job whose last status request has not come back is not asked again meanwhile.
+        if (!job->polling)
+            poll(job);
+    }
+    armTimer();
+}
+
+QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
+{
     QPointer<JobStatusNotifier> self(this);
-    QList<int> ids;
-    {
-        auto guard = co_await guarded->jobMapLock.lock();
+    const int jobId = job->jobId;
+    job->polling = true;
+    ++_statusRequests;
+    const quint64 generation = _addressGeneration;
+    const JobStatus status = co_await API::getJobStatus(jobId);
+    if (!self)
+        co_return;
+    job->polling = false;
+    // A request to an address left behind no longer counts: one that hangs must not hold up the new one.
+    if (generation == _addressGeneration) {
+        const bool wasFull = _statusRequests >= kMaxStatusRequests;
+        --_statusRequests;
+        if (wasFull)
+            armTimer();
+    }
+    if (!isTracked(job) || job->ending)
+        co_return;
+    // Named, not a temporary in the co_await below: g++ 12 destroys such temporaries twice.
+    std::optional<JobEnd> end;
+    // A failed request carries its failure; a job's own status always carries an error text, empty
+    // while it runs.
+    const bool finished = status.finished.value_or(false);
+    const bool answered = finished || status.error.value_or(QString()).isEmpty();
+    if (!answered) {
+        if (++job->unanswered >= kMaxUnansweredPolls) {
+            appLogWarning(QStringLiteral("Job %1 no longer answers; its outcome is unknown").arg(jobId));
+            end = JobEnd{JobEnd::State::unknown, AppLocalizations::of().jobOutcomeUnknown()};
+        }
+    } else {
+        job->unanswered = 0;
+        if (status.startTime && job->rcloneStartTime && *job->rcloneStartTime != *status.startTime) {
+            // The id names another job: rclone was restarted behind our back.
+            appLogWarning(QStringLiteral("Job %1 now names another rclone job; its outcome is unknown").arg(jobId));
+            end = JobEnd{JobEnd::State::unknown, AppLocalizations::of().jobOutcomeUnknown()};
+        } else if (!finished) {
+            if (status.startTime)
+                job->rcloneStartTime = status.startTime;
+            _deps.stats.fetchJobStatusById(jobId);
+            if (transferredMayHaveChanged(*job))
+                _deps.transferred.fetchTransferredByJob(jobId, job->info);
+        } else if (status.success.value_or(false)) {
+            end = JobEnd{JobEnd::State::success, QString()};
+        } else {
+            end = JobEnd{JobEnd::State::failed, status.error.value_or(QString())};
+        }
+    }
+    if (!end)
+        co_return;
+    try {
+        QCoro::Task<> ending = finish(job, std::move(*end));
+        co_await std::move(ending);
+    } catch (const std::exception& e) {
+        appLogDebug(QStringLiteral("Error fetching job status for job ") + QString::number(jobId) +
+                    QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
+{
+    if (job->ending)
+        co_return;
+    job->ending = true;
+    QPointer<JobStatusNotifier> self(this);
+    const int jobId = job->jobId;
+    const bool reachable = end.state != JobEnd::State::unknown;
+    if (reachable) {
+        // The callback reads the job's final figures from its job group entry: the statistics asked
+        // after rclone reported the end must have landed there first.
+        co_await _deps.stats.fetchFinalJobStatusById(jobId);
         if (!self)
             co_return;
-        ids = trackedJobIds();
     }
-    const std::chrono::milliseconds pause = _pauseAfterJob;
-    for (const int jobId : ids) {
+    if (!end.succeeded()) {
+        if (job->info)
+            job->info->errors = std::max<qint64>(job->info->errors, 1);
+        addJobStateLog(QStringLiteral("ERROR"), job->info ? jobGroupTypeLabel(job->info->type) : QString(),
+                       end.state == JobEnd::State::failed ? OperationStatus::failed : OperationStatus::exception,
+                       end.error);
+    }
+    // Taken out before the call, so that the end is reported once even when the callback fails.
+    if (JobFinishedCallback callback = std::exchange(job->onJobFinished, {})) {
         try {
-            const JobStatus status = co_await API::getJobStatus(jobId);
-            if (!self)
-                co_return;
-            QCoro::Task<> statsUpdate = _deps.stats.fetchJobStatusById(jobId);
-            _deps.transferred.fetchTransferredByJob(jobId);
-            // A failed status request counts as not finished: the job is asked again next time, up to
-            // a limit (a running job's status always carries an empty error text; a failed request's
-            // carries the failure).
-            const bool finished = status.finished.value_or(false);
-            bool lost = false;
-            if (!finished && !status.error.value_or(QString()).isEmpty()) {
-                lost = ++guarded->unansweredPolls[jobId] >= kMaxUnansweredPolls;
-            } else {
-                guarded->unansweredPolls.remove(jobId);
-            }
-            if (lost) {
-                appLogWarning(QStringLiteral("Job %1 no longer answers; it is taken as ended with an error").arg(jobId));
-                co_await std::move(statsUpdate);
-                if (!self)
-                    co_return;
-                if (const JobGroupInfoPtr info = _deps.registry.getJobGroupInfo(API::jobGroup(jobId)))
-                    info->errors = std::max<qint64>(info->errors, 1);
-                guarded->unansweredPolls.remove(jobId);
-                co_await handleJobEnd(jobId);
-            } else if (finished) {
-                // The callback reads the job's final figures from its job group entry; this poll's
-                // statistics, asked after rclone reported the end, must have landed there first.
-                co_await std::move(statsUpdate);
-                if (!self)
-                    co_return;
-                co_await handleJobEnd(jobId);
-            }
+            const JobGroupInfoPtr info = job->info;
+            QCoro::Task<> call = callback(info, end);
+            co_await std::move(call);
         } catch (const std::exception& e) {
             appLogDebug(QStringLiteral("Error fetching job status for job ") + QString::number(jobId) +
                         QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
         if (!self)
             co_return;
-        co_await QCoro::sleepFor(pause);
-        if (!self)
-            co_return;
     }
-    if (guarded->jobPathsMap.isEmpty())
-        co_await stopFetchJobStatus();
-}
-
-QCoro::Task<> JobStatusNotifier::handleJobEnd(int jobId)
-{
-    const auto guarded = _guarded;
-    QPointer<JobStatusNotifier> self(this);
-    {
-        auto guard = co_await guarded->jobMapLock.lock();
-        if (!self)
-            co_return;
-        // Taken out before the call, so that the end is reported once even when the callback fails;
-        // the lock stays held until the callback has completed.
-        if (OnJobFinished callback = guarded->onJobFinishedMap.take(jobId)) {
-            const JobGroupInfoPtr info = _deps.registry.getJobGroupInfo(API::jobGroup(jobId));
-            co_await callback(info);
-            if (!self)
-                co_return;
-        }
-    }
-    {
-        auto guard = co_await guarded->jobMapLock.lock();
-        if (!self)
-            co_return;
-        if (const TrackedJob* job = guarded->find(jobId)) {
-            const QStringList paths = job->paths;
-            for (const QString& path : paths) {
-                QStringList next = value();
-                next.append(path);
-                set(std::move(next));
-            }
-        }
-    }
-    co_await removeJobStatusFetch(jobId);
+    if (!isTracked(job))
+        co_return;   // a registration of a new instance took the id meanwhile
+    publish(job->paths);
+    forget(job);
+    co_await _deps.coreStatJobs.removeJob(jobId);
     if (!self)
         co_return;
     _deps.stats.removeFetchJobStatusById(jobId);
-    // The job's final list of finished transfers.
-    _deps.transferred.fetchTransferredByJob(jobId);
+    if (reachable) {
+        // The job's final list of finished transfers; a failed job is listed even without any.
+        QCoro::Task<> last = _deps.transferred.fetchTransferredByJob(jobId, job->info, true);
+        co_await std::move(last);
+        if (!self)
+            co_return;
+    }
+    if (!end.succeeded())
+        _deps.transferred.addEndedJob(jobId, job->info);
 }
 
-QCoro::Task<> JobStatusNotifier::removeJobStatusFetch(int jobId)
+bool JobStatusNotifier::transferredMayHaveChanged(TrackedJob& job)
 {
-    const auto guarded = _guarded;
-    QPointer<JobStatusNotifier> self(this);
-    {
-        auto guard = co_await guarded->jobMapLock.lock();
-        guarded->jobPathsMap.removeIf([jobId](const TrackedJob& job) { return job.jobId == jobId; });
-        guarded->onJobFinishedMap.remove(jobId);
+    // rclone's list of a job's finished transfers grows when a transfer, check, delete or rename is
+    // done, and the counters of its statistics grow with it. Asking for the list only then saves a third
+    // of the requests of a long transfer; the list is asked for every few polls anyway, and always at
+    // the end.
+    const StatsItem* stats = _deps.stats.statsOf(job.jobId);
+    std::optional<std::array<qint64, 7>> counters;
+    if (stats) {
+        counters = std::array<qint64, 7>{stats->transfers.value_or(-1),      stats->checks.value_or(-1),
+                                         stats->deletes.value_or(-1),        stats->renames.value_or(-1),
+                                         stats->errors.value_or(-1),         stats->serverSideCopies.value_or(-1),
+                                         stats->serverSideMoves.value_or(-1)};
     }
-    if (!self)
-        co_return;
-    co_await _deps.coreStatJobs.removeJob(jobId);
+    if (counters && counters == job.transferredCounters && ++job.pollsSinceTransferred < kTransferredRecheckPolls)
+        return false;
+    job.transferredCounters = counters;
+    job.pollsSinceTransferred = 0;
+    return true;
+}
+
+void JobStatusNotifier::forget(const JobPtr& job)
+{
+    if (!isTracked(job))
+        return;
+    _jobs.remove(job->jobId);
+    for (const QString& path : std::as_const(job->paths)) {
+        auto it = _locationHolders.find(path);
+        if (it == _locationHolders.end())
+            continue;
+        it->removeAll(job->jobId);
+        if (it->isEmpty())
+            _locationHolders.erase(it);
+    }
+    if (_jobs.isEmpty()) {
+        _due.clear();
+        _timer->stop();
+    }
 }
 
 JobStatusNotifier& jobStatusProvider()
 {
-    static JobStatusNotifier notifier({jobStatsByJobIdProvider(), coreTransferredJobProvider(),
-                                       JobGroupRegistry::instance(), CoreStatJobManager::instance()});
-    return notifier;
+    static JobStatusNotifier* notifier = [] {
+        auto* n = new JobStatusNotifier({jobStatsByJobIdProvider(), coreTransferredJobProvider(),
+                                         JobGroupRegistry::instance(), CoreStatJobManager::instance()});
+        QObject::connect(&ConnectionController::instance(), &StateHolderBase::changed, n,
+                         &JobStatusNotifier::connectionChanged);
+        // Only the embedded rclone is known to be gone for good; an external one may come back with its
+        // jobs, which its unanswered polls then still find.
+        QObject::connect(&ConnectionHealth::instance(), &ConnectionHealth::connectionLost, n, [n] {
+            const auto& selected = ConnectionController::instance().selectedConnection();
+            if (selected && selected->isInternal)
+                n->connectionLost();
+        });
+        return n;
+    }();
+    return *notifier;
 }

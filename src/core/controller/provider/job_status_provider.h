@@ -2,7 +2,6 @@
 
 #include "controller/provider/state_holder.h"
 #include "model/job_group_info.h"
-#include "util/async_mutex.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -10,6 +9,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <concepts>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -19,34 +20,86 @@ class JobGroupRegistry;
 class JobStatsByJobIdNotifier;
 class QTimer;
 
+// How a tracked job ended, as its starter is told.
+struct JobEnd {
+    enum class State {
+        success,   // rclone reports the job finished with success
+        failed,    // rclone reports the job finished without success; `error` is rclone's text
+        unknown,   // the job's rclone went away (restarted, killed, another connection selected)
+    };
+    State state = State::success;
+    QString error;
+
+    bool succeeded() const { return state == State::success; }
+};
+
+// The starter's callback: the job's group entry (none when the registry has none) and its end. A
+// callable that takes the entry alone is accepted too.
+class JobFinishedCallback {
+public:
+    using Function = std::function<QCoro::Task<>(JobGroupInfoPtr, JobEnd)>;
+
+    JobFinishedCallback() = default;
+    template <typename F>
+        requires std::invocable<F&, JobGroupInfoPtr, JobEnd>
+    JobFinishedCallback(F f) : _f(std::move(f)) // NOLINT: converts like std::function
+    {
+    }
+    template <typename F>
+        requires(!std::invocable<F&, JobGroupInfoPtr, JobEnd> && std::invocable<F&, JobGroupInfoPtr>)
+    JobFinishedCallback(F f) // NOLINT: converts like std::function
+    {
+        if constexpr (std::is_constructible_v<bool, const F&>) {
+            if (!f)
+                return;
+        }
+        _f = [f = std::move(f)](JobGroupInfoPtr info, JobEnd) mutable { return f(std::move(info)); };
+    }
+
+    explicit operator bool() const { return bool(_f); }
+    QCoro::Task<> operator()(JobGroupInfoPtr info, JobEnd end) const { return _f(std::move(info), std::move(end)); }
+
+private:
+    Function _f;
+};
+
 // What a registration with the job tracker may add beyond the job, its folders, its kind and its two
 // remotes.
 struct JobStatusFetchOptions {
     QString srcPath;
     QString dstPath;
     bool jobGroupVisible = true; // whether the Transferring and Completed tables show the job
-    // Called once when the job has finished, with its job group entry (none when the registry has none).
-    std::function<QCoro::Task<>(JobGroupInfoPtr)> onJobFinished;
+    // Called once when the job has ended.
+    JobFinishedCallback onJobFinished;
 };
 
 // The job tracker: follows every asynchronous rclone job the program starts until rclone reports it
 // finished, then calls the starter back and publishes the job's folders to refresh. Its value is the
 // list of published location texts ("remote:path", never parsed here) that no view has taken up yet;
 // a location may be listed more than once.
+//
+// Each job has a due time; one timer polls the jobs that are due, each about once per poll interval,
+// and a job whose status request is still out is not asked again until it answers. Tracking belongs to
+// one rclone instance: rclone numbers its jobs from 1 again after a restart, so a job is ended as
+// "unknown" when another connection is selected, when its id turns out to name another job, or when
+// its rclone stops answering; its callback never hears of a job of a later instance.
 class JobStatusNotifier : public StateHolder<QStringList> {
 public:
-    using OnJobFinished = std::function<QCoro::Task<>(JobGroupInfoPtr)>;
+    using OnJobFinished = JobFinishedCallback;
     using JobOptions = JobStatusFetchOptions;
 
-    // Each tracked job is asked about once per poll interval: a tick starts a cycle over all jobs,
-    // and the cycle pauses after each job.
     static constexpr std::chrono::milliseconds kPollInterval{1000};
-    static constexpr std::chrono::milliseconds kPauseAfterJob{1000};
     static constexpr std::chrono::milliseconds kRemovePathDelay{100};
-    // rclone forgets a job when it restarts (and a minute after the job ended): after this many status
-    // requests in a row that got no status the job is taken as ended with an error, so that it does not
-    // stay "running" in the jobs area, the history and the quit's question for ever.
-    static constexpr int kMaxUnansweredPolls = 10;
+    // Status requests in a row that got no status before the job is taken as ended, outcome unknown:
+    // rclone forgets its jobs when it restarts, and a killed rclone answers nothing at all.
+    static constexpr int kMaxUnansweredPolls = 3;
+    // Status requests out at once. The network layer opens only a few connections to rclone anyway;
+    // handing it thousands of requests at once (a drop of many files starts that many jobs) costs far
+    // more per request than a steady stream, and the statistics requests would queue behind them.
+    static constexpr int kMaxStatusRequests = 8;
+    // A running job's finished transfers are asked for again when its counters moved, and after this
+    // many polls without a change.
+    static constexpr int kTransferredRecheckPolls = 10;
 
     struct Dependencies {
         JobStatsByJobIdNotifier& stats;
@@ -56,52 +109,68 @@ public:
     };
 
     explicit JobStatusNotifier(Dependencies dependencies, std::chrono::milliseconds pollInterval = kPollInterval,
-                               std::chrono::milliseconds pauseAfterJob = kPauseAfterJob, QObject* parent = nullptr);
+                               QObject* parent = nullptr);
+    ~JobStatusNotifier() override;
 
     // Registers a job that rclone accepted (never a negative id). A repeated registration of an id adds
     // its paths and keeps the first callback; a location already held by another tracked job moves to
-    // the new one. Completes once the job is registered and the poll timer runs.
+    // the new one. Completes once the job is registered and polling runs.
     QCoro::Task<> addJobStatusFetch(int jobId, QStringList paths, QString dstRemote, JobGroupType type,
                                     QString srcRemote, JobOptions options = {});
     // The list again without any copy of the location.
     void removePath(const QString& location);
     void removePathAfterDelay(const QString& location);
 
-    QCoro::Task<> startFetchJobStatus();
-    QCoro::Task<> stopFetchJobStatus();
-    // One poll cycle over the jobs tracked when it starts.
-    QCoro::Task<> fetchJobStatus();
-    QCoro::Task<> removeJobStatusFetch(int jobId);
+    // The selected connection changed (or was selected again): jobs of another address end at once,
+    // outcome unknown; jobs on the same address stay, as that rclone may still run them.
+    void connectionChanged();
+    // The selected connection's rclone is gone (the embedded one ended): its jobs end at once,
+    // outcome unknown, instead of after their unanswered polls.
+    void connectionLost();
+
     // Stops polling; the holder can then be released.
     void dispose();
 
-    bool isPolling() const { return _timer != nullptr; }
+    bool isPolling() const;
+    // In registration order.
     QList<int> trackedJobIds() const;
 
 private:
-    QCoro::Task<> handleJobEnd(int jobId);
+    struct TrackedJob;
+    using JobPtr = std::shared_ptr<TrackedJob>;
 
-    struct TrackedJob {
-        int jobId;
-        QStringList paths; // a set in insertion order
+    struct Due {
+        std::chrono::steady_clock::time_point at;
+        JobPtr job;
     };
-    // Shared with the cycles in flight, which may outlive this holder.
-    struct Guarded {
-        AsyncMutex timerLock;
-        AsyncMutex jobMapLock;
-        QList<TrackedJob> jobPathsMap; // in registration order
-        QHash<int, OnJobFinished> onJobFinishedMap;
-        QHash<int, int> unansweredPolls;   // status requests in a row that got no status, by job
-        TrackedJob* find(int jobId);
-    };
+
+    void schedule(const JobPtr& job, std::chrono::steady_clock::time_point at);
+    void armTimer();
+    void pollDue();
+    QCoro::Task<> poll(JobPtr job);
+    QCoro::Task<> finish(JobPtr job, JobEnd end);
+    void forget(const JobPtr& job);
+    bool transferredMayHaveChanged(TrackedJob& job);
+    // Appends the locations to the published list, notifying once per location.
+    void publish(const QStringList& paths);
+    // The job's id is needed by a new registration of another rclone instance: its old tracking ends.
+    void endForNewInstance(const JobPtr& job);
+    bool isTracked(const JobPtr& job) const;
 
     Dependencies _deps;
     std::chrono::milliseconds _pollInterval;
-    std::chrono::milliseconds _pauseAfterJob;
-    QTimer* _timer = nullptr; // a child; present exactly while polling
-    std::shared_ptr<Guarded> _guarded = std::make_shared<Guarded>();
+    QTimer* _timer;
+    QHash<int, JobPtr> _jobs;
+    QHash<QString, QList<int>> _locationHolders;   // a location and the tracked jobs whose set holds it
+    std::deque<Due> _due;                          // by due time: every job is due one interval after its poll
+    int _statusRequests = 0;                       // status requests out to the current address
+    quint64 _addressGeneration = 0;                // counts changes of address
+    quint64 _registrations = 0;
+    quint64 _instance = 0;                         // counts connection changes
+    QString _address;                              // of the instance the jobs belong to
+    bool _disposed = false;
 };
 
 // The one tracker of the process, made on first use with the process's statistics, transfers,
-// job group registry and folder table.
+// job group registry and folder table; it follows the connection controller's selection.
 JobStatusNotifier& jobStatusProvider();

@@ -29,6 +29,17 @@ public:
         Q_EMIT changed();
     }
 
+    // Replaces the value by `change` applied to it and notifies. When no reader holds a copy of the
+    // value, the change costs what it costs on the value itself (no copy of a whole list); readers that
+    // hold a copy keep theirs unchanged. `change` must not read value().
+    template <typename F>
+    void modify(F&& change)
+    {
+        T next = std::move(_value);
+        change(next);
+        set(std::move(next));
+    }
+
     // Replaces and notifies only when the value differs.
     bool setIfChanged(T next)
     {

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 DraggableDialog::DraggableDialog(QWidget* child, int width, int height, QWidget* parent)
     : QWidget(parent), _child(child), _width(width), _height(height)
 {
@@ -24,7 +26,13 @@ ModalDialog* DraggableDialog::show(QWidget* context, QWidget* child, int width, 
 void DraggableDialog::resizeEvent(QResizeEvent*)
 {
     if (!_placed && width() > 0 && height() > 0) {
-        _offset = QPoint((width() - (_width + kHorizontalAllowance)) / 2, (height() - (_height + kVerticalAllowance)) / 2);
+        const QPoint centred((width() - (_width + kHorizontalAllowance)) / 2,
+                             (height() - (_height + kVerticalAllowance)) / 2);
+        // In a small window the allowances would put the title bar above the window: the dialog opens
+        // inside it, its top-left corner first where it does not fit.
+        const QSize panel = _child ? _child->sizeHint().expandedTo(_child->minimumSize()) : QSize(_width, _height);
+        _offset = QPoint(std::max(0, std::min(centred.x(), width() - panel.width())),
+                         std::max(0, std::min(centred.y(), height() - panel.height())));
         _placed = true;
     }
     placeChild();

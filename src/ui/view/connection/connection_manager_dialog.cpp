@@ -194,8 +194,8 @@ void ConnectionManagerDialog::rebuild()
 
 QWidget* ConnectionManagerDialog::buildHeader(const ConnectionInfo& selected)
 {
-    return boldLine(AppLocalizations::of().connectedTo() + QStringLiteral(": ") + selected.displayName,
-                    QStringLiteral("connectedToHeader"));
+    const AppLocalizations& l = AppLocalizations::of();
+    return boldLine(l.labelValue(l.connectedTo(), selected.displayName), QStringLiteral("connectedToHeader"));
 }
 
 QWidget* ConnectionManagerDialog::buildEmbeddedCard(const ConnectionInfo& internal, bool selected)
@@ -204,9 +204,9 @@ QWidget* ConnectionManagerDialog::buildEmbeddedCard(const ConnectionInfo& intern
     auto* card = new ConnectionCard(selected);
     card->setObjectName(QStringLiteral("embeddedCard"));
     card->addLine(l.embeddedRclone(), true);
-    card->addLine(l.address() + QStringLiteral(": ") + internal.remoteAddress);
+    card->addLine(l.labelValue(l.address(), internal.remoteAddress));
     if (!_selfUpdating)
-        card->addLine(QStringLiteral("Rclone ") + l.version() + QStringLiteral(": ") + internal.rcloneVersion);
+        card->addLine(l.labelValue(QStringLiteral("Rclone ") + l.version(), internal.rcloneVersion));
     card->addSpace(5);
     if (_selfUpdating) {
         card->setRowWidget(new ProgressCircle(28));
@@ -259,9 +259,9 @@ QWidget* ConnectionManagerDialog::buildExternalCard(const ConnectionInfo& info)
     card->setObjectName(QStringLiteral("connectionCard"));
     card->setProperty("displayName", info.displayName);
     card->addLine(info.displayName, true, Qt::AlignHCenter);
-    card->addLine(l.addressLabel() + QStringLiteral(" : ") + info.remoteAddress);
-    card->addLine(l.userNameLabel() + QStringLiteral(": ") + info.userName);   // never the password
-    card->addLine(QStringLiteral("Rclone ") + l.version() + QStringLiteral(": ") + version);
+    card->addLine(l.labelValueSpaced(l.addressLabel(), info.remoteAddress));
+    card->addLine(l.labelValue(l.userNameLabel(), info.userName));   // never the password
+    card->addLine(l.labelValue(QStringLiteral("Rclone ") + l.version(), version));
     card->addSpace(5);
     auto* connectButton = card->addButton(selected ? l.connected() : l.connect(), QStringLiteral("connectButton"));
     auto* edit = card->addButton(l.edit(), QStringLiteral("editButton"));

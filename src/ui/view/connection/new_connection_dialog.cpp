@@ -241,17 +241,22 @@ QCoro::Task<> NewConnectionDialog::save()
     }
     const ConnectionInfo info = _form.committed();
     QPointer<NewConnectionDialog> self(this);
-    bool stored = true;
+    bool stored = false;
+    _busy = true;
     if (!_form.isEditMode()) {
-        // Runs on after the editor has closed.
         if (_save)
-            _save(info);
+            stored = co_await _save(info);
     } else {
-        _busy = true;
         stored = co_await controller.editConnection(*_form.connectionToEdit(), info);
-        if (!self)
-            co_return;
-        _busy = false;
     }
-    ModalDialog::closeContaining(this, stored);
+    if (!self)
+        co_return;
+    _busy = false;
+    if (!stored) {
+        // Nothing was stored (its password could not be protected): the user keeps what was entered.
+        const AppLocalizations& l = AppLocalizations::of();
+        showMessageDialog(l.saveError(), l.connectionNotSaved());
+        co_return;
+    }
+    ModalDialog::closeContaining(this, true);
 }

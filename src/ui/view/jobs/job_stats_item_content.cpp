@@ -6,6 +6,7 @@
 #include "util/file_size_formatter.h"
 #include "view/jobs/job_row_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,7 +18,8 @@ QString JobStatsItemContent::displayPercentage() const
 {
     if (size == 0)
         return QStringLiteral("0%");
-    return QString::number(double(bytes) / double(size) * 100.0, 'f', 1) + QLatin1Char('%');
+    // Like the bar: rclone's byte count can run past the total (a file that grew while it was read).
+    return QString::number(std::clamp(getProgress(), 0.0, 1.0) * 100.0, 'f', 1) + QLatin1Char('%');
 }
 
 double JobStatsItemContent::getProgress() const

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString kLogTitle = QStringLiteral("Log");
 
@@ -69,16 +71,17 @@ JobsTabBarView::JobsTabBarView(JobDoubleTap onJobDoubleTap, QWidget* parent)
     rowBox->addWidget(_clearLogs);
     column->addWidget(row);
 
-    auto* pageArea = new QWidget(this);
-    _pages = new QStackedLayout(pageArea);
-    // The pages are made once; switching tabs only changes which one is on view.
-    const QStringList titles{QStringLiteral("Transferring"), QStringLiteral("Completed"), kLogTitle};
+    _pageArea = new QWidget(this);
+    _pages = new QStackedLayout(_pageArea);
+    // Switching tabs only changes which page is on view. The Log page follows every line of the job
+    // state log, so it exists only while its tab is on (see rebuild).
+    const QStringList titles{QStringLiteral("Transferring"), QStringLiteral("Completed")};
     for (int i = 0; i < titles.size(); ++i) {
-        auto* page = new JobsTabViewContent(titles.at(i), i, _onJobDoubleTap, pageArea);
+        auto* page = new JobsTabViewContent(titles.at(i), i, _onJobDoubleTap, _pageArea);
         _tabContents.append(page);
         _pages->addWidget(page);
     }
-    column->addWidget(pageArea, 1);
+    column->addWidget(_pageArea, 1);
 
     connect(&SettingsController::instance(), &StateHolderBase::changed, this, &JobsTabBarView::rebuild);
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &JobsTabBarView::rebuild);
@@ -96,10 +99,25 @@ JobsTabBarView::JobsTabBarView(JobDoubleTap onJobDoubleTap, QWidget* parent)
 
 QList<JobsTabViewContent*> JobsTabBarView::visiblePages() const
 {
-    QList<JobsTabViewContent*> pages = _tabContents;
-    if (!SettingsController::instance().value().showJobStateLog)
-        pages.removeIf([](const JobsTabViewContent* page) { return page->title() == kLogTitle; });
-    return pages;
+    return _tabContents;
+}
+
+void JobsTabBarView::followLogSetting()
+{
+    const bool wanted = SettingsController::instance().value().showJobStateLog;
+    const auto log = std::find_if(_tabContents.begin(), _tabContents.end(),
+                                  [](const JobsTabViewContent* page) { return page->title() == kLogTitle; });
+    const bool present = log != _tabContents.end();
+    if (wanted && !present) {
+        auto* page = new JobsTabViewContent(kLogTitle, 2, _onJobDoubleTap, _pageArea);
+        _tabContents.append(page);
+        _pages->addWidget(page);
+    } else if (!wanted && present) {
+        JobsTabViewContent* page = *log;
+        _tabContents.erase(log);
+        _pages->removeWidget(page);
+        delete page;
+    }
 }
 
 JobsTabViewContent* JobsTabBarView::currentPage() const
@@ -132,6 +150,7 @@ void JobsTabBarView::resizeEvent(QResizeEvent* event)
 
 void JobsTabBarView::rebuild()
 {
+    followLogSetting();
     const QList<JobsTabViewContent*> visible = visiblePages();
     // A tab that has gone (the Log tab, when the setting is turned off) hands over to the first one.
     if (_selectedIndex >= visible.size())

@@ -14,7 +14,7 @@ class QStackedLayout;
 class QToolButton;
 
 // The jobs area below the explorer panes: a strip of tabs over the Transferring, Completed and Log pages.
-// The Log tab is left out while the setting showJobStateLog is off. A double click on a job's row calls
+// The Log tab and its page exist only while the setting showJobStateLog is on. A double click on a job's row calls
 // `onJobDoubleTap` with the job's source and destination remotes.
 class JobsTabBarView : public QFrame {
     Q_OBJECT
@@ -32,9 +32,10 @@ public:
     const JobDoubleTap& onJobDoubleTap() const { return _onJobDoubleTap; }
 
     int selectedIndex() const { return _selectedIndex; }
-    // Every page, in the strip's order, shown or not.
+    // The pages there are now, in the strip's order: the Log page only while the setting
+    // showJobStateLog is on.
     const QList<JobsTabViewContent*>& tabContents() const { return _tabContents; }
-    // The pages that have a tab now.
+    // The pages that have a tab now (the same pages).
     QList<JobsTabViewContent*> visiblePages() const;
     QList<CustomTabItem*> tabItems() const { return _tabs; }
     JobsTabViewContent* currentPage() const;
@@ -53,6 +54,8 @@ protected:
 
 private:
     void rebuild();
+    // Makes or drops the Log page as the setting says.
+    void followLogSetting();
 
     JobDoubleTap _onJobDoubleTap;
     int _selectedIndex = 0;
@@ -63,5 +66,6 @@ private:
     QHBoxLayout* _tabBox;
     QToolButton* _clearCompleted;
     QToolButton* _clearLogs;
+    QWidget* _pageArea;
     QStackedLayout* _pages;
 };

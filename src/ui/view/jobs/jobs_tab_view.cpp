@@ -53,6 +53,8 @@ JobsTabView::JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent
     // A change that the throttle held back is shown once its 400 ms are over.
     _transferringCatchUp.setSingleShot(true);
     connect(&_transferringCatchUp, &QTimer::timeout, this, &JobsTabView::rebuildTransferringRows);
+    _logCatchUp.setSingleShot(true);
+    connect(&_logCatchUp, &QTimer::timeout, this, &JobsTabView::refreshLog);
 
     connect(source, &StateHolderBase::changed, this, &JobsTabView::build);
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &JobsTabView::retranslate);
@@ -116,14 +118,30 @@ void JobsTabView::buildCompleted()
         showEmpty(AppLocalizations::of().noJobsCompleted());
         return;
     }
-    _completedModel->setRows(completedRows(transferred.value(), JobGroupRegistry::instance(),
-                                           [&transferred](qint64 jobId) { return transferred.countErrorsForJob(int(jobId)); }));
+    _completedModel->setRows(completedRows(transferred.value(), JobGroupRegistry::instance()));
     showTable();
 }
 
 void JobsTabView::buildLog()
 {
-    const QList<JobStateLogItem>& log = jobStateLogProvider().value();
+    // Every rc job request writes a line: taking each in on its own would repaint the table per line,
+    // which costs more than the line. Lines that follow within 100 ms wait and come in together; a
+    // cleared or replaced log shows at once.
+    const JobStateLog& log = jobStateLogProvider().value();
+    const bool grew = !_logModel->log().isEmpty() && log.extends(_logModel->log());
+    if (grew && _lastLogRefresh.isValid() && _lastLogRefresh.elapsed() < kLogRefreshMs) {
+        if (!_logCatchUp.isActive())
+            _logCatchUp.start(int(kLogRefreshMs - _lastLogRefresh.elapsed()));
+        return;
+    }
+    refreshLog();
+}
+
+void JobsTabView::refreshLog()
+{
+    _logCatchUp.stop();
+    _lastLogRefresh.start();
+    const JobStateLog& log = jobStateLogProvider().value();
     _logModel->setRows(log);
     if (log.isEmpty())
         showEmpty(AppLocalizations::of().noLogs());

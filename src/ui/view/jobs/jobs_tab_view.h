@@ -16,8 +16,8 @@ class QStackedLayout;
 
 // The table on one page of the jobs area, chosen by the page index: 0 the running jobs (Transferring),
 // 1 the finished transfers per job (Completed), any other the job state log (Log). An empty list shows a
-// centred notice instead. The Transferring table follows the statistics at most every 400 ms and always
-// ends on their latest state.
+// centred notice instead. The Transferring table follows the statistics at most every 400 ms and the Log
+// table takes new lines in at most every 100 ms; both always end on the latest state.
 class JobsTabView : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +25,7 @@ public:
     using JobDoubleTap = std::function<void(const QString& srcRemote, const QString& dstRemote)>;
 
     static constexpr int kTransferringRebuildMs = 400;
+    static constexpr int kLogRefreshMs = 100;
 
     JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent = nullptr);
 
@@ -47,6 +48,7 @@ private:
     void rebuildTransferringRows();
     void buildCompleted();
     void buildLog();
+    void refreshLog();
     void showEmpty(const QString& text);
     void showTable();
     void onButtonClicked(const QModelIndex& index);
@@ -63,4 +65,6 @@ private:
     JobStateLogModel* _logModel = nullptr;
     QElapsedTimer _lastTransferringBuild;
     QTimer _transferringCatchUp;
+    QElapsedTimer _lastLogRefresh;
+    QTimer _logCatchUp;
 };

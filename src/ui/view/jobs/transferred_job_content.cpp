@@ -63,21 +63,29 @@ QString TransferredJobContent::displayStatus() const
     return *groupErrors > 0 ? QStringLiteral("Error") : QStringLiteral("Success");
 }
 
-QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry,
-                                           const std::function<int(qint64 jobId)>& countErrorsForJob)
+QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry)
 {
     QList<TransferredJobContent> rows;
     for (const TransferredJob& job : jobs) {
         const QString group = API::jobGroup(int(job.jobId));
-        const JobGroupInfoPtr info = registry.getJobGroupInfo(group);
+        // The entry's own job group: rclone reuses job ids after a restart, and the registry then holds
+        // the newer job under the same name.
+        const JobGroupInfoPtr info = job.jobGroupInfo ? job.jobGroupInfo : registry.getJobGroupInfo(group);
         if (info && !info->jobGroupVisible)
             continue;
         TransferredJobContent row;
         row.jobId = job.jobId;
-        row.jobTypeName = registry.getJobGroupTypeName(group);
-        row.srcRemotePath = registry.getJobGroupSrcRemotePath(group);
-        row.dstRemotePath = registry.getJobGroupDstRemotePath(group);
-        row.elapsedTime = registry.getJobGroupTransferTime(group);
+        if (info) {
+            row.jobTypeName = jobGroupTypeLabel(info->type);
+            row.srcRemotePath = JobGroupRegistry::remotePathText(info->srcRemote, info->srcPath);
+            row.dstRemotePath = JobGroupRegistry::remotePathText(info->dstRemote, info->dstPath);
+            row.elapsedTime = JobGroupRegistry::formatTransferTime(info->transferTime);
+        } else {
+            row.jobTypeName = registry.getJobGroupTypeName(group);
+            row.srcRemotePath = registry.getJobGroupSrcRemotePath(group);
+            row.dstRemotePath = registry.getJobGroupDstRemotePath(group);
+            row.elapsedTime = registry.getJobGroupTransferTime(group);
+        }
         if (info) {
             row.totalBytes = info->totalBytes;
             row.startTime = info->startTime;
@@ -87,7 +95,11 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             row.groupErrors = info->errors;
         }
         row.expanded = job.expanded;
-        row.failedItems = countErrorsForJob(job.jobId);
+        row.failedItems = 0;
+        for (const TransferredItem& item : job.items) {
+            if (item.error && !item.error->isEmpty())
+                ++row.failedItems;
+        }
         rows.append(row);
         if (!job.expanded)
             continue;

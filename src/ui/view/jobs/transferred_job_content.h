@@ -47,7 +47,6 @@ struct TransferredJobContent {
     bool operator==(const TransferredJobContent&) const = default;
 };
 
-// The rows of the transferred list in its order: per job that the registry does not hide, its row and,
-// when expanded, one row per item in rclone's order. `countErrorsForJob` gives a job's failed items.
-QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry,
-                                           const std::function<int(qint64 jobId)>& countErrorsForJob);
+// The rows of the transferred list in its order: per job that its job group entry does not hide, its
+// row and, when expanded, one row per item in rclone's order. A job row counts its own failed items.
+QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry);

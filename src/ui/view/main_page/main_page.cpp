@@ -69,6 +69,7 @@ MainPage::MainPage(SettingsStore& store, MainPageServices services, QWidget* par
     column->addLayout(_bodyBox, 1);
     column->addWidget(_statusBar);
     connect(_titleBar, &MainTitleBar::closeRequested, this, &MainPage::closeWindow);
+    _statusBar->setOffers({_services.restartEmbeddedRclone, _services.showConnectionManager});
 
     setAutoFillBackground(true);
     watchTheme(this, [this](const AppTheme& t) {

@@ -3,6 +3,7 @@
 #include "controller/fetch_remote_list.h"
 #include "controller/mount_controller.h"
 #include "controller/new_remote_controller.h"
+#include "controller/rclone_manager.h"
 #include "controller/telemetry.h"
 #include "util/settings_store.h"
 #include "view/main_page/main_page.h"
@@ -30,6 +31,10 @@ MainPageServices& MainPageServices::program()
         s.startDelayedActions = [] { TrayController::instance().startDelayedActions(); };
         s.stopTrayListener = [] { TrayController::instance().detachTrayListener(); };
         s.showConnectionManager = [](QWidget* context) { ConnectionManagerDialog::show(context); };
+        s.restartEmbeddedRclone = [] {
+            return EmbeddedRcloneManager::instance().restart(
+                EmbeddedRcloneManager::startSettingsFrom(SettingsStore::instance()));
+        };
         return s;
     }();
     return services;

@@ -23,6 +23,9 @@ struct MainPageServices {
     std::function<void()> stopTrayListener;
     // Opens the connection manager over a context.
     std::function<void(QWidget*)> showConnectionManager;
+    // Starts the embedded rclone again with the stored settings, once it no longer answers; true when
+    // it runs again.
+    std::function<QCoro::Task<bool>()> restartEmbeddedRclone;
     // The ribbon menu bar of the page; it reads the page's pane count and calls toggleViewCount() and
     // updateExplorerLayout().
     std::function<QWidget*(MainPage&)> buildMenuBar;

@@ -14,6 +14,7 @@
 #include "view/settings/settings_dialog.h"
 #include "view/theme_notifier.h"
 #include "view/connection/connection_manager_dialog.h"
+#include "view/mount_and_sync/job_manager.h"
 #include "view/mount_and_sync/mount_manager_dlg.h"
 #include "view/remote/new_remote_dialog.h"
 #include "view/remote/remote_manager_dialog.h"
@@ -330,7 +331,7 @@ void MainMenuBar::buildPanel()
     };
     auto remoteManager = [&] { return buildMenuButton(QStringLiteral("remoteManagerMenuBar"), glyph(0xe1db, base), l.remoteManagerMenuBar(), [context] { RemoteManagerDialog::show(context); }); };
     auto mountManager = [&] { return buildMenuButton(QStringLiteral("mountManagerMenuBar"), glyph(kAddToDrive, base), l.mountManagerMenuBar(), [context] { MountManagerDlg::show(context); }); };
-    auto jobManager = [&] { return buildMenuButton(QStringLiteral("jobManager"), glyph(kCases, base), l.jobManager(), {}, false); };
+    auto jobManager = [&] { return buildMenuButton(QStringLiteral("jobManager"), glyph(kCases, base), l.jobManager(), [context] { JobManager::show(context); }); };
     auto viewCount = [&] {
         const int count = _paneCount ? _paneCount() : 2;
         const char16_t code = count == 2 ? kVerticalSplit : count == 3 ? kViewColumn : char16_t(0xe3c6);

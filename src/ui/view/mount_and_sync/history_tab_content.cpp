@@ -110,7 +110,11 @@ void HistoryTabContent::addDeleteButtons()
 {
     for (int r = 0; r < _sorted->rowCount(); ++r) {
         const QModelIndex source = _sorted->mapToSource(_sorted->index(r, JobHistoryModel::deleteRun));
-        const qint64 historyId = _model->rows().value(source.row()).id.valueOr(0);
+        // Read in place: QList::value() copies through a default History, which GCC reports as maybe
+        // uninitialised at -O2.
+        const auto& rows = _model->rows();
+        const qint64 historyId =
+            source.row() >= 0 && source.row() < rows.size() ? rows.at(source.row()).id.valueOr(0) : 0;
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("deleteRunButton"));
         button->setProperty("historyId", historyId);

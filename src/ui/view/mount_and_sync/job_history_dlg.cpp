@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "util/delete_confirm_dialog.h"
 #include "util/dialog_layer.h"
+#include "util/remote_icon_painter.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
@@ -25,7 +26,7 @@ constexpr int kTabIconSize = 23;
 QIcon destinationIcon(const Job& job)
 {
     const RemoteItem remote = FetchRemoteList::instance().getRemoteItem(job.dstRemote.valueOr(QString()));
-    if (const std::optional<QImage> image = remote.getIconImage(kTabIconSize))
+    if (const std::optional<QImage> image = getIconImage(remote, kTabIconSize))
         return QIcon(QPixmap::fromImage(*image));
     return {};
 }

@@ -1,19 +1,22 @@
 #include "view/mount_and_sync/mount_manager_dlg.h"
 
 #include "controller/api.h"
+#include "controller/connection_controller.h"
 #include "controller/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "util/alert_dlg.h"
-#include "util/common.h"
 #include "util/dialog_layer.h"
+#include "util/file_manager.h"
 #include "util/icons.h"
+#include "util/remote_icon_painter.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
 #include "view/components/progress_circle.h"
 #include "view/connection/body_scroll_area.h"
+#include "view/mount_and_sync/mount_dialog.h"
 #include "view/theme_notifier.h"
 
 #include <QHBoxLayout>
@@ -42,7 +45,7 @@ QLabel* mountIcon(const MountPoint& mount)
     icon->setFixedSize(kIconSize, kIconSize);
     const RemoteItem remote = FetchRemoteList::instance().getRemoteItem(mount.fs.section(QLatin1Char(':'), 0, 0));
     icon->setProperty("remoteName", remote.remoteName);
-    if (const std::optional<QImage> image = remote.getIconImage(kIconSize)) {
+    if (const std::optional<QImage> image = getIconImage(remote, kIconSize)) {
         QPixmap pm = QPixmap::fromImage(*image);
         icon->setPixmap(pm.scaled(QSize(kIconSize, kIconSize) * pm.devicePixelRatio(), Qt::KeepAspectRatio,
                                   Qt::SmoothTransformation));
@@ -75,7 +78,8 @@ ModalDialog* MountManagerDlg::show(QWidget* context)
     const AppLocalizations& l = AppLocalizations::of();
     auto* manager = new MountManagerDlg;
     auto* newMount = new CustomFilledButton(l.newMount());
-    newMount->setObjectName(QStringLiteral("newMountButton"));   // no mount dialog in the program yet: disabled
+    newMount->setObjectName(QStringLiteral("newMountButton"));
+    newMount->setOnPressed([manager] { manager->newMount(); });
     auto* unmountAll = new CustomFilledButton(l.unmountAll());
     unmountAll->setObjectName(QStringLiteral("unmountAllButton"));
     unmountAll->setOnPressed([manager] { manager->unmountAll(); });
@@ -182,11 +186,15 @@ QWidget* MountManagerDlg::buildRow(const MountPoint& mount)
     text->setLook(bodyText(), currentTheme().textTheme.bodyMedium);
     text->setWordWrap(true);
     box->addWidget(text, 1);
-    auto* open = textButton(l.open(), QStringLiteral("openButton"));
+    // Only the embedded rclone mounts on this machine; another rclone's mount point is a path over there.
+    const auto& selected = ConnectionController::instance().selectedConnection();
+    if (selected && selected->isInternal) {
+        auto* open = textButton(l.open(), QStringLiteral("openButton"));
+        connect(open, &QPushButton::clicked, this, [mount] { openMount(mount); });
+        box->addWidget(open);
+    }
     auto* unmountButton = textButton(l.unmount(), QStringLiteral("unmountButton"));
-    connect(open, &QPushButton::clicked, this, [mount] { openMount(mount); });
     connect(unmountButton, &QPushButton::clicked, this, [this, mount] { unmount(mount); });
-    box->addWidget(open);
     box->addWidget(unmountButton);
     return row;
 }
@@ -219,5 +227,13 @@ QCoro::Task<> MountManagerDlg::unmountAll()
     QWidget* context = self ? static_cast<QWidget*>(self) : host.data();
     showAlertDialog(context, l.unmountAll(), ok ? l.unmountAllSuccess() : l.unmountAllFailed(), l.ok());
     if (ok && self)
+        co_await fetchMounts();
+}
+
+QCoro::Task<> MountManagerDlg::newMount()
+{
+    QPointer<MountManagerDlg> self(this);
+    const QVariant result = co_await awaitResult(MountDialog::open(this, -1, false));
+    if (self && result.toBool())
         co_await fetchMounts();
 }

@@ -28,6 +28,8 @@ public:
     QCoro::Task<> fetchMounts();
     QCoro::Task<> unmount(MountPoint mount);
     QCoro::Task<> unmountAll();
+    // The mount dialog for no explorer panel; the list is read again after a successful mount.
+    QCoro::Task<> newMount();
     // Shows the mounted drive or folder in the file manager.
     static void openMount(const MountPoint& mount);
 

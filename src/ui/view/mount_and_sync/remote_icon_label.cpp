@@ -2,6 +2,7 @@
 
 #include "controller/fetch_remote_list.h"
 #include "util/icons.h"
+#include "util/remote_icon_painter.h"
 
 #include <QLabel>
 
@@ -12,7 +13,7 @@ QLabel* remoteIconLabel(const QString& remote, int size)
     icon->setFixedSize(size, size);
     const RemoteItem item = FetchRemoteList::instance().getRemoteItem(remote);
     icon->setProperty("remoteName", item.remoteName);
-    if (const std::optional<QImage> image = item.getIconImage(size)) {
+    if (const std::optional<QImage> image = getIconImage(item, size)) {
         QPixmap pm = QPixmap::fromImage(*image);
         icon->setPixmap(pm.scaled(QSize(size, size) * pm.devicePixelRatio(), Qt::KeepAspectRatio,
                                   Qt::SmoothTransformation));

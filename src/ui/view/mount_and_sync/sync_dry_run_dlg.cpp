@@ -97,9 +97,19 @@ QCoro::Task<> dryRunSingleJob(std::shared_ptr<DryRunState> state, Job job)
 {
     try {
         const SyncDryRun::Setup setup = SyncDryRun::prepareSyncSetup(job);
-        const QString output = co_await SyncDryRun::dryRunOutput(setup);
+        const API::SyncCommandReply reply = co_await SyncDryRun::dryRunOutput(setup);
         if (state->aborted)
             co_return;   // cancelled meanwhile: the answer is dropped
+        if (!reply.delivered) {
+            // No output to read: a refused or lost request is a failure, never "0 B will be transferred".
+            AnsiParser parser(currentTheme().isDark());
+            parser.parse(QString());
+            parser.addText(QStringLiteral("\n\n"));
+            parser.addText(QStringLiteral("Error: ") + reply.error, AnsiParser::kRed);
+            fail(state, parser.spans());
+            co_return;
+        }
+        const QString& output = reply.output;
         appLogDebug(output);
         const SyncDryRun::Result result =
             SyncDryRun::collectDryRunResult(output.trimmed(), currentTheme().isDark());

@@ -1,5 +1,7 @@
 #include "view/mount_and_sync/sync_filter_settings_page.h"
 
+#include "model/sync_job_document.h"
+
 #include "l10n/app_localizations.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
@@ -60,12 +62,25 @@ SyncFilterSettingsPage::SyncFilterSettingsPage(SyncJobSettingsHolder& holder, QW
     _megabytes = new PlainLabel(QStringLiteral("MB"), content);
     sizeRow->addWidget(_megabytes);
     sizeRow->addStretch(1);
+    // What rclone would refuse is said at the field, while the user types.
+    const auto errorLabel = [&](const QString& name) {
+        auto* label = new PlainLabel(QString(), content);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        label->setContentsMargins(kSampleIndent, 0, 0, 0);
+        label->setLook(Qt::red, 12);
+        label->hide();
+        column->addWidget(label);
+        return label;
+    };
+    _maxSizeError = errorLabel(QStringLiteral("maxSizeError"));
 
     _maxAge = new QLineEdit;
     limitRow(QStringLiteral("maxAge"), _maxAgeOn, _maxAge)->addStretch(1);
     _ageSample = new PlainLabel(QString(), content);
     _ageSample->setContentsMargins(kSampleIndent, 0, 0, 0);
     column->addWidget(_ageSample);
+    _maxAgeError = errorLabel(QStringLiteral("maxAgeError"));
 
     _maxDepth = new FilteredLineEdit(&FilteredLineEdit::digitsOnly);
     _maxDepth->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -133,6 +148,21 @@ void SyncFilterSettingsPage::refresh()
     setTextIfOther(_maxSize, s.maxSize);
     setTextIfOther(_maxAge, s.maxAge);
     setTextIfOther(_maxDepth, s.maxDepth);
+    const AppLocalizations& l = AppLocalizations::of();
+    _maxSizeError->setText(l.invalidMaxSize());
+    _maxSizeError->setVisible(maxSizeRefused(s));
+    _maxAgeError->setText(l.invalidMaxAge());
+    _maxAgeError->setVisible(maxAgeRefused(s));
+}
+
+bool SyncFilterSettingsPage::maxSizeRefused(const SyncJobSettings& s)
+{
+    return s.maxSizeEnabled && !s.maxSize.trimmed().isEmpty() && !SyncJobDocument::isValidMaxSize(s.maxSize);
+}
+
+bool SyncFilterSettingsPage::maxAgeRefused(const SyncJobSettings& s)
+{
+    return s.maxAgeEnabled && !s.maxAge.trimmed().isEmpty() && !SyncJobDocument::isValidMaxAge(s.maxAge);
 }
 
 void SyncFilterSettingsPage::retranslate()
@@ -140,7 +170,7 @@ void SyncFilterSettingsPage::retranslate()
     const AppLocalizations& l = AppLocalizations::of();
     _maxSizeOn->setText(l.dontSyncFilesOver());
     _maxAgeOn->setText(l.dontSyncFilesOlderThanThis());
-    _ageSample->setText(l.dontSyncFilesOlderThanThisSample());
+    _ageSample->setText(l.maxAgeHint());
     _maxDepthOn->setText(l.dontSyncFolderOverThisDepth());
     _specify->setText(l.specifyWhichFilesOrFileTypesToExclude());
     _newRule->setPlaceholderText(l.fileNameOrFileExtension());

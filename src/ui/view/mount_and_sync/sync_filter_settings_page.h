@@ -22,6 +22,11 @@ public:
     QLineEdit* maxSizeField() const { return _maxSize; }
     QCheckBox* maxAgeSwitch() const { return _maxAgeOn; }
     QLineEdit* maxAgeField() const { return _maxAge; }
+    PlainLabel* maxSizeError() const { return _maxSizeError; }
+    PlainLabel* maxAgeError() const { return _maxAgeError; }
+    // A switched-on limit whose text rclone would refuse (an empty one limits nothing).
+    static bool maxSizeRefused(const SyncJobSettings& s);
+    static bool maxAgeRefused(const SyncJobSettings& s);
     QCheckBox* maxDepthSwitch() const { return _maxDepthOn; }
     QLineEdit* maxDepthField() const;
     FilterTreeView* tree() const { return _tree; }
@@ -39,6 +44,8 @@ private:
     QCheckBox* _maxAgeOn;
     QLineEdit* _maxAge;
     PlainLabel* _ageSample;
+    PlainLabel* _maxSizeError;
+    PlainLabel* _maxAgeError;
     QCheckBox* _maxDepthOn;
     FilteredLineEdit* _maxDepth;
     PlainLabel* _specify;

@@ -17,7 +17,10 @@
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
 #include "view/components/step_indicator.h"
+#include "view/explorer/remote_folder_dialog.h"
 #include "view/mount_and_sync/job_name_field.h"
+#include "view/mount_and_sync/sync_dry_run_dlg.h"
+#include "view/mount_and_sync/sync_job_run_dlg.h"
 #include "view/mount_and_sync/sync_advanced_settings_page.h"
 #include "view/mount_and_sync/sync_filter_settings_page.h"
 #include "view/mount_and_sync/sync_storage_page.h"
@@ -112,8 +115,13 @@ SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::func
         _settings.set(std::move(s));
     }
 
-    // The folder pickers are not in the program yet: the Select buttons stay disabled until then.
-    _storage = new SyncStoragePage(_settings, _dlgType != SyncJobDlgType::standalone, {});
+    QPointer<SyncJobDlg> self(this);
+    _storage = new SyncStoragePage(_settings, _dlgType != SyncJobDlgType::standalone,
+                                   [self](const QString& remote, const QString& path,
+                                          std::function<void(const QString&, const QString&)> done) {
+                                       if (self)
+                                           self->pickFolder(remote, path, std::move(done));
+                                   });
     _advanced = new SyncAdvancedSettingsPage(_settings);
     _filter = new SyncFilterSettingsPage(_settings);
     _pages = new QStackedWidget;
@@ -156,8 +164,7 @@ SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::func
         _saveToJobs = new CustomFilledButton(l.saveToJobs(), [this] { openSaveToJobs(); });
         _saveToJobs->setObjectName(QStringLiteral("saveToJobsButton"));
     }
-    // Dry run and Run start rclone work that is not in the program yet: they stay disabled until then.
-    _dryRun = new CustomFilledButton(l.dryRun());
+    _dryRun = new CustomFilledButton(l.dryRun(), [this] { onDryRun(); });
     _dryRun->setObjectName(QStringLiteral("dryRunButton"));
     _previous = new CustomFilledButton(l.previous(), [this] {
         if (_step > 1)
@@ -167,7 +174,7 @@ SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::func
     _next = new CustomFilledButton(l.next(), [this] { onNext(); });
     _next->setObjectName(QStringLiteral("nextButton"));
     if (_dlgType == SyncJobDlgType::standalone) {
-        _finish = new CustomFilledButton(l.run());
+        _finish = new CustomFilledButton(l.run(), [this] { onRun(); });
         _finish->setObjectName(QStringLiteral("runButton"));
     } else {
         _finish = new CustomFilledButton(l.save(), [this] { onSave(); });
@@ -275,6 +282,76 @@ QCoro::Task<> SyncJobDlg::loadJob()
     Q_EMIT jobLoaded(r.loaded);
 }
 
+std::optional<QString> SyncJobDlg::refusal() const
+{
+    const SyncJobSettings& s = _settings.value();
+    const AppLocalizations& l = AppLocalizations::of();
+    if (const std::optional<QString> overlap = s.overlappingDestination())
+        return l.sourceAndDestinationOverlap(*overlap);
+    if (SyncFilterSettingsPage::maxSizeRefused(s))
+        return l.dontSyncFilesOver() + QLatin1Char(' ') + l.invalidMaxSize();
+    if (SyncFilterSettingsPage::maxAgeRefused(s))
+        return l.dontSyncFilesOlderThanThis() + QLatin1Char(' ') + l.invalidMaxAge();
+    return std::nullopt;
+}
+
+bool SyncJobDlg::refuseIfInvalid()
+{
+    const std::optional<QString> problem = refusal();
+    if (!problem)
+        return false;
+    const SyncJobSettings& s = _settings.value();
+    // Show the page of the field at fault behind the message.
+    if (!s.overlappingDestination())
+        goToStep(kStepCount, true);
+    else if (_step != 1)
+        goToStep(1, true);
+    showError(this, *problem);
+    return true;
+}
+
+QCoro::Task<> SyncJobDlg::pickFolder(QString remote, QString path, std::function<void(const QString&, const QString&)> done)
+{
+    QPointer<SyncJobDlg> self(this);
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    const std::optional<FileItem> chosen = co_await RemoteFolderDialog::pick(this, remote, path);
+    if (!self || !chosen)
+        co_return;
+    done(chosen->remote().value_or(QString()), chosen->path());
+}
+
+void SyncJobDlg::onRun()
+{
+    if (_saving || refuseIfInvalid())
+        return;
+    SyncJobRows rows;
+    try {
+        rows = SyncJobStore::buildRunRows(_settings.value());
+    } catch (const SyncJobConfigError& e) {
+        showError(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    QWidget* window = this->window();
+    ModalDialog::closeContaining(this);
+    // The editor is gone by the time rclone answers: the start message goes over its window.
+    runSyncAndShowDialog(window, rows.main, rows.children);
+}
+
+void SyncJobDlg::onDryRun()
+{
+    if (refuseIfInvalid())
+        return;
+    SyncJobRows rows;
+    try {
+        rows = SyncJobStore::buildDryRunRows(_settings.value());
+    } catch (const SyncJobConfigError& e) {
+        showError(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    dryRunSync(this, rows.main, rows.children);
+}
+
 void SyncJobDlg::onSave()
 {
     if (!_canSave || _saving)
@@ -283,6 +360,8 @@ void SyncJobDlg::onSave()
         showError(this, AppLocalizations::of().jobNameCannotBeEmpty());
         return;
     }
+    if (refuseIfInvalid())
+        return;
     save(_dlgType == SyncJobDlgType::edit ? _job : std::nullopt, true);
 }
 
@@ -333,6 +412,10 @@ void SyncJobDlg::openSaveToJobs()
         const QString name = field->text();
         if (name.isEmpty()) {
             showError(field, AppLocalizations::of().jobNameCannotBeEmpty());
+            return;
+        }
+        if (const std::optional<QString> problem = self->refusal()) {
+            showError(field, *problem);
             return;
         }
         ModalDialog::closeContaining(save);

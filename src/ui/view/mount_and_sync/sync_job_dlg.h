@@ -78,7 +78,15 @@ private:
     QCoro::Task<> loadJob();
     QCoro::Task<> save(std::optional<Job> edited, bool callRefresh);
     void onSave();
+    void onRun();
+    void onDryRun();
     void openSaveToJobs();
+    QCoro::Task<> pickFolder(QString remote, QString path, std::function<void(const QString&, const QString&)> done);
+    // Why these settings must not be saved or run (overlapping locations, a limit rclone would refuse);
+    // none when they can.
+    std::optional<QString> refusal() const;
+    // Shows the refusal, if any, and answers whether there was one.
+    bool refuseIfInvalid();
 
     SyncJobDlgType _dlgType;
     std::optional<Job> _job;

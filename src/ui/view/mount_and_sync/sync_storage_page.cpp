@@ -129,6 +129,12 @@ SyncStoragePage::SyncStoragePage(SyncJobSettingsHolder& settings, bool withName,
     _notice->setWordWrap(true);
     _notice->setLook(Qt::red, tt.bodySmall);
     column()->addWidget(_notice);
+    // A saved resync runs on every run of the job; the user hears of it here, not only on step 2.
+    _resyncNote = new PlainLabel;
+    _resyncNote->setObjectName(QStringLiteral("resyncEveryRunNote"));
+    _resyncNote->setWordWrap(true);
+    _resyncNote->setLook(Qt::red, tt.bodySmall, QFont::Bold);
+    column()->addWidget(_resyncNote);
     column()->addStretch(1);
 
     watch();
@@ -178,6 +184,8 @@ void SyncStoragePage::refresh()
     _bidirectional->setEnabled(s.extraDestinations.isEmpty());
     _createEmptyDir->setChecked(s.createEmptyDir);
     _notice->setText(s.isBidirectional() ? l.noticeBisync() : l.noticeSync());
+    _resyncNote->setText(l.resyncEveryRunNote());
+    _resyncNote->setVisible(s.isBidirectional() && s.resync);
 }
 
 QWidget* SyncStoragePage::buildSyncRow(const QString& label, const QString& remote, const QString& path, Row row)

@@ -35,6 +35,7 @@ public:
     QRadioButton* oneWayButton() const { return _oneWay; }
     QRadioButton* bidirectionalButton() const { return _bidirectional; }
     QCheckBox* createEmptyDirBox() const { return _createEmptyDir; }
+    PlainLabel* resyncNote() const { return _resyncNote; }
     // The Select buttons of the rows in order: source, destination, then each extra destination.
     QList<CustomIconTextButton*> selectButtons() const { return _selects; }
     QList<CustomIconTextButton*> removeButtons() const { return _removes; }
@@ -61,6 +62,7 @@ private:
     QRadioButton* _bidirectional;
     QCheckBox* _createEmptyDir;
     PlainLabel* _notice;
+    PlainLabel* _resyncNote;
     QList<CustomIconTextButton*> _selects;
     QList<CustomIconTextButton*> _removes;
 };

@@ -1,6 +1,7 @@
 #include "view/remote/new_remote_dialog.h"
 
 #include "controller/api.h"
+#include "controller/connection_controller.h"
 #include "controller/fetch_remote_list.h"
 #include "controller/new_remote_controller.h"
 #include "l10n/app_localizations.h"
@@ -192,13 +193,19 @@ QCoro::Task<> NewRemoteDialog::save()
     QPointer<NewRemoteDialog> self(this);
     // The close control ends a browser authorisation that rclone may be waiting for; the request itself
     // goes on, and its answer is still taken below.
-    _loading = NewRemoteLoadingOverlay::open(this, [] { API::getRequestOnAuthWebServer(); });
+    // It is offered only for the embedded rclone: the authorisation server listens on rclone's machine,
+    // and for another connection the GET would go to whatever listens on that port here.
+    const auto& selected = ConnectionController::instance().selectedConnection();
+    std::function<void()> closeControl;
+    if (selected && selected->isInternal)
+        closeControl = [] { API::getRequestOnAuthWebServer(); };
+    _loading = NewRemoteLoadingOverlay::open(this, std::move(closeControl));
     const QString name = _state.remoteName();
     const ProviderItem item = _state.workingProvider();
     bool saved = false;
     try {
         NewRemoteController& controller = NewRemoteController::instance();
-        saved = _state.isEditMode() ? co_await controller.updateRemote(name, item)
+        saved = _state.isEditMode() ? co_await controller.updateRemote(name, item, _state.baseline(), _state.newType())
                                     : co_await controller.createRemote(name, item);
     } catch (const std::exception& e) {
         appLogDebug(QStringLiteral("Save remote - An error occurred: ") + QString::fromUtf8(e.what()));

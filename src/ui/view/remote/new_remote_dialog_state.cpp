@@ -27,7 +27,10 @@ void NewRemoteDialogState::setSearchText(const QString& text)
 {
     _searchText = text;
     _selectedIndex = -1;
-    _working = ProviderItem();
+    if (!isEditMode()) {
+        _working = ProviderItem();
+        _workingPosition = -1;
+    }
     _shown.clear();
     const QString needle = text.toLower();
     for (int i = 0; i < _allProviders.size(); ++i) {
@@ -35,14 +38,32 @@ void NewRemoteDialogState::setSearchText(const QString& text)
         if (needle.isEmpty() || p.name.toLower().contains(needle) || p.description.toLower().contains(needle))
             _shown.append(i);
     }
+    if (_workingPosition >= 0)
+        _selectedIndex = _shown.indexOf(_workingPosition);
 }
 
-void NewRemoteDialogState::selectProvider(int shownIndex)
+NewRemoteDialogState::Selection NewRemoteDialogState::selectProvider(int shownIndex)
 {
     if (shownIndex < 0 || shownIndex >= _shown.size())
-        return;
+        return Selection::refused;
+    const ProviderItem& picked = shownProvider(shownIndex);
+    if (isEditMode() && hasProvider() && picked.name == _working.name) {
+        _selectedIndex = shownIndex;
+        return Selection::kept;
+    }
+    if (_editType && picked.name != *_editType)
+        return Selection::refused;
     _selectedIndex = shownIndex;
-    _working = ProviderItem::copy(shownProvider(shownIndex));
+    _workingPosition = _shown.at(shownIndex);
+    _working = ProviderItem::copy(picked);
+    return Selection::chosen;
+}
+
+std::optional<QString> NewRemoteDialogState::newType() const
+{
+    if (!isEditMode() || _editType || !hasProvider())
+        return std::nullopt;
+    return _working.name;
 }
 
 bool NewRemoteDialogState::prefill(const QJsonObject& config)
@@ -58,11 +79,15 @@ bool NewRemoteDialogState::prefill(const QJsonObject& config)
         if (shownIndex < 0)
             return false;
         _selectedIndex = shownIndex;
+        _workingPosition = i;
+        _editType = type.toString();
         _working = ProviderItem::copy(_allProviders.at(i));
+        _baseline.clear();
         for (Option& o : _working.options) {
             const QJsonValue v = config.value(o.name);
             if (!v.isUndefined() && !v.isNull())
                 o.valueText = v.toVariant().toString();
+            _baseline.insert(o.name, o.valueText);
         }
         return true;
     }
@@ -86,13 +111,26 @@ bool NewRemoteDialogState::shouldShowOption(const std::optional<QString>& provid
 
 bool NewRemoteDialogState::isOptionShown(const Option& option) const
 {
-    return (!option.advanced || _showAdvanced) && shouldShowOption(option.provider, providerValue());
+    return !option.isHiddenFromConfigurator() && (!option.advanced || _showAdvanced) &&
+           shouldShowOption(option.provider, providerValue());
+}
+
+QList<Example> NewRemoteDialogState::shownExamples(const Option& option) const
+{
+    QList<Example> out;
+    const QString provider = providerValue();
+    for (const Example& e : option.examples.value_or(QList<Example>())) {
+        if (shouldShowOption(e.provider, provider))
+            out.append(e);
+    }
+    return out;
 }
 
 bool NewRemoteDialogState::isRequiredAndEmpty(const Option& option) const
 {
     // Advanced options count whether they are shown or not: rclone needs them all the same.
-    return option.required && option.valueText.isEmpty() && shouldShowOption(option.provider, providerValue());
+    return option.required && option.valueText.isEmpty() && !option.isHiddenFromConfigurator() &&
+           shouldShowOption(option.provider, providerValue());
 }
 
 bool NewRemoteDialogState::checkComplete(int page) const

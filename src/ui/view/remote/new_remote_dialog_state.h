@@ -2,6 +2,7 @@
 
 #include "model/provider_item.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -33,21 +34,29 @@ public:
     void setCurrentPage(int page);
 
     // Page 1. The search matches name or description, letter case ignored; every change of it drops the
-    // chosen back end together with the values typed for it.
+    // chosen back end together with the values typed for it, except in edit mode, where the remote's
+    // values stay (a keystroke must not wipe its credentials).
     const QList<ProviderItem>& allProviders() const { return _allProviders; }
     QList<int> shownProviders() const { return _shown; } // positions in allProviders()
     const ProviderItem& shownProvider(int shownIndex) const { return _allProviders.at(_shown.at(shownIndex)); }
     const QString& searchText() const { return _searchText; }
     void setSearchText(const QString& text);
     int selectedIndex() const { return _selectedIndex; } // in the shown list; -1 for none
+    enum class Selection { chosen, kept, refused };
     // Starts the back end at that position afresh from its defaults, also when it was chosen already.
-    void selectProvider(int shownIndex);
+    // Edit mode: the remote's own back end keeps its values (kept), and another back end than the one
+    // the remote was read with is refused: its old keys and secrets would stay under the new type.
+    Selection selectProvider(int shownIndex);
     bool hasProvider() const { return !_working.name.isEmpty(); }
 
     // Edit mode: takes the remote's configuration (config/get). Chooses the first back end of its
     // "type" and sets the options the configuration names; false (and nothing chosen) when the type is
     // missing or not offered.
     bool prefill(const QJsonObject& config);
+    // Edit mode: the values the edit started from, which an update compares with.
+    const QHash<QString, QString>& baseline() const { return _baseline; }
+    // Edit mode: the back end to set, when the remote's own could not be read and one was chosen.
+    std::optional<QString> newType() const;
 
     // Page 2.
     const ProviderItem& workingProvider() const { return _working; }
@@ -57,8 +66,10 @@ public:
     QString providerValue() const { return _working.providerValue(); }
     bool showAdvanced() const { return _showAdvanced; }
     void setShowAdvanced(bool show) { _showAdvanced = show; }
-    // Whether the option has a row on page 2 now.
+    // Whether the option has a row on page 2 now. Options rclone hides from its configurator never do.
     bool isOptionShown(const Option& option) const;
+    // The examples of the option that apply to the provider value, as options do.
+    QList<Example> shownExamples(const Option& option) const;
     // An option applies to every provider value when its filter is absent or empty; "a,b" applies to a
     // and b only, "!a,b" to every value but a and b. Items are compared whole, letter case included.
     static bool shouldShowOption(const std::optional<QString>& providerFilter, const QString& providerValue);
@@ -83,6 +94,9 @@ private:
     QString _searchText;
     int _selectedIndex = -1;
     ProviderItem _working;
+    int _workingPosition = -1;   // in allProviders()
+    QHash<QString, QString> _baseline;
+    std::optional<QString> _editType;
     bool _showAdvanced = false;
     QString _remoteName;
 };

@@ -106,8 +106,8 @@ void NewRemoteOptionsPage::offerChoices(int index)
     const Option option = _state.workingProvider().options.value(index);
     QList<NewRemoteChoiceSheet::Choice> choices;
     std::optional<NewRemoteChoiceSheet::Heading> heading;
-    if (option.examples && !option.examples->isEmpty()) {
-        for (const Example& e : *option.examples)
+    if (const QList<Example> examples = _state.shownExamples(option); !examples.isEmpty()) {
+        for (const Example& e : examples)
             choices.append({e.value, e.help});
     } else if (option.type == QLatin1String("bool")) {
         choices = {{QStringLiteral("true"), QString()}, {QStringLiteral("false"), QString()}};

@@ -1,6 +1,7 @@
 #include "view/remote/new_remote_provider_page.h"
 
 #include "l10n/app_localizations.h"
+#include "util/alert_dlg.h"
 #include "util/icons.h"
 #include "view/components/plain_label.h"
 #include "view/connection/body_scroll_area.h"
@@ -46,9 +47,21 @@ NewRemoteProviderPage::NewRemoteProviderPage(NewRemoteDialogState& state, QWidge
         rows->addWidget(tile);
         _tiles.append(tile);
         connect(tile, &NewRemoteProviderTile::tapped, this, [this, tile] {
-            _state.selectProvider(tile->position());
-            refresh();
-            Q_EMIT providerChanged();
+            switch (_state.selectProvider(tile->position())) {
+            case NewRemoteDialogState::Selection::chosen:
+                refresh();
+                Q_EMIT providerChanged();
+                break;
+            case NewRemoteDialogState::Selection::kept:
+                refresh();
+                break;
+            case NewRemoteDialogState::Selection::refused: {
+                refresh();
+                const AppLocalizations& t = AppLocalizations::of();
+                showAlertDialog(this, t.error(), t.cannotChangeRemoteType(), t.ok());
+                break;
+            }
+            }
         });
     }
     rows->addStretch(1);

@@ -3,6 +3,7 @@
 #include "model/provider_item.h"
 #include "model/remote_item.h"
 #include "util/icons.h"
+#include "util/remote_icon_painter.h"
 #include "view/components/plain_label.h"
 #include "view/theme_notifier.h"
 
@@ -54,7 +55,7 @@ void NewRemoteProviderTile::restyle()
     QColor sub = t.onSurface;
     sub.setAlphaF(0.8f);
     _subtitle->setLook(sub, t.textTheme.bodyMedium);
-    const auto image = RemoteItem(QStringLiteral("provider"), _type).getIconImage(kIconSize);
+    const auto image = getIconImage(RemoteItem(QStringLiteral("provider"), _type), kIconSize);
     _hasOwnIcon = image.has_value();
     if (image) {
         QPixmap pm = QPixmap::fromImage(*image);

@@ -7,6 +7,7 @@
 #include "util/icons.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
+#include "view/components/plain_label.h"
 #include "view/connection/body_scroll_area.h"
 #include "view/remote/new_remote_dialog.h"
 #include "view/remote/remote_panel.h"
@@ -52,6 +53,13 @@ RemoteManagerDialog::RemoteManagerDialog(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("remoteManagerDialog"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kGridSpacing / 2);
+    _failure = new PlainLabel(QString(), this);
+    _failure->setObjectName(QStringLiteral("remoteListFailed"));
+    _failure->setWordWrap(true);
+    _failure->hide();
+    watchTheme(this, [this](const AppTheme& t) { _failure->setLook(t.error, t.textTheme.bodyMedium); });
+    column->addWidget(_failure);
     connect(&fetchRemoteListProvider(), &StateHolderBase::changed, this, &RemoteManagerDialog::rebuild);
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &RemoteManagerDialog::rebuild);
     rebuild();
@@ -79,6 +87,9 @@ void RemoteManagerDialog::rebuild()
         _scroll->setParent(nullptr);
         _scroll->deleteLater();
     }
+    const bool failed = fetchRemoteListProvider().listFailed();
+    _failure->setText(failed ? AppLocalizations::of().remoteListFailed() : QString());
+    _failure->setVisible(failed);
     _grid = new QWidget;
     _grid->setObjectName(QStringLiteral("remoteGrid"));
     auto* grid = new QGridLayout(_grid);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ModalDialog;
+class PlainLabel;
 class QGridLayout;
 class QScrollArea;
 class QToolButton;
@@ -29,6 +30,8 @@ public:
     // The cards in the order of the remote list.
     QList<RemotePanel*> cards() const;
     QToolButton* newRemoteTile() const { return _tile; }
+    // The notice that the list could not be read; shown only then, above the remotes last known.
+    PlainLabel* failureNotice() const { return _failure; }
 
     void rebuild();
 
@@ -38,6 +41,7 @@ Q_SIGNALS:
 private:
     QToolButton* buildNewRemoteTile();
 
+    PlainLabel* _failure = nullptr;
     QWidget* _grid = nullptr;
     QPointer<QScrollArea> _scroll;
     QToolButton* _tile = nullptr;

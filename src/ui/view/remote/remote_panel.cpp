@@ -8,6 +8,7 @@
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
 #include "util/message_dialog.h"
+#include "util/remote_icon_painter.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
@@ -231,7 +232,7 @@ void RemotePanel::applyMetrics()
     _headerBox->setContentsMargins(qRound((10 + g) * k), qRound(g * k), qRound((4 + g) * k), qRound(g * k));
     _headerBox->setSpacing(6 + g);
     const int iconSize = _isInExplorerPanel ? qRound(24 * k) : kManagerIconSize;
-    if (const std::optional<QImage> image = _remote.getIconImage(iconSize)) {
+    if (const std::optional<QImage> image = getIconImage(_remote, iconSize)) {
         QPixmap pm = QPixmap::fromImage(*image);
         _icon->setPixmap(pm.scaled(QSize(iconSize, iconSize) * pm.devicePixelRatio(), Qt::KeepAspectRatio,
                                    Qt::SmoothTransformation));
@@ -406,7 +407,7 @@ void RemotePanel::open()
     if (index < 0 || index >= int(explorerPanelKeys().size()))
         return;
     if (ExplorerPanelView* panel = explorerPanelKeys()[size_t(index)].currentState())
-        panel->selectJobTab(name);
+        panel->addTab(name);
 }
 
 void RemotePanel::edit()

@@ -84,6 +84,41 @@ private Q_SLOTS:
         QCOMPARE(jobIds(done), QList<qint64>{7});
     }
 
+    void entriesBelongToTheirJobGroup()
+    {
+        // After an rclone restart a new job reuses an id: it gets an entry of its own, and the old one
+        // keeps its transfers. A job that failed without transfers is listed too, once.
+        JobGroupRegistry registry;
+        await(registry.addJobGroupInfo(QStringLiteral("job/1"), JobGroupType::copy, {}, {}, {}, {},
+                                       QDateTime::currentDateTime(), true));
+        const JobGroupInfoPtr before = registry.getJobGroupInfo(QStringLiteral("job/1"));
+        await(registry.addJobGroupInfo(QStringLiteral("job/1"), JobGroupType::delete_, {}, {}, {}, {},
+                                       QDateTime::currentDateTime(), true));
+        const JobGroupInfoPtr after = registry.getJobGroupInfo(QStringLiteral("job/1"));
+        CoreTransferredNotifier done(registry);
+        _fake.setReply(QStringLiteral("core/transferred"), {200, kTwoDone});
+        await(done.fetchTransferredByJob(1, before));
+        done.addEndedJob(1, after);
+        done.addEndedJob(1, after);
+        done.addEndedJob(1, before);   // listed already: stays as it is
+        QCOMPARE(jobIds(done), (QList<qint64>{1, 1}));
+        QCOMPARE(done.value()[0].jobGroupInfo, after);
+        QVERIFY(done.value()[0].items.isEmpty());
+        QCOMPARE(done.value()[1].jobGroupInfo, before);
+        QCOMPARE(done.value()[1].items.size(), 3);
+
+        // While a request for the job is out, a poll does not ask again; the final one does.
+        const qsizetype asked = _fake.requestsTo(QStringLiteral("core/transferred")).size();
+        auto first = done.fetchTransferredByJob(1, after);
+        auto skipped = done.fetchTransferredByJob(1, after);
+        auto last = done.fetchTransferredByJob(1, after, true);
+        await(std::move(first));
+        await(std::move(skipped));
+        await(std::move(last));
+        QCOMPARE(_fake.requestsTo(QStringLiteral("core/transferred")).size(), asked + 2);
+        QCOMPARE(done.value()[0].items.size(), 3);
+    }
+
     void emptyOrFailedRepliesChangeNothing_data()
     {
         QTest::addColumn<int>("status");

@@ -5,18 +5,24 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
+#include "controller/api.h"
+#include "controller/connection_controller.h"
 #include "controller/core_stat_job_manager.h"
 #include "controller/job_group_registry.h"
 #include "controller/provider/core_transferred_notifier.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/provider/job_state_log.h"
 #include "controller/provider/job_status_provider.h"
 #include "model/stats_item.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -25,7 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto kPoll = 100ms;
-constexpr auto kPause = 20ms;
 constexpr qint64 kMiB = 1024 * 1024;
 
 void writeFile(const QString& path, qint64 size)
@@ -80,12 +85,17 @@ const TransferredJob* entryOf(const CoreTransferredNotifier& transferred, int jo
     return nullptr;
 }
 
-// One tracker with its own statistics and transfer lists, polling fast.
+// One tracker with its own statistics and transfer lists, polling fast, following the selection as the
+// process's tracker does.
 struct Tracker {
     JobStatsByJobIdNotifier stats{JobGroupRegistry::instance()};
     CoreTransferredNotifier transferred{JobGroupRegistry::instance()};
-    JobStatusNotifier jobs{
-        {stats, transferred, JobGroupRegistry::instance(), CoreStatJobManager::instance()}, kPoll, kPause};
+    JobStatusNotifier jobs{{stats, transferred, JobGroupRegistry::instance(), CoreStatJobManager::instance()}, kPoll};
+    Tracker()
+    {
+        QObject::connect(&ConnectionController::instance(), &StateHolderBase::changed, &jobs,
+                         &JobStatusNotifier::connectionChanged);
+    }
 };
 
 JobStatusNotifier::JobOptions finishing(JobStatusNotifier::OnJobFinished callback)
@@ -98,6 +108,7 @@ JobStatusNotifier::JobOptions finishing(JobStatusNotifier::OnJobFinished callbac
 struct Finished {
     int calls = 0;
     JobGroupInfoPtr info;
+    JobEnd end;
     qint64 totalBytesAtCall = -1;
     qint64 transfersAtCall = -1;
     bool rowWasListed = false;
@@ -113,9 +124,10 @@ class TestJobStatusProvider : public QObject {
 
     JobStatusNotifier::OnJobFinished recordInto(Finished& f, int jobId)
     {
-        return [this, &f, jobId](JobGroupInfoPtr info) -> QCoro::Task<> {
+        return [this, &f, jobId](JobGroupInfoPtr info, JobEnd end) -> QCoro::Task<> {
             ++f.calls;
             f.info = std::move(info);
+            f.end = std::move(end);
             if (f.info) {
                 f.totalBytesAtCall = f.info->totalBytes;
                 f.transfersAtCall = f.info->transfers;
@@ -124,6 +136,23 @@ class TestJobStatusProvider : public QObject {
             f.publishedBefore = _t->jobs.value();
             co_return;
         };
+    }
+
+private:
+    // A copy slowed to 10 KiB/s on an rclone of its own, tracked until its row shows; -1 when that fails.
+    int trackSlowCopy(RcloneFixture& slow, const QString& label, Finished& into)
+    {
+        if (!startOwnRclone(slow, {QStringLiteral("--bwlimit=10K")}))
+            return -1;
+        connectApiTo(slow);
+        const QString src = slow.dataDir() + QStringLiteral("/src");
+        writeFile(src + QStringLiteral("/big.bin"), 8'500'000);
+        const int id = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
+        if (id < 0)
+            return -1;
+        await(_t->jobs.addJobStatusFetch(id, {label}, QStringLiteral("local"), JobGroupType::copy,
+                                         QStringLiteral("local"), finishing(recordInto(into, id))));
+        return QTest::qWaitFor([&] { return rowOf(_t->stats, id) != nullptr; }, 5000) ? id : -1;
     }
 
 private Q_SLOTS:
@@ -182,6 +211,7 @@ private Q_SLOTS:
         QCOMPARE(published.count(), 2);
         QCOMPARE(finished.calls, 1);
         QCOMPARE(finished.info, info);
+        QCOMPARE(finished.end.state, JobEnd::State::success);
         QVERIFY(finished.rowWasListed);
         QVERIFY(finished.publishedBefore.isEmpty());
         // The figures of the end, not those of the poll before it.
@@ -223,14 +253,64 @@ private Q_SLOTS:
         await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("quick")}, {}, JobGroupType::copy, {},
                                          finishing(recordInto(finished, id))));
         QTRY_COMPARE(_t->jobs.value(), QStringList{QStringLiteral("quick")});
-        // Handled in the first cycle, with the job's figures in its entry although no poll saw it run.
+        // Handled at its first poll, with the job's figures in its entry although no poll saw it run; a job
+        // that is over gets no Transferring row.
         QCOMPARE(finished.calls, 1);
+        QCOMPARE(finished.end.state, JobEnd::State::success);
         QCOMPARE(finished.totalBytesAtCall, 6);
         QCOMPARE(finished.transfersAtCall, 2);
-        QVERIFY(finished.rowWasListed);
+        QVERIFY(!finished.rowWasListed);
         QTRY_VERIFY(!_t->jobs.isPolling());
         QTRY_COMPARE(_t->transferred.countErrorsForJob(id), 0);
         QTRY_VERIFY(entryOf(_t->transferred, id) && entryOf(_t->transferred, id)->items.size() == 2);
+    }
+
+    // Far more jobs than status requests may be out at once: every one of them is still asked and ends.
+    void manyJobsAtOnceAllEnd()
+    {
+        const int count = 3 * JobStatusNotifier::kMaxStatusRequests + 1;
+        QStringList expected;
+        int ended = 0;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("many%1").arg(i);
+            const int id = startMkdir(_rclone, name);
+            QVERIFY(id >= 0);
+            expected.append(name);
+            await(_t->jobs.addJobStatusFetch(id, {name}, {}, JobGroupType::copy, {},
+                                             finishing([&ended](JobGroupInfoPtr, JobEnd end) -> QCoro::Task<> {
+                                                 if (end.succeeded())
+                                                     ++ended;
+                                                 co_return;
+                                             })));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ended, count, 10000);
+        QStringList published = _t->jobs.value();
+        published.sort();
+        expected.sort();
+        QCOMPARE(published, expected);
+        QTRY_VERIFY(!_t->jobs.isPolling());
+    }
+
+    // A file that is done while the job still copies another one is listed as finished before the end.
+    void finishedFileListedWhileTheJobRuns()
+    {
+        RcloneFixture slow;
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=2M")}));
+        connectApiTo(slow);
+        const QString src = slow.dataDir() + QStringLiteral("/src");
+        writeFile(src + QStringLiteral("/a-small.bin"), 3 * kMiB);
+        writeFile(src + QStringLiteral("/b-big.bin"), 14 * kMiB);
+        const int id = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
+        QVERIFY(id >= 0);
+        await(_t->jobs.addJobStatusFetch(id, {}, QStringLiteral("local"), JobGroupType::copy, QStringLiteral("local")));
+        QTRY_VERIFY_WITH_TIMEOUT(entryOf(_t->transferred, id), 15000);
+        QVERIFY(rcloneSaysRunning(slow, id));
+        QCOMPARE(entryOf(_t->transferred, id)->items.size(), 1);
+        QCOMPARE(entryOf(_t->transferred, id)->items.first().name, std::optional(QStringLiteral("a-small.bin")));
+        // The end brings the whole list.
+        QTRY_VERIFY_WITH_TIMEOUT(!_t->jobs.isPolling(), 30000);
+        QTRY_COMPARE(entryOf(_t->transferred, id)->items.size(), 2);
+        connectApiTo(_rclone);
     }
 
     void overlappingRegistrations()
@@ -304,7 +384,7 @@ private Q_SLOTS:
     void jobUnknownToRcloneEndsWithAnError()
     {
         // After a restart of rclone, job/status of the old id answers 500 on every call. The job must not
-        // stay "running" for ever: after a bounded number of unanswered polls it ends, with an error.
+        // stay "running" for ever: after a few unanswered polls it ends, outcome unknown.
         Finished finished;
         const int id = 987654;
         await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("x")}, {}, JobGroupType::copy, {},
@@ -314,6 +394,10 @@ private Q_SLOTS:
         QCOMPARE(errorLines().count(failure), JobStatusNotifier::kMaxUnansweredPolls);
         QVERIFY(finished.info);
         QCOMPARE(finished.info->errors, 1);
+        QCOMPARE(finished.end.state, JobEnd::State::unknown);
+        QCOMPARE(stateLog().first().eventType, QStringLiteral("ERROR"));
+        QCOMPARE(stateLog().first().jobType, QStringLiteral("Copy"));
+        QCOMPARE(stateLog().first().operationStatus, OperationStatus::exception);
         QTRY_VERIFY(!_t->jobs.isPolling());
         QVERIFY(_t->jobs.trackedJobIds().isEmpty());
         QCOMPARE(_t->jobs.value(), QStringList{QStringLiteral("x")});
@@ -381,21 +465,24 @@ private Q_SLOTS:
         QVERIFY(!stats.hasRunningJobs());
     }
 
-    void statisticsUpdateBeforeRemovalInOrder()
+    void replyAfterTheRemovalBringsNoRowBack()
     {
-        // Started in this order, the update is applied before the removal even though it waits for rclone.
+        // The job ended while its statistics were asked for: the row goes at once and stays away.
         JobStatsByJobIdNotifier& stats = _t->stats;
         stats.addActiveJobId(601);
         auto update = stats.fetchJobStatusById(601);
+        auto skipped = stats.fetchJobStatusById(601);   // one request per job at a time
         auto removal = stats.removeFetchJobStatusById(601);
         QList<int> sizes;
         connect(&stats, &StateHolderBase::changed, this, [&] { sizes.append(int(stats.value().size())); });
         await(std::move(update));
+        await(std::move(skipped));
         await(std::move(removal));
-        QCOMPARE(sizes, (QList<int>{0, 1, 0}));
+        QVERIFY(stats.value().isEmpty());
+        QVERIFY(sizes.isEmpty());
     }
 
-    void failedStatisticsKeepTheErrorCount()
+    void failedStatisticsKeepTheLastGoodFigures()
     {
         FakeRcServer fake;
         selectFake(fake);
@@ -416,20 +503,157 @@ private Q_SLOTS:
         QCOMPARE(info->transfers, 1);
         QCOMPARE(info->totalTransfers, 2);
         QCOMPARE(info->errors, 3);
+        const JobStatsItemJobId good = stats.value().first();
 
-        // A failed request still replaces the row, with nothing known; the error count stays.
+        // A failed request (the last before the end, say) must not turn a job that moved data into one
+        // of 0 bytes: the row and the entry keep what was last known.
         fake.setReply(QStringLiteral("core/stats"), {500, "{}"});
         resetLogs();
-        await(stats.fetchJobStatusById(id));
-        QCOMPARE(stats.value().size(), 1);
-        QCOMPARE(stats.value()[0].stats(), StatsItem());
-        QCOMPARE(info->transferTime, 0.0);
-        QCOMPARE(info->totalBytes, 0);
-        QCOMPARE(info->transfers, 0);
-        QCOMPARE(info->totalTransfers, 0);
+        await(stats.fetchFinalJobStatusById(id));
+        QCOMPARE(stats.value(), QList<JobStatsItemJobId>{good});
+        QCOMPARE(info->transferTime, 1.5);
+        QCOMPARE(info->totalBytes, 10);
+        QCOMPARE(info->transfers, 1);
+        QCOMPARE(info->totalTransfers, 2);
         QCOMPARE(info->errors, 3);
         QCOMPARE(errorLines(), QStringList{QStringLiteral("Failed to fetch stats. Status Code: 500")});
         QVERIFY(debugLines().last().startsWith(QStringLiteral("Error fetching job status for job 701: ")));
+    }
+
+    void failedJobShowsAsFailed()
+    {
+        // A purge of a folder that is not there: rclone accepts it and the job then fails, without any
+        // transfer. The starter hears of the failure, the log says so, and the Completed list has it.
+        const QString missing = QStringLiteral("no-such-folder-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const int id = startJob(_rclone, QStringLiteral("operations/purge"),
+                                {{QStringLiteral("fs"), _rclone.dataDir()}, {QStringLiteral("remote"), missing}});
+        QVERIFY(id > 0);
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("gone")}, QStringLiteral("local"), JobGroupType::delete_,
+                                         QStringLiteral("local"), finishing(recordInto(finished, id))));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 10000);
+        QCOMPARE(finished.end.state, JobEnd::State::failed);
+        QVERIFY2(finished.end.error.contains(QStringLiteral("not found")), qPrintable(finished.end.error));
+        QCOMPARE(finished.info->errors, 1);
+        const JobStateLogItem line = stateLog().first();
+        QCOMPARE(line.eventType, QStringLiteral("ERROR"));
+        QCOMPARE(line.jobType, QStringLiteral("Delete"));
+        QCOMPARE(line.operationStatus, OperationStatus::failed);
+        QCOMPARE(line.details, finished.end.error);
+        QTRY_VERIFY(entryOf(_t->transferred, id));
+        QCOMPARE(entryOf(_t->transferred, id)->jobGroupInfo, finished.info);
+        QTRY_COMPARE(_t->jobs.value(), QStringList{QStringLiteral("gone")});
+    }
+
+    void killedRcloneEndsItsJobsSoon()
+    {
+        RcloneFixture slow;
+        Finished finished;
+        const int id = trackSlowCopy(slow, QStringLiteral("k"), finished);
+        QVERIFY(id >= 0);
+
+        // The loop must keep turning while the requests fail: note the longest gap between two ticks.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start(10);
+        QElapsedTimer sinceKill;
+        slow.kill();
+        sinceKill.start();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.calls == 1, 5000);
+        QVERIFY2(sinceKill.elapsed() < 5000, qPrintable(QString::number(sinceKill.elapsed())));
+        QCOMPARE(finished.end.state, JobEnd::State::unknown);
+        // No longer a running job for the quit to ask about.
+        QTRY_VERIFY(!_t->stats.hasRunningJobs());
+        QVERIFY(_t->jobs.trackedJobIds().isEmpty());
+        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QTRY_VERIFY(entryOf(_t->transferred, id) && entryOf(_t->transferred, id)->jobGroupInfo == finished.info);
+    }
+
+    void restartedRcloneReusingIdsCallsNoOldCallback()
+    {
+        RcloneFixture slow;
+        Finished first;
+        const int old = trackSlowCopy(slow, QStringLiteral("old"), first);
+        QVERIFY(old >= 0);
+        const JobGroupInfoPtr oldInfo = JobGroupRegistry::instance().getJobGroupInfo(API::jobGroup(old));
+
+        // rclone restarts on the same address (as the program's own restart does, which selects the
+        // connection again) and numbers its jobs from 1 again.
+        // Other calls to the new instance (its readiness checks, our polls) may take ids too and pass the
+        // old one under load: then it is restarted again.
+        int reused = -1;
+        for (int attempt = 0; attempt < 5 && reused != old; ++attempt) {
+            QVERIFY(slow.restartOnSamePort({QStringLiteral("--bwlimit=10K")}));
+            connectApiTo(slow);
+            reused = -1;
+            for (int i = 0; i < old && reused < old; ++i)
+                reused = startMkdir(slow, QStringLiteral("again%1_%2").arg(attempt).arg(i));
+        }
+        QCOMPARE(reused, old);
+        Finished second;
+        await(_t->jobs.addJobStatusFetch(reused, {QStringLiteral("new")}, {}, JobGroupType::newFolder, {},
+                                         finishing(recordInto(second, reused))));
+        // The old job ends there and then, outcome unknown, with its own entry.
+        QCOMPARE(first.calls, 1);
+        QCOMPARE(first.end.state, JobEnd::State::unknown);
+        QCOMPARE(first.info, oldInfo);
+
+        QTRY_COMPARE_WITH_TIMEOUT(second.calls, 1, 10000);
+        QCOMPARE(second.end.state, JobEnd::State::success);
+        QVERIFY(second.info != oldInfo);
+        QTRY_VERIFY(_t->jobs.value().contains(QStringLiteral("new")));
+        QCOMPARE(first.calls, 1);
+        QVERIFY(oldInfo->errors >= 1);
+    }
+
+    // Status requests that never come back fill what may be out at once; once another connection is
+    // selected, its jobs are polled all the same.
+    void hangingAddressDoesNotHoldUpTheNextOne()
+    {
+        FakeRcServer fake;
+        fake.setReply(QStringLiteral("job/status"), {200, "{}", true});
+        selectFake(fake);
+        for (int i = 0; i < JobStatusNotifier::kMaxStatusRequests; ++i)
+            await(_t->jobs.addJobStatusFetch(900 + i, {}, {}, JobGroupType::copy, {}));
+        // All of them went out at once; the HTTP client sends a few at a time to one address.
+        QTRY_VERIFY(!fake.requestsTo(QStringLiteral("job/status")).isEmpty());
+
+        connectApiTo(_rclone);
+        const int id = startMkdir(_rclone, QStringLiteral("after-hang"));
+        QVERIFY(id >= 0);
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("after-hang")}, {}, JobGroupType::copy, {},
+                                         finishing(recordInto(finished, id))));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 5000);
+        QCOMPARE(finished.end.state, JobEnd::State::success);
+    }
+
+    void otherConnectionEndsTheJobsAtOnce()
+    {
+        RcloneFixture slow;
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=10K")}));
+        connectApiTo(slow);
+        const QString src = slow.dataDir() + QStringLiteral("/src");
+        writeFile(src + QStringLiteral("/big.bin"), 8'500'000);
+        const int id = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
+        QVERIFY(id >= 0);
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("x")}, QStringLiteral("local"), JobGroupType::copy,
+                                         QStringLiteral("local"), finishing(recordInto(finished, id))));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(_t->stats, id), 5000);
+
+        connectApiTo(_rclone);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 1000);
+        QCOMPARE(finished.end.state, JobEnd::State::unknown);
+        QTRY_VERIFY(!_t->stats.hasRunningJobs());
+        QVERIFY(_t->jobs.trackedJobIds().isEmpty());
+        // rclone still runs it; the program just can no longer follow it.
+        QVERIFY(rcloneSaysRunning(slow, id));
     }
 };
 

@@ -247,8 +247,9 @@ private Q_SLOTS:
         ModalDialog* d = DraggableDialog::show(window.get(), body, 800, 610);
         auto* drag = d->findChild<DraggableDialog*>();
         QVERIFY(drag);
-        QCOMPARE(drag->offset(), QPoint(170, -15));
-        QCOMPARE(body->pos(), QPoint(170, -15));
+        // Centred by the allowances it would start 15 px above the window: its title stays inside.
+        QCOMPARE(drag->offset(), QPoint(170, 0));
+        QCOMPARE(body->pos(), QPoint(170, 0));
         saveScreenshot(window.get(), QStringLiteral("draggable-dialog-start"));
 
         // A drag on the title (not a control) moves it; the window resizing later keeps the place.
@@ -259,12 +260,12 @@ private Q_SLOTS:
         QTest::mouseMove(title, title->mapFromGlobal(grab + QPoint(40, 30)));
         QTest::mouseMove(title, title->mapFromGlobal(grab + QPoint(-60, 80)));
         QTest::mouseRelease(title, Qt::LeftButton, {}, title->mapFromGlobal(grab + QPoint(-60, 80)));
-        QCOMPARE(drag->offset(), QPoint(110, 65));
-        QCOMPARE(body->pos(), QPoint(110, 65));
+        QCOMPARE(drag->offset(), QPoint(110, 80));
+        QCOMPARE(body->pos(), QPoint(110, 80));
         saveScreenshot(window.get(), QStringLiteral("draggable-dialog-moved"));
         window->resize(1000, 700);
         QTRY_COMPARE(drag->size(), QSize(1000, 700));
-        QCOMPARE(drag->offset(), QPoint(110, 65));
+        QCOMPARE(drag->offset(), QPoint(110, 80));
         QVERIFY(!d->isClosed());
 
         // A click beside the dialog closes it; one on the dialog does not.

@@ -11,6 +11,7 @@
 #include "controller/rclone_manager.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "util/settings_store.h"
 #include "view/components/progress_circle.h"
 #include "view/connection/connection_card.h"
@@ -18,10 +19,13 @@
 #include "view/connection/new_connection_dialog.h"
 #include "view/main_page/main_page.h"
 #include "view/main_page/main_status_bar.h"
+#include "view/theme_notifier.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -137,6 +141,37 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
+    void labelsTakeTheLanguagesColon_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("colon");
+        QTest::newRow("de") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral(": ");
+        QTest::newRow("fr") << QLocale(QLocale::French, QLocale::France) << QStringLiteral("\u00a0: ");
+        QTest::newRow("ja") << QLocale(QLocale::Japanese, QLocale::Japan) << QStringLiteral("\uff1a");
+        QTest::newRow("zh") << QLocale(QLocale::Chinese, QLocale::China) << QStringLiteral("\uff1a");
+        QTest::newRow("zh_TW") << QLocale(QLocale::Chinese, QLocale::Taiwan) << QStringLiteral("\uff1a");
+    }
+    // "Connected to: …" and "Address: …" put the language's own colon between label and value.
+    void labelsTakeTheLanguagesColon()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, colon);
+        QVERIFY(LocaleNotifier::instance().setLocale(locale));
+        // The interface font, as the root window sets it, so the picture shows what a user sees.
+        const QFont font = QApplication::font();
+        QApplication::setFont(currentTheme().font(currentTheme().textTheme.bodyMedium));
+        const auto english = qScopeGuard([font] {
+            LocaleNotifier::instance().setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+            QApplication::setFont(font);
+        });
+        openManager();
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(header(), l.connectedTo() + colon + controller().selectedConnection()->displayName);
+        QVERIFY2(shownTexts(embeddedCard()).contains(l.address() + colon + embedded.address()),
+                 qPrintable(shownTexts(embeddedCard()).join(u'|')));
+        saveScreenshot(window, QStringLiteral("connection-manager-%1").arg(QLatin1String(QTest::currentDataTag())));
+    }
+
     void cleanupTestCase()
     {
         await(EmbeddedRcloneManager::instance().kill());

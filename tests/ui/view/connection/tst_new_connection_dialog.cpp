@@ -9,6 +9,7 @@
 #include "controller/connection_controller.h"
 #include "controller/provider/job_state_log.h"
 #include "l10n/app_localizations.h"
+#include "util/data_protection.h"
 #include "util/settings_store.h"
 #include "view/connection/new_connection_dialog.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 using namespace vantyx::test;
 using namespace dialog_driver;
@@ -230,6 +232,39 @@ private Q_SLOTS:
         QCOMPARE(top(window), editor.data());
         expectSaveError(message);
         QVERIFY(handedToSave.isEmpty());
+    }
+
+    // A password that cannot be protected: the editor says the connection was not saved and stays open
+    // with what was entered, so that nothing is silently lost at the next start.
+    void aPasswordThatCannotBeProtectedKeepsTheEditorOpen()
+    {
+        QTemporaryDir dir;
+        const QString brokenKey = dir.filePath(QStringLiteral("broken.key"));
+        QFile key(brokenKey);
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("bad");
+        key.close();
+        openEditor();
+        const QString name = QStringLiteral("Unprotected");
+        fillIn(name, rclone.address(), rclone.user(), rclone.password());
+        runTest();
+        QCOMPARE(top(window), editor.data());
+        DataProtection::setKeyPathForTesting(brokenKey);
+        expectSaveError(AppLocalizations::of().connectionNotSaved());
+        DataProtection::setKeyPathForTesting({});
+        QCOMPARE(handedToSave.size(), 1);
+        QCOMPARE(field("displayName")->text(), name);
+        QVERIFY(std::none_of(ConnectionController::instance().connections().begin(),
+                             ConnectionController::instance().connections().end(),
+                             [&](const ConnectionInfo& c) { return c.displayName == name; }));
+
+        // With the key usable again the same editor saves.
+        press(button("saveButton"));
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QTRY_VERIFY(!editor);
+        auto& controller = ConnectionController::instance();
+        await(controller.removeConnection(controller.connections().last()));
     }
 
     void plainHttpToAnotherMachineWarns()

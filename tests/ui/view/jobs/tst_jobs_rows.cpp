@@ -17,6 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QPainter>
 #include <QSet>
 
@@ -134,7 +135,7 @@ private Q_SLOTS:
             << qint64(1000) << qint64(4096) << 2048.0 << "24.4%" << 1000.0 / 4096 << "00:00:01" << "2.00 kB/s";
         QTest::newRow("hours are not wrapped")
             << qint64(0) << qint64(100LL * 3600 * 1048576) << 1048576.0 << "0.0%" << 0.0 << "100:00:00" << "1.00 MB/s";
-        QTest::newRow("more done than announced") << qint64(10) << qint64(5) << 5.0 << "200.0%" << 2.0 << "00:00:00"
+        QTest::newRow("more done than announced: the text stops at 100 like the bar") << qint64(10) << qint64(5) << 5.0 << "100.0%" << 2.0 << "00:00:00"
                                                   << "5.00 B/s";
         QTest::newRow("a crawl far below a byte a second")
             << qint64(0) << qint64(1LL << 40) << 1e-300 << "0.0%" << 0.0 << "277777777777:46:40" << "0.00 B/s";
@@ -294,16 +295,7 @@ private Q_SLOTS:
             {10, {done(QStringLiteral("d"), 0, QString(), false)}, r.info(10), false},
             {11, {done(QStringLiteral("e"), 1, QString(), false)}, nullptr, false},
         };
-        auto errorsOf = [&list](qint64 jobId) {
-            for (const TransferredJob& job : list) {
-                if (job.jobId == jobId)
-                    return int(std::count_if(job.items.begin(), job.items.end(), [](const TransferredItem& i) {
-                        return !i.error.value_or(QString()).isEmpty();
-                    }));
-            }
-            return 0;
-        };
-        const QList<TransferredJobContent> rows = completedRows(list, r.registry, errorsOf);
+        const QList<TransferredJobContent> rows = completedRows(list, r.registry);
         QStringList status;
         QStringList files;
         QStringList sizes;
@@ -406,11 +398,12 @@ private Q_SLOTS:
         JobStateLogModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QItemSelectionModel selection(&model);
-        const QList<JobStateLogItem> log{
-            logLine(3, QStringLiteral("Mount"), OperationStatus::exception, QStringLiteral("connection refused")),
-            logLine(2, QStringLiteral("Copy"), OperationStatus::failed, QStringLiteral("Status Code: 500")),
-            logLine(1, QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("{\"jobid\":5}")),
-        };
+        const JobStateLog log =
+            JobStateLog()
+                .withLine(logLine(1, QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("{\"jobid\":5}")))
+                .withLine(logLine(2, QStringLiteral("Copy"), OperationStatus::failed, QStringLiteral("Status Code: 500")))
+                .withLine(logLine(3, QStringLiteral("Mount"), OperationStatus::exception,
+                                  QStringLiteral("connection refused")));
         model.setRows(log);
         QCOMPARE(model.sortOrder(), Qt::DescendingOrder);
         QCOMPARE(column(model, JobStateLogModel::time),
@@ -432,12 +425,39 @@ private Q_SLOTS:
         QCOMPARE(column(model, JobStateLogModel::details),
                  (QStringList{"{\"jobid\":5}", "Status Code: 500", "connection refused"}));
         QVERIFY(selection.isRowSelected(2));
-        // New lines arrive in the chosen order.
-        QList<JobStateLogItem> longer = log;
-        longer.prepend(logLine(4, QStringLiteral("Delete"), OperationStatus::success, QStringLiteral("{}")));
+        // New lines arrive in the chosen order, as inserted rows: the selection stays with its line.
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        const JobStateLog longer =
+            log.withLine(logLine(4, QStringLiteral("Delete"), OperationStatus::success, QStringLiteral("{}")));
         model.setRows(longer);
         QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Copy", "Copy", "Mount", "Delete"}));
         QVERIFY(selection.isRowSelected(2));
+        // A clock set back: the line still goes to its place by time, and ties keep the written order.
+        model.setRows(longer.withLine(logLine(2, QStringLiteral("Rename"), OperationStatus::success, QStringLiteral("{}"))));
+        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Copy", "Copy", "Rename", "Mount", "Delete"}));
+        model.sort(JobStateLogModel::time, Qt::DescendingOrder);
+        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Delete", "Mount", "Rename", "Copy", "Copy"}));
+        QVERIFY(selection.isRowSelected(1));
+        // Lines that the table takes in together, one of them behind the clock: each goes to its place.
+        auto line = [](int second, const char* jobType) {
+            return logLine(second, QString::fromLatin1(jobType), OperationStatus::success, QStringLiteral("{}"));
+        };
+        model.setRows(model.log().withLine(line(6, "Sync")).withLine(line(7, "Copy")).withLine(line(5, "Move")));
+        QCOMPARE(column(model, JobStateLogModel::jobType),
+                 (QStringList{"Copy", "Sync", "Move", "Delete", "Mount", "Rename", "Copy", "Copy"}));
+        QVERIFY(selection.isRowSelected(4));
+        model.sort(JobStateLogModel::time, Qt::AscendingOrder);
+        model.setRows(model.log().withLine(line(8, "Purge")).withLine(line(9, "Mkdir")));
+        QCOMPARE(column(model, JobStateLogModel::jobType),
+                 (QStringList{"Copy", "Copy", "Rename", "Mount", "Delete", "Move", "Sync", "Copy", "Purge", "Mkdir"}));
+        QVERIFY(selection.isRowSelected(3));
+        model.sort(JobStateLogModel::time, Qt::DescendingOrder);
+        QCOMPARE(resets.count(), 0);
+        // A cleared log starts again.
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 0);
+        model.setRows(JobStateLog().withLine(logLine(5, QStringLiteral("Sync"), OperationStatus::success, QStringLiteral("{}"))));
+        QCOMPARE(column(model, JobStateLogModel::jobType), QStringList{"Sync"});
     }
 
     void rowShades()

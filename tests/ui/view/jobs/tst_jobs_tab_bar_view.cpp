@@ -241,12 +241,16 @@ private Q_SLOTS:
         QCOMPARE(area.bar->selectedIndex(), 0);
         QCOMPARE(area.bar->currentPage(), area.bar->tabContents().at(0));
         QVERIFY(!area.bar->clearLogsButton()->isVisible());
-        QVERIFY(!area.bar->visiblePages().contains(area.bar->tabContents().at(2)));
+        // The Log page goes with its tab and is made again, showing the log, when the tab comes back.
+        QCOMPARE(area.bar->tabContents().size(), 2);
+        addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("{}"));
 
         SettingsController::instance().updateShowJobStateLog(true);
         QCOMPARE(area.bar->tabItems().size(), 3);
         area.clickTab(2);
         QCOMPARE(area.bar->currentPage(), area.bar->tabContents().at(2));
+        QVERIFY(area.view(2)->isShowingTable());
+        QCOMPARE(area.model(2)->rowCount(), 1);
     }
 
     void followsTheLanguage()
@@ -443,7 +447,7 @@ private Q_SLOTS:
         // A new line goes on top.
         addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Delete"), OperationStatus::failed,
                        QStringLiteral("Status Code: 500"));
-        QCOMPARE(log->rowCount(), 2);
+        QTRY_COMPARE(log->rowCount(), 2);
         QCOMPARE(log->index(0, JobStateLogModel::message).data().toString(), QStringLiteral("Delete request failed."));
         QCOMPARE(log->index(1, JobStateLogModel::jobType).data().toString(), QStringLiteral("Copy"));
         QVERIFY(log->index(0, JobStateLogModel::time).data().toString() >=
@@ -461,6 +465,14 @@ private Q_SLOTS:
                           QPoint(header->sectionViewportPosition(JobStateLogModel::time) + 5, header->height() / 2));
         QCOMPARE(log->index(0, JobStateLogModel::jobType).data().toString(), QStringLiteral("Delete"));
         saveScreenshot(area.window.get(), QStringLiteral("jobs_log_light"));
+
+        // A flood of lines comes in whole, newest on top; clearing meanwhile empties the table at once.
+        for (int i = 0; i < 300; ++i)
+            addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Copy"), OperationStatus::success, QString::number(i));
+        QTRY_COMPARE(log->rowCount(), 302);
+        QCOMPARE(log->index(0, JobStateLogModel::details).data().toString(), QStringLiteral("299"));
+        QCOMPARE(log->index(299, JobStateLogModel::details).data().toString(), QStringLiteral("0"));
+        addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("300"));
 
         QTest::mouseClick(area.bar->clearLogsButton(), Qt::LeftButton);
         QVERIFY(jobStateLogProvider().value().isEmpty());

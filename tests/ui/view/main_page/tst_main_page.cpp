@@ -4,10 +4,14 @@
 #include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "test_env.h"
 #include "ui_test_env.h"
 
+#include "controller/api.h"
 #include "controller/connection_controller.h"
+#include "controller/connection_health.h"
 #include "controller/fetch_remote_list.h"
+#include "controller/rclone_manager.h"
 #include "controller/mount_controller.h"
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
@@ -22,8 +26,13 @@
 #include "view/components/custom_filled_button.h"
 #include "view/components/log_screen.h"
 #include "view/components/plain_label.h"
+#include "view/explorer/explorer_panel_empty_view.h"
 #include "view/explorer/explorer_panel_key.h"
+#include "view/explorer/explorer_panel_empty_view.h"
 #include "view/explorer/explorer_panel_view.h"
+#include "view/explorer/explorer_tree_view.h"
+#include "view/explorer/explorer_view.h"
+#include "view/explorer/folder_tree_model.h"
 #include "view/jobs/jobs_tab_bar_view.h"
 #include "view/main_page/jobs_area_handle.h"
 #include "view/main_page/main_page.h"
@@ -31,10 +40,14 @@
 #include "view/main_page/main_title_bar.h"
 #include "view/main_page/title_bar_button.h"
 #include "view/main_page/window_edge_resizer.h"
+#include "view/remote/remote_manager_dialog.h"
+#include "view/remote/remote_panel.h"
 #include "view/vantyx.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -124,6 +137,15 @@ class TestMainPage : public QObject {
     }
 
     void selectFixture(const QString& name = QStringLiteral("fixture")) { selectForTest(connectionTo(_rclone, name)); }
+
+    // Opens the remote manager over the page, as its menu entry does; it reads the list again.
+    static RemoteManagerDialog* openRemoteManager(MainPage* page)
+    {
+        ModalDialog* dialog = RemoteManagerDialog::show(page);
+        return dialog ? dialog->panel()->findChild<RemoteManagerDialog*>() : nullptr;
+    }
+
+    static int cardCount(RemoteManagerDialog* manager) { return manager ? int(manager->cards().size()) : -1; }
 
 private Q_SLOTS:
     void initTestCase()
@@ -323,8 +345,14 @@ private Q_SLOTS:
         QCOMPARE(h.page->viewCount(), 2);
         QCOMPARE(SyncItemsInfo::instance().viewCount, 2);
         QCOMPARE(SettingsStore::instance().getInt(MainPage::kViewCountKey), std::optional<int>(stored));
-        QCOMPARE(h.page->pane(0)->jobTabRequests(), src.isEmpty() ? QStringList() : QStringList{src});
-        QCOMPARE(h.page->pane(1)->jobTabRequests(), QStringList{dst});
+        // Each pane shows the remote now, in a tab opened for it where it had none.
+        const auto shown = [&](int pane) {
+            ExplorerPanelView* p = h.page->pane(pane);
+            return p->tabs().isEmpty() ? QString() : p->tabs()[p->currentTabIndex()]->firstRoot().remoteName;
+        };
+        if (!src.isEmpty())
+            QTRY_COMPARE(shown(0), src);
+        QCOMPARE(shown(1), dst);
     }
 
     void connectionChangeResetsTheShownPanes()
@@ -334,13 +362,129 @@ private Q_SLOTS:
         Host h = makeHost(services());
         QTRY_COMPARE(h.page->viewCount(), 2);
         // The same selection again changes nothing.
+        QTRY_VERIFY(!h.page->pane(0)->tabs().isEmpty());
+        h.page->pane(0)->addTab(QStringLiteral("alias"));
+        h.page->pane(1)->addTab(QStringLiteral("mem"));
         selectFixture();
-        QCOMPARE(h.page->pane(0)->resetCount(), 0);
+        QCOMPARE(h.page->pane(0)->tabs().last()->tabLabel, QStringLiteral("alias"));
+        QCOMPARE(h.page->pane(1)->tabs().last()->tabLabel, QStringLiteral("mem"));
         selectFixture(QStringLiteral("another name"));
-        QCOMPARE(h.page->pane(0)->resetCount(), 1);
-        QCOMPARE(h.page->pane(1)->resetCount(), 1);
+        QVERIFY(h.page->pane(1)->tabs().isEmpty());
+        QTRY_COMPARE(h.page->pane(0)->tabs().size(), 1);
+        QVERIFY(h.page->pane(0)->tabs().first()->isLocal());
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("tabs_0")), QStringList());
         QCOMPARE(h.page->rememberedConnection()->displayName, QStringLiteral("another name"));
         QCOMPARE(h.page->statusBar()->statusLabel()->text().isEmpty(), false);
+    }
+
+    // The embedded rclone ends as a crash would end it: the window says so at the next request, keeps the
+    // remotes it knew, and one click starts rclone again.
+    void lostEmbeddedRcloneIsShownAndStartedAgain()
+    {
+        SettingsStore& store = SettingsStore::instance();
+        store.setString(QString::fromLatin1(SettingsKeys::rcloneGlobalFlags), QString());
+        EmbeddedRcloneManager& manager = EmbeddedRcloneManager::instance();
+        manager.setFirstPort(RcloneFixture::freePort());
+        EmbeddedRcloneManager::StartSettings settings;
+        settings.rclonePath = RcloneFixture::rcloneExecutable();
+        settings.configPath = _rclone.configPath();
+        QVERIFY(await(manager.start(settings)));
+        ConnectionInfo embedded = EmbeddedRcloneManager::internalConnectionFor(manager.port());
+        QVERIFY(await(API::getVersion(embedded)));
+        selectForTest(embedded);
+        // What start-up wires: a selection reads the remote list of the new connection.
+        ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList,
+                                                             [] { FetchRemoteList::instance().init(); });
+        const auto unwire = qScopeGuard([&] {
+            ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList, {});
+            await(manager.kill());
+            selectFixture();
+        });
+
+        MainPageServices s = MainPageServices::program();
+        s.startDelayedActions = [] {};
+        s.stopTrayListener = [] {};
+        s.showConnectionManager = [this](QWidget*) { ++_calls.managerOpened; };
+        Host h = makeHost(std::move(s));
+        QSignalSpy done(h.page, &MainPage::controllersInitialized);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toBool(), true);
+        MainStatusBar* bar = h.page->statusBar();
+        const QString connected = MainStatusBar::statusText(embedded);
+        QCOMPARE(bar->statusLabel()->text(), connected);
+        QVERIFY(!bar->offerButton()->isVisible());
+        RemoteManagerDialog* remotes = openRemoteManager(h.page);
+        QTRY_COMPARE(cardCount(remotes), 3);
+        QVERIFY(remotes->failureNotice()->isHidden());
+        DialogLayer::of(h.page)->dialogs().first()->close();
+
+        QProcess* rclone = manager.process();
+        QVERIFY(rclone);
+        rclone->kill();
+        QVERIFY(rclone->waitForFinished(10000));
+        // The next request is the remote manager's reading of the list.
+        remotes = openRemoteManager(h.page);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->statusLabel()->text(),
+                                  QStringLiteral("Not connected to rclone (%1)").arg(embedded.remoteAddress), 5000);
+        QVERIFY(bar->offerButton()->isVisible());
+        QCOMPARE(bar->offerButton()->text(), QStringLiteral("Start rclone again"));
+        QTRY_VERIFY(remotes->failureNotice()->isVisible());
+        QCOMPARE(remotes->failureNotice()->text(),
+                 QStringLiteral("The remote list could not be read from rclone. The remotes shown are the ones last known."));
+        QCOMPARE(cardCount(remotes), 3);
+        // The explorer's remote cards tell the same.
+        QVERIFY(h.page->pane(1));
+        ExplorerPanelEmptyView* empty = h.page->pane(1)->emptyView();
+        QVERIFY(empty);
+        QTRY_VERIFY(empty->failureNotice());
+        QCOMPARE(empty->cards().size(), 3);
+        QVERIFY(!empty->addYourStorage());
+        saveScreenshot(h.window.get(), QStringLiteral("main-page-embedded-rclone-lost"));
+        DialogLayer::of(h.page)->dialogs().first()->close();
+        QTRY_VERIFY(dialogsOf(h.page).isEmpty());
+        saveScreenshot(h.window.get(), QStringLiteral("main-page-embedded-rclone-lost-panes"));
+
+        QSignalSpy restarted(bar, &MainStatusBar::restartFinished);
+        QTest::mouseClick(bar->offerButton(), Qt::LeftButton);
+        QVERIFY(restarted.wait(30000));
+        QCOMPARE(restarted.first().first().toBool(), true);
+        QVERIFY(bar->statusLabel()->text().startsWith(QStringLiteral("Connected to rclone v")));
+        QVERIFY(!bar->offerButton()->isVisible());
+        QTRY_VERIFY(!FetchRemoteList::instance().listFailed());
+        QCOMPARE(FetchRemoteList::instance().remoteItems().size(), 3);
+        remotes = openRemoteManager(h.page);
+        QTRY_COMPARE(cardCount(remotes), 3);
+        QVERIFY(remotes->failureNotice()->isHidden());
+        QTRY_VERIFY(!empty->failureNotice());
+        QCOMPARE(_calls.managerOpened, 0);
+    }
+
+    void lostExternalConnectionOffersTheConnectionManager()
+    {
+        RcloneFixture external;
+        QVERIFY(startOwnRclone(external));
+        selectForTest(connectionTo(external, QStringLiteral("external")));
+        Host h = makeHost(services());
+        QSignalSpy done(h.page, &MainPage::controllersInitialized);
+        QVERIFY(done.wait(15000));
+        MainStatusBar* bar = h.page->statusBar();
+        QVERIFY(bar->statusLabel()->text().startsWith(QStringLiteral("Connected to rclone v")));
+
+        external.stop();
+        openRemoteManager(h.page);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->statusLabel()->text(),
+                                  QStringLiteral("Not connected to rclone (%1)").arg(external.address()), 5000);
+        QVERIFY(bar->offerButton()->isVisible());
+        QCOMPARE(bar->offerButton()->text(), QStringLiteral("Connection Manager"));
+        DialogLayer::of(h.page)->dialogs().first()->close();
+        QTRY_VERIFY(dialogsOf(h.page).isEmpty());
+        QTest::mouseClick(bar->offerButton(), Qt::LeftButton);
+        QCOMPARE(_calls.managerOpened, 1);
+        // Once a request is answered again, the line says so.
+        QVERIFY(external.restartOnSamePort());
+        await(FetchRemoteList::instance().fetchAllRemoteDetails());
+        QTRY_VERIFY(bar->statusLabel()->text().startsWith(QStringLiteral("Connected to rclone v")));
+        QVERIFY(!bar->offerButton()->isVisible());
     }
 
     void jobsAreaDragRule_data()
@@ -477,8 +621,13 @@ private Q_SLOTS:
         plain->show();
         plain->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), plain);
+        // A request no pane under the pointer takes is swept away again, so watch it being raised.
+        bool raised = false;
+        QMetaObject::Connection watch = connect(&copyCutPasteStateProvider(), &StateHolderBase::changed, this,
+                                                [&raised] { raised |= copyCutPasteStateProvider().value().isCopyPressed; });
         QTest::keyClick(h.window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
-        QVERIFY(copyCutPasteStateProvider().value().isCopyPressed);
+        disconnect(watch);
+        QVERIFY(raised);
     }
 
     void ctrlWClosesTheWindowCmdWDoesNot()
@@ -640,14 +789,20 @@ private Q_SLOTS:
     void screenshotsOfTheFullPage_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("light") << int(ThemeMode::light);
-        QTest::newRow("dark") << int(ThemeMode::dark);
+        QTest::addColumn<int>("panes");
+        for (int panes : {1, 2, 3}) {
+            QTest::addRow("light, %d panes", panes) << int(ThemeMode::light) << panes;
+            QTest::addRow("dark, %d panes", panes) << int(ThemeMode::dark) << panes;
+        }
     }
 
     void screenshotsOfTheFullPage()
     {
         QFETCH(int, mode);
+        QFETCH(int, panes);
         selectFixture();
+        SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
+        SettingsStore::instance().setStringList(QStringLiteral("tabs_1"), {QStringLiteral("alias/alias/")});
         SettingsController::instance().updateThemeMode(ThemeMode(mode));
         auto root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
         root->setWindowFlag(Qt::FramelessWindowHint);
@@ -658,12 +813,25 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
         QSignalSpy done(page, &MainPage::controllersInitialized);
         QVERIFY(done.wait(15000));
-        QTRY_COMPARE(page->viewCount(), 2);
+        QTRY_COMPARE(page->viewCount(), panes);
+        // Pane 0 browses the local disk; pane 1 has its stored remote tab; pane 2 offers the remotes.
+        QTRY_VERIFY(!page->pane(0)->tabs().isEmpty());
+        ExplorerTreeView* tree = page->pane(0)->tabs().first()->view()->treeView();
+        QTRY_VERIFY(tree->nodeOf(QStringLiteral("/"), QStringLiteral("tmp")).has_value());
+        if (panes > 1) {
+            QCOMPARE(page->pane(1)->tabs().size(), 1);
+            ExplorerTreeView* remote = page->pane(1)->tabs().first()->view()->treeView();
+            QTRY_VERIFY(remote->model()->hasEntry(remote->rootFolders().first()));
+        }
+        if (panes > 2)
+            QTRY_VERIFY(!page->pane(2)->emptyView()->cards().isEmpty());
         QCOMPARE(Global::brightness, mode == int(ThemeMode::dark) ? Global::Brightness::dark : Global::Brightness::light);
         const QColor surface = mode == int(ThemeMode::dark) ? QColor::fromRgba(0xFF1E1E1E) : QColor::fromRgba(0xFFECECEC);
         QCOMPARE(page->palette().color(QPalette::Window), surface);
-        saveScreenshot(root.get(), mode == int(ThemeMode::dark) ? QStringLiteral("main-page-dark")
-                                                                : QStringLiteral("main-page-light"));
+        saveScreenshot(root.get(), QStringLiteral("main-page-%1-panes-%2")
+                                       .arg(panes)
+                                       .arg(mode == int(ThemeMode::dark) ? QStringLiteral("dark") : QStringLiteral("light")));
+        SettingsStore::instance().remove(QStringLiteral("tabs_1"));
         SettingsController::instance().updateThemeMode(ThemeMode::system);
     }
 };

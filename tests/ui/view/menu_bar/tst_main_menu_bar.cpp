@@ -8,6 +8,7 @@
 #include "view/about/vantyx_about_dialog.h"
 #include "view/components/custom_menu_item.h"
 #include "view/menu_bar/main_menu_bar.h"
+#include "view/mount_and_sync/job_manager.h"
 #include "view/remote/new_remote_dialog.h"
 
 #include <QLabel>
@@ -71,10 +72,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("disabled");
         QTest::newRow("home") << 0
-                              << QStringList{"newWindow", "newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "viewCount", "layout"}
-                              << QStringList{"jobManager"};
-        QTest::newRow("remote") << 1 << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar"}
-                                << QStringList{"jobManager"};
+                              << QStringList{"newWindow", "newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager", "viewCount", "layout"}
+                              << QStringList{};
+        QTest::newRow("remote") << 1 << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"}
+                                << QStringList{};
         QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"} << QStringList{};
         QTest::newRow("help") << 3 << QStringList{"checkForUpdates", "homepage", "feedback", "about"} << QStringList{};
     }
@@ -149,11 +150,13 @@ private Q_SLOTS:
         QVERIFY(!panelShownDuringCommand);
         QCOMPARE(bar->selectedTab(), -1);
 
-        // Disabled commands do nothing, not even close the panel.
+        // Job Manager opens the job manager.
         clickTab(1);
         QTest::mouseClick(bar->commandButton(QStringLiteral("jobManager")), Qt::LeftButton);
-        QVERIFY(bar->isOpenWhileUnpinned());
-        QVERIFY(window->findChildren<ModalDialog*>().isEmpty());
+        QVERIFY(!bar->isPanelShown());
+        QTRY_VERIFY(window->findChild<JobManager*>());
+        window->findChild<ModalDialog*>()->close();
+        QTRY_VERIFY(window->findChildren<ModalDialog*>().isEmpty());
 
         // New Remote opens the wizard in create mode, titled as the command.
         QTest::mouseClick(bar->commandButton(QStringLiteral("newRemoteMenuBar")), Qt::LeftButton);

@@ -1,4 +1,4 @@
-#include "../connection/dialog_driver.h"
+#include "dialog_driver.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -10,6 +10,7 @@
 #include "view/mount_and_sync/job_history_dlg.h"
 #include "view/mount_and_sync/job_history_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
@@ -94,6 +95,12 @@ class TestJobHistoryDlg : public QObject {
     {
         _dialog = JobHistoryDlg::show(_window.get(), _jobs, index);
         QVERIFY(_dialog);
+        // Every reload, selection and theme change from here on is checked against the model rules, in
+        // the history model and in the sorted view of it; the testers go with their models.
+        for (HistoryTabContent* t : dlg()->tabContents()) {
+            for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(t->model()), t->table()->model()})
+                new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, m);
+        }
         for (HistoryTabContent* t : dlg()->tabContents())
             QTRY_VERIFY(t->readCount() > 0);
     }

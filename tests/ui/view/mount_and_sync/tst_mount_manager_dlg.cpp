@@ -1,6 +1,6 @@
 // ctest-label: integration
-#include "../connection/dialog_driver.h"
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "fake_rc_connection.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(manager()->findChild<PlainLabel*>(QStringLiteral("currentMountsLabel"))->text(),
                  QStringLiteral("Current mounts"));
         QVERIFY(!manager()->findChild<ProgressCircle*>());
-        QVERIFY(!dialog->findChild<CustomFilledButton*>(QStringLiteral("newMountButton"))->isEnabled());
+        QVERIFY(dialog->findChild<CustomFilledButton*>(QStringLiteral("newMountButton"))->isEnabled());
         press(dialog->findChild<CustomFilledButton*>(QStringLiteral("closeButton")));
         QTRY_VERIFY(!dialog);
     }
@@ -188,6 +188,14 @@ private Q_SLOTS:
         const QString folderTarget = newMountPoint(QStringLiteral("folder"));
         mountWithApi(QStringLiteral("mem:bucket"), memTarget);
         mountWithApi(QStringLiteral("alias:"), folderTarget);
+        // Another rclone's mount point is a path on its machine: nothing to open here.
+        openManager();
+        QVERIFY(!row(folderTarget)->findChild<QPushButton*>(QStringLiteral("openButton")));
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        ConnectionInfo internal = connectionTo(rclone, QStringLiteral("Embedded Rclone"));
+        internal.isInternal = true;
+        selectForTest(internal);
         openManager();
         QCOMPARE(rowTexts().size(), 2);
         QCOMPARE(rowTexts(), rcloneMounts());

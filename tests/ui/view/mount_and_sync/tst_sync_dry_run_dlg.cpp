@@ -1,6 +1,6 @@
 // ctest-label: integration
-#include "../connection/dialog_driver.h"
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "fake_rc_server.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
@@ -8,6 +8,7 @@
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
+#include "work_folder.h"
 
 #include "controller/sync_job_store.h"
 #include "db/job.h"
@@ -48,19 +49,18 @@ class TestSyncDryRunDlg : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    QString _work;
+    WorkFolder _work;   // a fresh folder per test
     std::unique_ptr<QWidget> _window;
 
-    QString at(const QString& rel) const { return _work + QLatin1Char('/') + rel; }
 
     // The rows of a job from work/src to work/dst with extra destinations, as the editor builds them.
     SyncJobRows rows(const QList<ExtraDestination>& extra, bool bisync = false)
     {
         SyncJobSettings s = SyncJobStore::newJobSettings();
         s.sourceRemote = QStringLiteral("/");
-        s.sourcePath = at("src");
+        s.sourcePath = _work.at("src");
         s.targetRemote = QStringLiteral("/");
-        s.targetPath = at("dst");
+        s.targetPath = _work.at("dst");
         s.extraDestinations = extra;
         s.syncDirection = bisync ? SyncDirection::bidirectional : SyncDirection::oneWay;
         s.resync = bisync;   // a first bidirectional run, even dry, needs it
@@ -70,7 +70,7 @@ class TestSyncDryRunDlg : public QObject {
     ModalDialog* waitForDialogNamed(const QString& name)
     {
         ModalDialog* found = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 ModalDialog* d = top(_window.get());
                 if (d && d->findChild<QWidget*>(name))
@@ -78,7 +78,7 @@ class TestSyncDryRunDlg : public QObject {
                 return found != nullptr;
             },
             60000);
-        return found;
+        return shown ? found : nullptr;
     }
 
 private Q_SLOTS:
@@ -93,11 +93,10 @@ private Q_SLOTS:
 
     void init()
     {
-        static int n = 0;
-        _work = _rclone.dataDir() + QStringLiteral("/dry%1").arg(++n);
-        QVERIFY(writeTreeFile(at("src/a.txt"), "hello"));
-        QVERIFY(writeTreeFile(at("dst/stale.txt")));
-        QVERIFY(writeTreeFile(at("dst2/a.txt"), "hello"));
+        QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("dry")));
+        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
+        QVERIFY(writeTreeFile(_work.at("dst/stale.txt")));
+        QVERIFY(writeTreeFile(_work.at("dst2/a.txt"), "hello"));
         connectApiTo(_rclone);
         resetLogs();
         useTheme(Global::Brightness::light);
@@ -111,7 +110,7 @@ private Q_SLOTS:
 
     void dryRunShowsWhatWouldChange()
     {
-        const SyncJobRows r = rows({{QStringLiteral("/"), at("dst2"), std::nullopt}});
+        const SyncJobRows r = rows({{QStringLiteral("/"), _work.at("dst2"), std::nullopt}});
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
             co_await dryRunSync(_window.get(), r.main, r.children);
@@ -130,11 +129,11 @@ private Q_SLOTS:
         QCOMPARE(DialogLayer::of(_window.get())->dialogs().size(), 1);   // the progress dialog has gone
         const QStringList blocks = blockTexts(result);
         QCOMPARE(blocks.size(), 2);
-        QCOMPARE(blocks[0], QStringLiteral("On the '") + at("dst") +
+        QCOMPARE(blocks[0], QStringLiteral("On the '") + _work.at("dst") +
                                 QStringLiteral("|5 B will be transferred|1 files, 0 dirs will be deleted|"
                                                "1/1(100.0%) files will be transferred|Elapsed Time: ") +
                                 blocks[0].section(QStringLiteral("Elapsed Time: "), 1));
-        QVERIFY2(blocks[1].startsWith(QStringLiteral("On the '") + at("dst2") +
+        QVERIFY2(blocks[1].startsWith(QStringLiteral("On the '") + _work.at("dst2") +
                                       QStringLiteral("|0 B will be transferred|0 files, 0 dirs will be deleted|"
                                                      "0/0(0.0%) files will be transferred|Elapsed Time: 0.")),
                  qPrintable(blocks[1]));
@@ -160,8 +159,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!top(_window.get()));
 
         // Nothing changed on disk.
-        QCOMPARE(filesBelow(at("dst")), QStringList{"stale.txt"});
-        QCOMPARE(filesBelow(at("src")), QStringList{"a.txt"});
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"stale.txt"});
+        QCOMPARE(filesBelow(_work.at("src")), QStringList{"a.txt"});
     }
 
     void anErrorShowsThatDestinationsLog()
@@ -181,7 +180,7 @@ private Q_SLOTS:
         acknowledge(_window.get());
         QTest::qWait(200);
         QVERIFY(!top(_window.get()));   // no result dialog follows
-        QCOMPARE(filesBelow(at("dst")), QStringList{"stale.txt"});
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"stale.txt"});
     }
 
     void unreadableJobEndsWithItsError_data()

@@ -1,4 +1,4 @@
-#include "../connection/dialog_driver.h"
+#include "dialog_driver.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -17,9 +17,13 @@
 #include "view/mount_and_sync/number_setting_row.h"
 #include "view/mount_and_sync/sync_advanced_settings_page.h"
 #include "view/mount_and_sync/sync_job_dlg.h"
+#include "view/explorer/remote_folder_dialog.h"
+#include "view/components/plain_label.h"
+#include "view/mount_and_sync/sync_filter_settings_page.h"
 #include "view/mount_and_sync/sync_storage_page.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -292,6 +296,114 @@ private Q_SLOTS:
         QCOMPARE(rows.first().title.value(), std::optional(QStringLiteral("From the explorer")));
         QCOMPARE(rows.first().srcRemote.value(), std::optional(QStringLiteral("mem")));
         QCOMPARE(refreshed, 0);
+    }
+    // Locations that lie inside one another are refused before anything is stored or run.
+    void overlappingLocationsAreRefused_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("destination inside the source") << QStringLiteral("photos/backup");
+        QTest::newRow("the source itself") << QStringLiteral("photos");
+        QTest::newRow("the source's parent") << QString();
+    }
+    void overlappingLocationsAreRefused()
+    {
+        QFETCH(QString, destination);
+        SyncItemsInfo::instance().setSyncInfo(1, QStringLiteral("mem:"), destination);
+        open(SyncJobDlgType::add);
+        goToStep3();
+        click(editor()->finishButton());
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        QCOMPARE(titleOf(top(window.get())), AppLocalizations::of().error());
+        QCOMPARE(messageOf(top(window.get())),
+                 AppLocalizations::of().sourceAndDestinationOverlap(QStringLiteral("mem:/") + destination));
+        // The storage page is shown behind the message.
+        QCOMPARE(editor()->currentStep(), 1);
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_overlap"));
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        // Dry run is refused the same way: no dry run starts.
+        click(editor()->dryRunButton());
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        QCOMPARE(titleOf(top(window.get())), AppLocalizations::of().error());
+        acknowledge(window.get());
+        QVERIFY(storedJobs().isEmpty());
+    }
+
+    // The age and size fields take only what rclone 1.60 understands, and say so at the field.
+    void limitFieldsSayWhatRcloneRefuses()
+    {
+        open(SyncJobDlgType::add);
+        goToStep3();
+        SyncFilterSettingsPage* page = editor()->filterPage();
+        click(page->maxAgeSwitch());
+        typeInto(page->maxAgeField(), QStringLiteral("2y30d"));
+        QVERIFY(page->maxAgeError()->isVisible());
+        QCOMPARE(page->maxAgeError()->text(), AppLocalizations::of().invalidMaxAge());
+        click(page->maxSizeSwitch());
+        typeInto(page->maxSizeField(), QStringLiteral("100M"));
+        QVERIFY(page->maxSizeError()->isVisible());
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_limit_errors"));
+        click(editor()->finishButton());
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        QCOMPARE(titleOf(top(window.get())), AppLocalizations::of().error());
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(storedJobs().isEmpty());
+
+        typeInto(page->maxAgeField(), QStringLiteral("30d"));
+        typeInto(page->maxSizeField(), QStringLiteral("100"));
+        QVERIFY(!page->maxAgeError()->isVisible());
+        QVERIFY(!page->maxSizeError()->isVisible());
+        QSignalSpy saved(editor(), &SyncJobDlg::saved);
+        click(editor()->finishButton());
+        QVERIFY(saved.wait(10000));
+        const QJsonObject doc = documentOf(storedJobs().first());
+        QCOMPARE(doc.value(QStringLiteral("maxAge")).toString(), QStringLiteral("30d"));
+        QCOMPARE(doc.value(QStringLiteral("maxSize")).toString(), QStringLiteral("100"));
+    }
+
+    // Select opens the folder picker at the row's location; its choice replaces the row's.
+    void selectPicksAFolder()
+    {
+        open(SyncJobDlgType::add);
+        CustomIconTextButton* select = editor()->storagePage()->selectButtons().first();
+        QAbstractButton* shownButton = select->iconButton()->isVisible() ? static_cast<QAbstractButton*>(select->iconButton())
+                                                                         : static_cast<QAbstractButton*>(select->textButton());
+        press(shownButton);
+        ModalDialog* picker = nullptr;
+        QTRY_VERIFY((picker = top(window.get())) != dialog.data());
+        auto* folders = picker->findChild<RemoteFolderDialog*>();
+        QVERIFY(folders);
+        QCOMPARE(folders->currentRemote(), QStringLiteral("mem"));
+        FileItemExtras extras;
+        extras.remote = QStringLiteral("alias");
+        picker->close(QVariant::fromValue(FileItem(true, QString(), QString(), QStringLiteral("docs"),
+                                                   QStringLiteral("work/docs"), -1, extras)));
+        QTRY_COMPARE(editor()->settings().value().sourceRemote, QStringLiteral("alias"));
+        QCOMPARE(editor()->settings().value().sourcePath, QStringLiteral("/work/docs"));
+        QTRY_VERIFY(row("sourceRow"));
+        QCOMPARE(shown(row("sourceRow")), QStringLiteral("alias:/work/docs"));
+    }
+
+    // A job saved to resync says so on its first page: every run of it resyncs.
+    void aSavedResyncIsShown()
+    {
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.jobName = QStringLiteral("Mirror");
+        s.sourceRemote = QStringLiteral("mem");
+        s.sourcePath = QStringLiteral("/a");
+        s.targetRemote = QStringLiteral("mem");
+        s.targetPath = QStringLiteral("/b");
+        s.syncDirection = SyncDirection::bidirectional;
+        s.resync = true;
+        openAndLoad(await(Job::get(await(SyncJobStore::save(s)))), true);
+        PlainLabel* note = editor()->storagePage()->resyncNote();
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), AppLocalizations::of().resyncEveryRunNote());
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_resync_note"));
+        // On the radio button's own mark: the button is as wide as the page.
+        QTest::mouseClick(editor()->storagePage()->oneWayButton(), Qt::LeftButton, {}, QPoint(8, 8));
+        QTRY_VERIFY(!note->isVisible());
     }
 };
 

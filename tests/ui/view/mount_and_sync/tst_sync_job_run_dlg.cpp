@@ -1,11 +1,12 @@
 // ctest-label: integration
-#include "../connection/dialog_driver.h"
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
+#include "work_folder.h"
 
 #include "controller/sync_job_runner.h"
 #include "controller/sync_job_store.h"
@@ -24,10 +25,9 @@ class TestSyncJobRunDlg : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    QString _work;
+    WorkFolder _work;   // a fresh folder per test
     std::unique_ptr<QWidget> _window;
 
-    QString at(const QString& rel) const { return _work + QLatin1Char('/') + rel; }
 
     // A saved one-way job from work/src to work/dst with an extra destination work/dst2.
     std::pair<Job, QList<Job>> savedJobWithChild()
@@ -35,10 +35,10 @@ class TestSyncJobRunDlg : public QObject {
         SyncJobSettings s = SyncJobStore::newJobSettings();
         s.jobName = QStringLiteral("Nightly");
         s.sourceRemote = QStringLiteral("/");
-        s.sourcePath = at("src");
+        s.sourcePath = _work.at("src");
         s.targetRemote = QStringLiteral("/");
-        s.targetPath = at("dst");
-        s.extraDestinations = {{QStringLiteral("/"), at("dst2"), std::nullopt}};
+        s.targetPath = _work.at("dst");
+        s.extraDestinations = {{QStringLiteral("/"), _work.at("dst2"), std::nullopt}};
         const Job main = await(Job::get(await(SyncJobStore::save(s))));
         const QString ids = *main.anotherAddTargetList.value();
         const qint64 childId = ids.mid(1, ids.size() - 2).toLongLong();
@@ -57,9 +57,8 @@ private Q_SLOTS:
 
     void init()
     {
-        static int n = 0;
-        _work = _rclone.dataDir() + QStringLiteral("/runs%1").arg(++n);
-        QVERIFY(writeTreeFile(at("src/a.txt"), "hello"));
+        QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("runs")));
+        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
         connectApiTo(_rclone);
         resetLogs();
     }
@@ -85,8 +84,8 @@ private Q_SLOTS:
 
         // Each row is a run of its own with its own history row.
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 60000);
-        QCOMPARE(filesBelow(at("dst")), QStringList{"a.txt"});
-        QCOMPARE(filesBelow(at("dst2")), QStringList{"a.txt"});
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"a.txt"});
+        QCOMPARE(filesBelow(_work.at("dst2")), QStringList{"a.txt"});
         for (const Job& row : {main, children.first()}) {
             const QList<History> runs = await(History::getHistoryOfJob(*row.id.value()));
             QCOMPARE(runs.size(), 1);

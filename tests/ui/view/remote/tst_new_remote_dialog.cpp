@@ -1,6 +1,6 @@
 // ctest-label: integration
-#include "../connection/dialog_driver.h"
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "fake_rc_connection.h"
 #include "fake_rc_server.h"
 #include "log_test_util.h"
@@ -30,7 +30,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -369,13 +372,77 @@ private Q_SLOTS:
         QVERIFY(!programLogHas(secret));
         QVERIFY(!programLogHas(QStringLiteral("old.example.invalid"))); // the configuration read is not logged
 
-        // Choosing a back end, even the same one, starts it from its defaults.
-        openWizard(QStringLiteral("box-sftp"));
-        QTRY_VERIFY(tile(QStringLiteral("sftp")) && tile(QStringLiteral("sftp"))->radio()->isChecked());
-        choose(QStringLiteral("sftp"));
+    }
+
+    // An edit that changes only the host: a search keystroke and picking the back end again keep the
+    // remote's values, another back end is refused, and the stored password is what it was.
+    void editKeepsTheStoredSecrets()
+    {
+        const QString secret = QStringLiteral("ftp-S3cret");
+        QCOMPARE(rclone
+                     .call(QStringLiteral("config/create"),
+                           {{"name", "files-ftp"},
+                            {"type", "ftp"},
+                            {"parameters", QJsonObject{{"host", "old.example.invalid"}, {"user", "carol"},
+                                                       {"pass", secret}}},
+                            {"opt", QJsonObject{{"obscure", true}}}})
+                     .status,
+                 200);
+        const QString storedPass = configOf(QStringLiteral("files-ftp")).value("pass").toString();
+        QVERIFY(!storedPass.isEmpty() && storedPass != secret);
+        ProgramLog::instance().clear();
+        openWizard(QStringLiteral("files-ftp"));
+        QTRY_VERIFY(tile(QStringLiteral("ftp")) && tile(QStringLiteral("ftp"))->radio()->isChecked());
+
+        NewRemoteProviderPage* providers = wizard()->providerPage();
+        typeInto(providers->searchField(), QStringLiteral("f"));
+        QVERIFY(wizard()->state().hasProvider());
+        QVERIFY(tile(QStringLiteral("ftp"))->radio()->isChecked());
+        typeInto(providers->searchField(), QString());
+        choose(QStringLiteral("ftp"));
+        // Another back end would leave the ftp keys and password under the new type: refused.
+        NewRemoteProviderTile* alias = tile(QStringLiteral("alias"));
+        providers->list()->ensureWidgetVisible(alias);
+        QTest::mouseClick(alias, Qt::LeftButton, {}, QPoint(alias->width() / 2, alias->height() / 2));
+        QTRY_VERIFY(top() != dialog.data());
+        QCOMPARE(titleOf(top()), AppLocalizations::of().error());
+        QCOMPARE(messageOf(top()), AppLocalizations::of().cannotChangeRemoteType());
+        acknowledge(window);
+        QTRY_COMPARE(top(), dialog.data());
+        QVERIFY(!alias->radio()->isChecked());
+        QCOMPARE(wizard()->state().workingProvider().name, QStringLiteral("ftp"));
+
+        QTest::mouseClick(wizard()->stepTitle(2), Qt::LeftButton);
+        QCOMPARE(row(QStringLiteral("host"))->field()->text(), QStringLiteral("old.example.invalid"));
+        QCOMPARE(row(QStringLiteral("user"))->field()->text(), QStringLiteral("carol"));
+        QVERIFY(row(QStringLiteral("pass"))->field()->echoMode() == QLineEdit::Password);
+        typeInto(row(QStringLiteral("host"))->field(), QStringLiteral("new.example.invalid"));
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
         next();
-        QCOMPARE(row(QStringLiteral("host"))->field()->text(), QString());
-        QCOMPARE(row(QStringLiteral("user"))->field()->text(), QStringLiteral("root"));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 15000);
+        QCOMPARE(savedCalls, 1);
+        QVERIFY(programLogHas(QStringLiteral("updateRemote body = files-ftp [host]")));
+
+        // Read back as a person would, from the configuration file itself: show masks the password,
+        // dump gives the stored text, which rclone reveals as the password first set.
+        auto rcloneCommand = [this](const QStringList& args) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("RCLONE_CONFIG"), rclone.configPath());
+            p.setProcessEnvironment(env);
+            p.start(RcloneFixture::rcloneExecutable(), args);
+            p.waitForFinished(15000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString shown = rcloneCommand({QStringLiteral("config"), QStringLiteral("show"), QStringLiteral("files-ftp")});
+        QVERIFY2(shown.contains(QStringLiteral("host = new.example.invalid")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("user = carol")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("pass = *** ENCRYPTED ***")), qPrintable(shown));
+        const QJsonObject dumped = QJsonDocument::fromJson(
+            rcloneCommand({QStringLiteral("config"), QStringLiteral("dump")}).toUtf8()).object();
+        QCOMPARE(dumped.value("files-ftp").toObject().value("pass").toString(), storedPass);
+        QCOMPARE(rcloneCommand({QStringLiteral("reveal"), storedPass}).trimmed(), secret);
+        QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{"name", "files-ftp"}}).status, 200);
     }
 
     void cancelLeavesNothingBehind_data()
@@ -560,12 +627,16 @@ private Q_SLOTS:
     void closeControlEndsTheBrowserWait_data()
     {
         QTest::addColumn<bool>("keepOpen");
-        QTest::newRow("wizard stays open") << true;
-        QTest::newRow("wizard closed meanwhile") << false;
+        QTest::addColumn<bool>("internal");
+        QTest::newRow("wizard stays open") << true << true;
+        QTest::newRow("wizard closed meanwhile") << false << true;
+        // The authorisation server of another rclone is on its machine, not on this one's port.
+        QTest::newRow("another connection: no control") << true << false;
     }
     void closeControlEndsTheBrowserWait()
     {
         QFETCH(bool, keepOpen);
+        QFETCH(bool, internal);
         const AppLocalizations& l = AppLocalizations::of();
         auto fake = std::make_unique<FakeRcServer>();
         QVERIFY(fake->listen());
@@ -576,6 +647,11 @@ private Q_SLOTS:
         authServer.setDefaultReply({200, QByteArrayLiteral("ok")});
         API::setAuthWebServerPort(authServer.port());
         selectFakeServer(*fake);
+        if (internal) {
+            ConnectionInfo embedded = *ConnectionController::instance().selectedConnection();
+            embedded.isInternal = true;
+            selectForTest(embedded);
+        }
         openWizard();
         fillInAlias(QStringLiteral("mem:x"), QStringLiteral("pending"));
         next();
@@ -588,7 +664,16 @@ private Q_SLOTS:
         QTest::mouseClick(top(), Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(top()->findChild<NewRemoteLoadingOverlay*>());
         saveScreenshot(window, QStringLiteral("new-remote-saving"));
-
+        if (!internal) {
+            QVERIFY(!overlay->closeControl()->isVisible());
+            fake.reset();
+            QTRY_COMPARE(titleOf(top()), l.error());
+            QVERIFY(authServer.requests().isEmpty());
+            API::setAuthWebServerPort(53682);
+            reconnect();
+            return;
+        }
+        QVERIFY(overlay->closeControl()->isVisible());
         press(overlay->closeControl());
         QTRY_COMPARE(authServer.requests().size(), 1);
         QCOMPARE(authServer.requests().first().method, QByteArray("GET"));

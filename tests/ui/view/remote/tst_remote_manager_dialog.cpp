@@ -1,6 +1,6 @@
 // ctest-label: integration
-#include "../connection/dialog_driver.h"
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "fake_rc_connection.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
@@ -261,7 +261,9 @@ private Q_SLOTS:
         openManager();
         press(card(QStringLiteral("alias"))->findChild<QPushButton*>(QStringLiteral("openButton")));
         QTRY_VERIFY(!dialog);
-        QCOMPARE(panel->jobTabRequests(), QStringList{"alias"});
+        QVERIFY(!panel->tabs().isEmpty());
+        QCOMPARE(panel->tabs().last()->tabLabel, QStringLiteral("alias"));
+        QCOMPARE(panel->currentTabIndex(), int(panel->tabs().size()) - 1);
     }
 
     void readableInBothThemes()

@@ -257,11 +257,12 @@ private Q_SLOTS:
         auto* panel = new ExplorerPanelView(false, 1, explorerPanelKeys()[1], window.get());
         RemotePanel* card = showCard(QStringLiteral("alias"), QStringLiteral("alias"), true, 180, {}, 1);
         QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("openButton")), Qt::LeftButton);
-        QCOMPARE(panel->jobTabRequests(), QStringList{"alias"});
+        QCOMPARE(panel->tabs().size(), 1);
+        QCOMPARE(panel->tabs().first()->tabLabel, QStringLiteral("alias"));
 
         RemotePanel* other = showCard(QStringLiteral("mem"), QStringLiteral("memory"), true, 180, {}, 2);
         QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("openButton")), Qt::LeftButton);
-        QCOMPARE(panel->jobTabRequests(), QStringList{"alias"});
+        QCOMPARE(panel->tabs().size(), 1);
     }
 
     void readableInBothThemes()

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 // Answers pickers the way a person would, and notes how many were opened.
 class ScriptedPicker : public FilePicker {
@@ -248,11 +250,12 @@ private Q_SLOTS:
         QLineEdit* flags = dialog->categories()->embeddedRclone()->globalFlagsField();
         QTest::keyClicks(flags, QStringLiteral("--use-mmap"));
 
-        bool done = false;
-        bool ok = false;
-        [](bool& done, bool& ok) -> QCoro::Task<> {
-            ok = co_await confirmAndRestartRclone(nullptr);
-            done = true;
+        // Shared, not by reference: the coroutine may still be suspended when a failed check returns.
+        auto done = std::make_shared<bool>(false);
+        auto ok = std::make_shared<bool>(false);
+        [](std::shared_ptr<bool> done, std::shared_ptr<bool> ok) -> QCoro::Task<> {
+            *ok = co_await confirmAndRestartRclone(nullptr);
+            *done = true;
         }(done, ok);
         // Pressing restart stores the pending flags first.
         QCOMPARE(settings().value().rcloneGlobalFlags, QStringLiteral("--use-mmap"));
@@ -267,8 +270,8 @@ private Q_SLOTS:
         QTest::mouseClick(proceed, Qt::LeftButton);
         // Closing the settings dialog meanwhile does not lose the result alert.
         closeAll();
-        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
-        QVERIFY(ok);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 60000);
+        QVERIFY(*ok);
         QVERIFY(QFileInfo::exists(logs.path() + QStringLiteral("/rc-test.log")));
         ModalDialog* alert = DialogLayer::of(_window)->top();
         QVERIFY(alert);

@@ -63,10 +63,12 @@ private Q_SLOTS:
 
         trackJob();
         bool done = false;
-        auto quit = [&]() -> QCoro::Task<> {
+        // Named, so the captures outlive the coroutine's suspension.
+        auto quitting = [&]() -> QCoro::Task<> {
             co_await tray.processMainAppQuit();
             done = true;
-        }();
+        };
+        auto quit = quitting();
         QTRY_VERIFY(DialogLayer::of(&window)->top());
         // Declined with a click beside the question.
         QTest::mouseClick(DialogLayer::of(&window)->top(), Qt::LeftButton, {}, QPoint(3, 3));

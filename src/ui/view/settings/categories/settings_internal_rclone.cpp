@@ -109,8 +109,10 @@ void EmbeddedRclone::refresh()
     _logFile->setLabel(l10n.logFileName());
     _levelLabel->setText(l10n.embeddedRcloneLogLevel());
     _flagsLabel->setText(l10n.globalFlag());
-    _flagsInfo->setToolTip(l10n.globalFlagDescription() + QLatin1Char('\n') + l10n.example() + QStringLiteral(": ") +
-                           QStringLiteral("--no-check-certificate;--ftp-no-check-certificate;--s3-directory-markers"));
+    _flagsInfo->setToolTip(
+        l10n.globalFlagDescription() + QLatin1Char('\n') +
+        l10n.labelValue(l10n.example(),
+                        QStringLiteral("--no-check-certificate;--ftp-no-check-certificate;--s3-directory-markers")));
     _restart->setText(l10n.restartRclone());
 
     _stopWithApp->setChecked(s.killRcloneWithApp);

@@ -1,0 +1,385 @@
+// Two folders of 100,000 files each compared through the real rclone: rclone's time to list both sides
+// beside the comparator's whole run, the longest the interface thread was held during that run, and the
+// matching of one such level on its own. A tree of 100 folders of 1,000 files a side shows the cost per
+// level. The comparison dialog's own run (its rows model under a table view, figures and all) is timed
+// the same way, with the moment its first rows were shown.
+#include "bench_support.h"
+
+#include "compare/folder_comparator.h"
+#include "controller/connection_controller.h"
+#include "model/connection_info.h"
+#include "model/sync_items_info.h"
+#include "util/dprint.h"
+#include "view/compare/compare_row_model.h"
+#include "view/compare/sync_folder_compare_dlg_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+namespace {
+
+constexpr int kEntries = 100'000;
+constexpr int kTreeFolders = 100;
+constexpr int kTreeFiles = 1000;
+
+BenchRclone* rc = nullptr;
+
+QString fileName(int i) { return QStringLiteral("file_%1.txt").arg(i, 6, 10, QLatin1Char('0')); }
+QString folder(const QString& name) { return rc->dir.path() + QLatin1Char('/') + name; }
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    auto runner = [&]() -> QCoro::Task<> {
+        result.emplace(co_await std::move(task));
+        loop.quit();
+    };
+    auto t = runner();
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+QCoro::Task<bool> connect()
+{
+    ConnectionInfo::Fields f;
+    f.displayName = QStringLiteral("bench");
+    f.remoteAddress = rc->address;
+    f.userName = rc->user;
+    f.password = rc->password;
+    co_await ConnectionController::instance().selectConnection(ConnectionInfo(f));
+    co_return true;
+}
+
+// 95 % of the names on both sides, every tenth of those with another size on the right; the other 5 % of
+// each side on that side only.
+bool writePair(const QString& left, const QString& right, int count)
+{
+    const int shift = count / 20;
+    return BenchRclone::writeFiles(left, count, fileName)
+           && BenchRclone::writeFiles(right, count, [shift](int i) { return fileName(i + shift); },
+                                      [](int i) { return i % 10 == 0 ? 2 : 1; });
+}
+
+bool prepare()
+{
+    rc = new BenchRclone;
+    if (!writePair(folder(QStringLiteral("left")), folder(QStringLiteral("right")), kEntries))
+        return false;
+    for (int d = 0; d < kTreeFolders; ++d) {
+        const QString sub = QStringLiteral("/dir_%1").arg(d, 3, 10, QLatin1Char('0'));
+        if (!writePair(folder(QStringLiteral("treeL")) + sub, folder(QStringLiteral("treeR")) + sub, kTreeFiles))
+            return false;
+    }
+    return rc->start() && run(connect());
+}
+
+// Watches the interface thread with a 1-ms timer. Between two ticks the thread was kept from its
+// events: `longestGap` is the longest such wall-clock gap, `longestBusy` the most CPU time the thread
+// itself spent inside one gap. On a loaded machine a gap can be the scheduler's; the busy figure is
+// what the program held the thread for.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        _ticker.setTimerType(Qt::PreciseTimer);
+        _ticker.setInterval(1);
+        QObject::connect(&_ticker, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        _clock.start();
+        _lastWall = 0;
+        _lastCpu = threadCpu();
+        _ticker.start();
+    }
+    double seconds() const { return _clock.nsecsElapsed() / 1e9; }
+    double longestGapMs() const { return std::max<qint64>(0, _longestGap - 1'000'000) / 1e6; }
+    double longestBusyMs() const { return _longestBusy / 1e6; }
+
+private:
+    static qint64 threadCpu()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    void tick()
+    {
+        const qint64 wall = _clock.nsecsElapsed();
+        const qint64 cpu = threadCpu();
+        _longestGap = std::max(_longestGap, wall - _lastWall);
+        _longestBusy = std::max(_longestBusy, cpu - _lastCpu);
+        _lastWall = wall;
+        _lastCpu = cpu;
+    }
+    QTimer _ticker;
+    QElapsedTimer _clock;
+    qint64 _lastWall = 0;
+    qint64 _lastCpu = 0;
+    qint64 _longestGap = 0;
+    qint64 _longestBusy = 0;
+};
+
+struct Outcome {
+    qint64 rows = 0;
+    double seconds = 0;
+    double longestStallMs = 0;
+    double longestBusyMs = 0;
+};
+
+// Keeps every list, as the comparison dialog does.
+QCoro::Task<QList<QList<CompareItem>>> readAll(FolderComparator* comparator)
+{
+    QList<QList<CompareItem>> lists;
+    auto sequence = comparator->compareFolders(comparator->srcPath(), comparator->dstPath());
+    for (auto it = co_await sequence.begin(); it != sequence.end(); co_await ++it)
+        lists.append(*it);
+    co_return lists;
+}
+
+// One whole run over the local root, with a 1-ms timer noting the longest gap between its ticks: the
+// longest the interface thread was kept from its events.
+Outcome compareOnce(const QString& left, const QString& right)
+{
+    FolderComparator comparator(QStringLiteral("/"), left, QStringLiteral("/"), right);
+    StallMeter meter;
+    meter.start();
+    Outcome out;
+    const QList<QList<CompareItem>> lists = run(readAll(&comparator));
+    out.seconds = meter.seconds();
+    out.longestStallMs = meter.longestGapMs();
+    out.longestBusyMs = meter.longestBusyMs();
+    for (const QList<CompareItem>& list : lists)
+        out.rows += list.size();
+    return out;
+}
+
+double rcloneListsBoth()
+{
+    double left = 0;
+    double right = 0;
+    rc->list(QStringLiteral("/"), folder(QStringLiteral("left")).mid(1), &left);
+    rc->list(QStringLiteral("/"), folder(QStringLiteral("right")).mid(1), &right);
+    return left + right;
+}
+
+// rclone's time for every listing of the two trees: both roots and each of their folders.
+double rcloneListsBothTrees()
+{
+    double total = 0;
+    for (const char* side : {"treeL", "treeR"}) {
+        double t = 0;
+        rc->list(QStringLiteral("/"), folder(QLatin1String(side)).mid(1), &t);
+        total += t;
+        for (int d = 0; d < kTreeFolders; ++d) {
+            rc->list(QStringLiteral("/"),
+                     (folder(QLatin1String(side)) + QStringLiteral("/dir_%1").arg(d, 3, 10, QLatin1Char('0'))).mid(1), &t);
+            total += t;
+        }
+    }
+    return total;
+}
+
+struct DialogOutcome {
+    qint64 rows = 0;
+    double seconds = 0;
+    double firstRowsSeconds = -1;   // when the table first had rows to show
+    double longestStallMs = 0;
+    double longestBusyMs = 0;
+};
+
+// The comparison dialog's run: its state with the rows model under a shown table view.
+DialogOutcome dialogRunOnce(const QString& left, const QString& right)
+{
+    SyncItemsInfo info;
+    info.viewCount = 2;
+    info.panels[0] = {QStringLiteral("/"), left};
+    info.panels[1] = {QStringLiteral("/"), right};
+    SyncFolderCompareDlgState state;
+    state.initializeTabInfo(info, 0);
+    QTableView view;
+    view.setModel(state.rowModel());
+    view.resize(1240, 560);
+    view.show();
+    StallMeter meter;
+    DialogOutcome out;
+    QObject::connect(state.rowModel(), &QAbstractItemModel::rowsInserted, [&] {
+        if (out.firstRowsSeconds < 0)
+            out.firstRowsSeconds = meter.seconds();
+    });
+    QEventLoop loop;
+    QObject::connect(&state, &SyncFolderCompareDlgState::comparisonFinished, &loop, &QEventLoop::quit);
+    meter.start();
+    auto run = state.startComparison();
+    if (state.isComparing())
+        loop.exec();
+    out.seconds = meter.seconds();
+    out.longestStallMs = meter.longestGapMs();
+    out.longestBusyMs = meter.longestBusyMs();
+    out.rows = state.allItems().size();
+    return out;
+}
+
+void BM_RcloneListsBothTrees(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(rcloneListsBothTrees());
+}
+
+void BM_DialogRun(benchmark::State& state, const char* left, const char* right)
+{
+    DialogOutcome o;
+    for (auto _ : state) {
+        o = dialogRunOnce(folder(QLatin1String(left)).mid(1), folder(QLatin1String(right)).mid(1));
+        state.SetIterationTime(o.seconds);
+    }
+    state.counters["rows"] = double(o.rows);
+    state.counters["first_rows_ms"] = o.firstRowsSeconds * 1000;
+    state.counters["stall_ms"] = o.longestStallMs;
+    state.counters["busy_ms"] = o.longestBusyMs;
+}
+
+void BM_RcloneListsBothSides(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(rcloneListsBoth());
+}
+
+// The flat pair (one level of 100,000 entries a side) or the tree (100 folders a side).
+void BM_Compare(benchmark::State& state, const char* left, const char* right)
+{
+    Outcome o;
+    for (auto _ : state) {
+        o = compareOnce(folder(QLatin1String(left)), folder(QLatin1String(right)));
+        state.SetIterationTime(o.seconds);
+    }
+    state.counters["rows"] = double(o.rows);
+    state.counters["stall_ms"] = o.longestStallMs;
+    state.counters["busy_ms"] = o.longestBusyMs;
+}
+
+std::pair<QList<CompactFileItem>, QList<CompactFileItem>> syntheticLevel()
+{
+    QList<CompactFileItem> left;
+    QList<CompactFileItem> right;
+    const int shift = kEntries / 20;
+    for (int i = 0; i < kEntries; ++i) {
+        const QString l = QStringLiteral("left/") + fileName(i);
+        left.append({l, fileName(i), false, 1, QString(), l, QStringLiteral("left")});
+        const QString r = QStringLiteral("right/") + fileName(i + shift);
+        right.append({r, fileName(i + shift), false, i % 10 == 0 ? 2 : 1, QString(), r, QStringLiteral("right")});
+    }
+    return {left, right};
+}
+
+void BM_MatchLevel(benchmark::State& state)
+{
+    const auto [left, right] = syntheticLevel();
+    for (auto _ : state) {
+        auto level = FolderComparator::compareLevel(left, right);
+        benchmark::DoNotOptimize(level.fileRows.size());
+    }
+    state.counters["entries_per_side"] = kEntries;
+}
+
+BENCHMARK(BM_RcloneListsBothSides)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Compare, flat, "left", "right")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Compare, tree, "treeL", "treeR")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MatchLevel)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RcloneListsBothTrees)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DialogRun, flat, "left", "right")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DialogRun, tree, "treeL", "treeR")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One comparison in the same run, written to the program log and printed.
+void reportSideBySide()
+{
+    QList<double> theirs;
+    QList<double> ours;
+    QList<double> stalls;
+    QList<double> matching;
+    QList<double> treeTheirs;
+    QList<double> flatDialog;
+    QList<double> treeDialog;
+    QList<double> dialogStalls;
+    QList<double> dialogBusy;
+    QList<double> busy;
+    QList<double> firstRows;
+    const auto [left, right] = syntheticLevel();
+    for (int i = 0; i < 3; ++i) {
+        treeTheirs.append(rcloneListsBothTrees());
+        const DialogOutcome flat = dialogRunOnce(folder(QStringLiteral("left")).mid(1), folder(QStringLiteral("right")).mid(1));
+        const DialogOutcome tree = dialogRunOnce(folder(QStringLiteral("treeL")).mid(1), folder(QStringLiteral("treeR")).mid(1));
+        flatDialog.append(flat.seconds);
+        treeDialog.append(tree.seconds);
+        dialogStalls.append(std::max(flat.longestStallMs, tree.longestStallMs));
+        dialogBusy.append(std::max(flat.longestBusyMs, tree.longestBusyMs));
+        firstRows.append(tree.firstRowsSeconds);
+        theirs.append(rcloneListsBoth());
+        const Outcome o = compareOnce(folder(QStringLiteral("left")), folder(QStringLiteral("right")));
+        ours.append(o.seconds);
+        stalls.append(o.longestStallMs);
+        busy.append(o.longestBusyMs);
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(FolderComparator::compareLevel(left, right).fileRows.size());
+        matching.append(timer.nsecsElapsed() / 1e9);
+    }
+    appLogInfo(QStringLiteral("comparison of two folders of %1 entries: rclone lists both in %2 ms, our whole run takes "
+                              "%3 ms = %4 % of rclone's; matching alone %5 ms; longest interface-thread gap %6 ms, of which the thread itself was busy %7 ms")
+                   .arg(kEntries)
+                   .arg(median(theirs) * 1000, 0, 'f', 1)
+                   .arg(median(ours) * 1000, 0, 'f', 1)
+                   .arg(100 * median(ours) / median(theirs), 0, 'f', 1)
+                   .arg(median(matching) * 1000, 0, 'f', 1)
+                   .arg(median(stalls), 0, 'f', 1)
+                   .arg(median(busy), 0, 'f', 1));
+    appLogInfo(QStringLiteral("comparison dialog: flat pair %1 ms = %2 % of rclone's two listings; tree pair %3 ms, rclone "
+                              "lists both trees in %4 ms = %5 %; first rows of the tree shown after %6 ms; longest "
+                              "interface-thread gap %7 ms, busy %8 ms")
+                   .arg(median(flatDialog) * 1000, 0, 'f', 1)
+                   .arg(100 * median(flatDialog) / median(theirs), 0, 'f', 1)
+                   .arg(median(treeDialog) * 1000, 0, 'f', 1)
+                   .arg(median(treeTheirs) * 1000, 0, 'f', 1)
+                   .arg(100 * median(treeDialog) / median(treeTheirs), 0, 'f', 1)
+                   .arg(median(firstRows) * 1000, 0, 'f', 1)
+                   .arg(median(dialogStalls), 0, 'f', 1)
+                   .arg(median(dialogBusy), 0, 'f', 1));
+    printProgramLog(LogLevel::info);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The connection is selected through the program's own controller: keep it away from the user's settings.
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!prepare()) {
+        std::fprintf(stderr, "rclone could not be started or the folders could not be written\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    reportSideBySide();
+    rc->stop();
+    delete rc;
+    return 0;
+}

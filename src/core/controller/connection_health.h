@@ -1,0 +1,51 @@
+#pragma once
+
+#include "controller/provider/state_holder.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+// Whether the rclone of the selected connection still answers. The remote-control client reports here
+// how each request to the selected connection went. A request that got no answer at all (refused,
+// unknown host, time-out, connection dropped) starts one check: core/version within getVersion's
+// time-out. When that gets no answer either, the connection is lost until a request to it is answered
+// again. An HTTP error is an answer: a live rclone that refuses one request is not lost. Failures while
+// a check runs start no further checks, and a new selection starts afresh. Notifies (changed()) when
+// the connection is lost and when it answers again.
+class ConnectionHealth : public StateHolderBase {
+    Q_OBJECT
+public:
+    static ConnectionHealth& instance();
+    explicit ConnectionHealth(QObject* parent = nullptr);
+
+    bool isLost() const { return _lost; }
+    bool isChecking() const { return _checking; }
+    // The address that was found lost; empty while the connection answers.
+    const QString& lostAddress() const { return _lostAddress; }
+
+    // From the client, for requests to the selected connection only.
+    void noteAnswered();
+    void noteNoAnswer();
+    // The selection changed (or was made again): nothing is known about the new one yet.
+    void reset();
+
+Q_SIGNALS:
+    // Once on each passage from answering to lost.
+    void connectionLost();
+
+private:
+    QCoro::Task<> check(QString base, QByteArray authorization);
+    void setLost(bool lost, const QString& address);
+
+    bool _lost = false;
+    bool _checking = false;
+    QString _lostAddress;
+    quint64 _selection = 0; // counted up by reset(), so a check that outlived its selection is dropped
+    quint64 _answers = 0;   // answered requests, so a check knows whether one came in while it waited
+};
+
+inline ConnectionHealth& connectionHealthProvider()
+{
+    return ConnectionHealth::instance();
+}

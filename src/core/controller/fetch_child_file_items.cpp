@@ -1,0 +1,103 @@
+#include "controller/fetch_child_file_items.h"
+
+#include "controller/api.h"
+#include "controller/fetch_remote_list.h"
+#include "model/json_type_error.h"
+#include "util/dprint.h"
+#include "util/json_body.h"
+#include "util/rclone_path.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kListingTries = 3;
+constexpr auto kMaxListingDelay = 5s;
+// Replies this big are read off the interface thread (100,000 entries are about 20 MB).
+constexpr qsizetype kParseInBackgroundFrom = 1 << 20;
+
+std::chrono::milliseconds& retryDelay()
+{
+    static std::chrono::milliseconds first = 1s;
+    return first;
+}
+
+struct Parsed {
+    QList<FileItem> items;
+    QString error;
+};
+
+Parsed parseListing(const QByteArray& body, const FileItem& folder, const std::optional<QString>& remote)
+{
+    try {
+        return {FileItemListing::parseReply(body, folder, remote), QString()};
+    } catch (const JsonTypeError& e) {
+        return {{}, e.message()};
+    }
+}
+
+QByteArray listingBody(const FileItem& folder, bool dirsOnly)
+{
+    const QString remote = *folder.remote();
+    QString fs = remote;
+    if (!isLocalFs(remote)) {
+        if (!fs.endsWith(u':'))
+            fs += u':';
+        // A Dropbox Business remote lists the team space from its root.
+        const RemoteItem item = FetchRemoteList::instance().getRemoteItem(remote);
+        if (item.type == u"dropbox"_s && item.getOption() == QJsonValue(u"true"_s))
+            fs += u'/';
+    }
+    JsonBody body;
+    body.add(u"fs"_s, fs).add(u"remote"_s, folder.path());
+    if (dirsOnly)
+        body.add(u"opt"_s, JsonBody().add(u"showOrigIDs"_s, true).add(u"dirsOnly"_s, true));
+    return body.toJson();
+}
+
+} // namespace
+
+std::chrono::milliseconds listingRetryDelay() { return retryDelay(); }
+void setListingRetryDelay(std::chrono::milliseconds first) { retryDelay() = first; }
+
+QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
+{
+    if (!folder.remote())
+        co_return FileItemListing{{}, u"The folder has no remote"_s};
+    const QByteArray body = listingBody(folder, dirsOnly);
+    std::chrono::milliseconds wait = retryDelay();
+    QString error;
+    for (int attempt = 1; attempt <= kListingTries; ++attempt) {
+        // Address and credentials of one selection, never the one's address with the other's password.
+        const API::Endpoint target = API::endpoint();
+        if (target.base.isEmpty())
+            co_return FileItemListing{{}, u"No connection is selected"_s};
+        const API::RcResponse r = co_await API::send(target.url(u"operations/list"_s), target.authorization, body);
+        if (r.status == 200) {
+            Parsed parsed;
+            if (r.body.size() >= kParseInBackgroundFrom)
+                parsed = co_await QtConcurrent::run(parseListing, r.body, folder, folder.remote());
+            else
+                parsed = parseListing(r.body, folder, folder.remote());
+            if (parsed.error.isEmpty())
+                co_return FileItemListing{std::move(parsed.items), QString()};
+            error = parsed.error;
+        } else if (r.status != 0) {
+            appLogDebug(u"responseString: "_s + QString::fromUtf8(r.body));
+            error = u"Failed to load file items: %1, %2"_s.arg(r.status).arg(folder.path());
+        } else {
+            error = r.error;
+        }
+        appLogDebug(u"fetchChildFileItems - An error occurred: "_s + error);
+        if (attempt < kListingTries) {
+            co_await QCoro::sleepFor(wait);
+            wait = std::min<std::chrono::milliseconds>(wait * 2, kMaxListingDelay);
+        }
+    }
+    co_return FileItemListing{{}, error};
+}

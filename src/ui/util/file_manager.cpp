@@ -1,0 +1,17 @@
+#include "util/file_manager.h"
+
+#include "model/file_item.h"
+#include "util/common.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+void openInFileManager(const QString& remote, const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fileManagerTarget(remote, path)));
+}
+
+void openInFileManager(const FileItem& item)
+{
+    openInFileManager(item.remote().value_or(QString()), item.path());
+}

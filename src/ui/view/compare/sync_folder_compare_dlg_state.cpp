@@ -1,0 +1,679 @@
+#include "view/compare/sync_folder_compare_dlg_state.h"
+
+#include "controller/file_operation.h"
+#include "model/sync_items_info.h"
+#include "util/dprint.h"
+#include "util/rclone_path.h"
+#include "view/compare/compare_row_model.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString withoutLeadingSlashes(const QString& path)
+{
+    qsizetype i = 0;
+    while (i < path.size() && path[i] == u'/')
+        ++i;
+    return path.mid(i);
+}
+
+QString joinPath(const QString& parent, const QString& name)
+{
+    if (parent.isEmpty())
+        return name;
+    if (name.isEmpty())
+        return parent;
+    return parent + u'/' + name;
+}
+
+QString lastSegment(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// Whether `path` is the folder `folder` or lies below it (both without leading slashes); "" holds all.
+bool liesIn(const QString& path, const QString& folder)
+{
+    return folder.isEmpty() || path == folder || path.startsWith(folder + u'/');
+}
+
+bool hasFolder(const CompareItem& row)
+{
+    return row.isDir || (row.left && row.left->IsDir) || (row.right && row.right->IsDir);
+}
+
+// Rows taken in per turn of the event loop: a level of 100,000 files is shown over many short turns, so
+// the window keeps answering while it fills.
+constexpr qsizetype kRowsPerTurn = 4000;
+
+// Freeing 100,000 rows (a dozen strings each) holds a thread for tens of milliseconds: big lists are
+// freed on a worker, so closing the dialog or starting a new run does not freeze the window.
+void release(QList<CompareItem>&& rows)
+{
+    if (rows.size() < kRowsPerTurn) {
+        rows = {};
+        return;
+    }
+    QThreadPool::globalInstance()->start([doomed = std::move(rows)]() mutable { doomed = {}; });
+}
+
+// Empty room for `capacity` rows, its memory already touched. Fresh memory costs a page fault per 4 KB
+// at first touch: growing a list of 100,000 rows (30 MB) on the interface thread would hold it for the
+// whole copy and all those faults.
+QList<CompareItem> roomFor(qsizetype capacity)
+{
+    QList<CompareItem> room;
+    room.reserve(capacity);
+    std::memset(static_cast<void*>(room.data()), 0, size_t(capacity) * sizeof(CompareItem));
+    return room;
+}
+
+// Runs fn(args...) on a worker and hands its result over whole (a QFuture keeps a copy of its result
+// that shares its list).
+template <typename T, typename Fn, typename... Args> QCoro::Task<T> onWorker(Fn fn, Args... args)
+{
+    auto slot = std::make_shared<std::optional<T>>();
+    co_await QtConcurrent::run([](std::shared_ptr<std::optional<T>> out, Fn f, Args... a) { out->emplace(f(a...)); },
+                               slot, fn, std::move(args)...);
+    co_return std::move(**slot);
+}
+
+} // namespace
+
+SyncFolderCompareDlgState::SyncFolderCompareDlgState(QObject* parent)
+    : QObject(parent), _model(new CompareRowModel(this, this))
+{
+}
+
+SyncFolderCompareDlgState::~SyncFolderCompareDlgState()
+{
+    // A run still waiting for a listing ends there: the comparator's sequences ask for nothing more.
+    ++_runSerial;
+    _visible.clear(); // the rows model, gone after this, then designates no row
+    release(std::move(_allItems));
+}
+
+void SyncFolderCompareDlgState::initializeTabInfo(const SyncItemsInfo& info, int panelIndex)
+{
+    const int count = info.viewCount;
+    const auto at = [&](int index) {
+        return index >= 0 && index < count && index < int(info.panels.size()) ? info.panels[index] : SyncInfo();
+    };
+    const SyncInfo current = at(panelIndex);
+    SyncInfo other;
+    if (count > 0) {
+        other = at(((panelIndex + 1) % count + count) % count);
+        if (count == 3 && other.remote.isEmpty())
+            other = at(((panelIndex + 2) % 3 + 3) % 3);
+    }
+    appLogDebug(u"currentTab.remoteName = "_s + current.remote);
+    appLogDebug(u"currentTab.path = "_s + current.path);
+    appLogDebug(u"otherTab.remoteName = "_s + other.remote);
+    appLogDebug(u"otherTab.path = "_s + other.path);
+    if (!current.remote.isEmpty())
+        _leftRemote = deleteColonInString(current.remote);
+    if (!other.remote.isEmpty())
+        _rightRemote = deleteColonInString(other.remote);
+    else
+        _rightRemote = _leftRemote;
+    _leftPath = current.path;
+    _rightPath = other.path;
+    _comparator = std::make_unique<FolderComparator>(_leftRemote.value_or(QString()), _leftPath,
+                                                     _rightRemote.value_or(QString()), _rightPath);
+}
+
+// --- a run ---
+
+QCoro::Task<> SyncFolderCompareDlgState::startComparison()
+{
+    if (!_comparator)
+        co_return;
+    QPointer<SyncFolderCompareDlgState> self(this);
+    const int serial = ++_runSerial;
+    ++_rowsSerial;
+    _isComparing = true;
+    _stopRequested = false;
+    _needsReload = false;
+    _leftToRight = true;
+    _showCopyToRight = _showDelete = _showCopyToLeft = _showEqual = _showNotEqual = true;
+    _comparator->reset();
+    _stats.reset();
+    _leftRootUnreadable = _rightRootUnreadable = false;
+    _lastReceivedFolderRow = false;
+    clearSelection();
+    release(std::exchange(_allItems, {}));
+    rebuildVisible();
+    Q_EMIT changed();
+
+    _comparator->setFolderPath(_leftPath, _rightPath);
+    const QString left = _leftPath;
+    const QString right = _rightPath;
+    auto sequence = _comparator->compareFolders(left, right);
+    for (auto it = co_await sequence.begin(); it != sequence.end(); co_await ++it) {
+        // A newer run (or the end of the dialog) owns the rows now: leaving drops the sequence.
+        if (!self || serial != _runSerial)
+            co_return;
+        if (_stopRequested)
+            break;
+        QList<CompareItem> rows = std::move(*it);
+        for (qsizetype from = 0; from < rows.size(); from += kRowsPerTurn) {
+            if (from > 0) {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                if (!self || serial != _runSerial) {
+                    release(std::move(rows));
+                    co_return;
+                }
+                // Rows already shown stay; the rest of the list is dropped.
+                if (_stopRequested)
+                    break;
+            }
+            const qsizetype to = std::min(rows.size(), from + kRowsPerTurn);
+            if (_allItems.size() + (to - from) > _allItems.capacity() &&
+                _allItems.size() + rows.size() >= kRowsPerTurn) {
+                // Room for this list and more, prepared on a worker; the rows then move over.
+                const qsizetype capacity = std::max(_allItems.capacity() * 2, _allItems.size() + rows.size() - from);
+                QList<CompareItem> room = co_await onWorker<QList<CompareItem>>(roomFor, capacity);
+                if (!self || serial != _runSerial) {
+                    release(std::move(rows));
+                    co_return;
+                }
+                if (_stopRequested)
+                    break;
+                if (_allItems.size() + (to - from) <= room.capacity()) {
+                    room.append(std::move(_allItems));
+                    release(std::exchange(_allItems, std::move(room)));
+                }
+            }
+            appendRows(rows, from, to);
+        }
+        release(std::move(rows));
+        if (_stopRequested)
+            break;
+    }
+    if (!self || serial != _runSerial)
+        co_return;
+    _stats.sortFolderList();
+    _isComparing = false;
+    Q_EMIT changed();
+    Q_EMIT comparisonFinished();
+}
+
+void SyncFolderCompareDlgState::stopComparison()
+{
+    if (_comparator)
+        _comparator->setStop(true);
+    _stopRequested = true;
+    _isComparing = false;
+    Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::appendRows(QList<CompareItem>& rows, qsizetype from, qsizetype to)
+{
+    QList<int> shown;
+    shown.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        CompareItem& row = rows[i];
+        if (row.isUnreadableNotice()) {
+            // It belongs to the folder row received just before it, or to the roots.
+            if (_lastReceivedFolderRow && !_allItems.isEmpty()) {
+                _allItems.last().leftUnreadable |= row.leftUnreadable;
+                _allItems.last().rightUnreadable |= row.rightUnreadable;
+                _model->rowChangedAt(int(_allItems.size()) - 1);
+            } else {
+                _leftRootUnreadable |= row.leftUnreadable;
+                _rightRootUnreadable |= row.rightUnreadable;
+            }
+            _stats.account(row, -1);
+            _lastReceivedFolderRow = false;
+            continue;
+        }
+        // Later rows follow the direction and the filters in force.
+        if (!_leftToRight)
+            row.changeSyncDirection(false);
+        row.visible = row.type == FileComparisonType::none || isShown(row.type);
+        const int p = int(_allItems.size());
+        _stats.account(row, p);
+        _lastReceivedFolderRow = hasFolder(row);
+        if (row.visible)
+            shown.append(p);
+        _allItems.append(std::move(row));
+    }
+    if (!shown.isEmpty()) {
+        _model->beginAppend(int(shown.size()));
+        _visible.append(shown);
+        _model->endAppend();
+    }
+    Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::rebuildVisible()
+{
+    _model->beginReset();
+    _visible.clear();
+    for (int p = 0; p < _allItems.size(); ++p) {
+        if (_allItems[p].visible)
+            _visible.append(p);
+    }
+    _model->endReset();
+}
+
+void SyncFolderCompareDlgState::recomputeStatistics()
+{
+    _stats.reset();
+    if (_leftRootUnreadable || _rightRootUnreadable)
+        _stats.account(CompareItem::unreadableNotice(_leftRootUnreadable, _rightRootUnreadable), -1);
+    for (int p = 0; p < _allItems.size(); ++p)
+        _stats.account(_allItems[p], p);
+    // The rankings hold positions: they follow every change, so the finder never picks a row that slid
+    // into a ranked place. While a run goes on they are built when it ends.
+    if (!_isComparing)
+        _stats.sortFolderList();
+}
+
+// --- filters and direction ---
+
+bool SyncFolderCompareDlgState::isShown(FileComparisonType type) const
+{
+    switch (type) {
+    case FileComparisonType::copyToRight:
+        return _showCopyToRight;
+    case FileComparisonType::delete_:
+        return _showDelete;
+    case FileComparisonType::copyToLeft:
+        return _showCopyToLeft;
+    case FileComparisonType::equal:
+        return _showEqual;
+    case FileComparisonType::notEqual:
+        return _showNotEqual;
+    case FileComparisonType::none:
+        return true;
+    }
+    return true;
+}
+
+void SyncFolderCompareDlgState::toggleFilter(FileComparisonType type)
+{
+    bool* flag = nullptr;
+    switch (type) {
+    case FileComparisonType::copyToRight:
+        flag = &_showCopyToRight;
+        break;
+    case FileComparisonType::delete_:
+        flag = &_showDelete;
+        break;
+    case FileComparisonType::copyToLeft:
+        flag = &_showCopyToLeft;
+        break;
+    case FileComparisonType::equal:
+        flag = &_showEqual;
+        break;
+    case FileComparisonType::notEqual:
+        flag = &_showNotEqual;
+        break;
+    case FileComparisonType::none:
+        return;
+    }
+    *flag = !*flag;
+    for (CompareItem& row : _allItems) {
+        if (row.type == type)
+            row.visible = *flag;
+    }
+    clearSelection();
+    rebuildVisible();
+    Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::setSyncDirection(bool leftToRight)
+{
+    if (leftToRight == _leftToRight)
+        return;
+    _leftToRight = leftToRight;
+    for (CompareItem& row : _allItems)
+        row.changeSyncDirection(leftToRight);
+    clearSelection();
+    // Kinds changed under every one-sided row: the rows are drawn anew (visibility stays per row).
+    rebuildVisible();
+    Q_EMIT changed();
+}
+
+// --- selection and moves ---
+
+void SyncFolderCompareDlgState::setSelectedIndex(std::optional<int> index)
+{
+    if (index == _selectedIndex)
+        return;
+    const std::optional<int> before = _selectedIndex;
+    _selectedIndex = index;
+    if (before && *before < _visible.size())
+        _model->visibleRowChanged(*before);
+    if (index && *index < _visible.size())
+        _model->visibleRowChanged(*index);
+    Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::clearSelection()
+{
+    setSelectedIndex(std::nullopt);
+}
+
+void SyncFolderCompareDlgState::tapRow(int visibleIndex)
+{
+    if (visibleIndex < 0 || visibleIndex >= _visible.size())
+        return;
+    setSelectedIndex(_selectedIndex == visibleIndex ? std::nullopt : std::optional<int>(visibleIndex));
+}
+
+void SyncFolderCompareDlgState::selectAndScroll(int visibleIndex)
+{
+    setSelectedIndex(visibleIndex);
+    Q_EMIT scrollToIndexRequested(visibleIndex);
+}
+
+void SyncFolderCompareDlgState::down()
+{
+    const int n = visibleCount();
+    if (n == 0)
+        return;
+    if (!_selectedIndex)
+        selectAndScroll(0);
+    else if (*_selectedIndex >= 0 && *_selectedIndex < n - 1)
+        selectAndScroll(*_selectedIndex + 1);
+}
+
+void SyncFolderCompareDlgState::up()
+{
+    const int n = visibleCount();
+    if (n == 0)
+        return;
+    if (!_selectedIndex)
+        selectAndScroll(n - 1);
+    else if (*_selectedIndex >= 1 && *_selectedIndex < n)
+        selectAndScroll(*_selectedIndex - 1);
+}
+
+void SyncFolderCompareDlgState::lowerFolder()
+{
+    const int n = visibleCount();
+    if (n == 0 || (_selectedIndex && *_selectedIndex >= n))
+        return;
+    for (int i = _selectedIndex ? *_selectedIndex + 1 : 0; i < n; ++i) {
+        if (hasFolder(visibleRow(i))) {
+            selectAndScroll(i);
+            return;
+        }
+    }
+}
+
+void SyncFolderCompareDlgState::upperFolder()
+{
+    const int n = visibleCount();
+    if (n == 0 || (_selectedIndex && *_selectedIndex >= n))
+        return;
+    for (int i = _selectedIndex ? *_selectedIndex - 1 : n - 1; i >= 0; --i) {
+        if (hasFolder(visibleRow(i))) {
+            selectAndScroll(i);
+            return;
+        }
+    }
+}
+
+std::optional<int> SyncFolderCompareDlgState::selectedPosition() const
+{
+    if (!_selectedIndex || *_selectedIndex < 0 || *_selectedIndex >= _visible.size())
+        return std::nullopt;
+    return _visible[*_selectedIndex];
+}
+
+void SyncFolderCompareDlgState::setLeftPath(const QString& path)
+{
+    _leftPath = addLeadingSlash(path);
+    Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::setRightPath(const QString& path)
+{
+    _rightPath = addLeadingSlash(path);
+    Q_EMIT changed();
+}
+
+// --- copies and deletes ---
+
+FileItem SyncFolderCompareDlgState::makeFileItemFromCompactItem(const CompactFileItem& item, const QString& remote)
+{
+    const FileItem parent(true, QString(), QString(), QString(), item.Remote, -1, {.id = QString(), .remote = remote});
+    FileItem out(item.IsDir, QString(), item.ModTime, item.Name, item.Path, item.Size,
+                 {.id = item.ID, .remote = remote});
+    out.setParent(parent);
+    return out;
+}
+
+std::optional<QString> SyncFolderCompareDlgState::counterpartFolder(const QString& entryPath, const QString& fromRoot,
+                                                                    const QString& toRoot)
+{
+    const QString path = withoutLeadingSlashes(entryPath);
+    const QString from = withoutLeadingSlashes(fromRoot);
+    if (!liesIn(path, from) || path == from)
+        return std::nullopt;
+    const QString relative = from.isEmpty() ? path : path.mid(from.size() + 1);
+    return joinPath(withoutLeadingSlashes(toRoot), getParentPath(relative));
+}
+
+void SyncFolderCompareDlgState::copyToRight()
+{
+    copyTo(true);
+}
+
+void SyncFolderCompareDlgState::copyToLeft()
+{
+    copyTo(false);
+}
+
+void SyncFolderCompareDlgState::copyTo(bool toRight)
+{
+    const std::optional<int> p = selectedPosition();
+    if (!p)
+        return;
+    CompareItem& row = _allItems[*p];
+    const std::optional<CompactFileItem>& from = toRight ? row.left : row.right;
+    if (!from)
+        return;
+    const QString fromRemote = (toRight ? _leftRemote : _rightRemote).value_or(QString());
+    const QString toRemote = (toRight ? _rightRemote : _leftRemote).value_or(QString());
+    const std::optional<QString> targetPath =
+        counterpartFolder(from->Path, toRight ? _leftPath : _rightPath, toRight ? _rightPath : _leftPath);
+    if (!targetPath) {
+        appLogWarning(u"Not copied: "_s + from->Path + u" does not lie in the compared folder"_s);
+        return;
+    }
+    // A folder row's Name is its path below the root; the copy takes the entry's own name.
+    const QString name = lastSegment(withoutLeadingSlashes(from->Path));
+    FileItem source = makeFileItemFromCompactItem(*from, fromRemote);
+    source.setName(name);
+    const FileItem target(true, QString(), QString(), lastSegment(*targetPath), *targetPath, -1,
+                          {.id = QString(), .remote = toRemote});
+    FileOperation::copyFileItems({source}, target);
+
+    CompactFileItem copied{QString(),  from->Name, from->IsDir, from->Size, from->ModTime, joinPath(*targetPath, name),
+                           *targetPath};
+    (toRight ? row.right : row.left) = std::move(copied);
+    if (!row.isDir)
+        row.type = FileComparisonType::equal;
+    // The row may now be of a kind the filters hide.
+    row.visible = row.type == FileComparisonType::none || isShown(row.type);
+    _needsReload = true;
+    clearSelection();
+    recomputeStatistics();
+    rebuildVisible();
+    Q_EMIT changed();
+}
+
+std::optional<SyncFolderCompareDlgState::DeletePlan> SyncFolderCompareDlgState::deletePlan() const
+{
+    const std::optional<int> p = selectedPosition();
+    if (!p)
+        return std::nullopt;
+    const CompareItem& row = _allItems[*p];
+    DeletePlan plan{*p, row, _rowsSerial, row.left.has_value(), row.right.has_value(), false, QString(), 0};
+    const CompactFileItem& entry = row.left ? *row.left : *row.right;
+    plan.isDir = entry.IsDir;
+    plan.name = entry.Name;
+    if (plan.isDir)
+        plan.rowsBelow = removalEnd(*p, true, entry.Name) - *p - 1;
+    return plan;
+}
+
+bool SyncFolderCompareDlgState::deleteSelected(const DeletePlan& plan)
+{
+    // The row asked about must still stand where it stood, unchanged.
+    if (plan.rowsSerial != _rowsSerial || plan.position < 0 || plan.position >= _allItems.size())
+        return false;
+    const CompareItem& row = _allItems[plan.position];
+    if (row.left != plan.row.left || row.right != plan.row.right || row.isDir != plan.row.isDir)
+        return false;
+    QList<FileItem> items;
+    if (plan.left && row.left)
+        items.append(makeFileItemFromCompactItem(*row.left, _leftRemote.value_or(QString())));
+    if (plan.right && row.right)
+        items.append(makeFileItemFromCompactItem(*row.right, _rightRemote.value_or(QString())));
+    if (items.isEmpty())
+        return false;
+    if (items.size() == 1)
+        FileOperation::deleteFileItem(items.first());
+    else
+        FileOperation::deleteFileItems(items);
+    deleteItems(plan.position, plan.isDir, plan.name);
+    _needsReload = true;
+    Q_EMIT changed();
+    return true;
+}
+
+int SyncFolderCompareDlgState::removalEnd(int p, bool isDir, const QString& name) const
+{
+    if (p < 0 || p >= _allItems.size())
+        return p;
+    if (!isDir)
+        return p + 1;
+    // The folder's own path on each side; under an empty root that is the name alone.
+    const QString leftFolder = joinPath(withoutLeadingSlashes(_leftPath), name);
+    const QString rightFolder = joinPath(withoutLeadingSlashes(_rightPath), name);
+    const auto inFolder = [](const std::optional<CompactFileItem>& e, const QString& folder) {
+        return e && e->IsDir && liesIn(withoutLeadingSlashes(e->Path), folder) && !folder.isEmpty();
+    };
+    int q = p;
+    for (; q < _allItems.size(); ++q) {
+        const CompareItem& row = _allItems[q];
+        // A file row after the folder's row is one of its subtree's (pre-order delivery); the next
+        // folder row outside the folder ends it.
+        if (!hasFolder(row))
+            continue;
+        if (inFolder(row.left, leftFolder) || inFolder(row.right, rightFolder))
+            continue;
+        break;
+    }
+    return q;
+}
+
+void SyncFolderCompareDlgState::deleteItems(int p, bool isDir, const QString& name)
+{
+    const int end = removalEnd(p, isDir, name);
+    if (end <= p)
+        return;
+    _allItems.remove(p, end - p);
+    ++_rowsSerial; // positions after p moved: plans made before are void
+    clearSelection();
+    recomputeStatistics();
+    rebuildVisible();
+    Q_EMIT changed();
+}
+
+// --- the folder finder ---
+
+CompareStatistics::Ranking SyncFolderCompareDlgState::ranking() const
+{
+    return _findMode == u"Count"_s ? CompareStatistics::Ranking::count : CompareStatistics::Ranking::size;
+}
+
+void SyncFolderCompareDlgState::setFindMode(const QString& mode)
+{
+    if (mode != u"Size"_s && mode != u"Count"_s)
+        return;
+    _findMode = mode;
+    Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::selectPosition(int position)
+{
+    if (position < 0 || position >= _allItems.size())
+        return;
+    const auto upTo = std::upper_bound(_visible.cbegin(), _visible.cend(), position);
+    const int index = int(upTo - _visible.cbegin()) - 1;
+    if (index < 0)
+        return;
+    selectAndScroll(index);
+}
+
+void SyncFolderCompareDlgState::findLargest()
+{
+    const auto& list = _stats.sortedList(ranking());
+    if (!list.isEmpty())
+        selectPosition(list.last().first);
+}
+
+void SyncFolderCompareDlgState::findSmallest()
+{
+    const auto& list = _stats.sortedList(ranking());
+    if (!list.isEmpty())
+        selectPosition(list.first().first);
+}
+
+void SyncFolderCompareDlgState::findNextLarger()
+{
+    const auto& list = _stats.sortedList(ranking());
+    if (!_selectedIndex || list.isEmpty())
+        return;
+    const std::optional<int> k = findIndexInSortedList(ranking(), _selectedIndex);
+    if (k && *k + 1 < list.size())
+        selectPosition(list[*k + 1].first);
+}
+
+void SyncFolderCompareDlgState::findNextSmaller()
+{
+    const auto& list = _stats.sortedList(ranking());
+    if (!_selectedIndex || list.isEmpty())
+        return;
+    const std::optional<int> k = findIndexInSortedList(ranking(), _selectedIndex);
+    if (k && *k > 0)
+        selectPosition(list[*k - 1].first);
+}
+
+std::optional<int> SyncFolderCompareDlgState::findIndexInSortedList(CompareStatistics::Ranking which,
+                                                                    std::optional<int> selectedIndex) const
+{
+    int j = 0;
+    if (selectedIndex && *selectedIndex >= 0 && *selectedIndex < _visible.size())
+        j = _visible[*selectedIndex];
+    return _stats.findIndexInSortedList(which, j);
+}
+
+std::optional<int> SyncFolderCompareDlgState::findIndexInSortedCountList(std::optional<int> selectedIndex) const
+{
+    return findIndexInSortedList(CompareStatistics::Ranking::count, selectedIndex);
+}
+
+std::optional<int> SyncFolderCompareDlgState::findIndexInSortedSizeList(std::optional<int> selectedIndex) const
+{
+    return findIndexInSortedList(CompareStatistics::Ranking::size, selectedIndex);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "controller/drop_decision.h"
+#include "model/file_item.h"
+
+#include <QFrame>
+
+#include <optional>
+
+class PlainLabel;
+class QHBoxLayout;
+class QLabel;
+
+// What follows the pointer while explorer items are dragged inside the program: "Copy to" or "Move to"
+// and the folder that would take them, or "Cannot drop here". It starts from what the drag source knew
+// and then follows the shared held-Ctrl state and the drag target (dragTargetProvider()) until the drag
+// ends.
+//
+// A drag source shows it with showFloating() before QDrag::exec() and deletes it afterwards; the window
+// follows the pointer over the program's windows and takes no input.
+class DragFeedback : public QFrame {
+    Q_OBJECT
+public:
+    // `item` is the dragged item (the row or folder the drag started on), `dragTarget` the folder to
+    // show first, `isControlKeyPressed` the held-Ctrl flag when the drag began.
+    DragFeedback(FileItem item, std::optional<FileItem> dragTarget, bool isControlKeyPressed,
+                 QWidget* parent = nullptr);
+    ~DragFeedback() override;
+
+    // A frameless window with the feedback, shown at the pointer.
+    static DragFeedback* showFloating(FileItem item, std::optional<FileItem> dragTarget, bool isControlKeyPressed);
+
+    bool isControlKeyPressed() const { return _isControlKeyPressed; }
+    const std::optional<FileItem>& dragTarget() const { return _dragTarget; }
+    // What a drop would do now; none while nothing accepts the items.
+    std::optional<DropDecision::Operation> operation() const;
+    // The name the feedback gives a folder: its display name, its name, else its remote.
+    static QString folderName(const FileItem& folder);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followCtrl();
+    void followDragTarget();
+    void rebuild();
+    void followPointer();
+
+    FileItem _item;
+    std::optional<FileItem> _dragTarget;
+    bool _isControlKeyPressed;
+    bool _floating = false;
+    QHBoxLayout* _row = nullptr;
+};

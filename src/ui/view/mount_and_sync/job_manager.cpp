@@ -1,0 +1,693 @@
+#include "view/mount_and_sync/job_manager.h"
+
+#include "controller/api.h"
+#include "controller/connection_controller.h"
+#include "controller/job_group_registry.h"
+#include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/provider/job_status_provider.h"
+#include "controller/sync_job_family.h"
+#include "controller/sync_job_runner.h"
+#include "db/history.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
+#include "model/job_status.h"
+#include "util/alert_dlg.h"
+#include "util/delete_confirm_dialog.h"
+#include "util/dialog_layer.h"
+#include "util/dprint.h"
+#include "util/icons.h"
+#include "util/message_dialog.h"
+#include "util/modal_dialog.h"
+#include "view/components/custom_container_in_dlg.h"
+#include "view/components/custom_dialog.h"
+#include "view/components/custom_draggable_dlg.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/components/progress_circle.h"
+#include "view/mount_and_sync/job_history_dlg.h"
+#include "view/mount_and_sync/job_list_model.h"
+#include "view/mount_and_sync/remote_icon_label.h"
+#include "view/mount_and_sync/sync_dry_run_dlg.h"
+#include "view/mount_and_sync/sync_job_dlg.h"
+#include "view/mount_and_sync/sync_job_run_dlg.h"
+#include "view/theme_notifier.h"
+
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <QCoroTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCellIconSize = 18;
+constexpr int kRemoteIconSize = 20;
+constexpr int kChildIconSize = 30;
+constexpr auto kStopPollInterval = std::chrono::milliseconds(250);
+const QString kResyncDocs = QStringLiteral("https://rclone.org/bisync/#resync");
+// The "sync_alt" glyph: two arrows, one each way.
+constexpr auto kTwoWayArrow = static_cast<MaterialIcon>(0xea18);
+
+QFrame* verticalLine()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::VLine);
+    line->setFixedSize(1, 20);
+    line->setStyleSheet(QStringLiteral("color: grey; background: grey;"));
+    return line;
+}
+
+QToolButton* iconButton(MaterialIcon glyph, const QString& objectName)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(kCellIconSize, kCellIconSize));
+    button->setIcon(materialIcon(glyph, Qt::darkGray));
+    return button;
+}
+
+// A cell widget centred in its cell.
+QWidget* centred(QWidget* child)
+{
+    auto* cell = new QWidget;
+    auto* box = new QHBoxLayout(cell);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(child, 0, Qt::AlignCenter);
+    return cell;
+}
+
+// A question with text buttons, each closing it with its own answer.
+ModalDialog* openChoice(QWidget* context, const QString& title, QWidget* body,
+                        const QList<std::pair<QString, QString>>& buttons, const QString& objectName)
+{
+    QList<QWidget*> actions;
+    for (const auto& [text, name] : buttons) {
+        auto* button = new CustomFilledButton(text);
+        button->setObjectName(name);
+        const QString answer = name;
+        button->setOnPressed([button, answer] { ModalDialog::closeContaining(button, answer); });
+        actions.append(button);
+    }
+    auto* frame = new CustomDialog(CustomDialog::titleRow(title, false), body, actions);
+    frame->setObjectName(objectName);
+    frame->setMaximumWidth(kMessageDialogMaxWidth + 80);
+    return DialogLayer::openIn(context, frame);
+}
+
+bool reportsFinished(const JobStatus& status)
+{
+    // rclone forgets a job a while after it ended (and on a restart); it then runs no more either.
+    return status.finished.value_or(false) ||
+           status.error.value_or(QString()).contains(QStringLiteral("job not found"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+ModalDialog* JobManager::show(QWidget* context)
+{
+    return DraggableDialog::show(context, new JobManager, kWidth, kHeight);
+}
+
+QString JobManager::resyncQuestion(bool lastRunFailed)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    return (lastRunFailed ? l.confirmRunBisyncJobWasFailedBefore() : l.confirmRunBisyncJobWithResyncItIsFirstRun()) +
+           QStringLiteral("\n\n") + l.resyncOverwriteWarning();
+}
+
+JobManager::JobManager(QWidget* parent)
+    : QWidget(parent), _connection(ConnectionController::instance().selectedConnection()),
+      _model(new JobListModel(this)), _table(new QTableView), _stack(new QStackedWidget)
+{
+    setObjectName(QStringLiteral("jobManager"));
+    const AppLocalizations& l = AppLocalizations::of();
+
+    _table->setObjectName(QStringLiteral("jobTable"));
+    _table->setModel(_model);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->setShowGrid(true);
+    _table->setStyleSheet(QStringLiteral("QTableView { gridline-color: #9e9e9e; }"));
+    _table->setWordWrap(false);
+    _table->setTextElideMode(Qt::ElideRight);
+    _table->verticalHeader()->hide();
+    _table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    _table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _table->viewport()->setCursor(Qt::PointingHandCursor);
+    QHeaderView* header = _table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    for (int c = 0; c < JobListModel::columnCount_; ++c)
+        header->resizeSection(c, JobListModel::columnWidth(c));
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sortBy(column); });
+    connect(_table, &QTableView::clicked, this, [this](const QModelIndex& index) { selectRow(index.row()); });
+
+    auto* loading = new QWidget;
+    auto* loadingBox = new QVBoxLayout(loading);
+    loadingBox->addWidget(new ProgressCircle, 0, Qt::AlignCenter);
+    _stack->addWidget(loading);
+    _stack->addWidget(_table);
+
+    _add = new CustomFilledButton(l.addJob(), [this] {
+        QPointer<JobManager> self(this);
+        SyncJobDlg::show(this, SyncJobDlgType::add, std::nullopt, [self] {
+            if (self)
+                self->refreshJobs();
+        });
+    });
+    _add->setObjectName(QStringLiteral("addJobButton"));
+    _edit = new CustomFilledButton(l.editJob(), [this] { onEdit(); });
+    _edit->setObjectName(QStringLiteral("editJobButton"));
+    _duplicate = new CustomFilledButton(l.duplicate(), [this] { onDuplicate(); });
+    _duplicate->setObjectName(QStringLiteral("duplicateButton"));
+    _delete = new CustomFilledButton(l.delete_(), [this] { onDelete(); });
+    _delete->setObjectName(QStringLiteral("deleteJobButton"));
+    _dryRun = new CustomFilledButton(l.dryRun(), [this] { onDryRun(); });
+    _dryRun->setObjectName(QStringLiteral("dryRunButton"));
+    _run = new CustomFilledButton(l.run(), [this] { onRun(); });
+    _run->setObjectName(QStringLiteral("runButton"));
+
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    const QList<QWidget*> spread{_add, _edit, _duplicate, _delete, verticalLine(), _dryRun, _run};
+    row->addStretch(1);
+    for (QWidget* w : spread) {
+        row->addWidget(w, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+    }
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new CustomContainerInDlg(_stack, kWidth, kHeight), 1);
+    column->addWidget(buttons);
+
+    auto* titleRow = CustomDialog::titleRow(l.jobs());
+    auto* frame = new CustomDialog(titleRow, content, {}, CustomDialog::kDefaultVerticalMargin, this);
+    frame->setObjectName(QStringLiteral("jobManagerDialog"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    if (auto* title = titleRow->findChild<PlainLabel*>(QStringLiteral("dialogTitleText")))
+        watchTheme(title, [title](const AppTheme& t) { title->setLook(t.onSecondary, t.textTheme.headlineSmall); });
+
+    // The Run button follows the tracker: a run registers, reports statistics and ends.
+    connect(&jobStatsByJobIdProvider(), &StateHolderBase::changed, this, [this] { updateRunButton(); });
+    connect(&jobStatusProvider(), &StateHolderBase::changed, this, [this] { updateRunButton(); });
+    connect(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted, this, [this] { updateRunButton(); });
+    // A run's end sets its job's last execution.
+    connect(&SyncJobRunner::instance(), &SyncJobRunner::runEnded, this, [this] { rereadJobsKeepingSelection(); });
+    connect(&coreTransferredJobProvider(), &StateHolderBase::changed, this, [this] { rereadJobsKeepingSelection(); });
+    connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, [this, titleRow] {
+        const AppLocalizations& t = AppLocalizations::of();
+        if (auto* title = titleRow->findChild<PlainLabel*>(QStringLiteral("dialogTitleText")))
+            title->setText(t.jobs());
+        _add->setText(t.addJob());
+        _edit->setText(t.editJob());
+        _duplicate->setText(t.duplicate());
+        _delete->setText(t.delete_());
+        _dryRun->setText(t.dryRun());
+        Q_EMIT _model->headerDataChanged(Qt::Horizontal, 0, JobListModel::columnCount_ - 1);
+        updateRunButton();
+    });
+
+    redraw();
+    readJobs();
+}
+
+QCoro::Task<> JobManager::readJobs()
+{
+    QPointer<JobManager> self(this);
+    const QList<Job> all = co_await Job::getAll();
+    if (!self)
+        co_return;
+    _selected.reset();
+    _selectedId = -1;
+    _allJobs = all;
+    _loading = false;
+    redraw();
+    Q_EMIT jobsRead();
+}
+
+void JobManager::refreshJobs()
+{
+    _loading = true;
+    redraw();
+    readJobs();
+}
+
+QCoro::Task<> JobManager::rereadJobsKeepingSelection()
+{
+    QPointer<JobManager> self(this);
+    const QList<Job> all = co_await Job::getAll();
+    if (!self)
+        co_return;
+    _allJobs = all;
+    if (_selected)
+        _selected = SyncJobFamily::find(_allJobs, _selectedId);
+    if (!_selected)
+        _selectedId = -1;
+    redraw();
+}
+
+void JobManager::sortBy(int column)
+{
+    // Only the two time columns have texts to compare.
+    if (column != JobListModel::lastExecution && column != JobListModel::created)
+        return;
+    _sortOrder = _sortColumn == column && _sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    _sortColumn = column;
+    redraw();
+}
+
+void JobManager::redraw()
+{
+    QList<Job> rows = SyncJobFamily::rows(
+        _allJobs, _connection ? std::optional(_connection->displayName) : std::nullopt, _expanded);
+    if (_sortColumn >= 0) {
+        // Whole families move, so child rows stay under their job.
+        QList<QList<Job>> families;
+        for (const Job& j : std::as_const(rows)) {
+            if (!SyncJobFamily::isChild(j) || families.isEmpty())
+                families.append({j});
+            else
+                families.last().append(j);
+        }
+        const int column = _sortColumn;
+        const bool ascending = _sortOrder == Qt::AscendingOrder;
+        std::stable_sort(families.begin(), families.end(), [column, ascending](const auto& a, const auto& b) {
+            const int c = JobListModel::cellText(a.first(), column).compare(JobListModel::cellText(b.first(), column));
+            return ascending ? c < 0 : c > 0;
+        });
+        rows.clear();
+        for (const QList<Job>& f : std::as_const(families))
+            rows.append(f);
+    }
+    _rows = rows;
+    _model->setRows(_rows);
+    _model->setSelectedId(_selectedId);
+    for (int r = 0; r < _rows.size(); ++r) {
+        if (QWidget* e = expanderCell(_rows[r]))
+            _table->setIndexWidget(_model->index(r, JobListModel::expander), e);
+        if (QWidget* n = nameCell(_rows[r]))
+            _table->setIndexWidget(_model->index(r, JobListModel::jobName), n);
+        _table->setIndexWidget(_model->index(r, JobListModel::history), historyCell(r));
+    }
+    _stack->setCurrentIndex(_loading ? 0 : 1);
+    updateRunButton();
+}
+
+QWidget* JobManager::nameCell(const Job& job)
+{
+    // Child rows show no name: their title is the job's.
+    if (!job.title.hasValue() || !job.anotherAddTargetList.hasValue())
+        return nullptr;
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("jobNameCell"));
+    // Clicks go through to the row.
+    cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    auto* title = new QLabel(*job.title.value());
+    title->setObjectName(QStringLiteral("jobTitle"));
+    title->setStyleSheet(QStringLiteral("color: black;"));
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(title);
+    auto* icons = new QHBoxLayout;
+    icons->setSpacing(4);
+    icons->addWidget(remoteIconLabel(job.srcRemote.valueOr(QString()), kRemoteIconSize));
+    auto* arrow = new QLabel;
+    arrow->setObjectName(QStringLiteral("directionArrow"));
+    const bool bisync = job.type.valueOr(Job::kTypeSync) == Job::kTypeBisync;
+    arrow->setProperty("bidirectional", bisync);
+    arrow->setPixmap(materialPixmap(bisync ? kTwoWayArrow : MaterialIcon::arrowForward, kRemoteIconSize, Qt::gray,
+                                    devicePixelRatioF()));
+    icons->addWidget(arrow);
+    icons->addWidget(remoteIconLabel(job.dstRemote.valueOr(QString()), kRemoteIconSize));
+    for (const Job& child : SyncJobFamily::children(job, _allJobs)) {
+        QLabel* icon = remoteIconLabel(child.dstRemote.valueOr(QString()), kChildIconSize);
+        icon->setObjectName(QStringLiteral("childRemoteIcon"));
+        icons->addWidget(icon);
+    }
+    icons->addStretch(1);
+    column->addLayout(icons);
+    return cell;
+}
+
+QWidget* JobManager::expanderCell(const Job& job)
+{
+    if (SyncJobFamily::isChild(job) || SyncJobFamily::childIds(job).isEmpty())
+        return nullptr;
+    const qint64 id = job.id.valueOr(-1);
+    const bool expanded = _expanded.contains(id);
+    QToolButton* button = iconButton(expanded ? MaterialIcon::expandLess : MaterialIcon::expandMore,
+                                     QStringLiteral("expandButton"));
+    button->setProperty("expanded", expanded);
+    QPointer<JobManager> self(this);
+    connect(button, &QToolButton::clicked, this, [self, id] {
+        // Queued: the button is replaced by the redraw it causes.
+        QTimer::singleShot(0, self, [self, id] {
+            if (self)
+                self->toggleExpanded(id);
+        });
+    });
+    return centred(button);
+}
+
+QWidget* JobManager::historyCell(int row)
+{
+    QToolButton* button = iconButton(MaterialIcon::history, QStringLiteral("historyButton"));
+    connect(button, &QToolButton::clicked, this, [this, row] { openHistory(row); });
+    return centred(button);
+}
+
+void JobManager::toggleExpanded(qint64 jobId)
+{
+    if (_expanded.contains(jobId))
+        _expanded.removeAll(jobId);
+    else
+        _expanded.append(jobId);
+    redraw();
+}
+
+void JobManager::selectRow(int row)
+{
+    if (row < 0 || row >= _rows.size())
+        return;
+    const Job& job = _rows[row];
+    if (SyncJobFamily::isChild(job))
+        return;
+    _selectedId = job.id.valueOr(-1);
+    _selected = job;
+    appLogDebug(QStringLiteral("Selected job id: ") + QString::number(_selectedId));
+    _model->setSelectedId(_selectedId);
+    updateRunButton();
+}
+
+QList<int> JobManager::runningRcJobs() const
+{
+    if (!_selected)
+        return {};
+    QList<qint64> family{_selectedId};
+    for (const Job& child : SyncJobFamily::children(*_selected, _allJobs))
+        family.append(child.id.valueOr(-1));
+    // A run counts from its registration with the tracker until its statistics are dropped.
+    QList<int> rcJobIds = jobStatusProvider().trackedJobIds();
+    for (const JobStatsItemJobId& item : jobStatsByJobIdProvider().value()) {
+        if (!rcJobIds.contains(int(item.jobId())))
+            rcJobIds.append(int(item.jobId()));
+    }
+    return SyncJobFamily::runningRcJobs(family, rcJobIds, JobGroupRegistry::instance());
+}
+
+void JobManager::applyButtonLooks()
+{
+    const bool selected = _selected.has_value();
+    for (CustomFilledButton* b : {_edit, _duplicate, _delete, _dryRun, _run}) {
+        b->setButtonStyle(std::nullopt);
+        if (!selected) {
+            CustomFilledButton::Style grey = b->effectiveStyle();
+            grey.text = grey.hoverText = Qt::gray;
+            b->setButtonStyle(grey);
+        }
+    }
+}
+
+void JobManager::updateRunButton()
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    const bool running = !runningRcJobs().isEmpty();
+    _run->setText(running ? l.running() : l.run());
+    _run->setProperty("running", running);
+    applyButtonLooks();
+}
+
+void JobManager::onEdit()
+{
+    if (!_selected)
+        return;
+    QPointer<JobManager> self(this);
+    SyncJobDlg::show(this, SyncJobDlgType::edit, _selected, [self] {
+        if (self)
+            self->refreshJobs();
+    });
+}
+
+QCoro::Task<> JobManager::onRun()
+{
+    if (!_selected || _busy)
+        co_return;
+    QPointer<JobManager> self(this);
+    const Job job = *_selected;
+    _busy = true;
+    QList<Job> children;
+    for (qint64 id : SyncJobFamily::childIds(job)) {
+        const Job child = co_await Job::get(id);
+        if (!self)
+            co_return;
+        children.append(child);
+    }
+    const bool bisync = job.type.valueOr(Job::kTypeSync) == Job::kTypeBisync;
+    const QList<int> running = runningRcJobs();
+    if (!running.isEmpty()) {
+        const AppLocalizations& l = AppLocalizations::of();
+        ModalDialog* warning =
+            openChoice(this, l.warning(), messageLabel(l.jobAlreadyProgress()),
+                       {{l.cancel(), QStringLiteral("cancelButton")}, {l.proceed(), QStringLiteral("proceedButton")}},
+                       QStringLiteral("jobRunningWarning"));
+        const QVariant answer = co_await awaitResult(warning);
+        if (!self)
+            co_return;
+        if (answer.toString() != QStringLiteral("proceedButton")) {
+            _busy = false;
+            co_return;
+        }
+        // Two runs on one destination at once would fight over its files: the new one starts only
+        // once rclone has ended the old ones.
+        const bool stopped = co_await stopAndWait(running);
+        if (!self)
+            co_return;
+        if (!stopped) {
+            _busy = false;
+            showAlertDialog(this, l.error(), l.jobDidNotStop(), l.ok());
+            co_return;
+        }
+    }
+    _busy = false;
+    if (bisync)
+        co_await runBisync(job);
+    else
+        runSyncAndShowDialog(this, job, children);
+}
+
+QCoro::Task<bool> JobManager::stopAndWait(QList<int> rcJobIds)
+{
+    QPointer<JobManager> self(this);
+    for (int id : std::as_const(rcJobIds)) {
+        co_await API::cancelJob(id);
+        if (!self)
+            co_return false;
+    }
+    const QDeadlineTimer deadline(kStopWait);
+    QList<int> pending = rcJobIds;
+    while (!pending.isEmpty()) {
+        QList<int> still;
+        for (int id : std::as_const(pending)) {
+            const JobStatus status = co_await API::getJobStatus(id);
+            if (!self)
+                co_return false;
+            if (!reportsFinished(status))
+                still.append(id);
+        }
+        pending = still;
+        if (pending.isEmpty())
+            break;
+        if (deadline.hasExpired()) {
+            appLogWarning(QStringLiteral("Stopped jobs still running: ") + QString::number(pending.size()));
+            co_return false;
+        }
+        co_await QCoro::sleepFor(kStopPollInterval);
+        if (!self)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> JobManager::runBisync(Job job)
+{
+    QPointer<JobManager> self(this);
+    const History latest = co_await History::getLatestHistoryOfJob(job.id.valueOr(-1));
+    if (!self)
+        co_return;
+    const bool neverRun = !latest.id.hasValue();
+    const bool failed = latest.status.valueOr(QString()) == History::kStatusError;
+    if (!neverRun && !failed) {
+        runSyncAndShowDialog(this, job, {}, false);
+        co_return;
+    }
+    const AppLocalizations& l = AppLocalizations::of();
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(15);
+    PlainLabel* message = messageLabel(resyncQuestion(failed));
+    message->setObjectName(QStringLiteral("resyncQuestionText"));
+    column->addWidget(message);
+    auto* link = new QPushButton(l.whatIsResyncOption());
+    link->setObjectName(QStringLiteral("resyncDocsLink"));
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    QFont font = link->font();
+    font.setUnderline(true);
+    link->setFont(font);
+    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 0; }")
+                            .arg(currentTheme().primary.name()));
+    connect(link, &QPushButton::clicked, link, [] { QDesktopServices::openUrl(QUrl(kResyncDocs)); });
+    column->addWidget(link, 0, Qt::AlignLeft);
+    ModalDialog* question = openChoice(this, l.confirmRun(), body,
+                                       {{l.cancel(), QStringLiteral("cancelButton")},
+                                        {l.runWithoutResync(), QStringLiteral("runWithoutResyncButton")},
+                                        {l.runWithResync(), QStringLiteral("runWithResyncButton")}},
+                                       QStringLiteral("resyncQuestion"));
+    const QString answer = (co_await awaitResult(question)).toString();
+    if (!self)
+        co_return;
+    if (answer == QStringLiteral("runWithoutResyncButton"))
+        runSyncAndShowDialog(this, job, {}, false);
+    else if (answer == QStringLiteral("runWithResyncButton"))
+        runSyncAndShowDialog(this, job, {}, true);
+}
+
+QCoro::Task<> JobManager::onDuplicate()
+{
+    if (!_selected || _busy)
+        co_return;
+    QPointer<JobManager> self(this);
+    _busy = true;
+    const Job job = *_selected;
+    QStringList taken;
+    for (const Job& j : std::as_const(_allJobs))
+        taken.append(j.title.valueOr(QString()));
+    const QString title = SyncJobFamily::duplicateTitle(job.title.valueOr(QString()), taken);
+    const std::optional<QString> connection = _connection ? std::optional(_connection->displayName) : std::nullopt;
+    qint64 newId = -1;
+    try {
+        newId = co_await SyncJobFamily::duplicate(job, SyncJobFamily::children(job, _allJobs), title, connection);
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("Duplicating the job failed: ") + QString::fromUtf8(e.what()));
+        if (self)
+            showAlertDialog(this, AppLocalizations::of().error(), QString::fromUtf8(e.what()),
+                            AppLocalizations::of().ok());
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    co_await readJobs();
+    if (self && newId >= 0)
+        Q_EMIT duplicated(newId);
+}
+
+void JobManager::onDelete()
+{
+    if (!_selected || _busy)
+        return;
+    const Job job = SyncJobFamily::find(_allJobs, _selectedId).value_or(Job());
+    const qint64 id = _selectedId;
+    ModalDialog* question =
+        openDeleteConfirmation(this, AppLocalizations::of().confirmDeleteThisJob(_selected->title.valueOr(QString())),
+                               QStringLiteral("deleteJobConfirmation"));
+    if (!question)
+        return;
+    QPointer<JobManager> self(this);
+    connect(question, &ModalDialog::finished, this, [self, job, id](const QVariant& answer) {
+        if (!self || !answer.toBool())
+            return;
+        auto remove = [](QPointer<JobManager> manager, qint64 jobId, QList<qint64> childIds) -> QCoro::Task<> {
+            try {
+                co_await SyncJobFamily::remove(jobId, childIds);
+            } catch (const std::exception& e) {
+                appLogError(QStringLiteral("Deleting the job failed: ") + QString::fromUtf8(e.what()));
+                if (manager)
+                    showAlertDialog(manager, AppLocalizations::of().error(), QString::fromUtf8(e.what()),
+                                    AppLocalizations::of().ok());
+            }
+            if (!manager)
+                co_return;
+            co_await manager->readJobs();
+            if (manager)
+                Q_EMIT manager->deleted(jobId);
+        };
+        remove(self, id, SyncJobFamily::childIds(job));
+    });
+}
+
+QCoro::Task<> JobManager::onDryRun()
+{
+    if (!_selected)
+        co_return;
+    QPointer<JobManager> self(this);
+    const Job job = *_selected;
+    QList<Job> children;
+    for (qint64 id : SyncJobFamily::childIds(job)) {
+        const Job child = co_await Job::get(id);
+        if (!self)
+            co_return;
+        children.append(child);
+    }
+    dryRunSync(this, job, children);
+}
+
+void JobManager::openHistory(int row)
+{
+    if (row >= 0 && row < _rows.size())
+        showHistory(_rows[row]);
+}
+
+QCoro::Task<> JobManager::showHistory(Job clicked)
+{
+    QPointer<JobManager> self(this);
+    const bool child = SyncJobFamily::isChild(clicked);
+    Job head = clicked;
+    if (child) {
+        head = co_await Job::get(clicked.parentId.valueOr(QString()).toLongLong());
+        if (!self)
+            co_return;
+        if (head.isEmpty())
+            head = clicked;   // an orphan still has its own runs to show
+    }
+    QList<Job> list{head};
+    for (qint64 id : SyncJobFamily::childIds(head)) {
+        const Job c = co_await Job::get(id);
+        if (!self)
+            co_return;
+        if (!c.isEmpty() && c.title.hasValue())
+            list.append(c);
+    }
+    JobHistoryDlg::show(this, list, child ? SyncJobFamily::historyTabIndex(list, clicked) : 0);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "db/job.h"
+#include "model/connection_info.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class CustomFilledButton;
+class JobListModel;
+class ModalDialog;
+class QStackedWidget;
+class QTableView;
+
+// The saved sync jobs of the current connection: a table with each job's extra destinations folded
+// under it, and Add Job, Edit Job, Duplicate, Delete, Dry run and Run, plus a history button per row.
+// Run follows the job tracker: while an rclone job started for the selected job or one of its
+// destinations is tracked it reads Running, and pressing it asks before the job is run again.
+class JobManager : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 1140;
+    static constexpr int kHeight = 400;
+    static constexpr int kRowHeight = 70;
+    // How long Proceed waits for rclone to report a stopped job finished before it gives up.
+    static constexpr std::chrono::milliseconds kStopWait{30000};
+
+    // Opens the manager over the window of `context` as a draggable dialog; a click outside closes it.
+    static ModalDialog* show(QWidget* context);
+
+    explicit JobManager(QWidget* parent = nullptr);
+
+    bool isLoading() const { return _loading; }
+    const QList<Job>& allJobs() const { return _allJobs; }
+    const QList<Job>& rows() const { return _rows; }
+    qint64 selectedJobId() const { return _selectedId; }
+    const std::optional<Job>& selectedJob() const { return _selected; }
+    const QList<qint64>& expandedParents() const { return _expanded; }
+    // The rclone jobs of the selected job's family that the tracker follows now.
+    QList<int> runningRcJobs() const;
+
+    QTableView* table() const { return _table; }
+    JobListModel* model() const { return _model; }
+    CustomFilledButton* addButton() const { return _add; }
+    CustomFilledButton* editButton() const { return _edit; }
+    CustomFilledButton* duplicateButton() const { return _duplicate; }
+    CustomFilledButton* deleteButton() const { return _delete; }
+    CustomFilledButton* dryRunButton() const { return _dryRun; }
+    CustomFilledButton* runButton() const { return _run; }
+
+    // A click on a row: selects a main row; child rows are not selectable.
+    void selectRow(int row);
+    void toggleExpanded(qint64 jobId);
+    void openHistory(int row);
+
+    // Reads every job again and clears the selection.
+    QCoro::Task<> readJobs();
+
+    // What the resync question says for a job that never ran or failed last.
+    static QString resyncQuestion(bool lastRunFailed);
+
+Q_SIGNALS:
+    // The jobs were read (after opening, a refresh, a duplication or a deletion).
+    void jobsRead();
+    // The flows of the buttons reached their end (tests wait on them).
+    void duplicated(qint64 newJobId);
+    void deleted(qint64 jobId);
+
+private:
+    void redraw();
+    void updateRunButton();
+    void applyButtonLooks();
+    void refreshJobs();
+    QCoro::Task<> rereadJobsKeepingSelection();
+    void sortBy(int column);
+
+    QCoro::Task<> onRun();
+    QCoro::Task<> runBisync(Job job);
+    QCoro::Task<> onDuplicate();
+    void onDelete();
+    QCoro::Task<> onDryRun();
+    void onEdit();
+    QCoro::Task<> showHistory(Job clicked);
+    // Stops the given rclone jobs and waits (bounded) until rclone reports each one finished.
+    QCoro::Task<bool> stopAndWait(QList<int> rcJobIds);
+
+    QWidget* nameCell(const Job& job);
+    QWidget* expanderCell(const Job& job);
+    QWidget* historyCell(int row);
+
+    std::optional<ConnectionInfo> _connection;
+    QList<Job> _allJobs;
+    bool _loading = true;
+    qint64 _selectedId = -1;
+    std::optional<Job> _selected;
+    QList<qint64> _expanded;
+    QList<Job> _rows;
+    int _sortColumn = -1;
+    Qt::SortOrder _sortOrder = Qt::AscendingOrder;
+    bool _busy = false;   // a Run, Duplicate or Delete flow is under way
+
+    JobListModel* _model;
+    QTableView* _table;
+    QStackedWidget* _stack;
+    CustomFilledButton* _add;
+    CustomFilledButton* _edit;
+    CustomFilledButton* _duplicate;
+    CustomFilledButton* _delete;
+    CustomFilledButton* _dryRun;
+    CustomFilledButton* _run;
+};

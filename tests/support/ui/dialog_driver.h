@@ -1,0 +1,63 @@
+#pragma once
+
+#include "util/dialog_layer.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/components/transient_notification.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+// What a person sees and does in the program's dialogs: the top dialog of a window, its title and
+// message, typing into a field, pressing a button.
+namespace dialog_driver {
+
+inline ModalDialog* top(QWidget* window) { return DialogLayer::of(window)->top(); }
+
+inline QString titleOf(ModalDialog* d)
+{
+    auto* t = d ? d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText")) : nullptr;
+    return t ? t->text() : QString();
+}
+
+inline QString messageOf(ModalDialog* d)
+{
+    auto* t = d ? d->findChild<PlainLabel*>(QStringLiteral("dialogMessage")) : nullptr;
+    return t ? t->text() : QString();
+}
+
+// Replaces a field's text the way a person does: select all, then type.
+inline void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, text);
+}
+
+inline void press(QAbstractButton* button)
+{
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Closes the top dialog with its one message button ("OK").
+inline void acknowledge(QWidget* window)
+{
+    ModalDialog* d = top(window);
+    QVERIFY(d);
+    press(d->findChild<CustomFilledButton*>(QStringLiteral("dialogButton")));
+}
+
+inline TransientNotification* notification(QWidget* window)
+{
+    const auto all = window->findChildren<TransientNotification*>(QString(), Qt::FindDirectChildrenOnly);
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+} // namespace dialog_driver

@@ -1,0 +1,126 @@
+#include "explorer_test_util.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/provider/drag_target_notifier.h"
+#include "controller/provider/key_down_notifier.h"
+#include "view/components/plain_label.h"
+#include "view/explorer/drag_feedback.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace vantyx::test;
+
+namespace {
+
+QString textOf(const DragFeedback& feedback, const char* name)
+{
+    const auto* label = feedback.findChild<PlainLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+}
+
+FileItem named(const QString& remote, const QString& path, std::optional<QString> displayName)
+{
+    FileItem f = explorerFolder(remote, path);
+    f.setDisplayName(std::move(displayName));
+    return f;
+}
+
+} // namespace
+
+class DragFeedbackTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        ctrlKeyDownProvider().setValue(false);
+        dragTargetProvider().set(std::nullopt);
+    }
+
+    void showsWhatADropWouldDo_data()
+    {
+        QTest::addColumn<QString>("targetRemote");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("same remote") << "gd" << false << "Move to";
+        QTest::newRow("same remote, ctrl") << "gd" << true << "Copy to";
+        QTest::newRow("another remote") << "box" << false << "Copy to";
+        QTest::newRow("another remote, ctrl") << "box" << true << "Move to";
+    }
+    void showsWhatADropWouldDo()
+    {
+        QFETCH(QString, targetRemote);
+        QFETCH(bool, ctrl);
+        QFETCH(QString, text);
+        DragFeedback feedback(explorerFile(QStringLiteral("gd"), QStringLiteral("a/x.txt")),
+                              explorerFolder(targetRemote, QStringLiteral("b/Inbox")), ctrl);
+        QCOMPARE(textOf(feedback, "feedbackText"), text);
+        QCOMPARE(textOf(feedback, "feedbackFolder"), QStringLiteral("Inbox"));
+        QVERIFY(feedback.findChild<QLabel*>(QStringLiteral("feedbackFolderIcon")));
+        const auto* label = feedback.findChild<PlainLabel*>(QStringLiteral("feedbackText"));
+        QCOMPARE(label->font().pixelSize(), 16);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+
+    void folderNames_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("displayName");   // "-" for none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("display name first") << "gd" << "a/b" << "Shown" << "Shown";
+        QTest::newRow("else the name") << "gd" << "a/b" << "-" << "b";
+        QTest::newRow("a root with an empty display name: its remote") << "box" << "" << "" << "box";
+    }
+    void folderNames()
+    {
+        QFETCH(QString, remote);
+        QFETCH(QString, path);
+        QFETCH(QString, displayName);
+        QFETCH(QString, shown);
+        FileItem folder = named(remote, path, displayName == u"-" ? std::nullopt : std::optional(displayName));
+        if (path.isEmpty())
+            folder.setName(QString());
+        QCOMPARE(DragFeedback::folderName(folder), shown);
+    }
+
+    void followsCtrlAndTheDragTarget()
+    {
+        DragFeedback feedback(explorerFile(QStringLiteral("gd"), QStringLiteral("a/x.txt")),
+                              explorerFolder(QStringLiteral("gd"), QStringLiteral("a")), false);
+        feedback.show();
+        QCOMPARE(textOf(feedback, "feedbackText"), QStringLiteral("Move to"));
+        saveScreenshot(&feedback, QStringLiteral("drag-feedback-move"));
+
+        ctrlKeyDownProvider().setValue(true);
+        QCOMPARE(textOf(feedback, "feedbackText"), QStringLiteral("Copy to"));
+        saveScreenshot(&feedback, QStringLiteral("drag-feedback-copy"));
+
+        dragTargetProvider().set(explorerFolder(QStringLiteral("box"), QStringLiteral("in/Other")));
+        QCOMPARE(textOf(feedback, "feedbackText"), QStringLiteral("Move to"));
+        QCOMPARE(textOf(feedback, "feedbackFolder"), QStringLiteral("Other"));
+
+        // Outside every target: nothing accepts the items.
+        dragTargetProvider().set(std::nullopt);
+        QCOMPARE(textOf(feedback, "feedbackText"), QStringLiteral("Cannot drop here"));
+        QVERIFY(!feedback.findChild<QLabel*>(QStringLiteral("feedbackFolderIcon")));
+        QCOMPARE(feedback.operation(), std::nullopt);
+        saveScreenshot(&feedback, QStringLiteral("drag-feedback-cannot-drop"));
+    }
+
+    void floatingWindowTakesNoInput()
+    {
+        DragFeedback* feedback = DragFeedback::showFloating(explorerFile(QStringLiteral("gd"), QStringLiteral("x.txt")),
+                                                            std::nullopt, false);
+        QVERIFY(feedback->isWindow());
+        QVERIFY(feedback->isVisible());
+        QVERIFY(feedback->windowFlags().testFlag(Qt::WindowTransparentForInput));
+        QCOMPARE(textOf(*feedback, "feedbackText"), QStringLiteral("Cannot drop here"));
+        delete feedback;
+    }
+};
+
+VANTYX_UI_TEST_MAIN(DragFeedbackTest)
+#include "tst_drag_feedback.moc"

@@ -1,0 +1,323 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "explorer_test_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+
+#include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "model/cut_copy_paste.h"
+#include "util/dialog_layer.h"
+#include "util/settings_store.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/explorer/drag_and_drop_confirm_dialog.h"
+#include "view/explorer/explorer_drop_handler.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace vantyx::test;
+
+namespace {
+constexpr int kJobEndTimeoutMs = 30000;
+}
+
+// Drops and pastes against the fixture's rclone: the alias remote and the local root "/" are two
+// remotes over the same folder, so a drop between them copies and one within either moves.
+class ExplorerDropHandlerTest : public QObject {
+    Q_OBJECT
+    RcloneFixture _rclone;
+    QWidget* _window = nullptr;
+    QString _name;   // the test's folder below the data folder
+    QString _disk;
+
+    QString disk(const QString& rel) const { return _disk + u'/' + rel; }
+    FileItem aliasFile(const QString& rel) const { return explorerFile(QStringLiteral("alias"), _name + u'/' + rel); }
+    FileItem aliasFolder(const QString& rel) const
+    {
+        return explorerFolder(QStringLiteral("alias"), rel.isEmpty() ? _name : _name + u'/' + rel);
+    }
+    FileItem localFolder(const QString& rel) const { return explorerFolder(QStringLiteral("/"), disk(rel).mid(1)); }
+
+    ModalDialog* openDialog() const { return DialogLayer::of(_window)->top(); }
+
+    void expectMoved(const QString& from, const QString& to)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(disk(to)), kJobEndTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(disk(from)), kJobEndTimeoutMs);
+    }
+
+    void expectCopied(const QString& from, const QString& to)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(disk(to)), kJobEndTimeoutMs);
+        QVERIFY(QFileInfo::exists(disk(from)));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(startOwnRclone(_rclone));
+        connectApiTo(_rclone);
+        _window = new QWidget;
+        _window->resize(1280, 900);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window));
+    }
+    void cleanupTestCase() { delete _window; }
+
+    void init()
+    {
+        static int n = 0;
+        _name = QStringLiteral("d%1").arg(++n);
+        _disk = _rclone.dataDir() + u'/' + _name;
+        QVERIFY(writeTestFile(disk(QStringLiteral("src/a.txt")), "a"));
+        QVERIFY(writeTestFile(disk(QStringLiteral("dst/keep.txt")), "k"));
+        resetLogs();
+        SettingsController::instance().updateConfirmDragAndDrop(false);
+    }
+
+    void dropCopiesOrMoves_data()
+    {
+        QTest::addColumn<bool>("otherRemote");   // the target is the same folder seen through "/"
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<bool>("keyPaste");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("onAFile");   // dropped on a file row: its folder takes the items
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("within a remote") << false << false << false << false << false << true;
+        QTest::newRow("within a remote, ctrl") << false << true << false << false << false << false;
+        QTest::newRow("between remotes") << true << false << false << false << false << false;
+        QTest::newRow("between remotes, ctrl") << true << true << false << false << false << true;
+        QTest::newRow("onto a file") << false << false << false << false << true << true;
+        QTest::newRow("key paste of a cut, other remote") << true << false << true << true << false << true;
+        QTest::newRow("key paste of a copy, ctrl held") << false << true << true << false << false << false;
+        QTest::newRow("key paste of a copy, other remote") << true << false << true << false << false << false;
+        QTest::newRow("key paste of a cut, ctrl held") << false << true << true << true << false << true;
+    }
+    void dropCopiesOrMoves()
+    {
+        QFETCH(bool, otherRemote);
+        QFETCH(bool, ctrl);
+        QFETCH(bool, keyPaste);
+        QFETCH(bool, cut);
+        QFETCH(bool, onAFile);
+        QFETCH(bool, moves);
+        FileItem target = otherRemote ? localFolder(QStringLiteral("dst")) : aliasFolder(QStringLiteral("dst"));
+        if (onAFile) {
+            FileItemExtras extras;
+            extras.remote = target.remote();
+            extras.parent = target;
+            target = FileItem(false, {}, {}, QStringLiteral("keep.txt"), target.path() + QStringLiteral("/keep.txt"),
+                              1, extras);
+        }
+        await(ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))}, target, ctrl, keyPaste, cut));
+        QVERIFY(!openDialog());
+        if (moves)
+            expectMoved(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+        else
+            expectCopied(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+    }
+
+    void confirmationShowsTheItems()
+    {
+        SettingsController::instance().updateConfirmDragAndDrop(true);
+        QVERIFY(writeTestFile(disk(QStringLiteral("src/b.bin")), QByteArray(1536, 'b')));
+        QVERIFY(QDir().mkpath(disk(QStringLiteral("src/sub"))));
+        FileItem big = explorerFile(QStringLiteral("/"), disk(QStringLiteral("src/b.bin")).mid(1), 1572864,
+                                    QStringLiteral("2024-03-05T01:30:00.123456789+02:00"));
+        FileItem undated = explorerFile(QStringLiteral("/"), disk(QStringLiteral("src/a.txt")).mid(1), 1);
+        FileItem folder = explorerFolder(QStringLiteral("/"), disk(QStringLiteral("src/sub")).mid(1));
+        folder.setModTime(QStringLiteral("2023-01-02T03:04:05Z"));
+        const QList<FileItem> items{big, undated, folder};
+
+        // Three items from "/" onto the root of the alias with Ctrl held: a move, named by the remote.
+        auto drop = ExplorerDropHandler::onDrop(_window, items, explorerFolder(QStringLiteral("alias"), QString()), true);
+        ModalDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text(),
+                 QStringLiteral("Are you sure you want to move 3 item(s) to alias?"));
+        auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("dragAndDropItems"));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->columnCount(), 4);
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Name"));
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Date Modified"));
+        QCOMPARE(table->horizontalHeaderItem(3)->text(), QStringLiteral("Size"));
+        QCOMPARE(table->horizontalHeader()->sectionSize(0), 40);
+        QCOMPARE(table->horizontalHeader()->sectionSize(2), 150);
+        QCOMPARE(table->horizontalHeader()->sectionSize(3), 100);
+        const auto text = [table](int row, int column) { return table->item(row, column)->text(); };
+        QCOMPARE(text(0, 1), QStringLiteral("b.bin"));
+        QCOMPARE(text(0, 2), QStringLiteral("04/03/2024 23:30"));   // the offset shown in UTC
+        QCOMPARE(text(0, 3), QStringLiteral("1.5 MB"));
+        QVERIFY(table->item(0, 3)->textAlignment() & Qt::AlignRight);
+        QCOMPARE(text(1, 2), QString());   // no modification time
+        QCOMPARE(text(2, 1), QStringLiteral("sub"));
+        QCOMPARE(text(2, 3), QString());   // folders show no size
+        QVERIFY(!table->item(0, 0)->icon().isNull());
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("confirmDragAndDropBox"));
+        QCOMPARE(box->text(), QStringLiteral("Confirm drag and drop"));
+        QVERIFY(box->isChecked());
+        saveScreenshot(_window, QStringLiteral("drag-and-drop-confirm"));
+
+        // Cancel: nothing moves.
+        QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        await(std::move(drop));
+        expectNoJobStarted();
+        QVERIFY(QFileInfo::exists(disk(QStringLiteral("src/b.bin"))));
+
+        // Without Ctrl the same drop is a copy.
+        auto copy = ExplorerDropHandler::onDrop(_window, items, explorerFolder(QStringLiteral("alias"), QString()), false);
+        QCOMPARE(openDialog()->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text(),
+                 QStringLiteral("Are you sure you want to copy 3 item(s) to alias?"));
+        QTest::keyClick(openDialog(), Qt::Key_Escape);
+        await(std::move(copy));
+        expectNoJobStarted();
+    }
+
+    void confirmationAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("goesAhead");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("a click outside") << "outside" << false;
+        QTest::newRow("Escape") << "escape" << false;
+    }
+    void confirmationAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, goesAhead);
+        SettingsController::instance().updateConfirmDragAndDrop(true);
+        auto drop = ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))},
+                                                aliasFolder(QStringLiteral("dst")), false);
+        ModalDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text(),
+                 QStringLiteral("Are you sure you want to move 1 item(s) to dst?"));
+        if (how == u"ok")
+            QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+        else if (how == u"cancel")
+            QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        else if (how == u"outside")
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        await(std::move(drop));
+        if (goesAhead) {
+            expectMoved(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+        } else {
+            expectNoJobStarted();
+            QVERIFY(QFileInfo::exists(disk(QStringLiteral("src/a.txt"))));
+        }
+        QVERIFY(SettingsController::instance().value().confirmDragAndDrop);
+    }
+
+    void uncheckingStopsLaterQuestions()
+    {
+        SettingsController::instance().updateConfirmDragAndDrop(true);
+        auto drop = ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))},
+                                                aliasFolder(QStringLiteral("dst")), false);
+        ModalDialog* dialog = openDialog();
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("confirmDragAndDropBox"));
+        box->click();
+        // At once, before any answer, and into the stored settings.
+        QVERIFY(!SettingsController::instance().value().confirmDragAndDrop);
+        QCOMPARE(SettingsController::instance().store().getBool(QStringLiteral("qelto.confirmDragAndDrop")), std::optional(false));
+        QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        await(std::move(drop));
+        expectNoJobStarted();
+
+        // The next drop goes ahead without asking.
+        await(ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))},
+                                          aliasFolder(QStringLiteral("dst")), false));
+        QVERIFY(!openDialog());
+        expectMoved(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+    }
+
+    void aCutPastedWhereItLiesAsksNothingAndDoesNothing()
+    {
+        SettingsController::instance().updateConfirmDragAndDrop(true);
+        await(ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))},
+                                          aliasFolder(QStringLiteral("src")), false, true, true));
+        QVERIFY(!openDialog());
+        expectNoJobStarted();
+        QCOMPARE(readTestFile(disk(QStringLiteral("src/a.txt"))), QByteArray("a"));
+    }
+
+    // The same refusals hold for every way in: a folder into its own subfolder, a root into its own
+    // remote, a cut root anywhere. Nothing is sent and nothing changes on disk.
+    void refusedAtEveryEntryPoint_data()
+    {
+        QTest::addColumn<QString>("how");   // drop, key, menu
+        QTest::addColumn<QString>("what");
+        for (const char* how : {"drop", "key", "menu"}) {
+            for (const char* what : {"into its own subfolder", "a root into its own remote", "a cut root elsewhere"})
+                QTest::addRow("%s: %s", how, what) << QString::fromLatin1(how) << QString::fromLatin1(what);
+        }
+    }
+    void refusedAtEveryEntryPoint()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, what);
+        QVERIFY(writeTestFile(disk(QStringLiteral("src/sub/in.txt")), "in"));
+        FileItem item = aliasFolder(QStringLiteral("src"));
+        FileItem target = aliasFolder(QStringLiteral("src/sub"));
+        bool cut = how != u"drop";   // a drop moves within the remote
+        if (what.startsWith(u"a root")) {
+            item = explorerFolder(QStringLiteral("alias"), QString());
+            target = aliasFolder(QStringLiteral("dst"));
+            cut = false;
+        } else if (what.startsWith(u"a cut root")) {
+            item = explorerFolder(QStringLiteral("alias"), QString());
+            target = localFolder(QStringLiteral("dst"));
+            cut = true;
+        }
+        // A drop of a root onto another remote moves when Ctrl is held.
+        const bool ctrl = what.startsWith(u"a cut root");
+        if (how == u"drop") {
+            await(ExplorerDropHandler::onDrop(_window, {item}, target, ctrl));
+        } else if (how == u"key") {
+            await(ExplorerDropHandler::onDrop(_window, {item}, target, false, true, cut));
+        } else {
+            CutCopyPaste::setItems({item}, cut);
+            await(ExplorerDropHandler::onPaste(target));
+            CutCopyPaste::clearItems();
+        }
+        QVERIFY(!openDialog());
+        expectNoJobStarted();
+        QCOMPARE(stateLogErrors().size(), 1);
+        QCOMPARE(QDir(disk(QStringLiteral("src/sub"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QStringLiteral("in.txt")});
+        QCOMPARE(QDir(disk(QStringLiteral("dst"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QStringLiteral("keep.txt")});
+    }
+
+    void pasteFromTheMenu_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("after a copy") << false;
+        QTest::newRow("after a cut") << true;
+    }
+    void pasteFromTheMenu()
+    {
+        QFETCH(bool, cut);
+        SettingsController::instance().updateConfirmDragAndDrop(true);   // a menu paste never asks
+        CutCopyPaste::setItems({aliasFile(QStringLiteral("src/a.txt"))}, cut);
+        auto paste = ExplorerDropHandler::onPaste(localFolder(QStringLiteral("dst")));
+        CutCopyPaste::clearItems();   // the paste took its own list
+        await(std::move(paste));
+        QVERIFY(!openDialog());
+        if (cut)
+            expectMoved(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+        else
+            expectCopied(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+    }
+};
+
+VANTYX_UI_TEST_MAIN(ExplorerDropHandlerTest)
+#include "tst_explorer_drop_handler.moc"

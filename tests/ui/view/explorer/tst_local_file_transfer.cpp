@@ -1,0 +1,163 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "explorer_test_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "ui_test_env.h"
+
+#include "controller/provider/job_status_provider.h"
+#include "controller/settings_controller.h"
+#include "util/file_picker.h"
+#include "view/explorer/local_file_transfer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantyx::test;
+
+namespace {
+
+constexpr int kJobEndTimeoutMs = 30000;
+
+// Answers the pickers as a person would and remembers how it was asked.
+class AnsweringPicker : public FilePicker {
+public:
+    QStringList files;    // what the file picker answers; empty = cancelled
+    QString folder;       // what the folder picker answers; empty = cancelled
+    QStringList asked;    // "files" or "folder" per question
+    QString title;
+    QString startFolder;
+
+    QStringList openFiles(QWidget*, const QString& t, const QString& f, const QString&) override
+    {
+        asked.append(QStringLiteral("files"));
+        title = t;
+        startFolder = f;
+        return files;
+    }
+    QString openFolder(QWidget*, const QString& t, const QString& f) override
+    {
+        asked.append(QStringLiteral("folder"));
+        title = t;
+        startFolder = f;
+        return folder;
+    }
+};
+
+} // namespace
+
+class LocalFileTransferTest : public QObject {
+    Q_OBJECT
+    RcloneFixture _rclone;
+    AnsweringPicker _picker;
+    QString _name;
+    QString _disk;
+    QTemporaryDir _local;
+
+    QString disk(const QString& rel) const { return _disk + u'/' + rel; }
+    FileItem aliasFolder(const QString& rel) const { return explorerFolder(QStringLiteral("alias"), _name + u'/' + rel); }
+    FileItem aliasFile(const QString& rel) const { return explorerFile(QStringLiteral("alias"), _name + u'/' + rel); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(startOwnRclone(_rclone));
+        connectApiTo(_rclone);
+        FilePicker::setInstance(&_picker);
+    }
+    void cleanupTestCase() { FilePicker::setInstance(nullptr); }
+
+    void init()
+    {
+        static int n = 0;
+        _name = QStringLiteral("l%1").arg(++n);
+        _disk = _rclone.dataDir() + u'/' + _name;
+        QVERIFY(QDir().mkpath(disk(QStringLiteral("in"))));
+        _picker = AnsweringPicker();
+        resetLogs();
+        SettingsController& settings = SettingsController::instance();
+        settings.updateDefaultUploadFolder(QString());
+        settings.updateDefaultDownloadFolder(QString());
+        settings.updateShowUploadJobs(true);
+        settings.updateShowDownloadJobs(true);
+    }
+
+    void uploadThePickedFiles_data()
+    {
+        QTest::addColumn<QString>("defaultFolder");   // "existing", "missing" or ""
+        QTest::addColumn<bool>("startsThere");
+        QTest::newRow("no default folder") << "" << false;
+        QTest::newRow("an existing default folder") << "existing" << true;
+        QTest::newRow("a default folder that is gone") << "missing" << false;
+    }
+    void uploadThePickedFiles()
+    {
+        QFETCH(QString, defaultFolder);
+        QFETCH(bool, startsThere);
+        const QString up = _local.filePath(_name + QStringLiteral("-up"));
+        QVERIFY(writeTestFile(up + QStringLiteral("/one.txt"), "one"));
+        QVERIFY(writeTestFile(up + QStringLiteral("/two.txt"), "two"));
+        if (defaultFolder == u"existing")
+            SettingsController::instance().updateDefaultUploadFolder(up);
+        else if (defaultFolder == u"missing")
+            SettingsController::instance().updateDefaultUploadFolder(up + QStringLiteral("/gone"));
+        _picker.files = {up + QStringLiteral("/one.txt"), up + QStringLiteral("/two.txt")};
+
+        await(LocalFileTransfer::uploadFilesLocalRclone(nullptr, aliasFolder(QStringLiteral("in"))));
+        QCOMPARE(_picker.asked, QStringList{QStringLiteral("files")});
+        QCOMPARE(_picker.title, QStringLiteral("Select files to upload"));
+        QCOMPARE(_picker.startFolder, startsThere ? up : QString());
+        QCOMPARE(startedJobIds(QStringLiteral("Upload")).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/one.txt"))), QByteArray("one"), kJobEndTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/two.txt"))), QByteArray("two"), kJobEndTimeoutMs);
+        const QString location = QStringLiteral("alias:") + _name + QStringLiteral("/in");
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(location), kJobEndTimeoutMs);
+        jobStatusProvider().removePath(location);
+    }
+
+    void downloadIntoTheDefaultFolderOrThePickedOne_data()
+    {
+        QTest::addColumn<QString>("defaultFolder");   // "existing", "missing" or ""
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("an existing default folder: no question") << "existing" << false;
+        QTest::newRow("no default folder") << "" << true;
+        QTest::newRow("a default folder that is gone") << "missing" << true;
+    }
+    void downloadIntoTheDefaultFolderOrThePickedOne()
+    {
+        QFETCH(QString, defaultFolder);
+        QFETCH(bool, asks);
+        QVERIFY(writeTestFile(disk(QStringLiteral("in/a.txt")), "a"));
+        QVERIFY(writeTestFile(disk(QStringLiteral("in/sub/b.txt")), "b"));
+        const QString down = _local.filePath(_name + QStringLiteral("-down"));
+        QVERIFY(QDir().mkpath(down));
+        if (defaultFolder == u"existing")
+            SettingsController::instance().updateDefaultDownloadFolder(down);
+        else if (defaultFolder == u"missing")
+            SettingsController::instance().updateDefaultDownloadFolder(down + QStringLiteral("/gone"));
+        _picker.folder = down;
+
+        await(LocalFileTransfer::downloadFilesLocalRclone(
+            nullptr, {aliasFile(QStringLiteral("in/a.txt")), aliasFolder(QStringLiteral("in/sub"))}));
+        QCOMPARE(_picker.asked, asks ? QStringList{QStringLiteral("folder")} : QStringList());
+        if (asks) {
+            QCOMPARE(_picker.title, QString());
+            QCOMPARE(_picker.startFolder, QString());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(down + QStringLiteral("/a.txt")), QByteArray("a"), kJobEndTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(down + QStringLiteral("/sub/b.txt")), QByteArray("b"), kJobEndTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(QStringLiteral("/:") + down), kJobEndTimeoutMs);
+        jobStatusProvider().removePath(QStringLiteral("/:") + down);
+    }
+
+    void aCancelledPickerSendsNothing()
+    {
+        await(LocalFileTransfer::uploadFilesLocalRclone(nullptr, aliasFolder(QStringLiteral("in"))));
+        await(LocalFileTransfer::downloadFilesLocalRclone(nullptr, {aliasFile(QStringLiteral("in/a.txt"))}));
+        QCOMPARE(_picker.asked, (QStringList{QStringLiteral("files"), QStringLiteral("folder")}));
+        QVERIFY(stateLog().isEmpty());
+    }
+};
+
+VANTYX_UI_TEST_MAIN(LocalFileTransferTest)
+#include "tst_local_file_transfer.moc"

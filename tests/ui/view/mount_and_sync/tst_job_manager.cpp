@@ -1,0 +1,477 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "dialog_driver.h"
+#include "file_tree_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "ui_test_env.h"
+#include "work_folder.h"
+
+#include "controller/connection_controller.h"
+#include "controller/provider/alert_provider.h"
+#include "controller/sync_job_family.h"
+#include "controller/sync_job_runner.h"
+#include "controller/sync_job_store.h"
+#include "db/database_provider.h"
+#include "db/history.h"
+#include "db/sql_table.h"
+#include "model/sync_items_info.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/plain_label.h"
+#include "view/mount_and_sync/history_tab_content.h"
+#include "view/mount_and_sync/job_history_dlg.h"
+#include "view/mount_and_sync/job_list_model.h"
+#include "view/mount_and_sync/job_name_field.h"
+#include "view/mount_and_sync/job_manager.h"
+#include "view/mount_and_sync/sync_job_dlg.h"
+#include "view/mount_and_sync/sync_storage_page.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+namespace {
+
+constexpr int kRunBound = 60000;
+
+// Every file below a folder with its contents, to tell that nothing changed.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(path.mid(folder.size()), f.readAll());
+    }
+    return files;
+}
+
+} // namespace
+
+class TestJobManager : public QObject {
+    Q_OBJECT
+
+    RcloneFixture _rclone;
+    WorkFolder _work;   // a fresh folder per test
+    std::unique_ptr<QWidget> _window;
+
+
+    Job savedJob(const QString& title, const QString& src, const QString& dst, bool bisync = false,
+                 QList<ExtraDestination> extras = {}, bool resync = false)
+    {
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.jobName = title;
+        s.sourceRemote = QStringLiteral("/");
+        s.sourcePath = _work.at(src);
+        s.targetRemote = QStringLiteral("/");
+        s.targetPath = _work.at(dst);
+        s.extraDestinations = std::move(extras);
+        s.syncDirection = bisync ? SyncDirection::bidirectional : SyncDirection::oneWay;
+        s.resync = resync;
+        return await(Job::get(await(SyncJobStore::save(s))));
+    }
+
+    JobManager* openManager()
+    {
+        JobManager::show(_window.get());
+        JobManager* m = _window->findChild<JobManager*>();
+        if (!m)
+            return nullptr;
+        (void)QTest::qWaitFor([m] { return !m->isLoading(); }, 10000);
+        return m;
+    }
+
+    int rowOf(JobManager* m, const QString& title) const
+    {
+        for (int r = 0; r < m->rows().size(); ++r)
+            if (m->rows()[r].title.valueOr(QString()) == title && !SyncJobFamily::isChild(m->rows()[r]))
+                return r;
+        return -1;
+    }
+
+    // A click on the row's destination cell, as a person selects a job.
+    void clickRow(JobManager* m, int row)
+    {
+        QTableView* t = m->table();
+        const QRect cell = t->visualRect(m->model()->index(row, JobListModel::dst));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    QToolButton* cellButton(JobManager* m, int row, int column, const QString& name)
+    {
+        QWidget* cell = m->table()->indexWidget(m->model()->index(row, column));
+        return cell ? cell->findChild<QToolButton*>(name) : nullptr;
+    }
+
+    ModalDialog* waitForDialogWith(const QString& childName, int timeout = 10000)
+    {
+        ModalDialog* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                ModalDialog* d = top(_window.get());
+                if (d && d->findChild<QWidget*>(childName))
+                    found = d;
+                return found != nullptr;
+            },
+            timeout);
+        return found;
+    }
+
+    ModalDialog* waitForTitle(const QString& title, int timeout = 15000)
+    {
+        (void)QTest::qWaitFor([&] { return titleOf(top(_window.get())) == title; }, timeout);
+        return titleOf(top(_window.get())) == title ? top(_window.get()) : nullptr;
+    }
+
+    void pressIn(ModalDialog* d, const QString& name)
+    {
+        QVERIFY(d);
+        press(d->findChild<CustomFilledButton*>(name));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(startOwnRclone(_rclone));
+        _window = std::make_unique<QWidget>();
+        _window->resize(1500, 900);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void init()
+    {
+        QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("jm")));
+        connectApiTo(_rclone);
+        await(runOnDatabase([](QSqlDatabase& db) {
+            SqlTable::exec(db, QStringLiteral("DELETE FROM job"));
+            SqlTable::exec(db, QStringLiteral("DELETE FROM history"));
+        }));
+        globalAlertProvider().clearAlert();
+        resetLogs();
+    }
+
+    void cleanup()
+    {
+        _rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "off"}});
+        while (ModalDialog* d = top(_window.get())) {
+            d->close();
+            QTRY_VERIFY(top(_window.get()) != d);
+        }
+    }
+
+    // The whole road: a job made from the two panels' locations, run from the manager, its history read.
+    void makeRunAndReadAJob()
+    {
+        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
+        QVERIFY(writeTreeFile(_work.at("src/sub/b.bin"), QByteArray(2048, 'b')));
+        SyncItemsInfo& info = SyncItemsInfo::instance();
+        info.viewCount = 2;
+        info.setSyncInfo(0, QStringLiteral("/"), _work.at("src").mid(1));
+        info.setSyncInfo(1, QStringLiteral("/"), _work.at("dst").mid(1));
+
+        JobManager* m = openManager();
+        QVERIFY(m);
+        QVERIFY(m->rows().isEmpty());
+        press(m->addButton());
+        ModalDialog* editorDlg = waitForDialogWith(QStringLiteral("syncJobDlg"));
+        QVERIFY(editorDlg);
+        SyncJobDlg* editor = editorDlg->findChild<SyncJobDlg*>();
+        QCOMPARE(editor->dlgType(), SyncJobDlgType::add);
+        QCOMPARE(editor->settings().value().sourcePath, _work.at("src"));
+        QCOMPARE(editor->settings().value().targetPath, _work.at("dst"));
+        typeInto(editor->storagePage()->nameField(), QStringLiteral("Nightly"));
+        press(editor->nextButton());
+        press(editor->nextButton());
+        press(editor->finishButton());
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(m, QStringLiteral("Nightly")) == 0, 10000);
+        QCOMPARE(m->rows().size(), 1);
+        QCOMPARE(m->model()->index(0, JobListModel::src).data().toString(), QStringLiteral("/:") + _work.at("src"));
+        QCOMPARE(m->model()->index(0, JobListModel::dst).data().toString(), QStringLiteral("/:") + _work.at("dst"));
+        // No extra destinations: no expander.
+        QVERIFY(!cellButton(m, 0, JobListModel::expander, QStringLiteral("expandButton")));
+
+        clickRow(m, 0);
+        QCOMPARE(m->selectedJobId(), *m->rows()[0].id.value());
+        QCOMPARE(m->runButton()->text(), QStringLiteral("Run"));
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_selected"));
+
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        press(m->runButton());
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        QCOMPARE(messageOf(top(_window.get())), QStringLiteral("Job Nightly started."));
+        acknowledge(_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kRunBound);
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList({"a.txt", "sub/b.bin"}));
+        const qint64 id = *m->rows()[0].id.value();
+        const QList<History> runs = await(History::getHistoryOfJob(id));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().status.value(), std::optional(History::kStatusCompleted));
+        QCOMPARE(runs.first().numBytes.value(), std::optional(qint64(5 + 2048)));
+        QCOMPARE(runs.first().numFiles.value(), std::optional(qint64(2)));
+        // The end shows in the row and the button.
+        QTRY_VERIFY_WITH_TIMEOUT(!m->model()->index(0, JobListModel::lastExecution).data().toString().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m->runButton()->text(), QStringLiteral("Run"), 15000);
+
+        press(cellButton(m, 0, JobListModel::history, QStringLiteral("historyButton")));
+        ModalDialog* history = waitForDialogWith(QStringLiteral("jobHistoryDlg"));
+        QVERIFY(history);
+        auto* dlg = history->findChild<JobHistoryDlg*>();
+        QCOMPARE(dlg->tabContents().size(), 1);
+        QTRY_COMPARE(dlg->tabContents().first()->findChild<QTableView*>()->model()->rowCount(), 1);
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_history"));
+    }
+
+    // A job whose source is gone: an error row, and the user is told why.
+    void aFailingRunIsRecordedAndSaid()
+    {
+        QVERIFY(writeTreeFile(_work.at("dst/keep.txt")));
+        savedJob(QStringLiteral("Broken"), QStringLiteral("missing"), QStringLiteral("dst"));
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Broken")));
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        press(m->runButton());
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        acknowledge(_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kRunBound);
+        const QList<History> runs = await(History::getHistoryOfJob(m->selectedJobId()));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().status.value(), std::optional(History::kStatusError));
+        QTRY_VERIFY(globalAlertProvider().value().show);
+        QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("directory not found")),
+                 qPrintable(globalAlertProvider().value().message));
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"keep.txt"});
+    }
+
+    // Run while the job runs: after Proceed the old rclone job has ended before the new one starts.
+    void proceedStopsTheRunningJobFirst()
+    {
+        QVERIFY(writeTreeFile(_work.at("src/big.bin"), QByteArray(6 * 1024 * 1024, 'x')));
+        savedJob(QStringLiteral("Slow"), QStringLiteral("src"), QStringLiteral("dst"));
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "512k"}}).status, 200);
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Slow")));
+
+        QList<int> started;
+        QList<bool> earlierFinishedAtStart;
+        const QMetaObject::Connection watch =
+            connect(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted, this, [&](qint64, qint64, int rcJobId) {
+            bool finished = true;
+            for (int earlier : std::as_const(started))
+                finished = finished && _rclone.call(QStringLiteral("job/status"), {{"jobid", earlier}})
+                                           .body.value(QStringLiteral("finished"))
+                                           .toBool();
+            earlierFinishedAtStart.append(finished);
+            started.append(rcJobId);
+        });
+        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+        press(m->runButton());
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        acknowledge(_window.get());
+        QTRY_COMPARE_WITH_TIMEOUT(m->runButton()->text(), QStringLiteral("Running"), 15000);
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_running"));
+
+        // Cancel leaves the run alone.
+        press(m->runButton());
+        ModalDialog* warning = waitForDialogWith(QStringLiteral("jobRunningWarning"));
+        QVERIFY(warning);
+        QCOMPARE(messageOf(warning), QStringLiteral("The job is already in progress. Do you still want to execute it again?"));
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_already_running"));
+        pressIn(warning, QStringLiteral("cancelButton"));
+        QTest::qWait(300);
+        QCOMPARE(started.size(), 1);
+
+        press(m->runButton());
+        pressIn(waitForDialogWith(QStringLiteral("jobRunningWarning")), QStringLiteral("proceedButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 40000);
+        QCOMPARE(earlierFinishedAtStart, (QList<bool>{true, true}));
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        acknowledge(_window.get());
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "off"}}).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(await(History::getLatestHistoryOfJob(m->selectedJobId())).status.valueOr(QString()) ==
+                                     History::kStatusCompleted,
+                                 kRunBound);
+        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"big.bin"});
+        QCOMPARE(QFileInfo(_work.at("dst/big.bin")).size(), qint64(6 * 1024 * 1024));
+    }
+
+    // A dry run of a bidirectional job leaves both trees exactly as they were.
+    void bisyncDryRunChangesNothing()
+    {
+        QVERIFY(writeTreeFile(_work.at("p1/only1.txt"), "one"));
+        QVERIFY(writeTreeFile(_work.at("p1/same.txt"), "path1 version"));
+        QVERIFY(writeTreeFile(_work.at("p2/only2.txt"), "two"));
+        QVERIFY(writeTreeFile(_work.at("p2/same.txt"), "path2"));
+        savedJob(QStringLiteral("Both ways"), QStringLiteral("p1"), QStringLiteral("p2"), true, {}, true);
+        const auto before1 = snapshot(_work.at("p1"));
+        const auto before2 = snapshot(_work.at("p2"));
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Both ways")));
+        press(m->dryRunButton());
+        ModalDialog* result = waitForDialogWith(QStringLiteral("dryRunResults"), kRunBound);
+        QVERIFY(result);
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_dry_run"));
+        QCOMPARE(snapshot(_work.at("p1")), before1);
+        QCOMPARE(snapshot(_work.at("p2")), before2);
+        QVERIFY(await(History::getHistoryOfJob(m->selectedJobId())).isEmpty());
+    }
+
+    void resyncQuestion_data()
+    {
+        QTest::addColumn<QString>("lastStatus");   // empty: never ran
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("never ran") << QString() << true;
+        QTest::newRow("last run failed") << History::kStatusError << true;
+        QTest::newRow("last run completed") << History::kStatusCompleted << false;
+        QTest::newRow("last run still marked running") << History::kStatusRunning << false;
+    }
+    void resyncQuestion()
+    {
+        QFETCH(QString, lastStatus);
+        QFETCH(bool, asks);
+        QVERIFY(writeTreeFile(_work.at("p1/mine.txt"), "1"));
+        QVERIFY(writeTreeFile(_work.at("p2/theirs.txt"), "2"));
+        const Job job = savedJob(QStringLiteral("Mirror"), QStringLiteral("p1"), QStringLiteral("p2"), true);
+        if (!lastStatus.isEmpty()) {
+            History h;
+            h.jobId = *job.id.value();
+            h.startTime = QStringLiteral("2024-05-01T09:30:00.000");
+            h.status = lastStatus;
+            await(History::insert(h));
+        }
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Mirror")));
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        press(m->runButton());
+        if (!asks) {
+            // Started at once, without the question.
+            QVERIFY(waitForTitle(QStringLiteral("Job started")));
+            QVERIFY(!top(_window.get())->findChild<QWidget*>(QStringLiteral("resyncQuestion")));
+            QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kRunBound);
+            return;
+        }
+        ModalDialog* question = waitForDialogWith(QStringLiteral("resyncQuestion"));
+        QVERIFY(question);
+        const QString text = question->findChild<PlainLabel*>(QStringLiteral("resyncQuestionText"))->text();
+        QCOMPARE(text, JobManager::resyncQuestion(lastStatus == History::kStatusError));
+        QVERIFY(text.contains(lastStatus.isEmpty() ? QStringLiteral("first run") : QStringLiteral("failed")));
+        // The user is told plainly what a resync may do to Path2.
+        QVERIFY(text.contains(QStringLiteral("Path1's version (the source) overwrites Path2's")));
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_resync_question"));
+        pressIn(question, QStringLiteral("cancelButton"));
+        QTest::qWait(300);
+        QVERIFY(accepted.isEmpty());
+
+        press(m->runButton());
+        pressIn(waitForDialogWith(QStringLiteral("resyncQuestion")), QStringLiteral("runWithResyncButton"));
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            await(History::getLatestHistoryOfJob(*job.id.value())).status.valueOr(QString()) == History::kStatusCompleted,
+            kRunBound);
+        QCOMPARE(filesBelow(_work.at("p1")), QStringList({"mine.txt", "theirs.txt"}));
+        QCOMPARE(filesBelow(_work.at("p2")), QStringList({"mine.txt", "theirs.txt"}));
+    }
+
+    // Extra destinations fold under their job; Duplicate copies the family under the next free "(n)";
+    // Delete takes the family and its history; other connections' jobs never show.
+    void familiesDuplicateAndDelete()
+    {
+        const Job main = savedJob(QStringLiteral("Backup"), QStringLiteral("src"), QStringLiteral("dst"), false,
+                                  {{QStringLiteral("/"), _work.at("two"), std::nullopt},
+                                   {QStringLiteral("/"), _work.at("three"), std::nullopt}});
+        savedJob(QStringLiteral("Backup (1)"), QStringLiteral("src"), QStringLiteral("x"));
+        Job foreign = savedJob(QStringLiteral("Elsewhere"), QStringLiteral("src"), QStringLiteral("y"));
+        foreign.connectionName = QStringLiteral("another connection");
+        await(Job::update(foreign));
+        const QList<qint64> children = SyncJobFamily::childIds(main);
+        QCOMPARE(children.size(), 2);
+        for (qint64 id : {*main.id.value(), children[0], children[1]}) {
+            History h;
+            h.jobId = id;
+            h.startTime = QStringLiteral("2024-05-01T09:30:00.000");
+            h.status = History::kStatusCompleted;
+            await(History::insert(h));
+        }
+
+        JobManager* m = openManager();
+        QCOMPARE(m->rows().size(), 2);
+        QCOMPARE(rowOf(m, QStringLiteral("Elsewhere")), -1);
+        const int row = rowOf(m, QStringLiteral("Backup"));
+        QWidget* name = m->table()->indexWidget(m->model()->index(row, JobListModel::jobName));
+        QCOMPARE(name->findChildren<QLabel*>(QStringLiteral("childRemoteIcon")).size(), 2);
+        press(cellButton(m, row, JobListModel::expander, QStringLiteral("expandButton")));
+        QTRY_COMPARE(m->rows().size(), 4);
+        QCOMPARE(m->rows()[row + 1].id.value(), std::optional(children[0]));
+        QCOMPARE(m->rows()[row + 2].id.value(), std::optional(children[1]));
+        QCOMPARE(m->model()->index(row + 1, JobListModel::src).data().toString(), QString());
+        QCOMPARE(m->model()->index(row + 2, JobListModel::dst).data().toString(),
+                 QStringLiteral("/:") + _work.at("three"));
+        QVERIFY(!m->table()->indexWidget(m->model()->index(row + 1, JobListModel::jobName)));
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_expanded"));
+        // Child rows cannot be selected; their history button opens their own tab.
+        clickRow(m, row + 2);
+        QCOMPARE(m->selectedJobId(), qint64(-1));
+        QCOMPARE(m->editButton()->effectiveStyle().text, QColor(Qt::gray));
+        press(cellButton(m, row + 2, JobListModel::history, QStringLiteral("historyButton")));
+        ModalDialog* history = waitForDialogWith(QStringLiteral("jobHistoryDlg"));
+        QVERIFY(history);
+        QCOMPARE(history->findChild<JobHistoryDlg*>()->tabContents().size(), 3);
+        QCOMPARE(history->findChild<JobHistoryDlg*>()->selectedTab(), 2);
+        history->close();
+        QTRY_VERIFY(top(_window.get()) != history);
+
+        clickRow(m, row);
+        QSignalSpy duplicated(m, &JobManager::duplicated);
+        press(m->duplicateButton());
+        QVERIFY(duplicated.wait(10000));
+        QCOMPARE(m->selectedJobId(), qint64(-1));
+        const Job copy = await(Job::get(duplicated.first().first().toLongLong()));
+        QCOMPARE(copy.title.value(), std::optional(QStringLiteral("Backup (2)")));
+        QVERIFY(copy.lastExecution.valueOr(QStringLiteral("x")).isEmpty());
+        const QList<qint64> copiedChildren = SyncJobFamily::childIds(copy);
+        QCOMPARE(copiedChildren.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const Job c = await(Job::get(copiedChildren[i]));
+            QCOMPARE(c.title.value(), std::optional(QStringLiteral("Backup (2)")));
+            QCOMPARE(c.dstPath.value(), await(Job::get(children[i])).dstPath.value());
+            QCOMPARE(c.parentId.value(), std::optional(QString::number(*copy.id.value())));
+            QVERIFY(SyncJobFamily::isChild(c));
+        }
+        QVERIFY(await(History::getHistoryOfJob(*copy.id.value())).isEmpty());
+        QVERIFY(rowOf(m, QStringLiteral("Backup (2)")) >= 0);
+
+        clickRow(m, rowOf(m, QStringLiteral("Backup")));
+        press(m->deleteButton());
+        ModalDialog* question = waitForDialogWith(QStringLiteral("deleteJobConfirmation"));
+        QVERIFY(question);
+        QCOMPARE(messageOf(question), QStringLiteral("Are you sure you want to delete Backup?"));
+        QSignalSpy deleted(m, &JobManager::deleted);
+        pressIn(question, QStringLiteral("deleteButton"));
+        QVERIFY(deleted.wait(10000));
+        for (qint64 id : {*main.id.value(), children[0], children[1]}) {
+            QVERIFY(await(Job::get(id)).isEmpty());
+            QVERIFY(await(History::getHistoryOfJob(id)).isEmpty());
+        }
+        QCOMPARE(rowOf(m, QStringLiteral("Backup")), -1);
+        QVERIFY(rowOf(m, QStringLiteral("Backup (2)")) >= 0);
+        QVERIFY(!await(Job::get(*foreign.id.value())).isEmpty());
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestJobManager)
+#include "tst_job_manager.moc"

@@ -1,0 +1,482 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "dialog_driver.h"
+#include "fake_rc_connection.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "screenshot.h"
+#include "theme_test_util.h"
+#include "ui_test_env.h"
+
+#include "controller/api.h"
+#include "controller/fetch_remote_list.h"
+#include "controller/mount_controller.h"
+#include "model/sync_items_info.h"
+#include "view/app_theme.h"
+#include "view/explorer/browse_folder_select_dialog.h"
+#include "view/explorer/folder_tree_picker.h"
+#include "view/mount_and_sync/mount_dialog.h"
+#include "view/mount_and_sync/mount_manager_dlg.h"
+#include "view/theme_notifier.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vantyx::test;
+using namespace dialog_driver;
+
+class TestMountDialog : public QObject {
+    Q_OBJECT
+    RcloneFixture rclone;
+    QTemporaryDir mounts;
+    QStringList mounted;
+    std::unique_ptr<QWidget> window;
+    QPointer<ModalDialog> dialog;
+
+    MountDialog* body() const { return dialog ? dialog->findChild<MountDialog*>() : nullptr; }
+    template <class T> T* find(const char* name) const { return dialog->findChild<T*>(QLatin1String(name)); }
+
+    // Opens the dialog as the explorer does and waits until it stands at its start location; the
+    // warning a connection other than the embedded one gets is acknowledged when expected.
+    void openDialog(int panelIndex, bool expectWarning = true)
+    {
+        dialog = MountDialog::show(window.get(), panelIndex);
+        QVERIFY(dialog);
+        QSignalSpy ready(body(), &MountDialog::ready);
+        QVERIFY(ready.wait(5000));
+        if (expectWarning) {
+            QTRY_VERIFY(top(window.get()) != dialog.data());
+            QCOMPARE(titleOf(top(window.get())), QStringLiteral("Warning"));
+            QVERIFY(messageOf(top(window.get())).startsWith(u"Cannot check if software for mounting is installed"));
+            QVERIFY(!top(window.get())->findChild<QWidget*>(QStringLiteral("downloadButton")));
+            acknowledge(window.get());
+        }
+        QTRY_COMPARE(top(window.get()), dialog.data());
+    }
+    // A folder name that puts the mount under our temporary folder (Linux: below the root).
+    QString folderNameFor(const QString& name)
+    {
+        const QString dir = mounts.path() + QLatin1Char('/') + name;
+        mounted.append(dir);
+        return dir.mid(1);
+    }
+    void pressMount() { press(find<CustomFilledButton>("mountButton")); }
+    void expectMessage(const QString& title, const QString& text)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(top(window.get()) && top(window.get()) != dialog.data(), 15000);
+        QCOMPARE(titleOf(top(window.get())), title);
+        QCOMPARE(messageOf(top(window.get())), text);
+        acknowledge(window.get());
+    }
+    void chooseRemote(const QString& name)
+    {
+        auto* list = find<QComboBox>("sourceList");
+        list->setFocus();
+        for (int i = 0; i < list->count() && list->currentText() != name; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentText(), name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(QStringLiteral("/dev/fuse")));
+        QVERIFY(startOwnRclone(rclone));
+        QFile f(rclone.dataDir() + QStringLiteral("/hello.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("hello");
+        f.close();
+        connectApiTo(rclone);
+        await(MountController::instance().fetchMountOptions());
+        QVERIFY(MountController::instance().mountOptions());
+        await(FetchRemoteList::instance().init());
+        QVERIFY(FetchRemoteList::instance().getRemoteItem(QStringLiteral("alias")).remoteName == u"alias");
+    }
+    void init()
+    {
+        connectApiTo(rclone);
+        SyncItemsInfo::instance() = SyncItemsInfo();
+        SyncItemsInfo::instance().localRoots = {QStringLiteral("/")};
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup()
+    {
+        window.reset();
+        QTRY_VERIFY(!dialog);
+        rclone.call(QStringLiteral("mount/unmountall"));
+        for (const QString& dir : std::as_const(mounted))
+            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-q"), dir});
+        mounted.clear();
+    }
+
+    // The panel's remote mounted onto a new folder: rclone makes the folder, the mount shows the remote's
+    // files, the success message is shown over the window and the mount point becomes a local root.
+    void mountsThePanelsRemote()
+    {
+        SyncItemsInfo::instance().setSyncInfo(1, QStringLiteral("alias:"), QString());
+        const QStringList rootsBefore = SyncItemsInfo::instance().localRoots;
+        openDialog(1);
+        QCOMPARE(find<QComboBox>("sourceList")->currentText(), QStringLiteral("alias"));
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/"));
+        QCOMPARE(find<QLineEdit>("targetPath")->text(), QString());
+        QVERIFY(find<PlainLabel>("folderNameError")->isVisible());
+        QCOMPARE(find<PlainLabel>("folderNameError")->text(), QStringLiteral("This field is required"));
+        const QString name = folderNameFor(QStringLiteral("viaDialog"));
+        QVERIFY(!QFileInfo::exists(QLatin1Char('/') + name));
+        typeInto(find<QLineEdit>("folderName"), name);
+        QVERIFY(!find<PlainLabel>("folderNameError")->isVisible());
+        saveScreenshot(window.get(), QStringLiteral("mount-dialog"));
+
+        QSignalSpy finished(body(), &MountDialog::mountFinished);
+        pressMount();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QTRY_VERIFY(!dialog);
+        expectMessage(QStringLiteral("Mount"), QStringLiteral("Drive mounted successfully."));
+
+        const QString point = QLatin1Char('/') + name;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(point + QStringLiteral("/hello.txt")), 15000);
+        QFile mountedFile(point + QStringLiteral("/hello.txt"));
+        QVERIFY(mountedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(mountedFile.readAll(), QByteArray("hello"));
+        mountedFile.close();
+        QCOMPARE(SyncItemsInfo::instance().localRoots, rootsBefore + QStringList{point + QLatin1Char('/')});
+        const QJsonArray listed = rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first()["MountPoint"].toString(), point);
+        QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{"mountPoint", point}}).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(point + QStringLiteral("/hello.txt")), 15000);
+    }
+
+    // The embedded rclone mounts into ~/mnt/<remote>, made when missing: New mount in the manager, the
+    // files at the mount point, the manager's list read again, and Unmount there.
+    void mountsFromTheManagerIntoTheHomeFolder()
+    {
+        ConnectionInfo internal = connectionTo(rclone, QStringLiteral("Embedded Rclone"));
+        internal.isInternal = true;
+        selectForTest(internal);
+        const QString point = QDir::homePath() + QStringLiteral("/mnt/alias");
+        mounted.append(point);
+        QVERIFY(!QFileInfo::exists(point));
+        QPointer<ModalDialog> manager = MountManagerDlg::show(window.get());
+        auto* list = manager->findChild<MountManagerDlg*>();
+        QSignalSpy listed(list, &MountManagerDlg::mountsChanged);
+        QVERIFY(listed.wait(15000));
+        QVERIFY(list->mounts().isEmpty());
+        press(manager->findChild<CustomFilledButton*>(QStringLiteral("newMountButton")));
+        QTRY_VERIFY(top(window.get())->findChild<MountDialog*>());
+        dialog = top(window.get());
+        QSignalSpy ready(body(), &MountDialog::ready);
+        QVERIFY(ready.count() == 1 || ready.wait(5000));
+        QCOMPARE(DialogLayer::of(window.get())->dialogs().size(), 2);   // FUSE is here: no message
+        QCOMPARE(find<QLineEdit>("targetPath")->text(), QDir::homePath().mid(1) + QStringLiteral("/mnt"));
+        QCOMPARE(find<QLineEdit>("folderName")->text(), QString());
+        chooseRemote(QStringLiteral("alias"));
+        QCOMPARE(find<QLineEdit>("folderName")->text(), QStringLiteral("alias"));
+        saveScreenshot(window.get(), QStringLiteral("mount-dialog-home"));
+
+        QSignalSpy finished(body(), &MountDialog::mountFinished);
+        pressMount();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        expectMessage(QStringLiteral("Mount"), QStringLiteral("Drive mounted successfully."));
+        QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 2, 15000);
+        QCOMPARE(list->mounts().size(), 1);
+        QCOMPARE(list->mounts().first().mountPoint, point);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(point + QStringLiteral("/hello.txt")), 15000);
+        QVERIFY(manager->findChild<QPushButton*>(QStringLiteral("openButton")));
+        saveScreenshot(window.get(), QStringLiteral("mount-manager-after-mount"));
+
+        press(manager->findChild<QPushButton*>(QStringLiteral("unmountButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(top(window.get()) != manager.data(), 15000);
+        QVERIFY(messageOf(top(window.get())).endsWith(QStringLiteral(" unmount success")));
+        acknowledge(window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 3, 15000);
+        QVERIFY(list->mounts().isEmpty());
+        QVERIFY(!QFile::exists(point + QStringLiteral("/hello.txt")));
+        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray().isEmpty());
+        manager->close();
+    }
+
+    // Mount points over which rclone would hide what the system or the user needs: refused with a
+    // message, nothing made and nothing mounted, the dialog stays open.
+    void refusedMountPoints_data()
+    {
+        QTest::addColumn<bool>("internal");
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<QString>("message");
+        const QString hides = QStringLiteral("\"%1\" cannot be a mount point: the mount would hide everything in it. "
+                                             "Enter the name of a folder inside it.");
+        const QString system = QStringLiteral("\"%1\" is a system folder and cannot be a mount point. Choose a folder "
+                                              "in your home folder.");
+        const QString required = QStringLiteral("Enter the name of the mount folder.");
+        QTest::newRow("empty") << false << QString() << required;
+        QTest::newRow("blank") << false << QStringLiteral("  ") << required;
+        QTest::newRow("the root") << false << QStringLiteral(".") << hides.arg(u"/");
+        QTest::newRow("the root, walked back") << false << QStringLiteral("a/..") << hides.arg(u"/");
+        QTest::newRow("system tree") << false << QStringLiteral("etc") << system.arg(u"/etc");
+        QTest::newRow("below a system tree") << false << QStringLiteral("usr/local/cloud") << system.arg(u"/usr/local/cloud");
+        QTest::newRow("a system folder itself") << false << QStringLiteral("tmp") << system.arg(u"/tmp");
+        QTest::newRow("someone's home") << false << QStringLiteral("home/alice") << hides.arg(u"/home/alice");
+        QTest::newRow("own home") << true << QStringLiteral("..") << hides.arg(QDir::homePath());
+    }
+    void refusedMountPoints()
+    {
+        QFETCH(bool, internal);
+        QFETCH(QString, folderName);
+        QFETCH(QString, message);
+        if (internal) {
+            ConnectionInfo info = connectionTo(rclone, QStringLiteral("Embedded Rclone"));
+            info.isInternal = true;
+            selectForTest(info);
+        }
+        SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("alias:"), QString());
+        openDialog(0, !internal);
+        typeInto(find<QLineEdit>("folderName"), folderName);
+        pressMount();
+        expectMessage(QStringLiteral("Mount"), message);
+        QCOMPARE(top(window.get()), dialog.data());
+        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray().isEmpty());
+        dialog->close();
+    }
+
+    // What is sent, read from a stand-in rclone that refuses the mount: the failure message over the
+    // window, the dialog stays open and no local root is added. A number field that is not a number
+    // sends nothing.
+    void refusedMount()
+    {
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("operations/mkdir"), {200, "{}"});
+        fake.setReply(QStringLiteral("mount/mount"), {500, R"({"error":"mount failed"})"});
+        selectFakeServer(fake);
+        SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("mem"), QStringLiteral("bucket/photos"));
+        const QStringList rootsBefore = SyncItemsInfo::instance().localRoots;
+        openDialog(0);
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/bucket/photos"));
+        typeInto(find<QLineEdit>("folderName"), QStringLiteral("mnt/cloud"));
+        press(find<QPushButton>("advancedToggle"));
+        QCOMPARE(find<QPushButton>("advancedToggle")->text(), QStringLiteral("Hide advanced options"));
+        QCOMPARE(find<QComboBox>("cacheModeList")->currentText(), QStringLiteral("writes"));
+        typeInto(find<QLineEdit>("volumeName"), QStringLiteral("Cloud"));
+        QTest::mouseClick(find<QCheckBox>("readOnlyBox"), Qt::LeftButton);
+
+        typeInto(find<QLineEdit>("cacheMaxAge"), QStringLiteral("12x"));
+        QSignalSpy finished(body(), &MountDialog::mountFinished);
+        pressMount();
+        QTRY_COMPARE(finished.count(), 1);
+        expectMessage(QStringLiteral("Mount"), QStringLiteral("Failed to mount"));
+        QVERIFY(fake.requestsTo(QStringLiteral("mount/mount")).isEmpty());
+        QVERIFY(fake.requestsTo(QStringLiteral("operations/mkdir")).isEmpty());
+
+        typeInto(find<QLineEdit>("cacheMaxAge"), QStringLiteral("60000000000"));
+        pressMount();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 10000);
+        QCOMPARE(finished.last().first().toBool(), false);
+        expectMessage(QStringLiteral("Mount"), QStringLiteral("Failed to mount"));
+        QCOMPARE(top(window.get()), dialog.data());
+        QCOMPARE(SyncItemsInfo::instance().localRoots, rootsBefore);
+
+        const auto mkdirs = fake.requestsTo(QStringLiteral("operations/mkdir"));
+        QCOMPARE(mkdirs.size(), 1);
+        const QJsonObject mkdir = QJsonDocument::fromJson(mkdirs.first().body).object();
+        QCOMPARE(mkdir.value("fs").toString(), QStringLiteral("/"));
+        QCOMPARE(mkdir.value("remote").toString(), QStringLiteral("mnt/cloud"));
+        const auto requests = fake.requestsTo(QStringLiteral("mount/mount"));
+        QCOMPARE(requests.size(), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(requests.first().body).object();
+        QCOMPARE(sent.value("fs").toString(), QStringLiteral("mem:/bucket/photos"));
+        QCOMPARE(sent.value("mountPoint").toString(), QStringLiteral("/mnt/cloud"));
+        const MountOptions& held = *MountController::instance().mountOptions();
+        QCOMPARE(sent.value("mountType").toString(), held.mountTypes.value(0));
+        const QJsonObject mountOpt = sent.value("mountOpt").toObject();
+        QCOMPARE(mountOpt.value("VolumeName").toString(), QStringLiteral("Cloud"));
+        QCOMPARE(mountOpt.value("AllowNonEmpty").toBool(), true);
+        const QJsonObject vfsOpt = sent.value("vfsOpt").toObject();
+        QCOMPARE(vfsOpt.value("CacheMode").toString(), QStringLiteral("writes"));
+        QCOMPARE(vfsOpt.value("CacheMaxAge").toInteger(), 60000000000LL);
+        QCOMPARE(vfsOpt.value("ReadOnly").toBool(), !held.vfs.ReadOnly);
+        QCOMPARE(vfsOpt.value("DirPerms").toInteger(), held.vfs.DirPerms);
+        QCOMPARE(vfsOpt.value("CacheMaxSize").toInteger(), held.vfs.CacheMaxSize);
+    }
+
+    // Opened without a panel (as the mount manager does): no remote, Mount asks for one; edits and a
+    // cancel leave the controller's options as they were; choosing a remote sets the path to a slash.
+    void withoutRemoteAndCancel()
+    {
+        const MountOptions before = *MountController::instance().mountOptions();
+        openDialog(-1);
+        QVERIFY(!body()->sourceRemote());
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/"));
+        pressMount();
+        expectMessage(QStringLiteral("Remote Selection Required"),
+                      QStringLiteral("To proceed with the mount, you need to select a remote. Please select a remote "
+                                     "and try again."));
+        QCOMPARE(top(window.get()), dialog.data());
+        typeInto(find<QLineEdit>("sourcePath"), QStringLiteral("/somewhere"));
+        chooseRemote(QStringLiteral("mem"));
+        QCOMPARE(body()->sourceRemote().value_or(QString()), QStringLiteral("mem"));
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/"));
+        press(find<QPushButton>("advancedToggle"));
+        typeInto(find<QLineEdit>("cacheMaxSize"), QStringLiteral("1"));
+        typeInto(find<QLineEdit>("volumeName"), QStringLiteral("changed"));
+        QTest::mouseClick(find<QCheckBox>("allowOtherBox"), Qt::LeftButton);
+        QVERIFY(body()->options().mount.AllowOther != before.mount.AllowOther);
+        press(find<CustomFilledButton>("cancelButton"));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(*MountController::instance().mountOptions(), before);
+        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray().isEmpty());
+    }
+
+    // Browse opens the folder picker on the source remote at the source path; its folder becomes the
+    // source path. Without a remote it does nothing.
+    void browseChoosesTheSourceFolder()
+    {
+        QVERIFY(QDir(rclone.dataDir()).mkpath(QStringLiteral("photos/2024")));
+        openDialog(-1);
+        press(find<CustomFilledButton>("sourceBrowseButton"));
+        QCoreApplication::processEvents();
+        QCOMPARE(top(window.get()), dialog.data());
+        chooseRemote(QStringLiteral("alias"));
+        typeInto(find<QLineEdit>("sourcePath"), QStringLiteral("/photos/2024"));
+        press(find<CustomFilledButton>("sourceBrowseButton"));
+        QTRY_VERIFY(top(window.get())->findChild<BrowseFolderSelectDialog*>());
+        auto* picker = top(window.get())->findChild<BrowseFolderSelectDialog*>();
+        QCOMPARE(picker->remoteName(), QStringLiteral("alias"));
+        QCOMPARE(picker->startPath(), QStringLiteral("photos/2024"));
+        QTRY_COMPARE_WITH_TIMEOUT(picker->tree()->selectedFolder().path(), QStringLiteral("photos/2024"), 20000);
+        press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("okButton")));
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/photos/2024"));
+        QCOMPARE(body()->sourcePath(), QStringLiteral("/photos/2024"));
+        dialog->close();
+    }
+
+    void hintsFollowTheFields_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        const QString size = QStringLiteral("*The unit for Cache Max Size is bytes. -1 means there is no limit on the "
+                                            "cache size. ");
+        const QString time = QStringLiteral("*The time unit is in nanoseconds. (");
+        QTest::newRow("no limit") << "cacheMaxSize" << "-1" << size;
+        QTest::newRow("gigabytes") << "cacheMaxSize" << "2147483648" << size + "(2.00 GB)";
+        QTest::newRow("megabytes") << "cacheMaxSize" << "524288000" << size + "(500.00 MB)";
+        QTest::newRow("zero") << "cacheMaxSize" << "0" << size + "(0.00 MB)";
+        QTest::newRow("not a number") << "cacheMaxSize" << "abc" << size + "(0.00 MB)";
+        QTest::newRow("empty") << "cacheMaxSize" << "" << size + "()";
+        QTest::newRow("five minutes") << "cacheMaxAge" << "300000000000" << time + "5.00 minutes)";
+        QTest::newRow("dir cache") << "dirCacheTime" << "90000000000" << time + "1.50 minutes)";
+    }
+    void hintsFollowTheFields()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        openDialog(-1);
+        press(find<QPushButton>("advancedToggle"));
+        typeInto(dialog->findChild<QLineEdit*>(field), text);
+        QCOMPARE(dialog->findChild<PlainLabel*>(field + QStringLiteral("Hint"))->text(), hint);
+        dialog->close();
+    }
+
+    void formatters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("megabytes");
+        QTest::addColumn<QString>("minutes");
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("zero") << "0" << "0.00 MB" << "0.00";
+        QTest::newRow("not a number") << "12x" << "0.00 MB" << "0.00";
+        QTest::newRow("just below a gigabyte") << "1072693248" << "1023.00 MB" << "0.02";
+        QTest::newRow("one gigabyte") << "1073741824" << "1.00 GB" << "0.02";
+        QTest::newRow("five minutes") << "300000000000" << "279.40 GB" << "5.00";
+        QTest::newRow("an hour") << "3600000000000" << "3352.76 GB" << "60.00";
+        QTest::newRow("negative") << "-60000000000" << "-57220.46 MB" << "-1.00";
+    }
+    void formatters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, megabytes);
+        QFETCH(QString, minutes);
+        QCOMPARE(MountDialog::formatBytesToMegabytes(text), megabytes);
+        QCOMPARE(MountDialog::formatNanosecondsToMinutes(text), minutes);
+    }
+
+    // The embedded rclone runs here, where FUSE is in place: no message.
+    void embeddedRcloneWithDriver()
+    {
+        ConnectionInfo internal = connectionTo(rclone, QStringLiteral("Embedded Rclone"));
+        internal.isInternal = true;
+        selectForTest(internal);
+        QCOMPARE(MountDialog::isMountDriverInstalled(QStringLiteral("linux")),
+                 MountDialog::isMountDriverInstalled(QStringLiteral("windows")));
+        QCOMPARE(MountDialog::isMountDriverInstalled(QStringLiteral("windows")),
+                 QFile::exists(QStringLiteral("/dev/fuse")) &&
+                     !(QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty() &&
+                       QStandardPaths::findExecutable(QStringLiteral("fusermount")).isEmpty()));
+        QVERIFY(!MountDialog::isMountDriverInstalled(QStringLiteral("plan9")));
+        openDialog(-1, false);
+        QCOMPARE(DialogLayer::of(window.get())->dialogs().size(), 1);
+    }
+
+    void readableInBothThemes()
+    {
+        SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("mem"), QStringLiteral("bucket"));
+        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
+            useTheme(b);
+            openDialog(0);
+            press(find<QPushButton>("advancedToggle"));
+            saveScreenshot(window.get(), themedName(QStringLiteral("mount-dialog-advanced"), b));
+            dialog->close();
+            QTRY_VERIFY(!dialog);
+        }
+        useTheme(Global::Brightness::light);
+    }
+
+    // The mount manager's New mount opens the dialog, which a click outside does not close; a cancelled
+    // dialog leaves the list unread.
+    void fromTheMountManager()
+    {
+        QPointer<ModalDialog> manager = MountManagerDlg::show(window.get());
+        QVERIFY(manager);
+        auto* list = manager->findChild<MountManagerDlg*>();
+        QSignalSpy listed(list, &MountManagerDlg::mountsChanged);
+        QVERIFY(listed.wait(15000));
+        auto* newMount = manager->findChild<CustomFilledButton*>(QStringLiteral("newMountButton"));
+        QVERIFY(newMount->isEnabled());
+        press(newMount);
+        QTRY_COMPARE(titleOf(top(window.get())), QStringLiteral("Warning"));   // over the mount dialog
+        acknowledge(window.get());
+        QTRY_VERIFY(top(window.get())->findChild<MountDialog*>());
+        dialog = top(window.get());
+        QVERIFY(!dialog->options().dismissOnBarrier);
+        QVERIFY(!body()->sourceRemote());
+        press(find<CustomFilledButton>("cancelButton"));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(top(window.get()), manager.data());
+        QCoreApplication::processEvents();
+        QCOMPARE(listed.count(), 1);
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestMountDialog)
+#include "tst_mount_dialog.moc"
