@@ -110,7 +110,15 @@ EmbeddedRcloneManager& EmbeddedRcloneManager::instance()
     return *manager;
 }
 
-EmbeddedRcloneManager::EmbeddedRcloneManager(QObject* parent) : QObject(parent) {}
+EmbeddedRcloneManager::EmbeddedRcloneManager(QObject* parent) : QObject(parent)
+{
+    // Test suites run many programs side by side; each gets a port range of its own, so that one's port
+    // probe never makes another's rclone fail to bind.
+    bool ok = false;
+    const int first = qEnvironmentVariableIntValue("VANTYX_RCLONE_FIRST_PORT", &ok);
+    if (ok && first > 0 && first < 65536)
+        _firstPort = first;
+}
 
 EmbeddedRcloneManager::~EmbeddedRcloneManager()
 {

@@ -58,8 +58,9 @@ public:
     QProcess* process() const { return _process; }
     const StartSettings& startSettings() const { return _settings; }
     void setTiming(const Timing& timing) { _timing = timing; }
-    // Where the port search begins (5582); tests move it to steer an instance elsewhere.
+    // Where the port search begins (5582, or VANTYX_RCLONE_FIRST_PORT); tests move it to steer an instance elsewhere.
     void setFirstPort(int port) { _firstPort = port; }
+    int firstPort() const { return _firstPort; }
 
     QCoro::Task<bool> start(StartSettings settings);
     QCoro::Task<bool> checkCurrentRcloneProcess();

@@ -248,9 +248,11 @@ private Q_SLOTS:
     // The default flag is unknown to rclone 1.60: its start fails at once and the retry drops it.
     void startsOnTheFirstFreePort()
     {
-        auto a = hold(5582);
-        auto b = hold(5583);
-        const int expected = EmbeddedRcloneManager::getAvailablePort(5584);
+        // Where the search begins: 5582, or this test's own range when the suite gives it one.
+        const int first = EmbeddedRcloneManager().firstPort();
+        auto a = hold(first);
+        auto b = hold(first + 1);
+        const int expected = EmbeddedRcloneManager::getAvailablePort(first + 2);
         QTemporaryDir logs;
         Settings s = realRclone(EmbeddedRcloneManager::kDirectoryMarkersFlag);
         s.logEnabled = true;
@@ -262,7 +264,7 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(await(m.start(s)));
         const int port = m.port();
-        // 5584 on a quiet machine; higher only when another program took it meanwhile.
+        // The third port on a quiet machine; higher only when another program took it meanwhile.
         QVERIFY2(port >= expected, qPrintable(QString::number(port)));
         QVERIFY(clock.elapsed() < 6000);   // no ten-second wait for an rclone that had already gone
         QVERIFY(m.process());

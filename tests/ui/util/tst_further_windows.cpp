@@ -292,7 +292,6 @@ private Q_SLOTS:
     // started always ends with it, so that case is shown by the quit's own test.)
     void exitEndsEveryWindowAndTheEmbeddedRclone()
     {
-
         QProcess main;
         QProcessEnvironment env = environmentWithKey(QStringLiteral("0123456789abcdef0123456789abcdef"));
         env.insert(QString::fromLatin1(kMainHelperVariable), QStringLiteral("1"));
@@ -325,6 +324,8 @@ private Q_SLOTS:
     // The real program as the running main window, and a second start of it.
     void secondStartBringsTheRunningProgramToView()
     {
+        // What an earlier test's program left must not pass for this one's.
+        CommInstanceFile().remove();
         QProcess running;
         running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         running.start(binary(), {});
