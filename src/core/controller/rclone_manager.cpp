@@ -458,8 +458,11 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
         settingsStore().remove(markersKey);
     }
     // Another process (a window starting at the same moment) may have taken the port between the search
-    // and rclone's bind: a few more tries, each on the next free port.
-    for (int retry = 0; !started && retry < kPortRetries && isPortInUse(port); ++retry) {
+    // and rclone's bind: a few more tries, each on the next free port. The other process may already
+    // have let the port go again (its own port probe, or an rclone that ended), so an rclone that ended
+    // by itself before it listened counts as such a race too.
+    for (int retry = 0; !started && retry < kPortRetries && (isPortInUse(port) || _lastAttemptEndedByItself);
+         ++retry) {
         port = getAvailablePort(_firstPort);
         appLogInfo(QStringLiteral("The port was taken meanwhile; retrying on port %1").arg(port));
         started = co_await tryStartProcess(executable, argsFor(port), port);
@@ -482,12 +485,12 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
 
 QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QStringList args, int port)
 {
+    _lastAttemptEndedByItself = false;
     // A missing file would only show as a start that never reports back.
     if (const QFileInfo file(executable); !file.isFile() || !file.isExecutable()) {
         appLogError(QStringLiteral("Failed to start rclone process: %1 is not an executable file").arg(executable));
         co_return false;
     }
-    _lastAttemptEndedByItself = false;
     QPointer<QProcess> p = new QProcess;
     prepareDetachedChild(*p);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

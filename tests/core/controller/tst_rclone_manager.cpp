@@ -237,7 +237,7 @@ private Q_SLOTS:
         await(ConnectionController::instance().setInternalConnection(ConnectionInfo(f)));
 
         EmbeddedRcloneManager m;
-        QVERIFY(await(m.start(realRclone())));
+        QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
         QVERIFY(m.process());
         QVERIFY(answersUs(m.port()));
         // The old instance may already have ended while the start was awaited: waitForFinished() would
@@ -262,7 +262,7 @@ private Q_SLOTS:
         EmbeddedRcloneManager m;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(await(m.start(s)));
+        QVERIFY2(await(m.start(s)), qPrintable(logText()));
         const int port = m.port();
         // The third port on a quiet machine; higher only when another program took it meanwhile.
         QVERIFY2(port >= expected, qPrintable(QString::number(port)));
@@ -377,14 +377,14 @@ private Q_SLOTS:
     void reusesOursAndQuitsIt()
     {
         EmbeddedRcloneManager first;
-        QVERIFY(await(first.start(realRclone())));
+        QVERIFY2(await(first.start(realRclone())), qPrintable(logText()));
         const int port = first.port();
         QPointer<QProcess> process = first.process();
         await(ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
 
         ProgramLog::instance().clear();
         EmbeddedRcloneManager second;
-        QVERIFY(await(second.start(realRclone())));
+        QVERIFY2(await(second.start(realRclone())), qPrintable(logText()));
         QCOMPARE(second.port(), port);
         QVERIFY(!second.process());
         QVERIFY(logHas(QStringLiteral("Rclone is already running on port %1").arg(port)));
@@ -401,11 +401,11 @@ private Q_SLOTS:
     void aFailedKillIsReportedAndNotReused()
     {
         EmbeddedRcloneManager first;
-        QVERIFY(await(first.start(realRclone())));
+        QVERIFY2(await(first.start(realRclone())), qPrintable(logText()));
         const int port = first.port();
         await(ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
         EmbeddedRcloneManager second;
-        QVERIFY(await(second.start(realRclone())));
+        QVERIFY2(await(second.start(realRclone())), qPrintable(logText()));
         QVERIFY(!second.process());   // reused
 
         // Our account changed meanwhile: the instance refuses core/quit.
@@ -435,7 +435,7 @@ private Q_SLOTS:
         t.readinessChecks = 1;
         t.readinessInterval = 20s;
         m.setTiming(t);
-        QVERIFY(await(m.start(realRclone()), 10s));
+        QVERIFY2(await(m.start(realRclone()), 10s), qPrintable(logText()));
         QVERIFY(answersUs(m.port()));
         await(m.kill());
     }
@@ -479,7 +479,7 @@ private Q_SLOTS:
         await(ConnectionController::instance().setInternalConnection(stored));
 
         EmbeddedRcloneManager m;
-        QVERIFY(await(m.start(realRclone())));
+        QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
         QVERIFY(m.port() != other.port());
         QVERIFY(m.process());
         await(m.kill());
@@ -490,7 +490,7 @@ private Q_SLOTS:
     void restartFollowsANewPort()
     {
         EmbeddedRcloneManager m;
-        QVERIFY(await(m.start(realRclone())));
+        QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
         const int before = m.port();
         ConnectionInfo internal = EmbeddedRcloneManager::internalConnectionFor(before);
         QVERIFY(await(API::getVersion(internal)));
@@ -535,7 +535,7 @@ private Q_SLOTS:
         EmbeddedRcloneManager::Timing t;
         t.pauseAfterKill = 10ms;
         m.setTiming(t);
-        QVERIFY(await(m.start(realRclone())));
+        QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
         QPointer<QProcess> before = m.process();
         const int oldPort = m.port();
         ConnectionInfo internal = EmbeddedRcloneManager::internalConnectionFor(oldPort);
@@ -563,7 +563,7 @@ private Q_SLOTS:
         EmbeddedRcloneManager::setBundledExecutableForTesting(QStringLiteral("/usr/bin/rclone"));
         QVERIFY(!EmbeddedRcloneManager::canSelfUpdate(QStringLiteral("/usr/bin/rclone")));
         EmbeddedRcloneManager m;
-        QVERIFY(await(m.start(realRclone())));
+        QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
         const int port = m.port();
         QCOMPARE(await(m.selfUpdate()), -1);
         QCOMPARE(m.port(), port);   // left running: nothing was going to be updated
