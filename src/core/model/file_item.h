@@ -66,6 +66,7 @@ public:
 
 private:
     friend class ListingJsonReader;
+    friend class SimdjsonListingReader;   // bench/: the listing reader built on simdjson, to weigh the two
 
     // A listing holds 100,000 entries and more, so an entry is kept small: presence bits instead of
     // std::optional, the modification time as UTF-8 (it is ASCII), an ID that equals the path not

@@ -2,9 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
-#include <QMimeDatabase>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QStringView>
 
 #include <algorithm>
 
@@ -43,21 +41,25 @@ const QHash<QString, QString>& kindByExtension()
     return table;
 }
 
+// One row per MIME type of the shipped table (data/mime.types), sorted by type: the lower-cased type
+// and its alphabetically first extension.
+struct MimeRow {
+    QStringView type;
+    QStringView extension;
+};
+constexpr MimeRow kMimeRows[] = {
+#include "mime_extensions.inc"
+};
+
 QString lookUpExtension(const QString& lowered)
 {
-    // rclone writes parameters after the type ("text/plain; charset=utf-8"); the registry knows types.
-    const QString type = lowered.section(u';', 0, 0).trimmed();
-    if (type.isEmpty())
+    // rclone writes parameters after the type ("text/plain; charset=utf-8"); the table knows types.
+    const QStringView type = QStringView(lowered).left(lowered.indexOf(u';')).trimmed();
+    const auto row = std::lower_bound(std::begin(kMimeRows), std::end(kMimeRows), type,
+                                      [](const MimeRow& r, QStringView t) { return r.type < t; });
+    if (row == std::end(kMimeRows) || row->type != type)
         return lowered;
-    static const QMimeDatabase db;
-    const QMimeType mime = db.mimeTypeForName(type);   // an alias finds its type's extensions too
-    if (!mime.isValid())
-        return lowered;
-    QStringList suffixes = mime.suffixes();
-    if (suffixes.isEmpty())
-        return lowered;
-    std::sort(suffixes.begin(), suffixes.end());
-    return suffixes.first();
+    return QString::fromRawData(row->extension.data(), row->extension.size());   // static text, no copy
 }
 
 } // namespace
@@ -70,15 +72,7 @@ QString fileExtension(const QString& name)
 
 QString extensionOfMimeType(const QString& mimeType)
 {
-    // A listing asks for the same few types again and again, from any thread that builds rows.
-    static QMutex mutex;
-    static QHash<QString, QString> cache;
-    const QString lowered = mimeType.toLower();
-    QMutexLocker lock(&mutex);
-    auto it = cache.constFind(lowered);
-    if (it == cache.constEnd())
-        it = cache.insert(lowered, lookUpExtension(lowered));
-    return *it;
+    return lookUpExtension(mimeType.toLower());
 }
 
 QString getDisplayFileType(const QString& extension, const QString& mimeType)

@@ -44,19 +44,23 @@ private Q_SLOTS:
         QTest::newRow("flac") << "flac" << "" << "Audio";
         QTest::newRow("mkv") << "mkv" << "" << "Video";
         QTest::newRow("pkg") << "pkg" << "" << "Installer";
-        // Anything else: the alphabetically first extension the registry gives the type.
-        QTest::newRow("exact case only: JPG") << "JPG" << "image/jpeg" << "jpe";
+        QTest::newRow("the kinds are case-exact: ZIP") << "ZIP" << "application/zip" << "zip";
+        // Anything else: the alphabetically first extension the shipped table gives the type.
+        QTest::newRow("exact case only: JPG") << "JPG" << "image/jpeg" << "jfif";
         QTest::newRow("gz by its type") << "gz" << "application/gzip" << "gz";
-        QTest::newRow("an alias finds its type") << "tgz" << "application/x-gzip" << "gz";
         QTest::newRow("upper-case type") << "json" << "Application/JSON" << "json";
-        QTest::newRow("several extensions: the first") << "divx" << "video/x-msvideo" << "avf";
-        QTest::newRow("a longer one sorts after") << "7zip" << "application/x-7z-compressed" << "7z";
-        QTest::newRow("parameters are not the type") << "log" << "text/x-log; charset=utf-8" << "log";
-        // No extension in the registry: the lower-cased type itself.
+        QTest::newRow("several extensions: the first") << "shtml" << "text/html" << "htm";
+        QTest::newRow("a digit sorts first") << "7zip" << "application/x-7z-compressed" << "7z";
+        // Host databases give this type avf (and divx) as well; the program's table must not follow them.
+        QTest::newRow("not the host's table") << "divx" << "video/x-msvideo" << "avi";
+        QTest::newRow("parameters are not the type") << "htm5" << "text/html; charset=utf-8" << "htm";
+        QTest::newRow("octet streams are bin") << "dat" << "application/octet-stream" << "bin";
+        // No extension in the table: the lower-cased type itself.
         QTest::newRow("unknown type") << "bin" << "Application/X-Vantyx-Unknown" << "application/x-vantyx-unknown";
+        QTest::newRow("an alias is not its type") << "tgz" << "application/x-gzip" << "application/x-gzip";
         QTest::newRow("folder type") << "README" << "inode/directory" << "inode/directory";
-        QTest::newRow("the registry gives octet streams none") << "dat" << "application/octet-stream"
-                                                               << "application/octet-stream";
+        QTest::newRow("unknown type with parameters") << "log" << "text/x-log; charset=utf-8"
+                                                      << "text/x-log; charset=utf-8";
         QTest::newRow("empty type") << "README" << "" << "";
     }
     void typeText()
@@ -65,6 +69,30 @@ private Q_SLOTS:
         QFETCH(QString, mimeType);
         QFETCH(QString, text);
         QCOMPARE(getDisplayFileType(extension, mimeType), text);
+    }
+
+    // Whole file names as the file list passes them, with the MIME types rclone's local back end gives.
+    void typeOfFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("photo.jpg") << "photo.jpg" << "image/jpeg" << "Image";
+        QTest::newRow("photo.JPG: not the jpg row") << "photo.JPG" << "image/jpeg" << "jfif";
+        QTest::newRow("archive.tar.gz: by gz") << "archive.tar.gz" << "application/gzip" << "gz";
+        QTest::newRow("archive.tar.zip: by zip") << "archive.tar.zip" << "application/zip" << "Archive";
+        QTest::newRow("README: the whole name") << "README" << "application/octet-stream" << "bin";
+        QTest::newRow("a dotless kind name") << "exe" << "application/octet-stream" << "Application";
+        QTest::newRow("clip.avi") << "clip.avi" << "video/x-msvideo" << "Video";
+        QTest::newRow("backup.7zip") << "backup.7zip" << "application/x-7z-compressed" << "7z";
+        QTest::newRow("no MIME type") << "notes.unknownext" << "" << "";
+    }
+    void typeOfFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mimeType);
+        QFETCH(QString, text);
+        QCOMPARE(getDisplayFileType(fileExtension(name), mimeType), text);
     }
 
     void modTime_data()
