@@ -302,7 +302,7 @@ QWidget* SyncFolderCompareDlg::buildFindFolderSmallAndLarge()
         auto* b = iconButton(f.name, f.tooltip);
         b->setIcon(glyphIcon(f.glyph, QColor(0x45, 0x5A, 0x64)));
         const auto act = f.act;
-        connect(b, &QToolButton::clicked, this, [this, act] { (_state->*act)(); });
+        connect(b, &QToolButton::clicked, _state, act);
         box->addWidget(b);
     }
     return part;
@@ -345,7 +345,7 @@ QWidget* SyncFolderCompareDlg::buildSecondToolbar()
         }
         b->setIcon(icon);
         const auto act = m.act;
-        connect(b, &QToolButton::clicked, this, [this, act] { (_state->*act)(); });
+        connect(b, &QToolButton::clicked, _state, act);
         box->addWidget(b);
     }
     box->addSpacing(24);

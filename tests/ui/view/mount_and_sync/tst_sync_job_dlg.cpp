@@ -1,4 +1,6 @@
+#include "api_test_util.h"
 #include "dialog_driver.h"
+#include "rclone_fixture.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -17,6 +19,7 @@
 #include "view/mount_and_sync/number_setting_row.h"
 #include "view/mount_and_sync/sync_advanced_settings_page.h"
 #include "view/mount_and_sync/sync_job_dlg.h"
+#include "view/explorer/folder_tree_picker.h"
 #include "view/explorer/remote_folder_dialog.h"
 #include "view/components/plain_label.h"
 #include "view/mount_and_sync/sync_filter_settings_page.h"
@@ -67,6 +70,7 @@ QString shown(QWidget* row)
 
 class TestSyncJobDlg : public QObject {
     Q_OBJECT
+    vantyx::test::RcloneFixture rclone;
     std::unique_ptr<QWidget> window;
     QPointer<ModalDialog> dialog;
     int refreshed = 0;
@@ -362,9 +366,13 @@ private Q_SLOTS:
         QCOMPARE(doc.value(QStringLiteral("maxSize")).toString(), QStringLiteral("100"));
     }
 
-    // Select opens the folder picker at the row's location; its choice replaces the row's.
+    // Select opens the folder picker at the row's location; its choice replaces the row's. The picker
+    // lists from a real rclone (not whatever answers on the default address) and has listed before it
+    // closes: a failed listing would still be retrying when the program ends.
     void selectPicksAFolder()
     {
+        QVERIFY(rclone.start());
+        vantyx::test::connectApiTo(rclone);
         open(SyncJobDlgType::add);
         CustomIconTextButton* select = editor()->storagePage()->selectButtons().first();
         QAbstractButton* shownButton = select->iconButton()->isVisible() ? static_cast<QAbstractButton*>(select->iconButton())
@@ -374,6 +382,7 @@ private Q_SLOTS:
         QTRY_VERIFY((picker = top(window.get())) != dialog.data());
         auto* folders = picker->findChild<RemoteFolderDialog*>();
         QVERIFY(folders);
+        QTRY_VERIFY_WITH_TIMEOUT(folders->tree()->childrenProvider(folders->tree()->rootItem()), 20000);
         QCOMPARE(folders->currentRemote(), QStringLiteral("mem"));
         FileItemExtras extras;
         extras.remote = QStringLiteral("alias");
@@ -383,6 +392,10 @@ private Q_SLOTS:
         QCOMPARE(editor()->settings().value().sourcePath, QStringLiteral("/work/docs"));
         QTRY_VERIFY(row("sourceRow"));
         QCOMPARE(shown(row("sourceRow")), QStringLiteral("alias:/work/docs"));
+        // The later tests keep the selection they started with.
+        ConnectionInfo embedded;
+        embedded.displayName = QStringLiteral("Embedded Rclone");
+        await(ConnectionController::instance().selectConnection(embedded));
     }
 
     // A job saved to resync says so on its first page: every run of it resyncs.

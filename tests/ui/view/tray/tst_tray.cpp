@@ -217,7 +217,8 @@ private Q_SLOTS:
         actions[2]->trigger();
         QTRY_VERIFY(quitWith.has_value());
         QCOMPARE(*quitWith, true);
-        QVERIFY(further.received.contains(QStringLiteral("terminate")));
+        // Sent before the quit began, but the further window's socket may read it only a moment later.
+        QTRY_VERIFY(further.received.contains(QStringLiteral("terminate")));
         controller.detachTrayListener();
         tray.setListening(false);
     }
