@@ -3,6 +3,7 @@
 #include "controller/connection_controller.h"
 #include "controller/connection_health.h"
 #include "controller/provider/job_state_log.h"
+#include "controller/rc_http_client.h"
 #include "model/connection_info.h"
 #include "util/dprint.h"
 #include "util/json_body.h"
@@ -142,6 +143,22 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};
 
     const QString selectedBase = selectedBaseOf(url);
+    if (RcHttpClient::serves(address)) {
+        QCoro::Task<RcHttpClient::Reply> exchange = RcHttpClient::instance().post(address, authorization, body, timeout);
+        RcHttpClient::Reply r = co_await std::move(exchange);
+        Q_EMIT RcTraffic::instance().requestFinished();
+        RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut};
+        if (r.timedOut) {
+            out.error = kTimedOut;
+            reportToHealth(selectedBase, false);
+        } else if (r.status == 0) {
+            if (!r.cancelled)
+                reportToHealth(selectedBase, false);
+        } else {
+            reportToHealth(selectedBase, true);
+        }
+        co_return out;
+    }
     QNetworkRequest request(address);
     request.setRawHeader("Authorization", authorization);
     request.setRawHeader("Content-Type", "application/json");
@@ -176,6 +193,7 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     co_await qCoro(reply.get()).waitForFinished();
     if (deadline)
         deadline->stop();
+    Q_EMIT RcTraffic::instance().requestFinished();
 
     RcResponse out;
     if (timedOut) {
