@@ -9,6 +9,7 @@
 #include "util/json_body.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,6 +75,19 @@ void reportToHealth(const QString& base, bool answered)
         ConnectionHealth::instance().noteNoAnswer();
 }
 
+// Parsing an address costs about as much as the rest of a request to this machine; the few in use
+// are kept.
+QUrl parsedAddress(const QString& url)
+{
+    static QHash<QString, QUrl> parsed;
+    const auto it = parsed.constFind(url);
+    if (it != parsed.cend())
+        return *it;
+    if (parsed.size() >= 256)
+        parsed.clear();
+    return *parsed.insert(url, QUrl(url, QUrl::StrictMode));
+}
+
 // The path from `rclone config file`'s text: the last non-empty line.
 QString pathFromConfigFileText(const QString& text)
 {
@@ -137,7 +151,7 @@ QByteArray API::basicAuthorization(bool useAccount, const QString& user, const Q
 QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& authorization, const QByteArray& body,
                                        std::optional<std::chrono::milliseconds> timeout)
 {
-    const QUrl address(url, QUrl::StrictMode);
+    const QUrl address = parsedAddress(url);
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};

@@ -16,7 +16,8 @@ namespace {
 
 QString closedEarly() { return QStringLiteral("The connection closed before the reply was complete"); }
 
-QByteArray requestBytes(const QUrl& url, const QByteArray& authorization, const QByteArray& body)
+// "POST <target> HTTP/1.1" and the Host header, with its line end.
+QByteArray requestHead(const QUrl& url)
 {
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -28,10 +29,16 @@ QByteArray requestBytes(const QUrl& url, const QByteArray& authorization, const 
         host = '[' + host + ']';
     if (url.port() >= 0)
         host += ':' + QByteArray::number(url.port());
+    return "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+}
+
+QByteArray requestBytes(const QByteArray& head, const QByteArray& authorization, const QByteArray& body)
+{
     QByteArray out;
-    out.reserve(160 + target.size() + authorization.size() + body.size());
-    out += "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\nAuthorization: " + authorization +
-           "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    out.reserve(120 + head.size() + authorization.size() + body.size());
+    out += head;
+    out += "Authorization: " + authorization + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n";
     out += body;
     return out;
 }
@@ -126,16 +133,23 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
         r.cancelled = true;
         co_return r;
     }
-    const QString key = url.host() + QLatin1Char(':') + QString::number(url.port(80));
-    std::shared_ptr<Pool>& slot = _pools[key];
-    if (!slot) {
-        slot = std::make_shared<Pool>();
-        slot->host = url.host();
-        slot->port = quint16(url.port(80));
+    // The few addresses in use, each with its pool and the start of its requests.
+    auto target = _targets.constFind(url);
+    if (target == _targets.cend()) {
+        const QString key = url.host() + QLatin1Char(':') + QString::number(url.port(80));
+        std::shared_ptr<Pool>& slot = _pools[key];
+        if (!slot) {
+            slot = std::make_shared<Pool>();
+            slot->host = url.host();
+            slot->port = quint16(url.port(80));
+        }
+        if (_targets.size() >= 256)
+            _targets.clear();
+        target = _targets.insert(url, {slot, requestHead(url)});
     }
-    const std::shared_ptr<Pool> pool = slot;
+    const std::shared_ptr<Pool> pool = target->pool;
     auto call = std::make_shared<Call>();
-    call->request = requestBytes(url, authorization, body);
+    call->request = requestBytes(target->head, authorization, body);
     call->pool = pool;
     if (timeout) {
         call->deadline = new QTimer(this);

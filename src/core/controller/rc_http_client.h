@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <coroutine>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class QTimer;
-class QUrl;
 
 // Told of every rc request the client has finished, whichever way it went: what tests count requests by.
 class RcTraffic : public QObject {
@@ -96,7 +96,12 @@ private:
     void drop(Connection& connection);
     void complete(const CallPtr& call, Reply reply);
 
+    struct Target {
+        std::shared_ptr<Pool> pool;
+        QByteArray head;   // the request line and Host
+    };
     QHash<QString, std::shared_ptr<Pool>> _pools;   // by "host:port"
+    QHash<QUrl, Target> _targets;
     QSet<Call*> _out;
     quint64 _connectionsMade = 0;
     bool _closing = false;
