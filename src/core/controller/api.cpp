@@ -3,11 +3,13 @@
 #include "controller/connection_controller.h"
 #include "controller/connection_health.h"
 #include "controller/provider/job_state_log.h"
+#include "controller/rc_http_client.h"
 #include "model/connection_info.h"
 #include "util/dprint.h"
 #include "util/json_body.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,6 +75,19 @@ void reportToHealth(const QString& base, bool answered)
         ConnectionHealth::instance().noteNoAnswer();
 }
 
+// Parsing an address costs about as much as the rest of a request to this machine; the few in use
+// are kept.
+QUrl parsedAddress(const QString& url)
+{
+    static QHash<QString, QUrl> parsed;
+    const auto it = parsed.constFind(url);
+    if (it != parsed.cend())
+        return *it;
+    if (parsed.size() >= 256)
+        parsed.clear();
+    return *parsed.insert(url, QUrl(url, QUrl::StrictMode));
+}
+
 // The path from `rclone config file`'s text: the last non-empty line.
 QString pathFromConfigFileText(const QString& text)
 {
@@ -136,12 +151,28 @@ QByteArray API::basicAuthorization(bool useAccount, const QString& user, const Q
 QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& authorization, const QByteArray& body,
                                        std::optional<std::chrono::milliseconds> timeout)
 {
-    const QUrl address(url, QUrl::StrictMode);
+    const QUrl address = parsedAddress(url);
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};
 
     const QString selectedBase = selectedBaseOf(url);
+    if (RcHttpClient::serves(address)) {
+        QCoro::Task<RcHttpClient::Reply> exchange = RcHttpClient::instance().post(address, authorization, body, timeout);
+        RcHttpClient::Reply r = co_await std::move(exchange);
+        Q_EMIT RcTraffic::instance().requestFinished();
+        RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut};
+        if (r.timedOut) {
+            out.error = kTimedOut;
+            reportToHealth(selectedBase, false);
+        } else if (r.status == 0) {
+            if (!r.cancelled)
+                reportToHealth(selectedBase, false);
+        } else {
+            reportToHealth(selectedBase, true);
+        }
+        co_return out;
+    }
     QNetworkRequest request(address);
     request.setRawHeader("Authorization", authorization);
     request.setRawHeader("Content-Type", "application/json");
@@ -176,6 +207,7 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     co_await qCoro(reply.get()).waitForFinished();
     if (deadline)
         deadline->stop();
+    Q_EMIT RcTraffic::instance().requestFinished();
 
     RcResponse out;
     if (timedOut) {

@@ -54,7 +54,9 @@ public:
     static QCoro::Task<RcResponse> post(const QString& endpoint, const QByteArray& body,
                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
-    // The one HTTP client of the process, made on first use on the interface thread.
+    // The general HTTP client of the process, made on first use on the interface thread: rc requests to
+    // other machines or over https, and everything else. Plain-http rc requests to this machine go
+    // through RcHttpClient (controller/rc_http_client.h), which costs far less per request.
     static QNetworkAccessManager& network();
 
     // --- connections, version and config path ---

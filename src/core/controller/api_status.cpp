@@ -16,14 +16,15 @@
 
 namespace {
 
+// Written out: these go to rclone a few hundred times a second while jobs run, and hold only digits.
 QByteArray groupBody(int jobId)
 {
-    return JsonBody().add(QStringLiteral("group"), API::jobGroup(jobId)).toJson();
+    return "{\"group\":\"job/" + QByteArray::number(jobId) + "\"}";
 }
 
 QByteArray jobIdBody(int jobId)
 {
-    return JsonBody().add(QStringLiteral("jobid"), jobId).toJson();
+    return "{\"jobid\":" + QByteArray::number(jobId) + '}';
 }
 
 JobStatus failedStatus(int jobId, const QString& error)

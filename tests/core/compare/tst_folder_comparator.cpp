@@ -5,6 +5,7 @@
 
 #include "compare/folder_comparator.h"
 #include "controller/api.h"
+#include "controller/rc_http_client.h"
 #include "controller/fetch_child_file_items.h"
 #include "util/rclone_path.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QFETCH(int, requests);
         const auto [l, r] = pair(kNestedLeft, kNestedRight);
         auto comparator = std::make_unique<FolderComparator>(u"alias"_s, l, u"alias"_s, r);
-        QSignalSpy finished(&API::network(), &QNetworkAccessManager::finished);
+        QSignalSpy finished(&RcTraffic::instance(), &RcTraffic::requestFinished);
         auto run = collect(comparator->compareFolders(l, r), [&](int count) {
             if (count != 1)
                 return;
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         const auto [l, r] = pair(kNestedLeft, kNestedRight);
         FolderComparator comparator(u"alias"_s, l, u"alias"_s, r);
-        QSignalSpy finished(&API::network(), &QNetworkAccessManager::finished);
+        QSignalSpy finished(&RcTraffic::instance(), &RcTraffic::requestFinished);
         auto sequence = std::make_unique<QCoro::AsyncGenerator<QList<CompareItem>>>(comparator.compareFolders(l, r));
         bool delivered = false;
         auto reader = [](QCoro::AsyncGenerator<QList<CompareItem>>* from, bool* got) -> DroppableReader {

@@ -1,5 +1,7 @@
 #include "test_env.h"
 
+#include "controller/rc_http_client.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,13 +66,16 @@ void endOpenReplies()
     quiet.start();
     while (quiet.elapsed() < 200 && !overall.hasExpired()) {
         const QList<QPointer<QNetworkReply>> open = openReplies();
-        if (!open.isEmpty()) {
+        const bool rcOpen = RcHttpClient::instance().requestsOut() > 0;
+        if (!open.isEmpty() || rcOpen) {
             quiet.restart();
             // A server that never answers: aborted, the waiting coroutines resume with the error.
-            if (answered.hasExpired())
+            if (answered.hasExpired()) {
                 for (const QPointer<QNetworkReply>& reply : open)
                     if (reply)
                         reply->abort();
+                RcHttpClient::instance().abortAll();
+            }
         }
         QTest::qWait(10);
     }

@@ -9,6 +9,7 @@
 #include "ui_test_env.h"
 
 #include "controller/api.h"
+#include "controller/rc_http_client.h"
 #include "controller/fetch_child_file_items.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/drag_target_notifier.h"
@@ -22,7 +23,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -319,7 +319,7 @@ private Q_SLOTS:
 
     void lateListingIsDropped()
     {
-        QSignalSpy requests(&API::network(), &QNetworkAccessManager::finished);
+        QSignalSpy requests(&RcTraffic::instance(), &RcTraffic::requestFinished);
         QSignalSpy done(_list, &ExplorerListView::listingFinished);
         _list->setSelectedFolder(explorerFolder(u"alias"_s, u"big"_s), false);
         _list->setSelectedFolder(explorerFolder(u"alias"_s, u"drop"_s), false);

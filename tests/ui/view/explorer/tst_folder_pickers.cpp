@@ -6,6 +6,7 @@
 #include "ui_test_env.h"
 
 #include "controller/api.h"
+#include "controller/rc_http_client.h"
 #include "controller/fetch_child_file_items.h"
 #include "controller/fetch_remote_list.h"
 #include "model/sync_items_info.h"
@@ -23,7 +24,6 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QListWidget>
-#include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(QStringList, listed);
         QFETCH(QString, notFound);
-        QSignalSpy requests(&API::network(), &QNetworkAccessManager::finished);
+        QSignalSpy requests(&RcTraffic::instance(), &RcTraffic::requestFinished);
         auto* body = opened<BrowseFolderSelectDialog>(BrowseFolderSelectDialog::show(_window, u"alias"_s, start));
         QVERIFY(body);
         FolderTreePicker* tree = body->tree();
@@ -226,7 +226,7 @@ private Q_SLOTS:
                  FolderTreeModel::Expander::empty);
 
         // Closing and opening a listed folder asks rclone nothing more.
-        QSignalSpy requests(&API::network(), &QNetworkAccessManager::finished);
+        QSignalSpy requests(&RcTraffic::instance(), &RcTraffic::requestFinished);
         pressExpander(tree, u"photos"_s);
         QVERIFY(!tree->view()->isExpanded(rowOf(tree->model(), u"photos"_s)));
         pressExpander(tree, u"photos"_s);
@@ -334,7 +334,7 @@ private Q_SLOTS:
             list->scrollToItem(items[0]);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
         };
-        QSignalSpy requests(&API::network(), &QNetworkAccessManager::finished);
+        QSignalSpy requests(&RcTraffic::instance(), &RcTraffic::requestFinished);
         tap(u"mem"_s);
         QCOMPARE(body->currentRemote(), u"mem"_s);
         QCOMPARE(tree->rootItem().remote(), u"mem"_s);
@@ -356,7 +356,7 @@ private Q_SLOTS:
 
     void emptyStartRemoteAsksForOne()
     {
-        QSignalSpy requests(&API::network(), &QNetworkAccessManager::finished);
+        QSignalSpy requests(&RcTraffic::instance(), &RcTraffic::requestFinished);
         auto picking = RemoteFolderDialog::pick(_window, QString(), QString());
         ModalDialog* dialog = DialogLayer::of(_window)->top();
         auto* body = opened<RemoteFolderDialog>(dialog);

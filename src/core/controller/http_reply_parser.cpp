@@ -1,0 +1,198 @@
+#include "controller/http_reply_parser.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Far above anything rclone sends; a server that sends more in its status line and headers is not one.
+constexpr qsizetype kMaxHeaderBytes = 256 * 1024;
+// What a Content-Length may make us reserve ahead.
+constexpr qint64 kMaxReserve = qint64(64) << 20;
+
+} // namespace
+
+HttpReplyParser::Outcome HttpReplyParser::feed(const QByteArray& piece)
+{
+    if (_carry.isEmpty())
+        return run(piece);
+    const QByteArray joined = std::exchange(_carry, {}) + piece;
+    return run(joined);
+}
+
+HttpReplyParser::Outcome HttpReplyParser::end()
+{
+    if (_stage == Stage::untilEnd)
+        _stage = Stage::done;
+    return _stage == Stage::done ? Outcome::done : Outcome::failed;
+}
+
+HttpReplyParser::Outcome HttpReplyParser::fail(const char* what)
+{
+    _error = QStringLiteral("Malformed HTTP reply: ") + QLatin1String(what);
+    return Outcome::failed;
+}
+
+bool HttpReplyParser::line(const QByteArray& in, qsizetype& at, QByteArray& out)
+{
+    const qsizetype nl = in.indexOf('\n', at);
+    if (nl < 0)
+        return false;
+    qsizetype stop = nl;
+    if (stop > at && in.at(stop - 1) == '\r')
+        --stop;
+    out = in.mid(at, stop - at);
+    if (_stage != Stage::chunkSize && _stage != Stage::chunkEnd)
+        _headerBytes += nl + 1 - at;
+    at = nl + 1;
+    return true;
+}
+
+bool HttpReplyParser::statusLine(const QByteArray& text)
+{
+    // "HTTP/1.1 200 OK"; the reason may be missing.
+    if (!text.startsWith("HTTP/1."))
+        return false;
+    const QList<QByteArray> parts = text.split(' ');
+    if (parts.size() < 2 || parts.at(1).size() != 3)
+        return false;
+    bool ok = false;
+    _status = parts.at(1).toInt(&ok);
+    if (!ok || _status < 100)
+        return false;
+    _http11 = !text.startsWith("HTTP/1.0");
+    _keepAlive = _http11;
+    _chunked = false;
+    _length = -1;
+    return true;
+}
+
+bool HttpReplyParser::header(const QByteArray& text)
+{
+    const qsizetype colon = text.indexOf(':');
+    if (colon <= 0)
+        return false;
+    const QByteArray name = text.left(colon).trimmed().toLower();
+    const QByteArray value = text.mid(colon + 1).trimmed().toLower();
+    if (name == "content-length") {
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        if (!ok || n < 0 || (_length >= 0 && _length != n))
+            return false;
+        _length = n;
+    } else if (name == "transfer-encoding") {
+        _chunked = value.contains("chunked");
+    } else if (name == "connection") {
+        for (const QByteArray& token : value.split(',')) {
+            if (token.trimmed() == "close")
+                _keepAlive = false;
+            else if (token.trimmed() == "keep-alive" && !_http11)
+                _keepAlive = true;
+        }
+    }
+    return true;
+}
+
+void HttpReplyParser::take(const QByteArray& in, qsizetype& at)
+{
+    const qint64 n = std::min<qint64>(_remaining, in.size() - at);
+    _body.append(in.constData() + at, qsizetype(n));
+    at += qsizetype(n);
+    _remaining -= n;
+}
+
+HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
+{
+    if (!in.isEmpty())
+        _anything = true;
+    qsizetype at = 0;
+    QByteArray text;
+    while (true) {
+        switch (_stage) {
+        case Stage::statusLine:
+            if (!line(in, at, text))
+                goto needMore;
+            if (!statusLine(text))
+                return fail("status line");
+            _stage = Stage::headers;
+            break;
+        case Stage::headers:
+            if (!line(in, at, text))
+                goto needMore;
+            if (!text.isEmpty()) {
+                if (!header(text))
+                    return fail("header");
+                break;
+            }
+            if (_status < 200) {
+                _stage = Stage::statusLine;   // an interim reply; the real one follows
+                break;
+            }
+            _headersDone = true;
+            if (_status == 204 || _status == 304) {
+                _stage = Stage::done;
+            } else if (_chunked) {
+                _stage = Stage::chunkSize;
+            } else if (_length >= 0) {
+                _body.reserve(qsizetype(std::min(_length, kMaxReserve)));
+                _remaining = _length;
+                _stage = _length == 0 ? Stage::done : Stage::fixed;
+            } else {
+                // Neither a length nor chunks: the body is all that comes until the server closes.
+                _keepAlive = false;
+                _stage = Stage::untilEnd;
+            }
+            break;
+        case Stage::fixed:
+            take(in, at);
+            if (_remaining > 0)
+                return Outcome::more;
+            _stage = Stage::done;
+            break;
+        case Stage::chunkSize: {
+            if (!line(in, at, text))
+                goto needMore;
+            const qsizetype semicolon = text.indexOf(';');
+            bool ok = false;
+            const qint64 size = (semicolon < 0 ? text : text.left(semicolon)).trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0)
+                return fail("chunk size");
+            _remaining = size;
+            _stage = size == 0 ? Stage::trailers : Stage::chunkData;
+            break;
+        }
+        case Stage::chunkData:
+            take(in, at);
+            if (_remaining > 0)
+                return Outcome::more;
+            _stage = Stage::chunkEnd;
+            break;
+        case Stage::chunkEnd:
+            if (!line(in, at, text))
+                goto needMore;
+            if (!text.isEmpty())
+                return fail("chunk end");
+            _stage = Stage::chunkSize;
+            break;
+        case Stage::trailers:
+            if (!line(in, at, text))
+                goto needMore;
+            if (text.isEmpty())
+                _stage = Stage::done;
+            break;
+        case Stage::untilEnd:
+            _body.append(in.constData() + at, in.size() - at);
+            return Outcome::more;
+        case Stage::done:
+            _extra += in.size() - at;
+            return Outcome::done;
+        }
+    }
+needMore:
+    _carry = in.mid(at);
+    if (_headerBytes + _carry.size() > kMaxHeaderBytes)   // also a chunk size line without end
+        return fail("headers too long");
+    return Outcome::more;
+}

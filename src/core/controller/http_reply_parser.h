@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One HTTP/1.x reply, read as its bytes arrive in pieces of any size: the status line, the headers
+// (interim 1xx replies are passed over), and a body framed by Content-Length, by chunks, or by the end
+// of the connection.
+class HttpReplyParser {
+public:
+    enum class Outcome { more, done, failed };
+
+    // Takes the next piece. After `done`, bytes beyond the reply are counted, not kept.
+    Outcome feed(const QByteArray& piece);
+    // The connection ended: a reply framed by its end is then complete; any other that is not is not.
+    Outcome end();
+
+    bool headersDone() const { return _headersDone; }
+    bool anythingCame() const { return _anything; }
+    // Complete, nothing came beyond it, and the server keeps the connection open.
+    bool reusable() const { return _keepAlive && _stage == Stage::done && _extra == 0; }
+    int status() const { return _status; }
+    QByteArray takeBody() { return std::move(_body); }
+    const QString& error() const { return _error; }
+
+private:
+    enum class Stage { statusLine, headers, fixed, chunkSize, chunkData, chunkEnd, trailers, untilEnd, done };
+
+    Outcome run(const QByteArray& in);
+    bool line(const QByteArray& in, qsizetype& at, QByteArray& out);
+    bool statusLine(const QByteArray& text);
+    bool header(const QByteArray& text);
+    void take(const QByteArray& in, qsizetype& at);
+    Outcome fail(const char* what);
+
+    Stage _stage = Stage::statusLine;
+    QByteArray _carry;   // the start of a line that has not come whole
+    QByteArray _body;
+    QString _error;
+    qint64 _length = -1;
+    qint64 _remaining = 0;
+    qsizetype _headerBytes = 0;
+    qsizetype _extra = 0;
+    int _status = 0;
+    bool _http11 = true;
+    bool _keepAlive = true;
+    bool _chunked = false;
+    bool _headersDone = false;
+    bool _anything = false;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+// Told of every rc request the client has finished, whichever way it went: what tests count requests by.
+class RcTraffic : public QObject {
+    Q_OBJECT
+public:
+    static RcTraffic& instance();
+
+Q_SIGNALS:
+    void requestFinished();
+};
+
+// HTTP/1.1 POSTs to an rclone on this machine over a few kept-alive connections per address. The
+// general network layer costs about half a millisecond of our CPU per request, and the job tracker sends
+// a few hundred a second with a hundred jobs running; this costs a small part of that.
+//
+// Only plain http to 127.0.0.1, ::1 or localhost comes here (serves()); everything else stays with the
+// general layer. Like the general layer it follows no redirect, gives a failed exchange status 0 and
+// an error text, and bounds the wait for a reply's headers, not the reading of its body. A request
+// sent on a kept-alive connection that the server closed before any of the reply came back is sent
+// once more on a fresh connection (the server closes idle connections when it likes). Replies are read
+// a bounded piece at a time, so a listing of many megabytes never holds the interface thread long.
+class RcHttpClient : public QObject {
+public:
+    struct Reply {
+        int status = 0;   // 0 when no complete reply came; `error` says why
+        QByteArray body;
+        QString error;
+        bool timedOut = false;
+        bool cancelled = false;   // the client went away first
+    };
+
+    // Per address, as the general layer allows: a few requests run side by side, the rest wait in turn.
+    static constexpr int kMaxConnections = 6;
+    // The most a reply's handler takes from a connection at once.
+    static constexpr qint64 kReadPiece = qint64(1) << 20;
+
+    explicit RcHttpClient(QObject* parent = nullptr);
+    ~RcHttpClient() override;
+
+    // The one client of the process, made on first use on the interface thread.
+    static RcHttpClient& instance();
+    static bool serves(const QUrl& url);
+
+    // One POST of a JSON body with the given Authorization value. Never throws.
+    QCoro::Task<Reply> post(QUrl url, QByteArray authorization, QByteArray body,
+                            std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    // Requests waiting for a connection or for their reply.
+    int requestsOut() const { return int(_out.size()); }
+    // Ends every request that is out as cancelled; their waiters resume from the event loop.
+    void abortAll();
+
+    // Open connections to all addresses, and connections made since the client was made.
+    int openConnections() const;
+    quint64 connectionsMade() const { return _connectionsMade; }
+
+private:
+    struct Call;
+    struct Pool;
+    class Connection;
+    using CallPtr = std::shared_ptr<Call>;
+
+    struct Wait {
+        CallPtr call;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() const noexcept {}
+    };
+
+    void dispatch(Pool& pool);
+    Connection* open(Pool& pool);
+    void start(Connection& connection, const CallPtr& call);
+    void onReadable(Connection& connection);
+    void onBroken(Connection& connection);
+    void onDeadline(const CallPtr& call);
+    void stopDeadline(Call& call);
+    // The reply came: the connection serves the next request, or goes when it cannot be used again.
+    void finishExchange(Connection& connection, bool reusable);
+    void drop(Connection& connection);
+    void complete(const CallPtr& call, Reply reply);
+
+    struct Target {
+        std::shared_ptr<Pool> pool;
+        QByteArray head;   // the request line and Host
+    };
+    QHash<QString, std::shared_ptr<Pool>> _pools;   // by "host:port"
+    QHash<QUrl, Target> _targets;
+    QSet<Call*> _out;
+    quint64 _connectionsMade = 0;
+    bool _closing = false;
+};
