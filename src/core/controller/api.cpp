@@ -8,6 +8,7 @@
 #include "util/json_body.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QJsonArray>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -28,6 +30,22 @@ namespace {
 const QString kTimedOut = QStringLiteral("Request timed out");
 // The most of a reply body the interface thread copies in one turn of its event loop.
 constexpr qint64 kReadPiece = qint64(256) << 10;
+// Bodies this big are joined from their pieces on a worker.
+constexpr qint64 kJoinOnWorkerFrom = qint64(1) << 20;
+
+QByteArray joined(QList<QByteArray> pieces, qint64 size)
+{
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray& piece : std::as_const(pieces))
+        out.append(piece);
+    return out;
+}
+
+void joinInto(const std::shared_ptr<QByteArray>& out, QList<QByteArray> pieces, qint64 size)
+{
+    *out = joined(std::move(pieces), size);
+}
 
 std::chrono::milliseconds& versionTimeoutValue()
 {
@@ -88,7 +106,8 @@ QString pathFromConfigFileText(const QString& text)
 // Takes a reply's body in as it arrives, one bounded piece per turn of the event loop. The network
 // layer hands over all it has gathered in one readyRead (a listing of 100,000 entries, about 20 MB,
 // mostly comes in one go, whatever read buffer size the reply has), and copying that much at once
-// into fresh memory held the interface thread for several hundred milliseconds.
+// into fresh memory held the interface thread for several hundred milliseconds. The pieces stay
+// apart until the end: one growing buffer would be copied whole each time it moves.
 class BodyReader {
 public:
     explicit BodyReader(QNetworkReply* reply) : _reply(reply)
@@ -119,7 +138,15 @@ public:
                 break;
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
-        co_return std::move(_body);
+        if (_pieces.size() == 1)
+            co_return std::move(_pieces.first());
+        if (_size < kJoinOnWorkerFrom)
+            co_return joined(std::move(_pieces), _size);
+        // As long a copy as taking the body whole; the worker frees the pieces too. (Handed over as
+        // arguments: GCC 12 destroys what a coroutine moves into a lambda's captures twice.)
+        auto out = std::make_shared<QByteArray>();
+        co_await QtConcurrent::run(joinInto, out, std::move(_pieces), _size);
+        co_return std::move(*out);
     }
 
 private:
@@ -130,14 +157,16 @@ private:
         const qint64 n = std::min(_reply->bytesAvailable(), kReadPiece);
         if (n <= 0)
             return;
-        const qsizetype at = _body.size();
-        _body.resize(at + n);
-        _body.resize(at + std::max<qint64>(0, _reply->read(_body.data() + at, n)));
+        QByteArray piece = _reply->read(n);
+        _size += piece.size();
+        if (!piece.isEmpty())
+            _pieces.append(std::move(piece));
     }
 
     // Guarded: the network manager may take its replies with it when the application ends.
     QPointer<QNetworkReply> _reply;
-    QByteArray _body;
+    QList<QByteArray> _pieces;
+    qint64 _size = 0;
     // Lives with the reader: a turn still pending when the request's frame ends is dropped with it.
     QTimer _turn;
 };
