@@ -2,7 +2,8 @@
 // beside the comparator's whole run, the longest the interface thread was held during that run, and the
 // matching of one such level on its own. A tree of 100 folders of 1,000 files a side shows the cost per
 // level. The comparison dialog's own run (its rows model under a table view, figures and all) is timed
-// the same way, with the moment its first rows were shown.
+// the same way, with the moment its first rows were shown. Stalls are the longest gaps between passes of
+// the interface thread's event loop, with the CPU time the thread itself spent inside them.
 #include "bench_support.h"
 
 #include "compare/folder_comparator.h"
@@ -86,58 +87,10 @@ bool prepare()
     return rc->start() && run(connect());
 }
 
-// Watches the interface thread with a 1-ms timer. Between two ticks the thread was kept from its
-// events: `longestGap` is the longest such wall-clock gap, `longestBusy` the most CPU time the thread
-// itself spent inside one gap. On a loaded machine a gap can be the scheduler's; the busy figure is
-// what the program held the thread for.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        _ticker.setTimerType(Qt::PreciseTimer);
-        _ticker.setInterval(1);
-        QObject::connect(&_ticker, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        _clock.start();
-        _lastWall = 0;
-        _lastCpu = threadCpu();
-        _ticker.start();
-    }
-    double seconds() const { return _clock.nsecsElapsed() / 1e9; }
-    double longestGapMs() const { return std::max<qint64>(0, _longestGap - 1'000'000) / 1e6; }
-    double longestBusyMs() const { return _longestBusy / 1e6; }
-
-private:
-    static qint64 threadCpu()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    }
-    void tick()
-    {
-        const qint64 wall = _clock.nsecsElapsed();
-        const qint64 cpu = threadCpu();
-        _longestGap = std::max(_longestGap, wall - _lastWall);
-        _longestBusy = std::max(_longestBusy, cpu - _lastCpu);
-        _lastWall = wall;
-        _lastCpu = cpu;
-    }
-    QTimer _ticker;
-    QElapsedTimer _clock;
-    qint64 _lastWall = 0;
-    qint64 _lastCpu = 0;
-    qint64 _longestGap = 0;
-    qint64 _longestBusy = 0;
-};
-
 struct Outcome {
     qint64 rows = 0;
     double seconds = 0;
-    double longestStallMs = 0;
-    double longestBusyMs = 0;
+    StallProbe::Gap stall;
 };
 
 // Keeps every list, as the comparison dialog does.
@@ -150,18 +103,18 @@ QCoro::Task<QList<QList<CompareItem>>> readAll(FolderComparator* comparator)
     co_return lists;
 }
 
-// One whole run over the local root, with a 1-ms timer noting the longest gap between its ticks: the
-// longest the interface thread was kept from its events.
+// One whole run over the local root, with the longest the interface thread was kept from its events.
 Outcome compareOnce(const QString& left, const QString& right)
 {
     FolderComparator comparator(QStringLiteral("/"), left, QStringLiteral("/"), right);
-    StallMeter meter;
-    meter.start();
+    StallProbe meter;
+    QElapsedTimer clock;
+    meter.start("comparator");
+    clock.start();
     Outcome out;
     const QList<QList<CompareItem>> lists = run(readAll(&comparator));
-    out.seconds = meter.seconds();
-    out.longestStallMs = meter.longestGapMs();
-    out.longestBusyMs = meter.longestBusyMs();
+    out.seconds = clock.nsecsElapsed() / 1e9;
+    out.stall = meter.stop();
     for (const QList<CompareItem>& list : lists)
         out.rows += list.size();
     return out;
@@ -197,8 +150,7 @@ struct DialogOutcome {
     qint64 rows = 0;
     double seconds = 0;
     double firstRowsSeconds = -1;   // when the table first had rows to show
-    double longestStallMs = 0;
-    double longestBusyMs = 0;
+    StallProbe::Gap stall;
 };
 
 // The comparison dialog's run: its state with the rows model under a shown table view.
@@ -214,21 +166,22 @@ DialogOutcome dialogRunOnce(const QString& left, const QString& right)
     view.setModel(state.rowModel());
     view.resize(1240, 560);
     view.show();
-    StallMeter meter;
+    StallProbe meter;
+    QElapsedTimer clock;
     DialogOutcome out;
     QObject::connect(state.rowModel(), &QAbstractItemModel::rowsInserted, [&] {
         if (out.firstRowsSeconds < 0)
-            out.firstRowsSeconds = meter.seconds();
+            out.firstRowsSeconds = clock.nsecsElapsed() / 1e9;
     });
     QEventLoop loop;
     QObject::connect(&state, &SyncFolderCompareDlgState::comparisonFinished, &loop, &QEventLoop::quit);
-    meter.start();
+    meter.start("dialog");
+    clock.start();
     auto run = state.startComparison();
     if (state.isComparing())
         loop.exec();
-    out.seconds = meter.seconds();
-    out.longestStallMs = meter.longestGapMs();
-    out.longestBusyMs = meter.longestBusyMs();
+    out.seconds = clock.nsecsElapsed() / 1e9;
+    out.stall = meter.stop();
     out.rows = state.allItems().size();
     return out;
 }
@@ -248,8 +201,8 @@ void BM_DialogRun(benchmark::State& state, const char* left, const char* right)
     }
     state.counters["rows"] = double(o.rows);
     state.counters["first_rows_ms"] = o.firstRowsSeconds * 1000;
-    state.counters["stall_ms"] = o.longestStallMs;
-    state.counters["busy_ms"] = o.longestBusyMs;
+    state.counters["stall_ms"] = o.stall.wallMs;
+    state.counters["busy_ms"] = o.stall.cpuMs;
 }
 
 void BM_RcloneListsBothSides(benchmark::State& state)
@@ -267,8 +220,8 @@ void BM_Compare(benchmark::State& state, const char* left, const char* right)
         state.SetIterationTime(o.seconds);
     }
     state.counters["rows"] = double(o.rows);
-    state.counters["stall_ms"] = o.longestStallMs;
-    state.counters["busy_ms"] = o.longestBusyMs;
+    state.counters["stall_ms"] = o.stall.wallMs;
+    state.counters["busy_ms"] = o.stall.cpuMs;
 }
 
 std::pair<QList<CompactFileItem>, QList<CompactFileItem>> syntheticLevel()
@@ -303,60 +256,67 @@ BENCHMARK(BM_RcloneListsBothTrees)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_DialogRun, flat, "left", "right")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_DialogRun, tree, "treeL", "treeR")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One comparison in the same run, written to the program log and printed.
+// The median of the runs' longest stalls, with the CPU time the thread spent in the median run's stall.
+QString stallText(QList<StallProbe::Gap> gaps)
+{
+    std::sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
+    const StallProbe::Gap& mid = gaps[gaps.size() / 2];
+    return QStringLiteral("%1 ms (cpu %2 ms, switches %3 voluntary / %4 involuntary; worst %5 ms)")
+        .arg(mid.wallMs, 0, 'f', 1)
+        .arg(mid.cpuMs, 0, 'f', 1)
+        .arg(mid.voluntary)
+        .arg(mid.involuntary)
+        .arg(gaps.last().wallMs, 0, 'f', 1);
+}
+
+// The runs of one side by side report, written to the program log and printed: medians of kReportRuns.
+constexpr int kReportRuns = 5;
+
 void reportSideBySide()
 {
-    QList<double> theirs;
-    QList<double> ours;
-    QList<double> stalls;
-    QList<double> matching;
-    QList<double> treeTheirs;
-    QList<double> flatDialog;
-    QList<double> treeDialog;
-    QList<double> dialogStalls;
-    QList<double> dialogBusy;
-    QList<double> busy;
-    QList<double> firstRows;
+    QList<double> theirs, treeTheirs, ours, matching, flatDialog, treeDialog, firstRows;
+    QList<StallProbe::Gap> stalls, flatDialogStalls, treeDialogStalls;
     const auto [left, right] = syntheticLevel();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kReportRuns; ++i) {
         treeTheirs.append(rcloneListsBothTrees());
         const DialogOutcome flat = dialogRunOnce(folder(QStringLiteral("left")).mid(1), folder(QStringLiteral("right")).mid(1));
         const DialogOutcome tree = dialogRunOnce(folder(QStringLiteral("treeL")).mid(1), folder(QStringLiteral("treeR")).mid(1));
         flatDialog.append(flat.seconds);
         treeDialog.append(tree.seconds);
-        dialogStalls.append(std::max(flat.longestStallMs, tree.longestStallMs));
-        dialogBusy.append(std::max(flat.longestBusyMs, tree.longestBusyMs));
+        flatDialogStalls.append(flat.stall);
+        treeDialogStalls.append(tree.stall);
         firstRows.append(tree.firstRowsSeconds);
         theirs.append(rcloneListsBoth());
         const Outcome o = compareOnce(folder(QStringLiteral("left")), folder(QStringLiteral("right")));
         ours.append(o.seconds);
-        stalls.append(o.longestStallMs);
-        busy.append(o.longestBusyMs);
+        stalls.append(o.stall);
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(FolderComparator::compareLevel(left, right).fileRows.size());
         matching.append(timer.nsecsElapsed() / 1e9);
     }
-    appLogInfo(QStringLiteral("comparison of two folders of %1 entries: rclone lists both in %2 ms, our whole run takes "
-                              "%3 ms = %4 % of rclone's; matching alone %5 ms; longest interface-thread gap %6 ms, of which the thread itself was busy %7 ms")
+    appLogInfo(QStringLiteral("comparison of two folders of %1 entries (medians of %2 runs): rclone lists both in %3 ms, "
+                              "the comparator's whole run takes %4 ms = %5 x rclone's; matching alone %6 ms; longest "
+                              "interface-thread stall %7")
                    .arg(kEntries)
+                   .arg(kReportRuns)
                    .arg(median(theirs) * 1000, 0, 'f', 1)
                    .arg(median(ours) * 1000, 0, 'f', 1)
-                   .arg(100 * median(ours) / median(theirs), 0, 'f', 1)
+                   .arg(median(ours) / median(theirs), 0, 'f', 2)
                    .arg(median(matching) * 1000, 0, 'f', 1)
-                   .arg(median(stalls), 0, 'f', 1)
-                   .arg(median(busy), 0, 'f', 1));
-    appLogInfo(QStringLiteral("comparison dialog: flat pair %1 ms = %2 % of rclone's two listings; tree pair %3 ms, rclone "
-                              "lists both trees in %4 ms = %5 %; first rows of the tree shown after %6 ms; longest "
-                              "interface-thread gap %7 ms, busy %8 ms")
+                   .arg(stallText(stalls)));
+    appLogInfo(QStringLiteral("comparison dialog, flat pair: %1 ms = %2 x rclone's two listings; longest "
+                              "interface-thread stall %3")
                    .arg(median(flatDialog) * 1000, 0, 'f', 1)
-                   .arg(100 * median(flatDialog) / median(theirs), 0, 'f', 1)
+                   .arg(median(flatDialog) / median(theirs), 0, 'f', 2)
+                   .arg(stallText(flatDialogStalls)));
+    appLogInfo(QStringLiteral("comparison dialog, tree pair: %1 ms, rclone lists both trees in %2 ms = %3 x; first "
+                              "rows shown after %4 ms; longest interface-thread stall %5")
                    .arg(median(treeDialog) * 1000, 0, 'f', 1)
                    .arg(median(treeTheirs) * 1000, 0, 'f', 1)
-                   .arg(100 * median(treeDialog) / median(treeTheirs), 0, 'f', 1)
+                   .arg(median(treeDialog) / median(treeTheirs), 0, 'f', 2)
                    .arg(median(firstRows) * 1000, 0, 'f', 1)
-                   .arg(median(dialogStalls), 0, 'f', 1)
-                   .arg(median(dialogBusy), 0, 'f', 1));
+                   .arg(stallText(treeDialogStalls)));
     printProgramLog(LogLevel::info);
 }
 

@@ -1,7 +1,8 @@
 // The explorer's file list over a local folder of 100,000 files through the real rclone: from rclone's
 // reply to a sorted model painted on screen, beside rclone's own time for the reply; the memory the
 // shown listing holds per entry; and the longest stall of the interface thread while the folder loads,
-// is sorted by a column title, is selected whole and is scrolled to its end.
+// is sorted by a column title, is selected whole and then not at all, and is scrolled to its end (each
+// the median of the runs, with the CPU time the thread spent inside that stall).
 #include "bench_support.h"
 
 #include "controller/api.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTableView>
 
 #include <malloc.h>
@@ -28,39 +30,6 @@ constexpr int kRuns = 5;
 
 BenchRclone* rc = nullptr;
 QString listedPath;   // inside the local root "/"
-
-// The longest gap between ticks of a 1 ms timer on the interface thread while it runs.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const qint64 now = _clock.nsecsElapsed();
-            _longest = std::max(_longest, now - _last);
-            _last = now;
-        });
-    }
-    void start()
-    {
-        _longest = 0;
-        _clock.start();
-        _last = 0;
-        _timer.start();
-    }
-    double stopMs()
-    {
-        _timer.stop();
-        _longest = std::max(_longest, _clock.nsecsElapsed() - _last);
-        return _longest / 1e6;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
 
 template <typename Done>
 bool waitFor(Done&& done, int timeoutMs = 60000)
@@ -97,17 +66,18 @@ FileItem folder()
 struct Run {
     double rcloneMs = 0;
     double oursMs = 0;
-    double stallLoadMs = 0;
-    double stallSortMs = 0;
-    double stallSelectMs = 0;
-    double stallScrollMs = 0;
+    StallProbe::Gap load;
+    StallProbe::Gap sort;
+    StallProbe::Gap select;
+    StallProbe::Gap deselect;
+    StallProbe::Gap scroll;
     double bytesPerEntry = 0;
 };
 
 Run runOnce()
 {
     Run run;
-    StallMeter meter;
+    StallProbe meter;
     ExplorerListView list(0, 0, {});
     list.resize(1200, 800);
     list.show();
@@ -121,13 +91,13 @@ Run runOnce()
     QObject::connect(&list, &ExplorerListView::listingFinished, [&] { finished = true; });
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
-    meter.start();
+    meter.start("load");
     clock.start();
     list.setSelectedFolder(folder(), true);
     waitFor([&] { return finished; });
     list.repaint();
     const qint64 paintedAt = clock.nsecsElapsed();
-    run.stallLoadMs = meter.stopMs();
+    run.load = meter.stop();
     QObject::disconnect(conn);
     run.rcloneMs = replyAt / 1e6;
     run.oursMs = (paintedAt - replyAt) / 1e6;
@@ -136,26 +106,33 @@ Run runOnce()
         std::fprintf(stderr, "listing has %d rows\n", list.model()->rowCount());
 
     finished = false;
-    meter.start();
+    meter.start("sort");
     Q_EMIT list.table()->horizontalHeader()->sectionClicked(ExplorerListModel::SizeColumn);
     waitFor([&] { return finished; });
     list.repaint();
-    run.stallSortMs = meter.stopMs();
+    run.sort = meter.stop();
 
-    meter.start();
+    meter.start("select all");
     list.model()->selectAll();
     list.repaint();
     QCoreApplication::processEvents();
-    run.stallSelectMs = meter.stopMs();
+    run.select = meter.stop();
 
-    meter.start();
+    meter.start("select none");
+    list.model()->clearSelection();
+    list.repaint();
+    QCoreApplication::processEvents();
+    run.deselect = meter.stop();
+    list.model()->selectAll();
+
+    meter.start("scroll");
     QScrollBar* bar = list.table()->verticalScrollBar();
     for (int i = 1; i <= 20; ++i) {
         bar->setValue(bar->maximum() * i / 20);
         list.repaint();
         QCoreApplication::processEvents();
     }
-    run.stallScrollMs = meter.stopMs();
+    run.scroll = meter.stop();
     return run;
 }
 
@@ -168,20 +145,35 @@ void BM_ListViewLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ListViewLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The median of the runs' longest stalls of one phase, with the CPU time the thread spent in the
+// median run's stall, and the worst run's stall.
+QString stallText(QList<StallProbe::Gap> gaps)
+{
+    std::sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
+    const StallProbe::Gap& mid = gaps[gaps.size() / 2];
+    return QStringLiteral("%1 ms (cpu %2 ms, switches %3 voluntary / %4 involuntary; worst %5 ms)")
+        .arg(mid.wallMs, 0, 'f', 1)
+        .arg(mid.cpuMs, 0, 'f', 1)
+        .arg(mid.voluntary)
+        .arg(mid.involuntary)
+        .arg(gaps.last().wallMs, 0, 'f', 1);
+}
+
 void report()
 {
-    QList<double> rclone, ours, load, sort, select, scroll, bytes;
+    QList<double> rclone, ours, bytes;
+    QList<StallProbe::Gap> load, sort, select, deselect, scroll;
     for (int i = 0; i < kRuns; ++i) {
         const Run r = runOnce();
         rclone.append(r.rcloneMs);
         ours.append(r.oursMs);
-        load.append(r.stallLoadMs);
-        sort.append(r.stallSortMs);
-        select.append(r.stallSelectMs);
-        scroll.append(r.stallScrollMs);
+        load.append(r.load);
+        sort.append(r.sort);
+        select.append(r.select);
+        deselect.append(r.deselect);
+        scroll.append(r.scroll);
         bytes.append(r.bytesPerEntry);
     }
-    const auto worst = [](const QList<double>& v) { return *std::max_element(v.cbegin(), v.cend()); };
     appLogInfo(QStringLiteral("file list of %1 entries: rclone's reply %2 ms, reply to sorted painted model %3 ms "
                               "= %4 x rclone's; %5 bytes per entry held")
                    .arg(kEntries)
@@ -189,13 +181,12 @@ void report()
                    .arg(median(ours), 0, 'f', 1)
                    .arg(median(ours) / median(rclone), 0, 'f', 3)
                    .arg(median(bytes), 0, 'f', 0));
-    appLogInfo(QStringLiteral("longest interface-thread stall (worst of %1 runs): load %2 ms, sort %3 ms, select all "
-                              "%4 ms, scroll %5 ms")
-                   .arg(kRuns)
-                   .arg(worst(load), 0, 'f', 1)
-                   .arg(worst(sort), 0, 'f', 1)
-                   .arg(worst(select), 0, 'f', 1)
-                   .arg(worst(scroll), 0, 'f', 1));
+    appLogInfo(QStringLiteral("longest interface-thread stall, median of %1 runs:").arg(kRuns));
+    appLogInfo(QStringLiteral("  load %1").arg(stallText(load)));
+    appLogInfo(QStringLiteral("  sort %1").arg(stallText(sort)));
+    appLogInfo(QStringLiteral("  select all %1").arg(stallText(select)));
+    appLogInfo(QStringLiteral("  select none %1").arg(stallText(deselect)));
+    appLogInfo(QStringLiteral("  scroll %1").arg(stallText(scroll)));
     printProgramLog(LogLevel::info);
 }
 
@@ -203,6 +194,11 @@ void report()
 
 int main(int argc, char** argv)
 {
+    // The connection is selected through the program's own controller: keep it away from the user's settings.
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     rc = new BenchRclone;

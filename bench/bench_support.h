@@ -13,8 +13,12 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "util/dprint.h"
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,6 +102,81 @@ public:
         process.terminate();
         process.waitForFinished(5000);
     }
+};
+
+// The interface thread's longest stall: the longest wall-clock gap between two passes of its event
+// loop, as a zero-interval timer sees them (it fires on every pass once the pass's other events are
+// served), so a gap is how long an input event arriving at its start would have waited. For that gap
+// also the thread's own CPU time and its context switches: a gap spent mostly off the CPU with
+// involuntary switches was the scheduler's (the machine is shared), one with voluntary switches a
+// wait inside the program. With VANTYX_STALL_TRACE set, every gap over 20 ms is printed with its
+// CLOCK_MONOTONIC bounds, to be matched with a profile of the thread (perf record -k CLOCK_MONOTONIC).
+class StallProbe {
+public:
+    struct Gap {
+        double wallMs = 0;
+        double cpuMs = 0;
+        long voluntary = 0;
+        long involuntary = 0;
+    };
+
+    StallProbe()
+    {
+        _ticker.setTimerType(Qt::PreciseTimer);
+        _ticker.setInterval(0);
+        QObject::connect(&_ticker, &QTimer::timeout, [this] { tick(); });
+    }
+    void start(const char* phase = "")
+    {
+        _phase = phase;
+        _longest = {};
+        _last = sample();
+        _ticker.start();
+    }
+    Gap stop()
+    {
+        _ticker.stop();
+        tick();
+        return _longest;
+    }
+
+private:
+    struct Sample {
+        qint64 wall = 0;
+        qint64 cpu = 0;
+        long voluntary = 0;
+        long involuntary = 0;
+    };
+    static qint64 ns(clockid_t clock)
+    {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    static Sample sample()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {ns(CLOCK_MONOTONIC), ns(CLOCK_THREAD_CPUTIME_ID), u.ru_nvcsw, u.ru_nivcsw};
+    }
+    void tick()
+    {
+        const Sample now = sample();
+        const Gap gap{(now.wall - _last.wall) / 1e6, (now.cpu - _last.cpu) / 1e6, now.voluntary - _last.voluntary,
+                      now.involuntary - _last.involuntary};
+        if (gap.wallMs > _longest.wallMs)
+            _longest = gap;
+        static const bool trace = qEnvironmentVariableIsSet("VANTYX_STALL_TRACE");
+        if (trace && gap.wallMs > 20)
+            std::fprintf(stderr, "stall %s: %.3f..%.3f s wall %.1f ms cpu %.1f ms switches %ld/%ld\n", _phase,
+                         _last.wall / 1e9, now.wall / 1e9, gap.wallMs, gap.cpuMs, gap.voluntary, gap.involuntary);
+        _last = now;
+    }
+
+    QTimer _ticker;
+    const char* _phase = "";
+    Sample _last;
+    Gap _longest;
 };
 
 inline double median(QList<double> v)

@@ -9,17 +9,19 @@
 #include "util/json_body.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QHash>
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -28,8 +30,24 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kTimedOut = QStringLiteral("Request timed out");
-// How much of a reply body the network layer gathers before the interface thread takes it.
-constexpr qint64 kReadPiece = qint64(1) << 20;
+// The most of a reply body the interface thread copies in one turn of its event loop.
+constexpr qint64 kReadPiece = qint64(256) << 10;
+// Bodies this big are joined from their pieces on a worker.
+constexpr qint64 kJoinOnWorkerFrom = qint64(1) << 20;
+
+QByteArray joined(QList<QByteArray> pieces, qint64 size)
+{
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray& piece : std::as_const(pieces))
+        out.append(piece);
+    return out;
+}
+
+void joinInto(const std::shared_ptr<QByteArray>& out, QList<QByteArray> pieces, qint64 size)
+{
+    *out = joined(std::move(pieces), size);
+}
 
 std::chrono::milliseconds& versionTimeoutValue()
 {
@@ -99,6 +117,74 @@ QString pathFromConfigFileText(const QString& text)
     }
     return {};
 }
+
+// Takes a reply's body in as it arrives, one bounded piece per turn of the event loop. The network
+// layer hands over all it has gathered in one readyRead (a listing of 100,000 entries, about 20 MB,
+// mostly comes in one go, whatever read buffer size the reply has), and copying that much at once
+// into fresh memory held the interface thread for several hundred milliseconds. The pieces stay
+// apart until the end: one growing buffer would be copied whole each time it moves.
+class BodyReader {
+public:
+    explicit BodyReader(QNetworkReply* reply) : _reply(reply)
+    {
+        _turn.setSingleShot(true);
+        _turn.setInterval(0);
+        QObject::connect(&_turn, &QTimer::timeout, [this] {
+            readPiece();
+            if (_reply && _reply->bytesAvailable() > 0)
+                _turn.start();
+        });
+        QObject::connect(reply, &QIODevice::readyRead, &_turn, [this] {
+            if (!_turn.isActive())
+                _turn.start();
+        });
+    }
+
+    // The whole body once the reply has finished: what is still buffered comes in a piece per turn.
+    QCoro::Task<QByteArray> rest()
+    {
+        _turn.disconnect();
+        _turn.stop();
+        if (_reply)
+            QObject::disconnect(_reply, nullptr, &_turn, nullptr);
+        for (;;) {
+            readPiece();
+            if (!_reply || _reply->bytesAvailable() <= 0)
+                break;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
+        if (_pieces.size() == 1)
+            co_return std::move(_pieces.first());
+        if (_size < kJoinOnWorkerFrom)
+            co_return joined(std::move(_pieces), _size);
+        // As long a copy as taking the body whole; the worker frees the pieces too. (Handed over as
+        // arguments: GCC 12 destroys what a coroutine moves into a lambda's captures twice.)
+        auto out = std::make_shared<QByteArray>();
+        co_await QtConcurrent::run(joinInto, out, std::move(_pieces), _size);
+        co_return std::move(*out);
+    }
+
+private:
+    void readPiece()
+    {
+        if (!_reply)
+            return;
+        const qint64 n = std::min(_reply->bytesAvailable(), kReadPiece);
+        if (n <= 0)
+            return;
+        QByteArray piece = _reply->read(n);
+        _size += piece.size();
+        if (!piece.isEmpty())
+            _pieces.append(std::move(piece));
+    }
+
+    // Guarded: the network manager may take its replies with it when the application ends.
+    QPointer<QNetworkReply> _reply;
+    QList<QByteArray> _pieces;
+    qint64 _size = 0;
+    // Lives with the reader: a turn still pending when the request's frame ends is dropped with it.
+    QTimer _turn;
+};
 
 } // namespace
 
@@ -196,14 +282,7 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
         QObject::connect(r, &QNetworkReply::metaDataChanged, deadline.get(), &QTimer::stop);
         deadline->start(*timeout);
     }
-    // The body is taken in as it arrives, a bounded piece at a time: a listing of 100,000 entries is
-    // about 20 MB, and the network layer hands over all it has gathered at once when the interface
-    // thread is busy, so reading it whole would hold that thread for a long moment.
-    reply->setReadBufferSize(kReadPiece);
-    QByteArray received;
-    const QMetaObject::Connection reading = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(),
-                                                             [r = reply.get(), &received] { received += r->readAll(); });
-    const auto stopReading = qScopeGuard([reading] { QObject::disconnect(reading); });
+    BodyReader reader(reply.get());
     co_await qCoro(reply.get()).waitForFinished();
     if (deadline)
         deadline->stop();
@@ -225,8 +304,7 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
         co_return out;
     }
     out.status = status.toInt();
-    received += reply->readAll();
-    out.body = std::move(received);
+    out.body = co_await reader.rest();
     // Any HTTP reply, an error status too, means rclone answers.
     reportToHealth(selectedBase, true);
     co_return out;

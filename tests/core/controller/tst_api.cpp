@@ -107,6 +107,22 @@ private Q_SLOTS:
         QCOMPARE(ConnectionController::instance().selectedConnection()->os(), QStringLiteral("linux"));
     }
 
+    // rc/noop sends its parameters back: a reply of several megabytes is read in many pieces, across
+    // turns of the event loop, and must come out whole and in order.
+    void replyOfManyPiecesArrivesWhole()
+    {
+        vantyx::test::selectForTest(vantyx::test::connectionTo(_rclone));
+        QString text;
+        text.reserve(3 << 20);
+        for (int i = 0; text.size() < (3 << 20); ++i)
+            text += QString::number(i * 7919) + QLatin1Char(i % 3 ? ',' : ';');
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), text}}).toJson(QJsonDocument::Compact);
+        const auto r = await(API::post(QStringLiteral("rc/noop"), body));
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.body.size() > 3 << 20);
+        QVERIFY(QJsonDocument::fromJson(r.body).object().value(QStringLiteral("data")).toString() == text);
+    }
+
     void getVersionOfTheRealRclone()
     {
         ConnectionInfo c = vantyx::test::connectionTo(_rclone);
