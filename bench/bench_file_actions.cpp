@@ -30,8 +30,8 @@
 #include <time.h>
 
 #include <atomic>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -295,18 +295,24 @@ void report(benchmark::State& state, const Run& run)
     state.counters["probe_wait_ms"] = run.probeMs;
 }
 
-double fakeServerCpu() { return threadCpuSeconds(serverPthread); }
-double noOtherCpu() { return 0; }
+double fakeServerCpu()
+{
+    return threadCpuSeconds(serverPthread);
+}
+double noOtherCpu()
+{
+    return 0;
+}
 
 void BM_FakeRc(benchmark::State& state, Action action)
 {
     runToEnd(select(QStringLiteral("http://127.0.0.1:%1").arg(server->port()), QString(), QString()));
     const int count = int(state.range(0));
     for (auto _ : state) {
-        const Run run = runBatch(action, fileItems(QStringLiteral("mem"), QStringLiteral("src"), count),
-                                 folderItem(QStringLiteral("box"), QStringLiteral("dst")),
-                                 action == Action::copy ? QStringLiteral("box:dst") : QStringLiteral("mem:src"),
-                                 fakeServerCpu);
+        const Run run =
+            runBatch(action, fileItems(QStringLiteral("mem"), QStringLiteral("src"), count),
+                     folderItem(QStringLiteral("box"), QStringLiteral("dst")),
+                     action == Action::copy ? QStringLiteral("box:dst") : QStringLiteral("mem:src"), fakeServerCpu);
         report(state, run);
     }
 }
@@ -319,8 +325,9 @@ void BM_Rclone(benchmark::State& state, Action action)
     if (!rc) {
         rc = new BenchRclone;
         const QString src = rc->dir.path() + QStringLiteral("/src");
-        if (!BenchRclone::writeFiles(src, kItems, [](int i) { return QStringLiteral("file_%1.txt").arg(i, 5, 10, QLatin1Char('0')); })
-            || !QDir().mkpath(rc->dir.path() + QStringLiteral("/dst")) || !rc->start()) {
+        if (!BenchRclone::writeFiles(
+                src, kItems, [](int i) { return QStringLiteral("file_%1.txt").arg(i, 5, 10, QLatin1Char('0')); }) ||
+            !QDir().mkpath(rc->dir.path() + QStringLiteral("/dst")) || !rc->start()) {
             state.SkipWithError("rclone did not start");
             return;
         }
@@ -332,12 +339,13 @@ void BM_Rclone(benchmark::State& state, Action action)
         const QString dst = base + QStringLiteral("/dst");
         const QString src = base + QStringLiteral("/src");
         const Run run = action == Action::copy
-                            ? runBatch(action, fileItems(QStringLiteral("/"), src, count), folderItem(QStringLiteral("/"), dst),
-                                       QStringLiteral("/:") + dst, noOtherCpu)
+                            ? runBatch(action, fileItems(QStringLiteral("/"), src, count),
+                                       folderItem(QStringLiteral("/"), dst), QStringLiteral("/:") + dst, noOtherCpu)
                             : runBatch(action, fileItems(QStringLiteral("/"), dst, count), FileItem(),
                                        QStringLiteral("/:") + dst, noOtherCpu);
         report(state, run);
-        state.counters["files_at_dst"] = double(QDir(rc->dir.path() + QStringLiteral("/dst")).entryList(QDir::Files).size());
+        state.counters["files_at_dst"] =
+            double(QDir(rc->dir.path() + QStringLiteral("/dst")).entryList(QDir::Files).size());
     }
 }
 BENCHMARK_CAPTURE(BM_Rclone, copy, Action::copy)->Arg(kItems)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -371,10 +379,13 @@ int main(int argc, char** argv)
         rc->stop();
         delete rc;
     }
-    QMetaObject::invokeMethod(context, [context] {
-        delete server;
-        delete context;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context,
+        [context] {
+            delete server;
+            delete context;
+        },
+        Qt::BlockingQueuedConnection);
     serverThread->quit();
     serverThread->wait();
     delete serverThread;

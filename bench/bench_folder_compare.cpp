@@ -17,8 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTableView>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,11 +35,16 @@ constexpr int kTreeFiles = 1000;
 
 BenchRclone* rc = nullptr;
 
-QString fileName(int i) { return QStringLiteral("file_%1.txt").arg(i, 6, 10, QLatin1Char('0')); }
-QString folder(const QString& name) { return rc->dir.path() + QLatin1Char('/') + name; }
+QString fileName(int i)
+{
+    return QStringLiteral("file_%1.txt").arg(i, 6, 10, QLatin1Char('0'));
+}
+QString folder(const QString& name)
+{
+    return rc->dir.path() + QLatin1Char('/') + name;
+}
 
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::optional<T> result;
@@ -69,9 +74,9 @@ QCoro::Task<bool> connect()
 bool writePair(const QString& left, const QString& right, int count)
 {
     const int shift = count / 20;
-    return BenchRclone::writeFiles(left, count, fileName)
-           && BenchRclone::writeFiles(right, count, [shift](int i) { return fileName(i + shift); },
-                                      [](int i) { return i % 10 == 0 ? 2 : 1; });
+    return BenchRclone::writeFiles(left, count, fileName) &&
+           BenchRclone::writeFiles(
+               right, count, [shift](int i) { return fileName(i + shift); }, [](int i) { return i % 10 == 0 ? 2 : 1; });
 }
 
 bool prepare()
@@ -139,7 +144,8 @@ double rcloneListsBothTrees()
         total += t;
         for (int d = 0; d < kTreeFolders; ++d) {
             rc->list(QStringLiteral("/"),
-                     (folder(QLatin1String(side)) + QStringLiteral("/dir_%1").arg(d, 3, 10, QLatin1Char('0'))).mid(1), &t);
+                     (folder(QLatin1String(side)) + QStringLiteral("/dir_%1").arg(d, 3, 10, QLatin1Char('0'))).mid(1),
+                     &t);
             total += t;
         }
     }
@@ -149,7 +155,7 @@ double rcloneListsBothTrees()
 struct DialogOutcome {
     qint64 rows = 0;
     double seconds = 0;
-    double firstRowsSeconds = -1;   // when the table first had rows to show
+    double firstRowsSeconds = -1; // when the table first had rows to show
     StallProbe::Gap stall;
 };
 
@@ -279,8 +285,10 @@ void reportSideBySide()
     const auto [left, right] = syntheticLevel();
     for (int i = 0; i < kReportRuns; ++i) {
         treeTheirs.append(rcloneListsBothTrees());
-        const DialogOutcome flat = dialogRunOnce(folder(QStringLiteral("left")).mid(1), folder(QStringLiteral("right")).mid(1));
-        const DialogOutcome tree = dialogRunOnce(folder(QStringLiteral("treeL")).mid(1), folder(QStringLiteral("treeR")).mid(1));
+        const DialogOutcome flat =
+            dialogRunOnce(folder(QStringLiteral("left")).mid(1), folder(QStringLiteral("right")).mid(1));
+        const DialogOutcome tree =
+            dialogRunOnce(folder(QStringLiteral("treeL")).mid(1), folder(QStringLiteral("treeR")).mid(1));
         flatDialog.append(flat.seconds);
         treeDialog.append(tree.seconds);
         flatDialogStalls.append(flat.stall);
@@ -295,16 +303,17 @@ void reportSideBySide()
         benchmark::DoNotOptimize(FolderComparator::compareLevel(left, right).fileRows.size());
         matching.append(timer.nsecsElapsed() / 1e9);
     }
-    appLogInfo(QStringLiteral("comparison of two folders of %1 entries (medians of %2 runs): rclone lists both in %3 ms, "
-                              "the comparator's whole run takes %4 ms = %5 x rclone's; matching alone %6 ms; longest "
-                              "interface-thread stall %7")
-                   .arg(kEntries)
-                   .arg(kReportRuns)
-                   .arg(median(theirs) * 1000, 0, 'f', 1)
-                   .arg(median(ours) * 1000, 0, 'f', 1)
-                   .arg(median(ours) / median(theirs), 0, 'f', 2)
-                   .arg(median(matching) * 1000, 0, 'f', 1)
-                   .arg(stallText(stalls)));
+    appLogInfo(
+        QStringLiteral("comparison of two folders of %1 entries (medians of %2 runs): rclone lists both in %3 ms, "
+                       "the comparator's whole run takes %4 ms = %5 x rclone's; matching alone %6 ms; longest "
+                       "interface-thread stall %7")
+            .arg(kEntries)
+            .arg(kReportRuns)
+            .arg(median(theirs) * 1000, 0, 'f', 1)
+            .arg(median(ours) * 1000, 0, 'f', 1)
+            .arg(median(ours) / median(theirs), 0, 'f', 2)
+            .arg(median(matching) * 1000, 0, 'f', 1)
+            .arg(stallText(stalls)));
     appLogInfo(QStringLiteral("comparison dialog, flat pair: %1 ms = %2 x rclone's two listings; longest "
                               "interface-thread stall %3")
                    .arg(median(flatDialog) * 1000, 0, 'f', 1)

@@ -59,8 +59,7 @@ double threadCpuSeconds(const QByteArray& prefix)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-template <typename T>
-T run(QCoro::Task<T> task)
+template <typename T> T run(QCoro::Task<T> task)
 {
     std::optional<T> result;
     auto runner = [&]() -> QCoro::Task<> { result.emplace(co_await std::move(task)); };
@@ -145,7 +144,7 @@ int main(int argc, char** argv)
     }
 
     // When each job's shown figures last changed (rclone's elapsed time moves with every reply).
-    QHash<qint64, std::pair<double, qint64>> lastSeen;   // job: elapsed time shown, when it changed (ms)
+    QHash<qint64, std::pair<double, qint64>> lastSeen; // job: elapsed time shown, when it changed (ms)
     QElapsedTimer clock;
     clock.start();
     qint64 oldest = 0;
@@ -164,7 +163,7 @@ int main(int argc, char** argv)
     });
     sampler.start(100);
 
-    spin(3000);   // every job listed and polled a few times
+    spin(3000); // every job listed and polled a few times
     const int listed = int(jobStatsByJobIdProvider().value().size());
     measuring = true;
     const double cpu0 = processCpuSeconds();

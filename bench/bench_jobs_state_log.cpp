@@ -71,7 +71,12 @@ void BM_StateLogWithLogTabShown(benchmark::State& state)
         state.counters["rows"] = run.rows;
     }
 }
-BENCHMARK(BM_StateLogWithLogTabShown)->Arg(2'500)->Arg(5'000)->Arg(kLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateLogWithLogTabShown)
+    ->Arg(2'500)
+    ->Arg(5'000)
+    ->Arg(kLines)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -89,7 +94,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const Run run = appendLines(kLines);
-    std::printf("%d lines with the Log tab shown: %.0f ms in all, longest turn %.1f ms, %d rows\n", kLines,
-                run.totalMs, run.longestMs, run.rows);
+    std::printf("%d lines with the Log tab shown: %.0f ms in all, longest turn %.1f ms, %d rows\n", kLines, run.totalMs,
+                run.longestMs, run.rows);
     return 0;
 }

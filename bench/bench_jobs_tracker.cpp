@@ -40,7 +40,7 @@ using vantyx::test::FakeRcServer;
 namespace {
 
 QThread* serverThread = nullptr;
-QObject* serverContext = nullptr;   // lives on the server's thread
+QObject* serverContext = nullptr; // lives on the server's thread
 FakeRcServer* server = nullptr;
 pthread_t serverPthread;
 
@@ -76,8 +76,9 @@ void startServer()
             server->setKeepAlive(!qEnvironmentVariableIsSet("VANTYX_BENCH_CLOSE_CONNECTIONS"));
             server->setReply(QStringLiteral("core/version"), {200, R"({"os":"linux","version":"v1.60.1"})"});
             server->setReply(QStringLiteral("job/status"),
-                             {200, R"({"id":1,"finished":true,"success":true,"error":"",)"
-                                   R"("startTime":"2024-01-01T10:00:00.000000001Z","endTime":"2024-01-01T10:00:01Z"})"});
+                             {200,
+                              R"({"id":1,"finished":true,"success":true,"error":"",)"
+                              R"("startTime":"2024-01-01T10:00:00.000000001Z","endTime":"2024-01-01T10:00:01Z"})"});
             server->setReply(QStringLiteral("core/stats"),
                              {200, R"({"bytes":4,"totalBytes":4,"transfers":1,"totalTransfers":1,"errors":0,)"
                                    R"("checks":0,"deletes":0,"speed":4,"transferTime":0.5,"elapsedTime":1})"});
@@ -99,7 +100,8 @@ struct Run {
 qsizetype serverRequests()
 {
     qsizetype n = 0;
-    QMetaObject::invokeMethod(serverContext, [&n] { n = server->requests().size(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        serverContext, [&n] { n = server->requests().size(); }, Qt::BlockingQueuedConnection);
     return n;
 }
 
@@ -211,10 +213,13 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    QMetaObject::invokeMethod(serverContext, [] {
-        delete server;
-        delete serverContext;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        serverContext,
+        [] {
+            delete server;
+            delete serverContext;
+        },
+        Qt::BlockingQueuedConnection);
     serverThread->quit();
     serverThread->wait();
     delete serverThread;

@@ -29,10 +29,9 @@ constexpr int kEntries = 100'000;
 constexpr int kRuns = 5;
 
 BenchRclone* rc = nullptr;
-QString listedPath;   // inside the local root "/"
+QString listedPath; // inside the local root "/"
 
-template <typename Done>
-bool waitFor(Done&& done, int timeoutMs = 60000)
+template <typename Done> bool waitFor(Done&& done, int timeoutMs = 60000)
 {
     QElapsedTimer t;
     t.start();
@@ -85,8 +84,8 @@ Run runOnce()
 
     QElapsedTimer clock;
     qint64 replyAt = 0;
-    auto conn = QObject::connect(&API::network(), &QNetworkAccessManager::finished,
-                                 [&] { replyAt = clock.nsecsElapsed(); });
+    auto conn =
+        QObject::connect(&API::network(), &QNetworkAccessManager::finished, [&] { replyAt = clock.nsecsElapsed(); });
     bool finished = false;
     QObject::connect(&list, &ExplorerListView::listingFinished, [&] { finished = true; });
     malloc_trim(0);

@@ -30,7 +30,10 @@ constexpr int kEntries = 100'000;
 BenchRclone* rc = nullptr;
 QString listedFolder;
 
-QByteArray listOnce(double* seconds) { return rc->list(listedFolder, QString(), seconds); }
+QByteArray listOnce(double* seconds)
+{
+    return rc->list(listedFolder, QString(), seconds);
+}
 
 bool startRclone()
 {
@@ -81,8 +84,7 @@ void BM_ParseListing(benchmark::State& state)
     state.counters["entries"] = kEntries;
 }
 
-template <typename Reader, bool... warm>
-void BM_ReadListing(benchmark::State& state)
+template <typename Reader, bool... warm> void BM_ReadListing(benchmark::State& state)
 {
     const FileItem folder = folderItem();
     const std::optional<QString> remote = folder.remote();
@@ -106,12 +108,18 @@ void BM_ParseAndSortListing(benchmark::State& state)
 BENCHMARK(BM_RcloneListing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParseListing)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParseAndSortListing)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_TEMPLATE(BM_ReadListing, ListingJsonReader)->Name("BM_ReadListing/hand_written")
-    ->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_TEMPLATE(BM_ReadListing, SimdjsonListingReader, false)->Name("BM_ReadListing/simdjson_fresh_parser")
-    ->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_TEMPLATE(BM_ReadListing, SimdjsonListingReader, true)->Name("BM_ReadListing/simdjson_kept_parser")
-    ->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_TEMPLATE(BM_ReadListing, ListingJsonReader)
+    ->Name("BM_ReadListing/hand_written")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_TEMPLATE(BM_ReadListing, SimdjsonListingReader, false)
+    ->Name("BM_ReadListing/simdjson_fresh_parser")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_TEMPLATE(BM_ReadListing, SimdjsonListingReader, true)
+    ->Name("BM_ReadListing/simdjson_kept_parser")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // One comparison in the same run, written to the program log and printed.
 void reportSideBySide()
@@ -170,7 +178,8 @@ void compareReaders()
     for (int i = 0; i < 9; ++i) {
         const QList<FileItem> a = timed(0, [&] { return ListingJsonReader(reply()).readEntries(folder, remote); });
         const QList<FileItem> b = timed(1, [&] { return SimdjsonListingReader(reply()).readEntries(folder, remote); });
-        const QList<FileItem> c = timed(2, [&] { return SimdjsonListingReader(reply(), true).readEntries(folder, remote); });
+        const QList<FileItem> c =
+            timed(2, [&] { return SimdjsonListingReader(reply(), true).readEntries(folder, remote); });
         if (i == 0) {
             differing = std::abs(a.size() - b.size()) + std::abs(a.size() - c.size());
             for (qsizetype k = 0; k < std::min({a.size(), b.size(), c.size()}); ++k)

@@ -61,7 +61,8 @@ public:
         env.insert(QStringLiteral("RCLONE_CONFIG"), dir.path() + QStringLiteral("/rclone.conf"));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral("rclone"),
-                      QStringList{QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(port)} + extraArgs);
+                      QStringList{QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(port)} +
+                          extraArgs);
         if (!process.waitForStarted(10000))
             return false;
         address = QStringLiteral("http://127.0.0.1:%1").arg(port);
@@ -70,7 +71,7 @@ public:
             double s = 0;
             if (list(QStringLiteral("/"), QString(), &s).startsWith("{"))
                 return true;
-            process.waitForFinished(100);   // bounded wait that notices an early exit
+            process.waitForFinished(100); // bounded wait that notices an early exit
             if (process.state() != QProcess::Running)
                 return false;
         }

@@ -18,7 +18,10 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kMaxInternedTypes = 64;
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 } // namespace
 
@@ -66,12 +69,18 @@ private:
     static QString typeName(element e)
     {
         switch (e.type()) {
-        case type::STRING: return u"a text"_s;
-        case type::OBJECT: return u"an object"_s;
-        case type::ARRAY: return u"a list"_s;
-        case type::BOOL: return u"a boolean"_s;
-        case type::NULL_VALUE: return u"null"_s;
-        default: return u"a number"_s;
+        case type::STRING:
+            return u"a text"_s;
+        case type::OBJECT:
+            return u"an object"_s;
+        case type::ARRAY:
+            return u"a list"_s;
+        case type::BOOL:
+            return u"a boolean"_s;
+        case type::NULL_VALUE:
+            return u"null"_s;
+        default:
+            return u"a number"_s;
         }
     }
 
@@ -96,8 +105,10 @@ private:
     static std::optional<qint64> integer(element e, QLatin1StringView key)
     {
         switch (e.type()) {
-        case type::INT64: return int64_t(e);
-        case type::UINT64: return std::numeric_limits<qint64>::max();
+        case type::INT64:
+            return int64_t(e);
+        case type::UINT64:
+            return std::numeric_limits<qint64>::max();
         case type::DOUBLE: {
             const double d = std::trunc(double(e));
             if (d >= 9223372036854775807.0)
@@ -106,8 +117,10 @@ private:
                 return std::numeric_limits<qint64>::min();
             return static_cast<qint64>(d);
         }
-        case type::NULL_VALUE: return std::nullopt;
-        default: fail(u"FileItem.%1: expected a number, got %2"_s.arg(key, typeName(e)));
+        case type::NULL_VALUE:
+            return std::nullopt;
+        default:
+            fail(u"FileItem.%1: expected a number, got %2"_s.arg(key, typeName(e)));
         }
     }
 
@@ -159,7 +172,8 @@ private:
                     if (!v.is_object())
                         fail(u"FileItem.Parent: expected an object, got %1"_s.arg(typeName(v)));
                     const std::string json = simdjson::minify(v);
-                    FileItem::fromJson(QJsonDocument::fromJson(QByteArray(json.data(), qsizetype(json.size()))).object());
+                    FileItem::fromJson(
+                        QJsonDocument::fromJson(QByteArray(json.data(), qsizetype(json.size()))).object());
                 }
             }
         }

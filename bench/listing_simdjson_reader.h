@@ -22,7 +22,7 @@ public:
     QList<FileItem> readEntries(const FileItem& folder, const std::optional<QString>& remote);
 
 private:
-    class Reader;   // the parse itself, which needs simdjson's types
+    class Reader; // the parse itself, which needs simdjson's types
     // One entry's fields as read, for the entry's own representation.
     struct Fields {
         std::optional<QString> id;
@@ -32,7 +32,7 @@ private:
         QString mimeType;
         QByteArray modTime;
         QString name;
-        QString path;        // the whole path, or with pathIsPrefix its part before the name
+        QString path; // the whole path, or with pathIsPrefix its part before the name
         bool pathIsPrefix = false;
         qint64 size = 0;
     };

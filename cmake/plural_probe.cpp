@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv)
 {
-    constexpr int kLastCount = 10000;   // past every period of the integer rules (n % 10, % 100, % 1000)
+    constexpr int kLastCount = 10000; // past every period of the integer rules (n % 10, % 100, % 1000)
     constexpr int kShown = 3;
     for (int i = 1; i < argc; ++i) {
         UErrorCode status = U_ZERO_ERROR;

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The interface font has Latin letters only: Japanese and Chinese labels are drawn by Droid Sans Fallback,
 # Korean ones by Nanum (the fallback font has no Hangul).
 packages=(
-  g++ cmake ninja-build ccache pkg-config python3
+  g++ cmake ninja-build ccache pkg-config python3 clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6sql6-sqlite qt6-translations-l10n
   libgl-dev qcoro-qt6-dev libicu-dev libsodium-dev libbenchmark-dev libsimdjson-dev
   rclone fuse3 fonts-material-design-icons-iconfont fonts-droid-fallback fonts-nanum xauth

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (warnings are errors) and runs every test (headless, in parallel);
-# then builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer in a folder outside
-# the source tree and runs them there. Arguments go to both ctest runs (e.g. -L core, -R tst_tray).
+# Installs what is missing, checks the format, builds (warnings are errors) and runs every test (headless,
+# in parallel); then builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder outside the source tree and runs them there. Arguments go to both ctest runs (e.g. -L core, -R tst_tray).
 #   VANTYX_ASAN_BUILD_DIR  the sanitizer build folder (default ${TMPDIR:-/tmp}/vantyx-asan-<checkout hash>,
 #                          one per checkout, so that ccache finds it again and worktrees do not share it)
 #   VANTYX_SANITIZE=0      skips the sanitizer run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The code follows .clang-format; a file that does not fails the run before anything is built.
+find src tests bench cmake \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror
 scripts/build.sh -DVANTYX_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 # One test per core: many of them start rclone processes of their own, and twice as many tests as

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QSize>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +11,7 @@ inline constexpr auto kClientWindowFlag = "--client-window-standalone";
 
 struct ProcessRole {
     int windowId = 0;
-    std::optional<int> commPort;   // only a further window is told its port
+    std::optional<int> commPort; // only a further window is told its port
     QString commClientAuthKey;
 };
 

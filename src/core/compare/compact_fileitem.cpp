@@ -2,6 +2,11 @@
 
 CompactFileItem CompactFileItem::fromFileItem(const FileItem& item, const QString& listedPath)
 {
-    return CompactFileItem{item.id().value_or(item.path()), item.name(), item.isDir(), item.size(),
-                           item.modTime(), item.path(), listedPath};
+    return CompactFileItem{item.id().value_or(item.path()),
+                           item.name(),
+                           item.isDir(),
+                           item.size(),
+                           item.modTime(),
+                           item.path(),
+                           listedPath};
 }

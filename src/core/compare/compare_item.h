@@ -9,12 +9,12 @@
 // What a row of a folder comparison asks for. The order is fixed: the comparison dialog picks its icons
 // and colours by index.
 enum class FileComparisonType {
-    copyToRight,   // on the left only: would be copied to the right
-    delete_,       // on one side only: would be deleted there (right-only entries in the default view)
-    copyToLeft,    // on the right only: would be copied to the left (only after the direction is reversed)
-    equal,         // a file on both sides with the same name and size
-    notEqual,      // a file on both sides with the same name and another size
-    none,          // a folder row
+    copyToRight, // on the left only: would be copied to the right
+    delete_,     // on one side only: would be deleted there (right-only entries in the default view)
+    copyToLeft,  // on the right only: would be copied to the left (only after the direction is reversed)
+    equal,       // a file on both sides with the same name and size
+    notEqual,    // a file on both sides with the same name and another size
+    none,        // a folder row
 };
 
 // One row of a folder comparison: the entry on each side (at least one) and what the row asks for.
@@ -38,7 +38,7 @@ public:
     std::optional<CompactFileItem> right;
     FileComparisonType type;
     bool isDir;
-    bool visible = true;   // whether the dialog's filters show the row
+    bool visible = true; // whether the dialog's filters show the row
     // The side's folder could not be listed (a folder row, or a notice).
     bool leftUnreadable = false;
     bool rightUnreadable = false;

@@ -31,8 +31,7 @@ QCoro::Task<> handOver(QCoro::Task<T> step, QPointer<StepDone> signal, std::shar
     Q_EMIT signal->done();
 }
 
-template <typename T>
-class DetachedStep {
+template <typename T> class DetachedStep {
 public:
     explicit DetachedStep(QCoro::Task<T> step) { handOver(std::move(step), QPointer<StepDone>(&_signal), _out); }
     bool isDone() const { return _out->has_value(); }
@@ -88,7 +87,7 @@ QList<qsizetype> uniqueById(const QList<CompactFileItem>& entries)
 {
     QList<qsizetype> out;
     out.reserve(entries.size());
-    QHash<QString, qsizetype> slotOf;   // slot in `out` + 1, so that 0 means "not seen"
+    QHash<QString, qsizetype> slotOf; // slot in `out` + 1, so that 0 means "not seen"
     slotOf.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         qsizetype& slot = slotOf[entries[i].ID];
@@ -159,8 +158,8 @@ QCoro::Task<std::optional<QList<CompactFileItem>>> FolderComparator::listSide(st
 }
 
 QCoro::Task<FolderComparator::LevelComparison> FolderComparator::compareOneLevel(std::shared_ptr<const State> s,
-                                                                              std::optional<QString> left,
-                                                                              std::optional<QString> right)
+                                                                                 std::optional<QString> left,
+                                                                                 std::optional<QString> right)
 {
     // The left listing, then the right one (none once a stop is asked for: listSide returns at once).
     std::optional<QList<CompactFileItem>> leftEntries = QList<CompactFileItem>();
@@ -191,9 +190,8 @@ QCoro::AsyncGenerator<QList<CompareItem>> FolderComparator::compareFolders(std::
     return compareLevels(_s, std::move(left), std::move(right));
 }
 
-QCoro::AsyncGenerator<QList<CompareItem>> FolderComparator::compareLevels(std::shared_ptr<State> s,
-                                                                          std::optional<QString> left,
-                                                                          std::optional<QString> right)
+QCoro::AsyncGenerator<QList<CompareItem>>
+FolderComparator::compareLevels(std::shared_ptr<State> s, std::optional<QString> left, std::optional<QString> right)
 {
     if (s->stop)
         co_return;
@@ -212,7 +210,7 @@ QCoro::AsyncGenerator<QList<CompareItem>> FolderComparator::compareLevels(std::s
     }
     if (!level.fileRows.isEmpty()) {
         co_yield std::move(level.fileRows);
-        level.fileRows = {};   // a consumer that copied the list may change it without a deep copy
+        level.fileRows = {}; // a consumer that copied the list may change it without a deep copy
     }
 
     for (LevelComparison::Folder& folder : level.folders) {

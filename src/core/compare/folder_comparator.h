@@ -23,12 +23,12 @@ public:
     // One folder level compared: its file rows in delivery order and its subfolders by name.
     struct LevelComparison {
         struct Folder {
-            QString name;   // the folder's name as listed
+            QString name; // the folder's name as listed
             std::optional<CompactFileItem> left;
             std::optional<CompactFileItem> right;
         };
         QList<CompareItem> fileRows;
-        QList<Folder> folders;   // the left folders in listing order, then those only on the right
+        QList<Folder> folders; // the left folders in listing order, then those only on the right
         // A side whose listing failed: then nothing of the level is compared.
         bool leftUnreadable = false;
         bool rightUnreadable = false;
@@ -94,11 +94,10 @@ private:
                                                                        QString remote, QString path);
     // Lists one level's two sides one after the other and matches them (off the interface thread when
     // big). A separate task, so that the sequence can be dropped while it runs.
-    static QCoro::Task<LevelComparison> compareOneLevel(std::shared_ptr<const State> state,
-                                                        std::optional<QString> left, std::optional<QString> right);
-    static QCoro::AsyncGenerator<QList<CompareItem>> compareLevels(std::shared_ptr<State> state,
-                                                                   std::optional<QString> left,
-                                                                   std::optional<QString> right);
+    static QCoro::Task<LevelComparison> compareOneLevel(std::shared_ptr<const State> state, std::optional<QString> left,
+                                                        std::optional<QString> right);
+    static QCoro::AsyncGenerator<QList<CompareItem>>
+    compareLevels(std::shared_ptr<State> state, std::optional<QString> left, std::optional<QString> right);
 
     // Shared with running sequences, so that they never reach into a comparator that is gone.
     std::shared_ptr<State> _s;

@@ -10,9 +10,9 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QHash>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -197,7 +197,10 @@ API::Endpoint API::endpoint()
     return {stripTrailingSlashes(s->remoteAddress), basicAuthorization(s->useAccount, s->userName, s->password)};
 }
 
-QString API::serverURL() { return endpoint().base; }
+QString API::serverURL()
+{
+    return endpoint().base;
+}
 
 QList<std::pair<QByteArray, QByteArray>> API::headers()
 {
@@ -244,7 +247,8 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
 
     const QString selectedBase = selectedBaseOf(url);
     if (RcHttpClient::serves(address)) {
-        QCoro::Task<RcHttpClient::Reply> exchange = RcHttpClient::instance().post(address, authorization, body, timeout);
+        QCoro::Task<RcHttpClient::Reply> exchange =
+            RcHttpClient::instance().post(address, authorization, body, timeout);
         RcHttpClient::Reply r = co_await std::move(exchange);
         Q_EMIT RcTraffic::instance().requestFinished();
         RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut};
@@ -320,8 +324,14 @@ QCoro::Task<API::RcResponse> API::post(const QString& endpoint, const QByteArray
     co_return co_await send(target.url(endpoint), target.authorization, body, timeout);
 }
 
-std::chrono::milliseconds API::versionTimeout() { return versionTimeoutValue(); }
-void API::setVersionTimeout(std::chrono::milliseconds timeout) { versionTimeoutValue() = timeout; }
+std::chrono::milliseconds API::versionTimeout()
+{
+    return versionTimeoutValue();
+}
+void API::setVersionTimeout(std::chrono::milliseconds timeout)
+{
+    versionTimeoutValue() = timeout;
+}
 
 QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
 {
@@ -332,7 +342,8 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
     if (r.timedOut) {
         appLogError(QStringLiteral("getVersion - Error: ") + r.error);
         if (logJobState)
-            addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("getVersion timed out"), OperationStatus::exception, r.error);
+            addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("getVersion timed out"), OperationStatus::exception,
+                           r.error);
         co_return false;
     }
     QString error = r.error;
@@ -355,7 +366,8 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
         const QString code = QString::number(r.status);
         appLogError(QStringLiteral("Failed to getVersion. Status Code: ") + code);
         if (logJobState)
-            addJobStateLog(QStringLiteral("ERROR"), jobType, OperationStatus::failed, QStringLiteral("Status Code: ") + code);
+            addJobStateLog(QStringLiteral("ERROR"), jobType, OperationStatus::failed,
+                           QStringLiteral("Status Code: ") + code);
         co_return false;
     }
     appLogError(QStringLiteral("testConnection - Error: ") + error);
@@ -397,8 +409,8 @@ QCoro::Task<QString> API::configPathFrom(QString base, QByteArray authorization,
         // One bound for both requests together.
         std::optional<std::chrono::milliseconds> left;
         if (timeout)
-            left = std::max(std::chrono::milliseconds(1),
-                            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            left = std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              deadline - std::chrono::steady_clock::now()));
         r = co_await send(joinUrl(base, QStringLiteral("core/command")), authorization, body, left);
         fromCommand = true;
     }

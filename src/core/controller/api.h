@@ -28,13 +28,14 @@ public:
     // Where a request goes and the credentials it carries, taken together from the one selected
     // connection: a selection change can never pair one connection's password with another's address.
     struct Endpoint {
-        QString base;              // without a trailing "/"; empty when nothing is selected
-        QByteArray authorization;  // "Basic " and the selection's base64 "user:password" ("Basic " alone without an account)
+        QString base; // without a trailing "/"; empty when nothing is selected
+        QByteArray
+            authorization; // "Basic " and the selection's base64 "user:password" ("Basic " alone without an account)
         QString url(const QString& endpoint) const { return base + QLatin1Char('/') + endpoint; }
     };
 
     struct RcResponse {
-        int status = 0;   // HTTP status; 0 with `error` set when no reply came
+        int status = 0; // HTTP status; 0 with `error` set when no reply came
         QByteArray body;
         QString error;
         bool timedOut = false;
@@ -66,7 +67,7 @@ public:
     // also a line in the job state log. The caller keeps `info` alive until the task ends.
     static QCoro::Task<bool> getVersion(ConnectionInfo& info, bool logJobState = false);
     static std::chrono::milliseconds versionTimeout();
-    static void setVersionTimeout(std::chrono::milliseconds timeout);   // 10 s; tests make it short
+    static void setVersionTimeout(std::chrono::milliseconds timeout); // 10 s; tests make it short
 
     // The rclone config file that the selected connection's rclone uses; empty on any failure.
     static QCoro::Task<QString> getConfigPath();
@@ -109,16 +110,16 @@ public:
     // The same with what became of the request: whether rclone's output arrived, and why the request or
     // the command failed (rclone's message where it gave one).
     struct SyncCommandReply {
-        bool delivered = false;   // status 200: `output` is rclone's
+        bool delivered = false; // status 200: `output` is rclone's
         QString output;
-        QString error;            // empty for a command that succeeded
+        QString error; // empty for a command that succeeded
     };
     static QCoro::Task<SyncCommandReply> runSyncCommand(QString source, QString destination, SyncOptions options,
                                                         QString configPath, bool bidirectional, bool dryRun);
     // The argument list of that command; `rcloneVersion` as core/version gives it ("v1.60.1").
     static QStringList coreCommandArguments(const QString& source, const QString& destination,
-                                            const SyncOptions& options, const QString& configPath,
-                                            bool bidirectional, bool dryRun, const QString& rcloneVersion);
+                                            const SyncOptions& options, const QString& configPath, bool bidirectional,
+                                            bool dryRun, const QString& rcloneVersion);
 
     // --- status and statistics (api_status.cpp) ---
     // On failure a record with the asked id, finished and success false, and the error text.
@@ -143,13 +144,13 @@ public:
     static QCoro::Task<bool> unmountAllActiveMounts();
     // Ends a pending browser authorisation of rclone's local web server; nobody needs to wait for it.
     static QCoro::Task<> getRequestOnAuthWebServer();
-    static void setAuthWebServerPort(int port);   // 53682; tests point it elsewhere
+    static void setAuthWebServerPort(int port); // 53682; tests point it elsewhere
     // ===== end of jobs, status, statistics and mounts =====
 
     // ===== explorer (api_explorer.cpp) =====
     struct StatReply {
-        bool answered = false;           // false: the request failed and nothing is known
-        std::optional<QString> name;     // the name of the entry found there; none when there is none
+        bool answered = false;       // false: the request failed and nothing is known
+        std::optional<QString> name; // the name of the entry found there; none when there is none
     };
     // What is at `remote` of `fs` (operations/stat).
     static QCoro::Task<StatReply> statItem(QString fs, QString remote);

@@ -29,10 +29,10 @@ const QString kDelete = QStringLiteral("Delete");
 struct JobCall {
     QString endpoint;
     QString jobType;
-    QString refusalLine;      // followed by the status code
-    QString failurePrefix;    // followed by the error's text
-    QString bodyLinePrefix;   // before the encoded body in its debug line
-    bool replyLineFirst = false;   // log the reply whatever the status, as "responseString: ..."
+    QString refusalLine;         // followed by the status code
+    QString failurePrefix;       // followed by the error's text
+    QString bodyLinePrefix;      // before the encoded body in its debug line
+    bool replyLineFirst = false; // log the reply whatever the status, as "responseString: ..."
 };
 
 QString syncRefusalLine(const QString& endpoint)
@@ -120,18 +120,17 @@ QCoro::Task<int> fileJob(QString endpoint, QString name, QString refusalLine, QS
     appLogDebug(QStringLiteral(">>> API: ") + name + QStringLiteral(": srcRemote=") + srcRemote +
                 QStringLiteral(", srcPath=") + srcPath + QStringLiteral(", dstRemote=") + dstRemote +
                 QStringLiteral(", dstPath=") + dstPath);
-    return runJob({endpoint, jobGroupTypeLabel(type), refusalLine, name + QStringLiteral(" - Error: "), {}},
-                              [=] {
-                                  const auto [srcFs, srcRel] = getFsPath(srcRemote, srcPath);
-                                  const auto [dstFs, dstRel] = getFsPath(dstRemote, dstPath);
-                                  return JsonBody()
-                                      .add(QStringLiteral("srcFs"), srcFs)
-                                      .add(QStringLiteral("srcRemote"), srcRel)
-                                      .add(QStringLiteral("dstFs"), dstFs)
-                                      .add(QStringLiteral("dstRemote"), dstRel)
-                                      .add(QStringLiteral("_async"), true)
-                                      .toJson();
-                              });
+    return runJob({endpoint, jobGroupTypeLabel(type), refusalLine, name + QStringLiteral(" - Error: "), {}}, [=] {
+        const auto [srcFs, srcRel] = getFsPath(srcRemote, srcPath);
+        const auto [dstFs, dstRel] = getFsPath(dstRemote, dstPath);
+        return JsonBody()
+            .add(QStringLiteral("srcFs"), srcFs)
+            .add(QStringLiteral("srcRemote"), srcRel)
+            .add(QStringLiteral("dstFs"), dstFs)
+            .add(QStringLiteral("dstRemote"), dstRel)
+            .add(QStringLiteral("_async"), true)
+            .toJson();
+    });
 }
 
 QCoro::Task<int> folderJob(QString endpoint, QString name, QString srcFs, QString dstFs, JobGroupType type,
@@ -139,17 +138,16 @@ QCoro::Task<int> folderJob(QString endpoint, QString name, QString srcFs, QStrin
 {
     appLogDebug(QStringLiteral(">>> API: ") + name + QStringLiteral(": src=") + srcFs + QStringLiteral(", dst=") +
                 dstFs);
-    return runJob({endpoint, jobGroupTypeLabel(type), syncRefusalLine(endpoint),
-                               name + QStringLiteral(" - Error: "), {}},
-                              [=] {
-                                  JsonBody body;
-                                  body.add(QStringLiteral("srcFs"), srcFs)
-                                      .add(QStringLiteral("dstFs"), dstFs)
-                                      .add(QStringLiteral("createEmptySrcDirs"), true);
-                                  if (deleteEmptySrcDirs)
-                                      body.add(QStringLiteral("deleteEmptySrcDirs"), true);
-                                  return body.add(QStringLiteral("_async"), true).toJson();
-                              });
+    return runJob(
+        {endpoint, jobGroupTypeLabel(type), syncRefusalLine(endpoint), name + QStringLiteral(" - Error: "), {}}, [=] {
+            JsonBody body;
+            body.add(QStringLiteral("srcFs"), srcFs)
+                .add(QStringLiteral("dstFs"), dstFs)
+                .add(QStringLiteral("createEmptySrcDirs"), true);
+            if (deleteEmptySrcDirs)
+                body.add(QStringLiteral("deleteEmptySrcDirs"), true);
+            return body.add(QStringLiteral("_async"), true).toJson();
+        });
 }
 
 QCoro::Task<int> fsRemoteJob(QString endpoint, QString name, QString jobType, QString refusalLine, QString fs,
@@ -157,14 +155,13 @@ QCoro::Task<int> fsRemoteJob(QString endpoint, QString name, QString jobType, QS
 {
     appLogDebug(QStringLiteral(">>> API: ") + name + QStringLiteral(": fs=") + fs + QStringLiteral(", remote=") +
                 remote + extraDebug);
-    return runJob({endpoint, jobType, refusalLine, name + QStringLiteral(" - Error: "), {}, replyLineFirst},
-                              [=] {
-                                  return JsonBody()
-                                      .add(QStringLiteral("fs"), fs)
-                                      .add(QStringLiteral("remote"), remote)
-                                      .add(QStringLiteral("_async"), async)
-                                      .toJson();
-                              });
+    return runJob({endpoint, jobType, refusalLine, name + QStringLiteral(" - Error: "), {}, replyLineFirst}, [=] {
+        return JsonBody()
+            .add(QStringLiteral("fs"), fs)
+            .add(QStringLiteral("remote"), remote)
+            .add(QStringLiteral("_async"), async)
+            .toJson();
+    });
 }
 
 // (major, minor) of a version text such as "v1.60.1" or "v1.66.0-beta.7712"; nothing when unreadable.
@@ -210,45 +207,40 @@ QCoro::Task<int> API::copyFileJob(QString srcRemote, QString srcPath, QString ds
                                   JobGroupType type)
 {
     return fileJob(QStringLiteral("operations/copyfile"), QStringLiteral("copyFileJob"),
-                               QStringLiteral("Failed to copy file. Status Code: "), srcRemote, srcPath, dstRemote,
-                               dstPath, type);
+                   QStringLiteral("Failed to copy file. Status Code: "), srcRemote, srcPath, dstRemote, dstPath, type);
 }
 
 QCoro::Task<int> API::moveFileJob(QString srcRemote, QString srcPath, QString dstRemote, QString dstPath,
                                   JobGroupType type)
 {
     return fileJob(QStringLiteral("operations/movefile"), QStringLiteral("moveFileJob"),
-                               QStringLiteral("Failed to move file. Status Code: "), srcRemote, srcPath, dstRemote,
-                               dstPath, type);
+                   QStringLiteral("Failed to move file. Status Code: "), srcRemote, srcPath, dstRemote, dstPath, type);
 }
 
 QCoro::Task<int> API::syncCopyJob(QString srcFs, QString dstFs, JobGroupType type)
 {
-    return folderJob(QStringLiteral("sync/copy"), QStringLiteral("syncCopyJob"), srcFs, dstFs, type,
-                                 false);
+    return folderJob(QStringLiteral("sync/copy"), QStringLiteral("syncCopyJob"), srcFs, dstFs, type, false);
 }
 
 QCoro::Task<int> API::syncMoveJob(QString srcFs, QString dstFs, JobGroupType type)
 {
-    return folderJob(QStringLiteral("sync/move"), QStringLiteral("syncMoveJob"), srcFs, dstFs, type,
-                                 true);
+    return folderJob(QStringLiteral("sync/move"), QStringLiteral("syncMoveJob"), srcFs, dstFs, type, true);
 }
 
 QCoro::Task<int> API::syncSyncJob(QString srcFs, QString dstFs, SyncOptions options)
 {
     appLogDebug(QStringLiteral(">>> API: syncSyncJob: src=") + srcFs + QStringLiteral(", dst=") + dstFs);
     const QString endpoint = QStringLiteral("sync/sync");
-    return runJob({endpoint, kSync, syncRefusalLine(endpoint), QStringLiteral("syncSyncJob - Error: "), {}},
-                              [=] {
-                                  return JsonBody()
-                                      .add(QStringLiteral("srcFs"), srcFs)
-                                      .add(QStringLiteral("dstFs"), dstFs)
-                                      .add(QStringLiteral("createEmptySrcDirs"), options.createEmptySrcDirs)
-                                      .add(QStringLiteral("_async"), true)
-                                      .add(QStringLiteral("_config"), syncConfig(options))
-                                      .add(QStringLiteral("_filter"), syncFilter(options))
-                                      .toJson();
-                              });
+    return runJob({endpoint, kSync, syncRefusalLine(endpoint), QStringLiteral("syncSyncJob - Error: "), {}}, [=] {
+        return JsonBody()
+            .add(QStringLiteral("srcFs"), srcFs)
+            .add(QStringLiteral("dstFs"), dstFs)
+            .add(QStringLiteral("createEmptySrcDirs"), options.createEmptySrcDirs)
+            .add(QStringLiteral("_async"), true)
+            .add(QStringLiteral("_config"), syncConfig(options))
+            .add(QStringLiteral("_filter"), syncFilter(options))
+            .toJson();
+    });
 }
 
 QCoro::Task<int> API::syncBisyncJob(QString path1, QString path2, SyncOptions options)
@@ -256,47 +248,46 @@ QCoro::Task<int> API::syncBisyncJob(QString path1, QString path2, SyncOptions op
     appLogDebug(QStringLiteral(">>> API: syncBisyncJob: src=") + path1 + QStringLiteral(", dst=") + path2);
     const QString endpoint = QStringLiteral("sync/bisync");
     return runJob({endpoint, kSync, syncRefusalLine(endpoint), QStringLiteral("syncBisyncJob - Error: "),
-                               QStringLiteral("syncBiSyncJob: ")},
-                              [=] {
-                                  return JsonBody()
-                                      .add(QStringLiteral("path1"), path1)
-                                      .add(QStringLiteral("path2"), path2)
-                                      .add(QStringLiteral("resync"), options.resync)
-                                      .add(QStringLiteral("createEmptySrcDirs"), options.createEmptySrcDirs)
-                                      .add(QStringLiteral("force"), options.force)
-                                      // rclone 1.60 refuses a bisync without a check-sync mode.
-                                      .add(QStringLiteral("checkSync"), QStringLiteral("true"))
-                                      .add(QStringLiteral("_async"), true)
-                                      .add(QStringLiteral("_config"), syncConfig(options))
-                                      .add(QStringLiteral("_filter"), syncFilter(options))
-                                      .toJson();
-                              });
+                   QStringLiteral("syncBiSyncJob: ")},
+                  [=] {
+                      return JsonBody()
+                          .add(QStringLiteral("path1"), path1)
+                          .add(QStringLiteral("path2"), path2)
+                          .add(QStringLiteral("resync"), options.resync)
+                          .add(QStringLiteral("createEmptySrcDirs"), options.createEmptySrcDirs)
+                          .add(QStringLiteral("force"), options.force)
+                          // rclone 1.60 refuses a bisync without a check-sync mode.
+                          .add(QStringLiteral("checkSync"), QStringLiteral("true"))
+                          .add(QStringLiteral("_async"), true)
+                          .add(QStringLiteral("_config"), syncConfig(options))
+                          .add(QStringLiteral("_filter"), syncFilter(options))
+                          .toJson();
+                  });
 }
 
 QCoro::Task<int> API::deleteFileJob(QString fs, QString remote)
 {
     return fsRemoteJob(QStringLiteral("operations/deletefile"), QStringLiteral("deleteFileJob"), kDelete,
-                                   QStringLiteral("Failed to delete file. Status Code: "), fs, remote, true);
+                       QStringLiteral("Failed to delete file. Status Code: "), fs, remote, true);
 }
 
 QCoro::Task<int> API::deleteDirectoryJob(QString fs, QString remote)
 {
     return fsRemoteJob(QStringLiteral("operations/purge"), QStringLiteral("deleteDirectoryJob"), kDelete,
-                                   QStringLiteral("Failed to delete directory. Status Code: "), fs, remote, true);
+                       QStringLiteral("Failed to delete directory. Status Code: "), fs, remote, true);
 }
 
 QCoro::Task<int> API::deleteEmptyDirectoryJob(QString fs, QString remote)
 {
-    return fsRemoteJob(QStringLiteral("operations/rmdir"), QStringLiteral("deleteEmptyDirectoryJob"),
-                                   kDelete, QStringLiteral("Failed to delete directory. Status Code: "), fs, remote,
-                                   false);
+    return fsRemoteJob(QStringLiteral("operations/rmdir"), QStringLiteral("deleteEmptyDirectoryJob"), kDelete,
+                       QStringLiteral("Failed to delete directory. Status Code: "), fs, remote, false);
 }
 
 QCoro::Task<int> API::createDirectoryJob(QString fs, QString remote, JobGroupType type, bool async)
 {
     return fsRemoteJob(QStringLiteral("operations/mkdir"), QStringLiteral("createDirectoryJob"),
-                                   jobGroupTypeLabel(type), QStringLiteral("Failed to create directory. Status Code: "),
-                                   fs, remote, async, QStringLiteral(", async=") + boolText(async), true);
+                       jobGroupTypeLabel(type), QStringLiteral("Failed to create directory. Status Code: "), fs, remote,
+                       async, QStringLiteral(", async=") + boolText(async), true);
 }
 
 QStringList API::coreCommandArguments(const QString& source, const QString& destination, const SyncOptions& o,
@@ -350,13 +341,13 @@ QCoro::Task<API::SyncCommandReply> API::runSyncCommand(QString source, QString d
     const QString version = selected ? selected->rcloneVersion : QString();
     const QStringList args =
         coreCommandArguments(source, destination, options, configPath, bidirectional, dryRun, version);
-    const QByteArray body = JsonBody()
-                                .add(QStringLiteral("command"), bidirectional ? QStringLiteral("bisync")
-                                                                              : QStringLiteral("sync"))
-                                .add(QStringLiteral("arg"), QJsonArray::fromStringList(args))
-                                .add(QStringLiteral("_async"), false)
-                                .add(QStringLiteral("returnType"), QStringLiteral("STREAM"))
-                                .toJson();
+    const QByteArray body =
+        JsonBody()
+            .add(QStringLiteral("command"), bidirectional ? QStringLiteral("bisync") : QStringLiteral("sync"))
+            .add(QStringLiteral("arg"), QJsonArray::fromStringList(args))
+            .add(QStringLiteral("_async"), false)
+            .add(QStringLiteral("returnType"), QStringLiteral("STREAM"))
+            .toJson();
     const RcResponse r = co_await post(QStringLiteral("core/command"), body);
     SyncCommandReply reply;
     if (r.status == 200) {

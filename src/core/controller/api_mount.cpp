@@ -43,8 +43,8 @@ struct MountAction {
     QString endpoint;
     QString jobType;
     QString failurePrefix;
-    bool bareStatusDetails = false;   // the refusal line's details are the code alone
-    bool logRefusedBody = false;      // rclone's reason goes to the program log too
+    bool bareStatusDetails = false; // the refusal line's details are the code alone
+    bool logRefusedBody = false;    // rclone's reason goes to the program log too
 };
 
 // The uniform mount action: one POST, one job state log line, true on 200. Callers hand its task back
@@ -143,8 +143,8 @@ QCoro::Task<bool> API::unmount(QString mountPoint)
 QCoro::Task<bool> API::unmountAllActiveMounts()
 {
     return runMountAction({QStringLiteral("mount/unmountall"), QStringLiteral("Unmount"),
-                                       QStringLiteral("unmountAllActiveMounts - Error: ")},
-                                      kEmptyBody);
+                           QStringLiteral("unmountAllActiveMounts - Error: ")},
+                          kEmptyBody);
 }
 
 QCoro::Task<> API::getRequestOnAuthWebServer()

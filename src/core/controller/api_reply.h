@@ -28,8 +28,7 @@ QString compact(const QJsonObject& object);
 
 // Each element of the reply's list under `key` read with `read`; throws std::runtime_error when the
 // list is missing or an element is not an object.
-template <typename T>
-QList<T> readObjectList(const QByteArray& body, const QString& key, T (*read)(const QJsonObject&))
+template <typename T> QList<T> readObjectList(const QByteArray& body, const QString& key, T (*read)(const QJsonObject&))
 {
     const QJsonValue list = decodeObject(body).value(key);
     if (!list.isArray())

@@ -92,8 +92,8 @@ QCoro::Task<QList<TransferredItem>> API::fetchTransferredJob(int jobId)
 // rclone before 1.64 has no core/du; operations/about of the folder as a local fs gives the same figures.
 static QCoro::Task<API::RcResponse> diskUsageFromAbout(QString dir)
 {
-    API::RcResponse r = co_await API::post(QStringLiteral("operations/about"),
-                                           JsonBody().add(QStringLiteral("fs"), dir).toJson());
+    API::RcResponse r =
+        co_await API::post(QStringLiteral("operations/about"), JsonBody().add(QStringLiteral("fs"), dir).toJson());
     if (r.status == 200) {
         const QJsonObject about = apireply::decodeObject(r.body);
         QJsonObject info;

@@ -14,7 +14,8 @@ QList<ConnectionInfo> readList(const QStringList& texts)
         try {
             out.append(ConnectionInfo::fromJsonText(text));
         } catch (const std::exception& e) {
-            appLogWarning(QStringLiteral("A stored connection is unreadable and was skipped: %1").arg(QString::fromUtf8(e.what())));
+            appLogWarning(QStringLiteral("A stored connection is unreadable and was skipped: %1")
+                              .arg(QString::fromUtf8(e.what())));
         }
     }
     return out;
@@ -27,7 +28,8 @@ std::optional<ConnectionInfo> readEntry(const std::optional<QString>& text)
     try {
         return ConnectionInfo::fromJsonText(*text);
     } catch (const std::exception& e) {
-        appLogWarning(QStringLiteral("A stored connection is unreadable and was skipped: %1").arg(QString::fromUtf8(e.what())));
+        appLogWarning(
+            QStringLiteral("A stored connection is unreadable and was skipped: %1").arg(QString::fromUtf8(e.what())));
         return std::nullopt;
     }
 }
@@ -63,7 +65,10 @@ ConnectionController::ConnectionController(QObject* parent)
 {
 }
 
-SettingsStore& ConnectionController::store() const { return _store ? *_store : SettingsStore::instance(); }
+SettingsStore& ConnectionController::store() const
+{
+    return _store ? *_store : SettingsStore::instance();
+}
 
 bool ConnectionController::isReservedName(const QString& displayName)
 {
@@ -75,7 +80,10 @@ void ConnectionController::setSelectionRefresh(Refresh which, std::function<void
     _refresh[static_cast<size_t>(which)] = std::move(start);
 }
 
-void ConnectionController::setJobStore(JobStore store) { _jobs = std::move(store); }
+void ConnectionController::setJobStore(JobStore store)
+{
+    _jobs = std::move(store);
+}
 
 bool ConnectionController::writeEntry(const QString& key, ConnectionInfo info)
 {
@@ -89,7 +97,10 @@ bool ConnectionController::writeEntry(const QString& key, ConnectionInfo info)
     }
 }
 
-QCoro::Task<> ConnectionController::init() { co_await init(store()); }
+QCoro::Task<> ConnectionController::init()
+{
+    co_await init(store());
+}
 
 QCoro::Task<> ConnectionController::init(SettingsStore& settings)
 {

@@ -86,4 +86,7 @@ private:
 };
 
 // How views reach the one controller.
-inline ConnectionController& connectionControllerProvider() { return ConnectionController::instance(); }
+inline ConnectionController& connectionControllerProvider()
+{
+    return ConnectionController::instance();
+}

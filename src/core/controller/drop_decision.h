@@ -19,11 +19,11 @@ public:
 
     // Where an item stands relative to a folder it might be put into.
     enum class Placement {
-        otherRemote,    // the folder is on another remote (or local root)
-        itself,         // the folder is the item
-        alreadyThere,   // the folder already holds the item
-        inside,         // the folder lies inside the item
-        elsewhere,      // another place on the same remote
+        otherRemote,  // the folder is on another remote (or local root)
+        itself,       // the folder is the item
+        alreadyThere, // the folder already holds the item
+        inside,       // the folder lies inside the item
+        elsewhere,    // another place on the same remote
     };
 
     // The folder that takes the items: the target when it is a folder, otherwise the folder it was

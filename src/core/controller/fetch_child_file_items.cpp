@@ -62,8 +62,14 @@ QByteArray listingBody(const FileItem& folder, bool dirsOnly)
 
 } // namespace
 
-std::chrono::milliseconds listingRetryDelay() { return retryDelay(); }
-void setListingRetryDelay(std::chrono::milliseconds first) { retryDelay() = first; }
+std::chrono::milliseconds listingRetryDelay()
+{
+    return retryDelay();
+}
+void setListingRetryDelay(std::chrono::milliseconds first)
+{
+    retryDelay() = first;
+}
 
 QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
 {

@@ -39,14 +39,20 @@ QString statusText(const API::RcResponse& r)
 
 FetchRemoteList& FetchRemoteList::instance()
 {
-    static FetchRemoteList* list = new FetchRemoteList;   // kept for the process's life
+    static FetchRemoteList* list = new FetchRemoteList; // kept for the process's life
     return *list;
 }
 
 FetchRemoteList::FetchRemoteList(QObject* parent) : StateHolder<QList<RemoteItem>>({}, parent) {}
 
-std::chrono::milliseconds FetchRemoteList::aboutTimeout() { return aboutTimeoutValue(); }
-void FetchRemoteList::setAboutTimeout(std::chrono::milliseconds timeout) { aboutTimeoutValue() = timeout; }
+std::chrono::milliseconds FetchRemoteList::aboutTimeout()
+{
+    return aboutTimeoutValue();
+}
+void FetchRemoteList::setAboutTimeout(std::chrono::milliseconds timeout)
+{
+    aboutTimeoutValue() = timeout;
+}
 
 QCoro::Task<> FetchRemoteList::init()
 {
@@ -147,7 +153,8 @@ QCoro::Task<> FetchRemoteList::fetchAllRemoteDetails()
         for (const QJsonObject& config : std::as_const(configs)) {
             const QJsonValue type = config.value("type"_L1);
             const QJsonValue provider = config.value("provider"_L1);
-            items.append(RemoteItem(config.value("remoteName"_L1).toString(), type.isString() ? type.toString() : QString(),
+            items.append(RemoteItem(config.value("remoteName"_L1).toString(),
+                                    type.isString() ? type.toString() : QString(),
                                     {.isLocal = false,
                                      .path = QString(),
                                      .provider = provider.isString() ? provider.toString() : QString(),
@@ -179,8 +186,8 @@ QCoro::Task<FetchRemoteList::AboutResult> FetchRemoteList::fetchRemoteAbout(QStr
         const QJsonObject reply = objectOf(r.body);
         const QString error = reply.value("error"_L1).toString();
         // rclone 1.60 answers 500 where newer versions answer 200 with "error" set.
-        const bool unsupported = reply.contains("error"_L1) &&
-                                 (r.status == 200 || error.endsWith(u"doesn't support about"_s));
+        const bool unsupported =
+            reply.contains("error"_L1) && (r.status == 200 || error.endsWith(u"doesn't support about"_s));
         if (unsupported) {
             appLogDebug(name + u" doesn't support about"_s);
             co_return out;

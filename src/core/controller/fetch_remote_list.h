@@ -21,7 +21,7 @@ public:
     // A quota answer; a reply that did not come in time is told to the caller, not thrown at it.
     struct AboutResult {
         RemoteAbout about = RemoteAbout::empty();
-        std::optional<QString> timeoutError;   // "Failed to fetch data for <name> within the given time"
+        std::optional<QString> timeoutError; // "Failed to fetch data for <name> within the given time"
     };
 
     static FetchRemoteList& instance();
@@ -48,16 +48,16 @@ public:
     RemoteItem getRemoteItem(const QString& name) const;
 
     static std::chrono::milliseconds aboutTimeout();
-    static void setAboutTimeout(std::chrono::milliseconds timeout);   // 10 s; tests make it short
+    static void setAboutTimeout(std::chrono::milliseconds timeout); // 10 s; tests make it short
 
 private:
     struct Names {
         QStringList names;
-        QString error;   // empty when the list was read
+        QString error; // empty when the list was read
     };
     QCoro::Task<Names> fetchRemoteNames();
 
     quint64 _rebuilds = 0;
     QString _failure;
-    QString _listAddress;   // the connection the shown remotes were read from
+    QString _listAddress; // the connection the shown remotes were read from
 };

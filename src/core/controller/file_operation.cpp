@@ -208,7 +208,9 @@ using ItemStep = std::function<QCoro::Task<>(FileItem, BatchPtr)>;
 QCoro::Task<> runBatch(QList<FileItem> items, ItemStep perItem)
 {
     auto batch = std::make_shared<Batch>(items.size());
-    std::function<QCoro::Task<>(FileItem)> step = [batch, perItem](FileItem item) { return perItem(std::move(item), batch); };
+    std::function<QCoro::Task<>(FileItem)> step = [batch, perItem](FileItem item) {
+        return perItem(std::move(item), batch);
+    };
     co_await forEachInTurn(std::move(items), kRequestsInFlight, std::move(step));
 }
 
@@ -390,7 +392,9 @@ QCoro::Task<> FileOperation::copyFileItems(QList<FileItem> items, FileItem targe
         if (mayPutInto(item, target, JobGroupType::copy))
             copying.append(item);
     }
-    const ItemStep step = [target](FileItem item, BatchPtr batch) { return copyOne(std::move(item), target, std::move(batch)); };
+    const ItemStep step = [target](FileItem item, BatchPtr batch) {
+        return copyOne(std::move(item), target, std::move(batch));
+    };
     co_await runBatch(std::move(copying), step);
 }
 
@@ -401,7 +405,9 @@ QCoro::Task<> FileOperation::moveFileItems(QList<FileItem> items, FileItem targe
         if (mayPutInto(item, target, JobGroupType::move))
             moving.append(item);
     }
-    const ItemStep step = [target](FileItem item, BatchPtr batch) { return moveOne(std::move(item), target, std::move(batch)); };
+    const ItemStep step = [target](FileItem item, BatchPtr batch) {
+        return moveOne(std::move(item), target, std::move(batch));
+    };
     co_await runBatch(std::move(moving), step);
 }
 

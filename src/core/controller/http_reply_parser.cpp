@@ -127,7 +127,7 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
                 break;
             }
             if (_status < 200) {
-                _stage = Stage::statusLine;   // an interim reply; the real one follows
+                _stage = Stage::statusLine; // an interim reply; the real one follows
                 break;
             }
             _headersDone = true;
@@ -192,7 +192,7 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
     }
 needMore:
     _carry = in.mid(at);
-    if (_headerBytes + _carry.size() > kMaxHeaderBytes)   // also a chunk size line without end
+    if (_headerBytes + _carry.size() > kMaxHeaderBytes) // also a chunk size line without end
         return fail("headers too long");
     return Outcome::more;
 }

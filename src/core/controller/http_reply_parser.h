@@ -34,7 +34,7 @@ private:
     Outcome fail(const char* what);
 
     Stage _stage = Stage::statusLine;
-    QByteArray _carry;   // the start of a line that has not come whole
+    QByteArray _carry; // the start of a line that has not come whole
     QByteArray _body;
     QString _error;
     qint64 _length = -1;

@@ -24,9 +24,9 @@ QCoro::Task<> JobGroupRegistry::addJobGroupInfo(QString group, JobGroupType type
                                                 bool jobGroupVisible)
 {
     auto guard = co_await _jobGroupInfoLock.lock();
-    auto info = std::make_shared<JobGroupInfo>(group, type, std::move(srcRemote), std::move(srcPath),
-                                               std::move(dstRemote), std::move(dstPath), std::move(startTime),
-                                               jobGroupVisible, _clock);
+    auto info =
+        std::make_shared<JobGroupInfo>(group, type, std::move(srcRemote), std::move(srcPath), std::move(dstRemote),
+                                       std::move(dstPath), std::move(startTime), jobGroupVisible, _clock);
     _jobGroupInfoMap.insert(group, std::move(info));
 }
 
@@ -85,7 +85,7 @@ std::optional<bool> JobGroupRegistry::getJobGroupVisibility(const QString& group
 
 QString JobGroupRegistry::formatTransferTime(double seconds)
 {
-    const auto whole = qint64(seconds);   // the fraction dropped
+    const auto whole = qint64(seconds); // the fraction dropped
     return twoDigits(whole / 3600) + QLatin1Char(':') + twoDigits(whole / 60 % 60) + QLatin1Char(':') +
            twoDigits(whole % 60);
 }

@@ -22,5 +22,5 @@ public:
 
 private:
     std::optional<MountOptions> _mountOptions;
-    quint64 _fetches = 0;   // only the fetch started last publishes
+    quint64 _fetches = 0; // only the fetch started last publishes
 };

@@ -110,9 +110,9 @@ namespace {
 
 // The texts of one configuration change, as the program log gives them.
 struct ChangeTexts {
-    QString failedCall;     // the request failed
-    QString refused;        // rclone answered with another status
-    QString done;           // empty: nothing is logged on success
+    QString failedCall; // the request failed
+    QString refused;    // rclone answered with another status
+    QString done;       // empty: nothing is logged on success
 };
 
 // Sends the change and, when rclone took it, rebuilds the remote list. Only statuses are logged:
@@ -148,12 +148,13 @@ QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem i
                                 // obscured (22 or more base64 characters), which then never works.
                                 .add(u"opt"_s, QJsonObject{{u"obscure"_s, true}})
                                 .toJson();
-    co_return co_await changeConfig(u"config/create"_s, body,
-                                    {u"Error during remote creation: "_s, u"Failed to create new remote. Status Code: "_s, QString()});
+    co_return co_await changeConfig(
+        u"config/create"_s, body,
+        {u"Error during remote creation: "_s, u"Failed to create new remote. Status Code: "_s, QString()});
 }
 
 QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem item, QHash<QString, QString> baseline,
-                                                   std::optional<QString> newType)
+                                                    std::optional<QString> newType)
 {
     auto parameters = chooseParameters(item, true, baseline);
     if (newType)
@@ -165,9 +166,9 @@ QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem i
                                 // Only passwords typed in this edit are sent, all of them in clear.
                                 .add(u"opt"_s, QJsonObject{{u"obscure"_s, true}})
                                 .toJson();
-    co_return co_await changeConfig(u"config/update"_s, body,
-                                    {u"Error during remote edit: "_s, u"Failed to edit remote. Status Code: "_s,
-                                     u"Remote edited successfully"_s});
+    co_return co_await changeConfig(
+        u"config/update"_s, body,
+        {u"Error during remote edit: "_s, u"Failed to edit remote. Status Code: "_s, u"Remote edited successfully"_s});
 }
 
 QCoro::Task<bool> NewRemoteController::deleteRemote(QString name)

@@ -42,5 +42,5 @@ public:
 
 private:
     QList<ProviderItem> _providers;
-    quint64 _fetches = 0;   // only the fetch started last publishes
+    quint64 _fetches = 0; // only the fetch started last publishes
 };

@@ -9,12 +9,15 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 
-QString closedEarly() { return QStringLiteral("The connection closed before the reply was complete"); }
+QString closedEarly()
+{
+    return QStringLiteral("The connection closed before the reply was complete");
+}
 
 // "POST <target> HTTP/1.1" and the Host header, with its line end.
 QByteArray requestHead(const QUrl& url)
@@ -37,8 +40,8 @@ QByteArray requestBytes(const QByteArray& head, const QByteArray& authorization,
     QByteArray out;
     out.reserve(120 + head.size() + authorization.size() + body.size());
     out += head;
-    out += "Authorization: " + authorization + "\r\nContent-Type: application/json\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n";
+    out += "Authorization: " + authorization +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     out += body;
     return out;
 }
@@ -54,12 +57,12 @@ RcTraffic& RcTraffic::instance()
 struct RcHttpClient::Call {
     QByteArray request;
     std::weak_ptr<Pool> pool;
-    Connection* connection = nullptr;   // while it is being served
+    Connection* connection = nullptr; // while it is being served
     QTimer* deadline = nullptr;
     std::coroutine_handle<> waiting;
     Reply reply;
     bool done = false;
-    bool freshConnection = false;   // sent once more: only on a connection of its own
+    bool freshConnection = false; // sent once more: only on a connection of its own
 };
 
 struct RcHttpClient::Pool {
@@ -79,7 +82,7 @@ public:
     QTcpSocket* socket;
     CallPtr call;
     HttpReplyParser parser;
-    int served = 0;   // exchanges it completed
+    int served = 0; // exchanges it completed
     bool connected = false;
     bool dead = false;
 };
@@ -121,8 +124,14 @@ int RcHttpClient::openConnections() const
     return n;
 }
 
-bool RcHttpClient::Wait::await_ready() const noexcept { return call->done; }
-void RcHttpClient::Wait::await_suspend(std::coroutine_handle<> waiting) { call->waiting = waiting; }
+bool RcHttpClient::Wait::await_ready() const noexcept
+{
+    return call->done;
+}
+void RcHttpClient::Wait::await_suspend(std::coroutine_handle<> waiting)
+{
+    call->waiting = waiting;
+}
 
 QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authorization, QByteArray body,
                                                     std::optional<std::chrono::milliseconds> timeout)
@@ -267,7 +276,8 @@ void RcHttpClient::onReadable(Connection& c)
     if (outcome == HttpReplyParser::Outcome::more) {
         // A piece larger than the buffer's share leaves more behind, which no new signal announces.
         if (c.socket->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(&c, [this, &c] { onReadable(c); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &c, [this, &c] { onReadable(c); }, Qt::QueuedConnection);
         return;
     }
     if (outcome == HttpReplyParser::Outcome::failed) {
@@ -325,8 +335,8 @@ void RcHttpClient::onBroken(Connection& c)
     call->connection = nullptr;
     const bool stale = c.served > 0 && !c.parser.anythingCame();
     const QString error = c.parser.anythingCame() && c.parser.error().isEmpty() ? closedEarly()
-                          : !c.parser.error().isEmpty()                          ? c.parser.error()
-                                                                                 : c.socket->errorString();
+                          : !c.parser.error().isEmpty()                         ? c.parser.error()
+                                                                                : c.socket->errorString();
     drop(c);
     if (stale && !call->freshConnection) {
         // The server closed a kept-alive connection as the request went out: nothing of it was

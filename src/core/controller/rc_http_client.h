@@ -39,11 +39,11 @@ Q_SIGNALS:
 class RcHttpClient : public QObject {
 public:
     struct Reply {
-        int status = 0;   // 0 when no complete reply came; `error` says why
+        int status = 0; // 0 when no complete reply came; `error` says why
         QByteArray body;
         QString error;
         bool timedOut = false;
-        bool cancelled = false;   // the client went away first
+        bool cancelled = false; // the client went away first
     };
 
     // Per address, as the general layer allows: a few requests run side by side, the rest wait in turn.
@@ -98,9 +98,9 @@ private:
 
     struct Target {
         std::shared_ptr<Pool> pool;
-        QByteArray head;   // the request line and Host
+        QByteArray head; // the request line and Host
     };
-    QHash<QString, std::shared_ptr<Pool>> _pools;   // by "host:port"
+    QHash<QString, std::shared_ptr<Pool>> _pools; // by "host:port"
     QHash<QUrl, Target> _targets;
     QSet<Call*> _out;
     quint64 _connectionsMade = 0;

@@ -20,8 +20,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
-#include <sys/prctl.h>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -34,11 +34,20 @@ QString& bundledOverride()
     return path;
 }
 
-SettingsStore& settingsStore() { return SettingsController::instance().store(); }
+SettingsStore& settingsStore()
+{
+    return SettingsController::instance().store();
+}
 
-bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
+bool isBlank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 bool isSecretName(const QString& flagName)
 {
@@ -106,7 +115,7 @@ bool isLoopback(const QUrl& url)
 
 EmbeddedRcloneManager& EmbeddedRcloneManager::instance()
 {
-    static EmbeddedRcloneManager* manager = new EmbeddedRcloneManager;   // lives as long as the process
+    static EmbeddedRcloneManager* manager = new EmbeddedRcloneManager; // lives as long as the process
     return *manager;
 }
 
@@ -237,10 +246,7 @@ QString EmbeddedRcloneManager::executableIdentity(const QString& executable)
     const QString real = file.canonicalFilePath();
     if (real.isEmpty())
         return QString();
-    return QStringLiteral("%1:%2:%3")
-        .arg(file.size())
-        .arg(file.lastModified().toMSecsSinceEpoch())
-        .arg(real);
+    return QStringLiteral("%1:%2:%3").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch()).arg(real);
 }
 
 bool EmbeddedRcloneManager::isPortInUse(int port)
@@ -260,7 +266,10 @@ int EmbeddedRcloneManager::getAvailablePort(int from)
     return -1;
 }
 
-void EmbeddedRcloneManager::setBundledExecutableForTesting(const QString& path) { bundledOverride() = path; }
+void EmbeddedRcloneManager::setBundledExecutableForTesting(const QString& path)
+{
+    bundledOverride() = path;
+}
 
 QString EmbeddedRcloneManager::getRcloneExecutablPath()
 {
@@ -299,7 +308,7 @@ QStringList EmbeddedRcloneManager::buildArguments(int port, const StartSettings&
 QStringList EmbeddedRcloneManager::redactArguments(const QStringList& args)
 {
     QStringList out;
-    bool afterSecretName = false;   // "--flag;value": the value is the next piece
+    bool afterSecretName = false; // "--flag;value": the value is the next piece
     for (const QString& arg : args) {
         const QString trimmed = arg.trimmed();
         if (!trimmed.startsWith(QLatin1Char('-'))) {
@@ -328,9 +337,9 @@ bool EmbeddedRcloneManager::canSelfUpdate(const QString& executable)
     if (!file.exists() || !file.isWritable())
         return false;
     const QString real = file.canonicalFilePath();
-    static const QString systemPrefixes[] = {QStringLiteral("/usr/bin/"), QStringLiteral("/usr/sbin/"),
-                                             QStringLiteral("/usr/lib/"), QStringLiteral("/bin/"),
-                                             QStringLiteral("/sbin/"),    QStringLiteral("/snap/"),
+    static const QString systemPrefixes[] = {QStringLiteral("/usr/bin/"),  QStringLiteral("/usr/sbin/"),
+                                             QStringLiteral("/usr/lib/"),  QStringLiteral("/bin/"),
+                                             QStringLiteral("/sbin/"),     QStringLiteral("/snap/"),
                                              QStringLiteral("/nix/store/")};
     for (const QString& prefix : systemPrefixes) {
         if (real.startsWith(prefix))
@@ -373,9 +382,9 @@ QCoro::Task<bool> EmbeddedRcloneManager::checkCurrentRcloneProcess()
         // a new instance starts with the new one.
         replacedRcPassword().reset();
         const int oldPort = address.port(80);
-        const API::RcResponse r = co_await API::send(
-            QStringLiteral("http://127.0.0.1:%1/core/quit").arg(oldPort), API::basicAuthorization(true, rcUser(), *weak),
-            QByteArrayLiteral("{}"), _timing.endWait);
+        const API::RcResponse r = co_await API::send(QStringLiteral("http://127.0.0.1:%1/core/quit").arg(oldPort),
+                                                     API::basicAuthorization(true, rcUser(), *weak),
+                                                     QByteArrayLiteral("{}"), _timing.endWait);
         if (r.status == 200)
             appLogInfo(QStringLiteral("The rclone on port %1 was ended to take the new rc password").arg(oldPort));
         co_return false;
@@ -461,8 +470,7 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
     // and rclone's bind: a few more tries, each on the next free port. The other process may already
     // have let the port go again (its own port probe, or an rclone that ended), so an rclone that ended
     // by itself before it listened counts as such a race too.
-    for (int retry = 0; !started && retry < kPortRetries && (isPortInUse(port) || _lastAttemptEndedByItself);
-         ++retry) {
+    for (int retry = 0; !started && retry < kPortRetries && (isPortInUse(port) || _lastAttemptEndedByItself); ++retry) {
         port = getAvailablePort(_firstPort);
         appLogInfo(QStringLiteral("The port was taken meanwhile; retrying on port %1").arg(port));
         started = co_await tryStartProcess(executable, argsFor(port), port);
@@ -537,7 +545,8 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
             if (!p)
                 co_return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds::zero())
             break;
         // Waiting on the process, not a plain timer: an rclone that rejects its command line ends at once.
@@ -565,7 +574,7 @@ QCoro::Task<bool> EmbeddedRcloneManager::endProcess(QProcess* process, bool forc
     }
     const bool ended = !p || p->state() == QProcess::NotRunning;
     if (p && ended)
-        p->deleteLater();   // we may be inside its finished signal
+        p->deleteLater(); // we may be inside its finished signal
     co_return ended;
 }
 
@@ -661,7 +670,8 @@ QCoro::Task<int> EmbeddedRcloneManager::selfUpdate()
     // Checked before rclone is ended: nothing would run, so there is nothing to stop it for.
     if (!canSelfUpdate(executable)) {
         appLogError(QStringLiteral("Rclone at %1 is not writable by this user or belongs to the system's packages; "
-                                   "it is not updated here").arg(executable));
+                                   "it is not updated here")
+                        .arg(executable));
         co_return -1;
     }
     if (_port != -1) {

@@ -21,12 +21,12 @@ class EmbeddedRcloneManager : public QObject {
     Q_OBJECT
 public:
     struct StartSettings {
-        QString configPath;    // empty: rclone's own default
-        QString globalFlags;   // separated by ";"
+        QString configPath;  // empty: rclone's own default
+        QString globalFlags; // separated by ";"
         bool logEnabled = false;
         QString logFilePath;
         QString logLevel;
-        QString rclonePath;    // empty: the executable that comes with the program
+        QString rclonePath; // empty: the executable that comes with the program
     };
     // The waits, named so tests can make them short.
     struct Timing {

@@ -7,7 +7,10 @@
 namespace K = SettingsKeys;
 
 namespace {
-QString key(const char* k) { return QString::fromLatin1(k); }
+QString key(const char* k)
+{
+    return QString::fromLatin1(k);
+}
 } // namespace
 
 const std::array<UILanguageInfo, 8>& uiLanguages()
@@ -61,9 +64,15 @@ QString rcloneLogLevelName(RcloneLogLevel level)
     return QString::fromLatin1(rcloneLogLevelNames()[static_cast<size_t>(level)].second);
 }
 
-QString rcloneLogLevelTitle(RcloneLogLevel level) { return rcloneLogLevelName(level).toUpper(); }
+QString rcloneLogLevelTitle(RcloneLogLevel level)
+{
+    return rcloneLogLevelName(level).toUpper();
+}
 
-QString themeModeName(ThemeMode mode) { return QString::fromLatin1(themeModeNames()[static_cast<size_t>(mode)].second); }
+QString themeModeName(ThemeMode mode)
+{
+    return QString::fromLatin1(themeModeNames()[static_cast<size_t>(mode)].second);
+}
 
 SettingsState SettingsState::defaults()
 {
@@ -76,7 +85,8 @@ SettingsState SettingsState::fromPreferences(const SettingsStore& store)
 {
     // A value that matches nothing (only an edited store holds one) reads as its default.
     SettingsState s = defaults();
-    s.checkForUpdatesAutomatically = store.getBool(key(K::checkForUpdatesAutomatically)).value_or(s.checkForUpdatesAutomatically);
+    s.checkForUpdatesAutomatically =
+        store.getBool(key(K::checkForUpdatesAutomatically)).value_or(s.checkForUpdatesAutomatically);
     s.startRcloneAutomatically = store.getBool(key(K::startRcloneAutomatically)).value_or(s.startRcloneAutomatically);
     s.localRclonePort = store.getInt(key(K::localRclonePort)).value_or(s.localRclonePort);
     if (const auto lang = store.getInt(key(K::uiLanguage)); lang && *lang >= 0 && *lang < 8)
@@ -100,7 +110,8 @@ SettingsState SettingsState::fromPreferences(const SettingsStore& store)
     s.rcloneGlobalFlags = store.getString(key(K::rcloneGlobalFlags)).value_or(s.rcloneGlobalFlags);
     s.rcloneLogFolder = store.getString(key(K::rcloneLogFolder)).value_or(s.rcloneLogFolder);
     s.rcloneLogFileName = store.getString(key(K::rcloneLogFileName)).value_or(s.rcloneLogFileName);
-    s.rcloneLogLevel = enumByName(rcloneLogLevelNames(), store.getString(key(K::rcloneLogLevel))).value_or(s.rcloneLogLevel);
+    s.rcloneLogLevel =
+        enumByName(rcloneLogLevelNames(), store.getString(key(K::rcloneLogLevel))).value_or(s.rcloneLogLevel);
     s.rcloneLogEnabled = store.getBool(key(K::rcloneLogEnabled)).value_or(s.rcloneLogEnabled);
     s.killRcloneWithApp = store.getBool(key(K::killRcloneWithApp)).value_or(s.killRcloneWithApp);
     return s;
@@ -117,8 +128,7 @@ SettingsController& SettingsController::instance()
     return controller;
 }
 
-template <typename T>
-bool SettingsController::change(T SettingsState::*field, const T& v)
+template <typename T> bool SettingsController::change(T SettingsState::*field, const T& v)
 {
     if (value().*field == v)
         return false;

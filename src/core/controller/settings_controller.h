@@ -74,7 +74,7 @@ inline constexpr auto rcloneLogLevel = "qelto.rcloneLogLevel";
 inline constexpr auto rcloneLogEnabled = "qelto.rcloneLogEnabled";
 inline constexpr auto killRcloneWithApp = "qelto.killRcloneWithApp";
 inline constexpr auto rcloneRcUser = "qelto.rcloneRcUser";
-inline constexpr auto rcloneRcPassword = "qelto.rcloneRcPassword";   // read once from older versions, then removed
+inline constexpr auto rcloneRcPassword = "qelto.rcloneRcPassword"; // read once from older versions, then removed
 inline constexpr auto rcloneRcPasswordProtected = "qelto.rcloneRcPasswordProtected";
 } // namespace SettingsKeys
 
@@ -154,7 +154,6 @@ public:
     void restoreAll();
 
 private:
-    template <typename T>
-    bool change(T SettingsState::*field, const T& v);
+    template <typename T> bool change(T SettingsState::*field, const T& v);
     SettingsStore& _store;
 };

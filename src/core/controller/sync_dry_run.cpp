@@ -7,7 +7,6 @@
 #include "util/ansi_parser.h"
 #include "util/file_size_formatter.h"
 
-
 namespace {
 constexpr QLatin1StringView kRecord("log record");
 constexpr QLatin1StringView kStats("stats");
@@ -28,7 +27,7 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
     bool sawStats = false;
     for (const std::optional<QJsonObject>& read : SyncJobRunner::logRecords(output)) {
         if (!read) {
-            r.error = true;   // unlike a run's log, reading goes on
+            r.error = true; // unlike a run's log, reading goes on
             continue;
         }
         const QJsonObject& record = *read;
@@ -81,8 +80,7 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
 QCoro::Task<API::SyncCommandReply> SyncDryRun::dryRunOutput(Setup setup)
 {
     const QString configPath = co_await API::getConfigPath();
-    co_return co_await API::runSyncCommand(setup.srcFs, setup.dstFs, setup.options, configPath, setup.isBisync,
-                                           true);
+    co_return co_await API::runSyncCommand(setup.srcFs, setup.dstFs, setup.options, configPath, setup.isBisync, true);
 }
 
 QString SyncDryRun::percentage(qint64 transfers, qint64 totalFiles)

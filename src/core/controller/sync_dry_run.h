@@ -20,22 +20,22 @@ public:
         QString srcFs;
         QString dstFs;
         bool isBisync = false;
-        SyncOptions options;   // the dry run's defaults for keys the document lacks; resync only from it
+        SyncOptions options; // the dry run's defaults for keys the document lacks; resync only from it
         bool operator==(const Setup&) const = default;
     };
 
     // What rclone's log of one destination says.
     struct Result {
-        bool error = false;       // a record of level "error", a span that is not JSON, a failed command,
-                                  // no statistics record
-        qint64 bytes = 0;         // of the last statistics record
+        bool error = false; // a record of level "error", a span that is not JSON, a failed command,
+                            // no statistics record
+        qint64 bytes = 0;   // of the last statistics record
         qint64 transfers = 0;
         qint64 totalFiles = 0;
         qint64 deletes = 0;
         qint64 deletedDirs = 0;
         double elapsedTime = 0.0;
-        QStringList logDetails;   // every message of a record with a level, in order
-        QList<AnsiSpan> spans;    // the same messages in rclone's colours, each followed by a line break
+        QStringList logDetails; // every message of a record with a level, in order
+        QList<AnsiSpan> spans;  // the same messages in rclone's colours, each followed by a line break
         bool operator==(const Result&) const = default;
     };
 

@@ -23,8 +23,8 @@ QString idList(const QList<qint64>& ids)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-Job copyOf(const Job& source, const QString& title, const std::optional<QString>& connectionName,
-           const QString& now, bool child)
+Job copyOf(const Job& source, const QString& title, const std::optional<QString>& connectionName, const QString& now,
+           bool child)
 {
     Job j;
     j.title = title;
@@ -34,7 +34,7 @@ Job copyOf(const Job& source, const QString& title, const std::optional<QString>
     j.dstRemote = source.dstRemote;
     j.dstPath = source.dstPath;
     j.configJson = source.configJson;
-    j.lastExecution = QStringLiteral("");   // empty, not NULL: the copy has not run
+    j.lastExecution = QStringLiteral(""); // empty, not NULL: the copy has not run
     j.created = now;
     j.lastUpdated = now;
     j.isChildJob = child ? kTrue : kFalse;

@@ -7,13 +7,13 @@
 #include "controller/provider/job_state_log.h"
 #include "controller/provider/job_status_provider.h"
 #include "controller/settings_controller.h"
+#include "db/database_provider.h"
+#include "db/sql_table.h"
 #include "model/job_status.h"
 #include "model/sync_items_info.h"
 #include "model/sync_job_document.h"
 #include "util/dprint.h"
 #include "util/json_util.h"
-#include "db/database_provider.h"
-#include "db/sql_table.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -66,7 +66,8 @@ FsString SyncJobRunner::jobFsString(const QString& remote, const QString& path)
 
 std::optional<QString> SyncJobRunner::commandFailure(const QJsonObject& record)
 {
-    if (record.contains(QStringLiteral("level")) || record.value(QStringLiteral("path")) != QStringLiteral("core/command"))
+    if (record.contains(QStringLiteral("level")) ||
+        record.value(QStringLiteral("path")) != QStringLiteral("core/command"))
         return std::nullopt;
     const QJsonValue error = record.value(QStringLiteral("error"));
     if (!error.isString() || error.toString().isEmpty())
@@ -286,7 +287,7 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
     Q_EMIT instance().runEnded(jobId, historyId);
     const bool readsLog = r->bisync && row && row->elapsedTime.valueOr(0) < kSecondPassBelowSeconds;
     if (readsLog) {
-        secondPass(r);   // nothing waits for it
+        secondPass(r); // nothing waits for it
     } else if (row && row->status.valueOr(QString()) == History::kStatusError) {
         // A failed run is said, not only recorded: rclone's reason for the job, or its error count.
         QString reason = r->finalStatus ? r->finalStatus->error.value_or(QString()) : QString();
@@ -304,9 +305,8 @@ QCoro::Task<int> SyncJobRunner::resolveInterruptedRuns()
     // or its rclone was restarted). Left as it is, the job would look busy and never failed.
     try {
         const QList<History> rows = co_await runOnDatabase([](QSqlDatabase& db) {
-            const QList<History> running = SqlTable::readAll<History>(
-                SqlTable::select(db, QStringLiteral("SELECT * FROM history WHERE status = ?"),
-                                 {History::kStatusRunning}));
+            const QList<History> running = SqlTable::readAll<History>(SqlTable::select(
+                db, QStringLiteral("SELECT * FROM history WHERE status = ?"), {History::kStatusRunning}));
             SqlTable::exec(db, QStringLiteral("UPDATE history SET status = ? WHERE status = ?"),
                            {History::kStatusError, History::kStatusRunning});
             return running;

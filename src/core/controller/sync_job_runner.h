@@ -36,7 +36,7 @@ public:
     // What rclone's JSON log of a sync says: error records (and a command that failed without any).
     struct RunResult {
         bool error = false;
-        QStringList details;   // the messages of the error records, in order
+        QStringList details; // the messages of the error records, in order
         bool operator==(const RunResult&) const = default;
     };
 
@@ -46,13 +46,13 @@ public:
         QString srcFs;
         QString dstFs;
         bool dstIsLocal = false;
-        SyncOptions options;   // resync already decided (document or caller)
+        SyncOptions options; // resync already decided (document or caller)
         bool bisync = false;
         bool withResync = false;
         int rcJobId = -1;
         std::optional<qint64> historyId;
-        std::optional<History> history;   // as written by the end step; the second pass runs only with it
-        std::optional<JobStatus> finalStatus;   // job/status when the job had ended
+        std::optional<History> history;       // as written by the end step; the second pass runs only with it
+        std::optional<JobStatus> finalStatus; // job/status when the job had ended
     };
 
     static SyncJobRunner& instance();

@@ -64,7 +64,7 @@ QString idList(const QList<qint64>& ids)
 struct SaveRequest {
     std::optional<qint64> editedId;
     QList<Job> children;
-    QList<std::optional<qint64>> previousChildIds;   // per child: the row it replaces, for its history
+    QList<std::optional<qint64>> previousChildIds; // per child: the row it replaces, for its history
     Job main;
 
     qint64 operator()(QSqlDatabase& db) const
@@ -111,8 +111,7 @@ struct SaveRequest {
         if (editedId) {
             row.id = *editedId;
             mainId = *editedId;
-            SqlTable::update(db, QStringLiteral("job"), SqlTable::valuesOf(row), QStringLiteral("id = ?"),
-                             {mainId});
+            SqlTable::update(db, QStringLiteral("job"), SqlTable::valuesOf(row), QStringLiteral("id = ?"), {mainId});
         } else {
             mainId = SqlTable::insertOrReplace(db, QStringLiteral("job"), SqlTable::valuesOf(row));
         }

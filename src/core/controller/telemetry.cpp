@@ -37,7 +37,8 @@ QString Telemetry::generateSecurityHash(const Members& members, const QString& s
 
 QString Telemetry::signingConstant(SettingsStore& store)
 {
-    const QString stored = store.getString(QString::fromLatin1(kSigningConstantSettingKey)).value_or(QString()).trimmed();
+    const QString stored =
+        store.getString(QString::fromLatin1(kSigningConstantSettingKey)).value_or(QString()).trimmed();
     return stored.isEmpty() ? QString::fromLatin1(kDefaultSigningConstant) : stored;
 }
 
@@ -111,4 +112,7 @@ bool Telemetry::queueStartupReport(SettingsStore& store, QNetworkAccessManager* 
     return true;
 }
 
-void Telemetry::resetForTest() { startupReportQueued = false; }
+void Telemetry::resetForTest()
+{
+    startupReportQueued = false;
+}

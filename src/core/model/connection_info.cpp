@@ -51,17 +51,10 @@ bool readBool(const QJsonObject& json, const QString& key, bool fallback)
 } // namespace
 
 ConnectionInfo::ConnectionInfo(Fields f)
-    : isInternal(f.isInternal),
-      displayName(std::move(f.displayName)),
-      remoteAddress(std::move(f.remoteAddress)),
-      userName(std::move(f.userName)),
-      password(std::move(f.password)),
-      useAccount(f.useAccount),
-      rcloneVersion(std::move(f.rcloneVersion)),
-      displayNameText(displayName),
-      remoteAddressText(remoteAddress),
-      userNameText(userName),
-      passwordText(password)
+    : isInternal(f.isInternal), displayName(std::move(f.displayName)), remoteAddress(std::move(f.remoteAddress)),
+      userName(std::move(f.userName)), password(std::move(f.password)), useAccount(f.useAccount),
+      rcloneVersion(std::move(f.rcloneVersion)), displayNameText(displayName), remoteAddressText(remoteAddress),
+      userNameText(userName), passwordText(password)
 {
     setOs(f.os);
 }
@@ -71,7 +64,10 @@ ConnectionInfo::Fields ConnectionInfo::fields() const
     return {isInternal, displayName, remoteAddress, userName, password, useAccount, _os, rcloneVersion};
 }
 
-void ConnectionInfo::setOs(const QString& os) { _os = os == u"darwin" ? QStringLiteral("macos") : os; }
+void ConnectionInfo::setOs(const QString& os)
+{
+    _os = os == u"darwin" ? QStringLiteral("macos") : os;
+}
 
 void ConnectionInfo::commitTexts()
 {
@@ -94,7 +90,10 @@ QString ConnectionInfo::toJson()
     return QString::fromUtf8(body.toJson());
 }
 
-QString ConnectionInfo::toLogText() const { return QString::fromUtf8(publicFields(*this, QString()).toJson()); }
+QString ConnectionInfo::toLogText() const
+{
+    return QString::fromUtf8(publicFields(*this, QString()).toJson());
+}
 
 QString ConnectionInfo::toLogText(const QString& storedText)
 {
@@ -124,7 +123,8 @@ ConnectionInfo ConnectionInfo::fromJson(const QJsonObject& stored)
     } else if (const auto plain = DataProtection::unprotect(QByteArray::fromBase64(sealed.toLatin1()))) {
         f.password = QString::fromUtf8(*plain);
     } else {
-        appLogWarning(QStringLiteral("The password of connection \"%1\" cannot be read on this account").arg(f.displayName));
+        appLogWarning(
+            QStringLiteral("The password of connection \"%1\" cannot be read on this account").arg(f.displayName));
     }
     return ConnectionInfo(std::move(f));
 }

@@ -13,7 +13,7 @@
 // them, and serialising copies them into the fields first.
 class ConnectionInfo {
 public:
-    static inline const QString kEmbeddedName = QStringLiteral("Embedded Rclone");   // a stored identifier
+    static inline const QString kEmbeddedName = QStringLiteral("Embedded Rclone"); // a stored identifier
     static inline const QString kDefaultAddress = QStringLiteral("http://127.0.0.1:5572");
 
     struct Fields {

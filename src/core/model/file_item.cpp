@@ -13,8 +13,7 @@ const FileItem kErrorFileItem(false, QString(), QString(), u"Error"_s, QString()
 
 FileItem::FileItem() : d(new Data) {}
 
-FileItem::FileItem(bool isDir, QString mimeType, QString modTime, QString name, QString path, qint64 size)
-    : d(new Data)
+FileItem::FileItem(bool isDir, QString mimeType, QString modTime, QString name, QString path, qint64 size) : d(new Data)
 {
     d->isDir = isDir;
     d->mimeType = std::move(mimeType);

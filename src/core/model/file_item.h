@@ -36,13 +36,13 @@ public:
     std::optional<QString> id() const;
     bool isDir() const { return d->isDir; }
     const QString& mimeType() const { return d->mimeType; }
-    QString modTime() const { return QString::fromUtf8(d->modTime); }   // rclone's text, unparsed
+    QString modTime() const { return QString::fromUtf8(d->modTime); } // rclone's text, unparsed
     // The same text as it is stored (ASCII), for sorting without making a QString per entry.
     const QByteArray& modTimeUtf8() const { return d->modTime; }
     const QString& name() const { return d->name; }
     // Made on each call for an entry of a listing, whose path is its folder's (shared) plus its name.
     QString path() const { return has(kPathIsPrefix) ? d->path + d->name : d->path; }
-    qint64 size() const { return d->size; }                             // -1 for folders
+    qint64 size() const { return d->size; } // -1 for folders
     std::optional<QString> remote() const;
     std::optional<FileItem> parent() const;
     std::optional<bool> dirty() const;
@@ -66,7 +66,7 @@ public:
 
 private:
     friend class ListingJsonReader;
-    friend class SimdjsonListingReader;   // bench/: the listing reader built on simdjson, to weigh the two
+    friend class SimdjsonListingReader; // bench/: the listing reader built on simdjson, to weigh the two
 
     // A listing holds 100,000 entries and more, so an entry is kept small: presence bits instead of
     // std::optional, the modification time as UTF-8 (it is ASCII), an ID that equals the path not
@@ -79,7 +79,7 @@ private:
         kDirty = 8,
         kDirtyValue = 16,
         kDisplayName = 32,
-        kPathIsPrefix = 64,   // `path` holds the folder's part ("a/b/" or ""); the name completes it
+        kPathIsPrefix = 64, // `path` holds the folder's part ("a/b/" or ""); the name completes it
     };
     struct Rare {
         QString id;
@@ -89,7 +89,7 @@ private:
         QString mimeType;
         QByteArray modTime;
         QString name;
-        QString path;   // the whole path, or with kPathIsPrefix the part before the name
+        QString path; // the whole path, or with kPathIsPrefix the part before the name
         QString remote;
         std::unique_ptr<Rare> rare;
         QExplicitlySharedDataPointer<Data> parent;
@@ -116,7 +116,10 @@ struct FileItemExtras {
     std::optional<QString> displayName = std::nullopt;
 };
 
-inline size_t qHash(const FileItem& item, size_t seed = 0) noexcept { return qHash(item.identity(), seed); }
+inline size_t qHash(const FileItem& item, size_t seed = 0) noexcept
+{
+    return qHash(item.identity(), seed);
+}
 
 // The one "Error" entry that lookups return when they find nothing; callers test for it by identity.
 extern const FileItem kErrorFileItem;

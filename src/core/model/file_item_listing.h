@@ -11,7 +11,7 @@
 // folder can tell a failure from an empty folder.
 struct FileItemListing {
     QList<FileItem> items;
-    QString error;   // empty when the listing succeeded
+    QString error; // empty when the listing succeeded
 
     bool ok() const { return error.isEmpty(); }
 
@@ -21,5 +21,6 @@ struct FileItemListing {
     static QList<FileItem> parseReply(const QByteArray& body, const FileItem& folder);
     // The same with the folder's Remote taken beforehand, for parsing on another thread while the
     // interface thread may change the folder.
-    static QList<FileItem> parseReply(const QByteArray& body, const FileItem& folder, const std::optional<QString>& remote);
+    static QList<FileItem> parseReply(const QByteArray& body, const FileItem& folder,
+                                      const std::optional<QString>& remote);
 };

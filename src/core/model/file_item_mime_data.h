@@ -10,7 +10,7 @@
 class FileItemMimeData : public QMimeData {
     Q_OBJECT
 public:
-    static const QString kFormat;   // "application/x-vantyx-file-items"
+    static const QString kFormat; // "application/x-vantyx-file-items"
 
     explicit FileItemMimeData(QList<FileItem> items);
 

@@ -8,7 +8,7 @@ namespace {
 
 struct Group {
     const char* name;
-    const char* extensions;   // separated by single spaces
+    const char* extensions; // separated by single spaces
     bool ticked;
 };
 
@@ -28,8 +28,7 @@ constexpr Group kGroups[] = {
      "kdc lbm mac mef mng mos mrw nef nrw obm orf pbm pct pcx pef pgm pic pict png pnm pnt pntg ppm psd ptx pxn "
      "qti qtif r3d raf ras raw rgb rw2 sr2 srf srw svg tga tif tiff ufo wbmp x3f xpm xwd",
      false},
-    {"Document",
-     "doc docx epub htm html key mobi numbers ods odt pages pdf pps ppsx ppt pptx prc txt xls xlsx", false},
+    {"Document", "doc docx epub htm html key mobi numbers ods odt pages pdf pps ppsx ppt pptx prc txt xls xlsx", false},
     {"Google Docs", "gdoc gdraw gjam gform gscript gsheet gslides gtable", true},
     {"Box Docs", "boxnote webdoc", true},
 };
@@ -52,8 +51,8 @@ template <typename Node, typename Visit> void breadthFirst(QList<Node>& roots, V
 
 bool FilterTreeNode::operator==(const FilterTreeNode& other) const
 {
-    return name == other.name && checked == other.checked && removable == other.removable &&
-           partial == other.partial && children == other.children;
+    return name == other.name && checked == other.checked && removable == other.removable && partial == other.partial &&
+           children == other.children;
 }
 
 FilterTree FilterTree::initial()
@@ -141,8 +140,8 @@ void FilterTree::updateIndeterminateState()
     breadthFirst(_roots, [](FilterTreeNode& n) {
         if (n.children.isEmpty())
             return;
-        const auto ticked = std::count_if(n.children.cbegin(), n.children.cend(),
-                                          [](const FilterTreeNode& c) { return c.checked; });
+        const auto ticked =
+            std::count_if(n.children.cbegin(), n.children.cend(), [](const FilterTreeNode& c) { return c.checked; });
         n.checked = ticked == n.children.size();
         n.partial = ticked > 0 && !n.checked;
     });

@@ -16,10 +16,10 @@ QString JobGroupInfo::toString() const
     return QStringLiteral("JobGroupInfo(group: ") + group + QStringLiteral(", srcRemote: ") + srcRemote +
            QStringLiteral(", srcPath: ") + srcPath + QStringLiteral(", dstRemote: ") + dstRemote +
            QStringLiteral(", dstPath: ") + dstPath + QStringLiteral(", type: ") + jobGroupTypeText(type) +
-           QStringLiteral(", startTime: ") + startTime.toString(Qt::ISODateWithMs) +
-           QStringLiteral(", totalBytes: ") + n(totalBytes) + QStringLiteral(", transfers: ") + n(transfers) +
-           QStringLiteral(", totalTransfers: ") + n(totalTransfers) + QStringLiteral(", transferTime: ") +
-           n(transferTime) + QStringLiteral(", errors: ") + n(errors) + QStringLiteral(", jobGroupVisible: ") +
-           b(jobGroupVisible) + QStringLiteral(", jobManagerJobId: ") +
-           (jobManagerJobId ? n(*jobManagerJobId) : QStringLiteral("null")) + QStringLiteral(")");
+           QStringLiteral(", startTime: ") + startTime.toString(Qt::ISODateWithMs) + QStringLiteral(", totalBytes: ") +
+           n(totalBytes) + QStringLiteral(", transfers: ") + n(transfers) + QStringLiteral(", totalTransfers: ") +
+           n(totalTransfers) + QStringLiteral(", transferTime: ") + n(transferTime) + QStringLiteral(", errors: ") +
+           n(errors) + QStringLiteral(", jobGroupVisible: ") + b(jobGroupVisible) +
+           QStringLiteral(", jobManagerJobId: ") + (jobManagerJobId ? n(*jobManagerJobId) : QStringLiteral("null")) +
+           QStringLiteral(")");
 }

@@ -17,7 +17,7 @@ struct JobGroupInfo {
                  QString dstPath, QDateTime startTime, bool jobGroupVisible,
                  SpeedCalculator::Clock clock = SpeedCalculator::steadyClock());
 
-    QString group;   // "job/" and the rc job id
+    QString group; // "job/" and the rc job id
     QString srcRemote;
     QString srcPath;
     QString dstRemote;
@@ -27,7 +27,7 @@ struct JobGroupInfo {
     qint64 totalBytes = 0;
     qint64 transfers = 0;
     qint64 totalTransfers = 0;
-    double transferTime = 0.0;   // seconds
+    double transferTime = 0.0; // seconds
     qint64 errors = 0;
     bool jobGroupVisible = true;
     std::optional<int> jobManagerJobId;

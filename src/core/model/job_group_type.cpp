@@ -24,7 +24,7 @@ const TypeInfo& infoOf(JobGroupType type)
         if (info.type == type)
             return info;
     }
-    return kTypes.front();   // unreachable: every enumerator is in the table
+    return kTypes.front(); // unreachable: every enumerator is in the table
 }
 } // namespace
 

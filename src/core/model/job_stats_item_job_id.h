@@ -9,7 +9,9 @@
 class JobStatsItemJobId {
 public:
     JobStatsItemJobId(qint64 jobId, StatsItem stats, bool expanded)
-        : _jobId(jobId), _stats(std::move(stats)), _expanded(expanded) {}
+        : _jobId(jobId), _stats(std::move(stats)), _expanded(expanded)
+    {
+    }
 
     qint64 jobId() const { return _jobId; }
     const StatsItem& stats() const { return _stats; }

@@ -56,6 +56,6 @@ QString JobStatus::toString() const
 
 size_t qHash(const JobStatus& s, size_t seed)
 {
-    return RecordHash::combine(seed, "JobStatus", s.id, s.startTime, s.endTime, s.finished, s.success, s.error,
-                               s.group, s.output);
+    return RecordHash::combine(seed, "JobStatus", s.id, s.startTime, s.endTime, s.finished, s.success, s.error, s.group,
+                               s.output);
 }

@@ -17,8 +17,8 @@ QJsonValue present(const QJsonObject& json, QLatin1StringView key)
 [[noreturn]] void wrongType(const QJsonValue& value, QLatin1StringView key, QLatin1StringView record,
                             const char* expected)
 {
-    throw JsonTypeError(QStringLiteral("%1.%2: expected %3, got %4")
-                            .arg(record, key, QLatin1StringView(expected), typeName(value)));
+    throw JsonTypeError(
+        QStringLiteral("%1.%2: expected %3, got %4").arg(record, key, QLatin1StringView(expected), typeName(value)));
 }
 
 [[noreturn]] void missing(QLatin1StringView key, QLatin1StringView record)
@@ -31,13 +31,20 @@ QJsonValue present(const QJsonObject& json, QLatin1StringView key)
 QString typeName(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a text");
-    case QJsonValue::Array: return QStringLiteral("a list");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a text");
+    case QJsonValue::Array:
+        return QStringLiteral("a list");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("nothing");
 }
@@ -71,8 +78,7 @@ auto optional(const QJsonObject& json, QLatin1StringView key, QLatin1StringView 
     return convert(v);
 }
 
-template <typename T>
-T required(const std::optional<T>& value, QLatin1StringView key, QLatin1StringView record)
+template <typename T> T required(const std::optional<T>& value, QLatin1StringView key, QLatin1StringView record)
 {
     if (!value)
         missing(key, record);
@@ -96,8 +102,7 @@ qint64 wholeInt(const QJsonValue& value, const QString& what)
     const qint64 exact = value.isDouble() ? value.toInteger(kNotInteger) : kNotInteger;
     if (exact == kNotInteger && !(value.isDouble() && value.toDouble() == -9223372036854775808.0))
         throw JsonTypeError(QStringLiteral("%1: expected an integer, got %2")
-                                .arg(what, value.isDouble() ? QString::number(value.toDouble())
-                                                            : typeName(value)));
+                                .arg(what, value.isDouble() ? QString::number(value.toDouble()) : typeName(value)));
     return exact;
 }
 
@@ -111,12 +116,14 @@ std::optional<qint64> optWholeInt(const QJsonObject& json, QLatin1StringView key
 
 std::optional<double> optReal(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isDouble, "a number", [](const QJsonValue& v) { return v.toDouble(); });
+    return optional(json, key, record, &QJsonValue::isDouble, "a number",
+                    [](const QJsonValue& v) { return v.toDouble(); });
 }
 
 std::optional<QString> optString(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isString, "a text", [](const QJsonValue& v) { return v.toString(); });
+    return optional(json, key, record, &QJsonValue::isString, "a text",
+                    [](const QJsonValue& v) { return v.toString(); });
 }
 
 QString requireString(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
@@ -126,7 +133,8 @@ QString requireString(const QJsonObject& json, QLatin1StringView key, QLatin1Str
 
 std::optional<bool> optBool(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isBool, "a boolean", [](const QJsonValue& v) { return v.toBool(); });
+    return optional(json, key, record, &QJsonValue::isBool, "a boolean",
+                    [](const QJsonValue& v) { return v.toBool(); });
 }
 
 bool requireBool(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
@@ -136,7 +144,8 @@ bool requireBool(const QJsonObject& json, QLatin1StringView key, QLatin1StringVi
 
 std::optional<QJsonObject> optObject(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isObject, "an object", [](const QJsonValue& v) { return v.toObject(); });
+    return optional(json, key, record, &QJsonValue::isObject, "an object",
+                    [](const QJsonValue& v) { return v.toObject(); });
 }
 
 QJsonObject requireObject(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)

@@ -40,8 +40,7 @@ std::optional<QJsonArray> optArray(const QJsonObject& json, QLatin1StringView ke
 QString typeName(const QJsonValue& value);
 
 // An absent value written as JSON null.
-template <typename T>
-QJsonValue orNull(const std::optional<T>& value)
+template <typename T> QJsonValue orNull(const std::optional<T>& value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }

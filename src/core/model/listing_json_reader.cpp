@@ -14,10 +14,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kMaxDepth = 256;          // deeper nesting in a listing reply is an attack, not data
+constexpr int kMaxDepth = 256; // deeper nesting in a listing reply is an attack, not data
 constexpr int kMaxInternedTypes = 64;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 void ListingJsonReader::fail(const QString& what) const
@@ -49,13 +52,19 @@ void ListingJsonReader::expect(char c)
 QString ListingJsonReader::typeAt()
 {
     switch (peek()) {
-    case '"': return u"a text"_s;
-    case '{': return u"an object"_s;
-    case '[': return u"a list"_s;
+    case '"':
+        return u"a text"_s;
+    case '{':
+        return u"an object"_s;
+    case '[':
+        return u"a list"_s;
     case 't':
-    case 'f': return u"a boolean"_s;
-    case 'n': return u"null"_s;
-    default: return u"a number"_s;
+    case 'f':
+        return u"a boolean"_s;
+    case 'n':
+        return u"null"_s;
+    default:
+        return u"a number"_s;
     }
 }
 
@@ -101,16 +110,32 @@ QString ListingJsonReader::decode(const Text& text) const
         out += QString::fromUtf8(run, p - run);
         if (p >= end)
             break;
-        ++p;   // the backslash; readText made sure a character follows
+        ++p; // the backslash; readText made sure a character follows
         switch (*p++) {
-        case '"': out += u'"'; break;
-        case '\\': out += u'\\'; break;
-        case '/': out += u'/'; break;
-        case 'b': out += u'\b'; break;
-        case 'f': out += u'\f'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
-        case 't': out += u'\t'; break;
+        case '"':
+            out += u'"';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        case '/':
+            out += u'/';
+            break;
+        case 'b':
+            out += u'\b';
+            break;
+        case 'f':
+            out += u'\f';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case 't':
+            out += u'\t';
+            break;
         case 'u': {
             if (end - p < 4)
                 fail(u"bad \\u escape"_s);
@@ -122,7 +147,8 @@ QString ListingJsonReader::decode(const Text& text) const
             p += 4;
             break;
         }
-        default: fail(u"bad escape"_s);
+        default:
+            fail(u"bad escape"_s);
         }
     }
     return out;
@@ -277,8 +303,7 @@ QString ListingJsonReader::internMimeType(const Text& text)
     return value;
 }
 
-template <typename Member>
-void ListingJsonReader::readObject(Member&& member)
+template <typename Member> void ListingJsonReader::readObject(Member&& member)
 {
     expect('{');
     if (peek() == '}') {
@@ -303,8 +328,7 @@ void ListingJsonReader::readObject(Member&& member)
     }
 }
 
-template <typename Element>
-void ListingJsonReader::readArray(Element&& element)
+template <typename Element> void ListingJsonReader::readArray(Element&& element)
 {
     expect('[');
     if (peek() == ']') {
@@ -368,7 +392,7 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optiona
         } else if (key == "Size") {
             size = isNull() ? std::nullopt : std::optional(readInteger("Size"_L1));
         } else if (key == "Remote") {
-            optionalText("Remote"_L1);   // checked; the listing sets the folder's
+            optionalText("Remote"_L1); // checked; the listing sets the folder's
         } else if (key == "DisplayName") {
             displayName = optionalText("DisplayName"_L1);
         } else if (key == "Dirty") {
@@ -413,7 +437,8 @@ FileItem ListingJsonReader::readEntry(const FileItem& folder, const std::optiona
     const QByteArrayView rawPath = pathRaw.raw;
     const QByteArrayView rawName = nameRaw.raw;
     const QByteArrayView prefix = rawPath.first(std::max<qsizetype>(0, rawPath.size() - rawName.size()));
-    if (!pathRaw.escaped && !nameRaw.escaped && rawPath.endsWith(rawName) && (prefix.isEmpty() || prefix.endsWith('/'))) {
+    if (!pathRaw.escaped && !nameRaw.escaped && rawPath.endsWith(rawName) &&
+        (prefix.isEmpty() || prefix.endsWith('/'))) {
         // Split after a "/", so the two halves decode to what the whole would.
         if (prefix != _prefixRaw || _prefix.isNull()) {
             _prefixRaw = prefix;

@@ -12,7 +12,10 @@
 // strict JSON, has no "list" array or holds an entry that does not convert throws JsonTypeError.
 class ListingJsonReader {
 public:
-    explicit ListingJsonReader(QByteArrayView json) : _begin(json.data()), _p(json.data()), _end(json.data() + json.size()) {}
+    explicit ListingJsonReader(QByteArrayView json)
+        : _begin(json.data()), _p(json.data()), _end(json.data() + json.size())
+    {
+    }
 
     // The entries of "list" in reply order; each gets `remote` (the folder's Remote), `folder` as Parent
     // and its Path as ID when it has none. Reads no field of `folder`, so it may run on another thread.
@@ -25,17 +28,15 @@ private:
         double real = 0;
     };
     struct Text {
-        QByteArrayView raw;   // between the quotes
+        QByteArrayView raw; // between the quotes
         bool escaped = false;
     };
 
     FileItem readEntry(const FileItem& folder, const std::optional<QString>& remote);
     // Reads an object, handing each key (decoded when it has escapes) to `member`, which reads the value.
-    template <typename Member>
-    void readObject(Member&& member);
+    template <typename Member> void readObject(Member&& member);
     // Reads an array, calling `element` to read each element.
-    template <typename Element>
-    void readArray(Element&& element);
+    template <typename Element> void readArray(Element&& element);
     [[noreturn]] void fail(const QString& what) const;
     void skipSpace();
     char peek();

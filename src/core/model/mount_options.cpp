@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 
-
 QStringList MountOptions::defaultCacheModeNames()
 {
     return {QStringLiteral("off"), QStringLiteral("minimal"), QStringLiteral("writes"), QStringLiteral("full")};
@@ -13,8 +12,10 @@ QStringList MountOptions::defaultCacheModeNames()
 MountOptions MountOptions::fromJson(const QJsonObject& json)
 {
     MountOptions o;
-    o.mount = MountOption::fromJson(JsonFields::requireObject(json, QLatin1StringView("mount"), QLatin1StringView("MountOptions")));
-    o.vfs = VFSOption::fromJson(JsonFields::requireObject(json, QLatin1StringView("vfs"), QLatin1StringView("MountOptions")));
+    o.mount = MountOption::fromJson(
+        JsonFields::requireObject(json, QLatin1StringView("mount"), QLatin1StringView("MountOptions")));
+    o.vfs = VFSOption::fromJson(
+        JsonFields::requireObject(json, QLatin1StringView("vfs"), QLatin1StringView("MountOptions")));
     const QJsonValue types = json.value(QStringLiteral("mountTypes"));
     if (!types.isArray())
         throw JsonTypeError(QStringLiteral("MountOptions.mountTypes: expected a list"));

@@ -14,17 +14,17 @@ class Option {
 public:
     QString name;
     QString fieldName;
-    QString help;                              // line breaks replaced by blanks
+    QString help; // line breaks replaced by blanks
     std::optional<QString> groups;
-    std::optional<QString> provider;           // "AWS,Ceph" applies to those, "!AWS,Ceph" to all others
+    std::optional<QString> provider; // "AWS,Ceph" applies to those, "!AWS,Ceph" to all others
     bool required = false;
     bool isPassword = false;
     bool advanced = false;
     QString type;
     QString defaultStr;
-    std::optional<QList<Example>> examples;   // an empty list when rclone sends none
-    QString valueText;                         // what the wizard's field holds; starts as defaultStr
-    int hide = 0;                              // rclone's visibility bits: 1 command line, 2 configurator
+    std::optional<QList<Example>> examples; // an empty list when rclone sends none
+    QString valueText;                      // what the wizard's field holds; starts as defaultStr
+    int hide = 0;                           // rclone's visibility bits: 1 command line, 2 configurator
 
     // rclone's own configurator neither asks for nor writes such an option (internal state, tokens of
     // a back end's own making); the wizard leaves it alone too.

@@ -9,7 +9,7 @@
 // rclone's description of one storage back end (config/providers), as the new-remote wizard shows it.
 class ProviderItem {
 public:
-    QString name;          // the back-end type ("s3", "drive", ...)
+    QString name; // the back-end type ("s3", "drive", ...)
     QString description;
     QString prefix;
     QList<Option> options;

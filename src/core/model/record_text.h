@@ -12,17 +12,31 @@
 // The printed forms of the rc records: "Type(field: value, ...)", absent values as "null".
 namespace RecordText {
 
-inline QString value(const QString& v) { return v; }
-inline QString value(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-inline QString value(qint64 v) { return QString::number(v); }
-inline QString value(int v) { return QString::number(v); }
-inline QString value(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+inline QString value(const QString& v)
+{
+    return v;
+}
+inline QString value(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+inline QString value(qint64 v)
+{
+    return QString::number(v);
+}
+inline QString value(int v)
+{
+    return QString::number(v);
+}
+inline QString value(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
 inline QString value(const QJsonObject& v)
 {
     return QString::fromUtf8(QJsonDocument(v).toJson(QJsonDocument::Compact));
 }
-template <typename T>
-QString value(const std::optional<T>& v)
+template <typename T> QString value(const std::optional<T>& v)
 {
     return v ? value(*v) : QStringLiteral("null");
 }
@@ -31,13 +45,15 @@ QString value(const std::optional<T>& v)
 class Builder {
 public:
     explicit Builder(QLatin1StringView type) : _type(type) {}
-    template <typename T>
-    Builder& add(QLatin1StringView name, const T& v)
+    template <typename T> Builder& add(QLatin1StringView name, const T& v)
     {
         _parts.append(QString(name) + QStringLiteral(": ") + value(v));
         return *this;
     }
-    QString text() const { return QString(_type) + QLatin1Char('(') + _parts.join(QStringLiteral(", ")) + QLatin1Char(')'); }
+    QString text() const
+    {
+        return QString(_type) + QLatin1Char('(') + _parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
 
 private:
     QLatin1StringView _type;

@@ -11,6 +11,6 @@ RemoteAbout RemoteAbout::fromJson(const QJsonObject& json)
     const qint64 free = optWholeInt(json, "free"_L1, record).value_or(-1);
     const qint64 other = optWholeInt(json, "other"_L1, record).value_or(-1);
     const qint64 used = optWholeInt(json, "used"_L1, record).value_or(-1);
-    optWholeInt(json, "total"_L1, record);   // checked, not kept
+    optWholeInt(json, "total"_L1, record); // checked, not kept
     return RemoteAbout(free, other, used);
 }

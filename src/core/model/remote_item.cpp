@@ -4,15 +4,13 @@
 
 #include <QHashFunctions>
 
-RemoteItem::RemoteItem(QString remoteName, QString type) : RemoteItem(std::move(remoteName), std::move(type), Named{}) {}
+RemoteItem::RemoteItem(QString remoteName, QString type) : RemoteItem(std::move(remoteName), std::move(type), Named{})
+{
+}
 
 RemoteItem::RemoteItem(QString remoteName_, QString type_, Named named)
-    : remoteName(std::move(remoteName_)),
-      type(std::move(type_)),
-      isLocal(named.isLocal),
-      path(std::move(named.path)),
-      provider(std::move(named.provider)),
-      options(std::move(named.options))
+    : remoteName(std::move(remoteName_)), type(std::move(type_)), isLocal(named.isLocal), path(std::move(named.path)),
+      provider(std::move(named.provider)), options(std::move(named.options))
 {
 }
 

@@ -20,12 +20,12 @@ public:
     RemoteItem(QString remoteName, QString type);
     RemoteItem(QString remoteName, QString type, Named named);
 
-    QString remoteName;                  // without the trailing colon; for a local root the root ("/", "C:/")
-    QString type;                        // rclone back-end type; empty when the configuration has none
+    QString remoteName; // without the trailing colon; for a local root the root ("/", "C:/")
+    QString type;       // rclone back-end type; empty when the configuration has none
     bool isLocal = false;
-    QString path;                        // start path inside the root
-    std::optional<QString> provider;     // the remote's "provider" option
-    std::optional<QJsonObject> options;  // config/get's reply plus "remoteName" (option values are secret)
+    QString path;                       // start path inside the root
+    std::optional<QString> provider;    // the remote's "provider" option
+    std::optional<QJsonObject> options; // config/get's reply plus "remoteName" (option values are secret)
 
     // Nothing for a type the program has no icon for; the interface draws the picture of the file
     // (getIconImage in util/remote_icon_painter.h).

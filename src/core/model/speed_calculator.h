@@ -36,7 +36,7 @@ public:
     qint64 lastBytes() const { return _lastBytes; }
     std::optional<std::chrono::milliseconds> startTime() const { return _startTime; }
     const QList<qint64>& byteSamples() const { return _byteSamples; }
-    const QList<qint64>& timeSamples() const { return _timeSamples; }   // ms since startTime, oldest first
+    const QList<qint64>& timeSamples() const { return _timeSamples; } // ms since startTime, oldest first
 
 private:
     Clock _clock;

@@ -127,9 +127,8 @@ QString StatsItem::toString() const
 
 size_t qHash(const StatsItem& s, size_t seed)
 {
-    return RecordHash::combine(seed, "StatsItem", s.bytes, s.checks, s.deletedDirs, s.deletes, s.elapsedTime,
-                               s.errors, s.eta, s.fatalError, s.renames, s.retryError, s.serverSideCopies,
-                               s.serverSideCopyBytes, s.serverSideMoveBytes, s.serverSideMoves, s.speed,
-                               s.totalBytes, s.totalChecks, s.totalTransfers, s.transferTime, s.transferring,
-                               s.transfers);
+    return RecordHash::combine(seed, "StatsItem", s.bytes, s.checks, s.deletedDirs, s.deletes, s.elapsedTime, s.errors,
+                               s.eta, s.fatalError, s.renames, s.retryError, s.serverSideCopies, s.serverSideCopyBytes,
+                               s.serverSideMoveBytes, s.serverSideMoves, s.speed, s.totalBytes, s.totalChecks,
+                               s.totalTransfers, s.transferTime, s.transferring, s.transfers);
 }

@@ -15,9 +15,9 @@ struct StatsItem {
     std::optional<qint64> checks;
     std::optional<qint64> deletedDirs;
     std::optional<qint64> deletes;
-    std::optional<double> elapsedTime;   // seconds
+    std::optional<double> elapsedTime; // seconds
     std::optional<qint64> errors;
-    std::optional<qint64> eta;           // seconds left; rclone sends null when it has no estimate
+    std::optional<qint64> eta; // seconds left; rclone sends null when it has no estimate
     std::optional<bool> fatalError;
     std::optional<qint64> renames;
     std::optional<bool> retryError;
@@ -25,12 +25,12 @@ struct StatsItem {
     std::optional<qint64> serverSideCopyBytes;
     std::optional<qint64> serverSideMoveBytes;
     std::optional<qint64> serverSideMoves;
-    std::optional<double> speed;         // bytes per second
+    std::optional<double> speed; // bytes per second
     std::optional<qint64> totalBytes;
     std::optional<qint64> totalChecks;
     std::optional<qint64> totalTransfers;
-    std::optional<double> transferTime;  // seconds
-    std::optional<QList<TransferringItem>> transferring;   // in reply order
+    std::optional<double> transferTime;                  // seconds
+    std::optional<QList<TransferringItem>> transferring; // in reply order
     std::optional<qint64> transfers;
 
     // Throws JsonTypeError on a value of another type, a transferring element included.

@@ -19,10 +19,10 @@ public:
     // std::out_of_range("Index out of range") for a panel outside 0..2, changing nothing.
     void setSyncInfo(int panelIndex, const QString& remote, const QString& path);
 
-    int viewCount = 2;                               // the number of explorer panes shown
-    std::array<SyncInfo, kPanelCount> panels;       // the location last selected in each panel
-    QStringList localRoots;                          // "/" here; drive roots and mount points elsewhere
-    SyncInfo localLocation;                          // the last location that lay on a local root
+    int viewCount = 2;                        // the number of explorer panes shown
+    std::array<SyncInfo, kPanelCount> panels; // the location last selected in each panel
+    QStringList localRoots;                   // "/" here; drive roots and mount points elsewhere
+    SyncInfo localLocation;                   // the last location that lay on a local root
 
     // The panel the dialogs take as the other side of `panelIndex`: the next one in turn, skipping an
     // empty third slot when three panes are shown.

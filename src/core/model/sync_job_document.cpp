@@ -118,8 +118,8 @@ SyncJobDocument SyncJobDocument::parse(const QString& configJson)
         d.targetPath = JsonFields::optString(json, key::targetPath, kRecord);
         d.syncDirection = optInt(json, key::syncDirection);
         if (d.syncDirection && *d.syncDirection != 0 && *d.syncDirection != 1)
-            throw JsonTypeError(QStringLiteral("configJson.syncDirection: %1 is neither 0 nor 1")
-                                    .arg(*d.syncDirection));
+            throw JsonTypeError(
+                QStringLiteral("configJson.syncDirection: %1 is neither 0 nor 1").arg(*d.syncDirection));
         d.createEmptyDir = JsonFields::optBool(json, key::createEmptyDir, kRecord);
         d.transfers = optInt(json, key::transfers);
         d.multiThreadStreams = optInt(json, key::multiThreadStreams);

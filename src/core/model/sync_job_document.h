@@ -27,7 +27,7 @@ struct SyncJobDocument {
     std::optional<QString> sourcePath;
     std::optional<QString> target;
     std::optional<QString> targetPath;
-    std::optional<int> syncDirection;   // 0 one-way sync, 1 bidirectional; only restores the editor's choice
+    std::optional<int> syncDirection; // 0 one-way sync, 1 bidirectional; only restores the editor's choice
     std::optional<bool> createEmptyDir;
     std::optional<int> transfers;
     std::optional<int> multiThreadStreams;
@@ -36,14 +36,14 @@ struct SyncJobDocument {
     std::optional<bool> checkSumEnabled;
     std::optional<bool> forceSync;
     std::optional<int> retries;
-    std::optional<QString> maxSize;   // megabytes, as typed
+    std::optional<QString> maxSize; // megabytes, as typed
     std::optional<bool> maxSizeEnabled;
-    std::optional<QString> maxAge;    // rclone's duration form, "2y30d12h30m45s"
+    std::optional<QString> maxAge; // rclone's duration form, "2y30d12h30m45s"
     std::optional<bool> maxAgeEnabled;
-    std::optional<QString> maxDepth;  // digits
+    std::optional<QString> maxDepth; // digits
     std::optional<bool> maxDepthEnabled;
-    std::optional<QStringList> excludeRules;          // the user rules, ticked or not; filters nothing
-    std::optional<QStringList> excludeRulesEnabled;   // the ticked patterns: what a run excludes
+    std::optional<QStringList> excludeRules;        // the user rules, ticked or not; filters nothing
+    std::optional<QStringList> excludeRulesEnabled; // the ticked patterns: what a run excludes
 
     // Reads a stored document. Absent keys and JSON null stay absent; unknown keys are ignored. Throws
     // SyncJobConfigError for a text that is not a JSON object and for a key of another type (a number

@@ -11,15 +11,16 @@ int wholeNumber(const QString& text, const char* field)
     bool ok = false;
     const int n = text.toInt(&ok, 10);
     if (!ok)
-        throw SyncJobConfigError(QStringLiteral("%1: \"%2\" is not a whole number").arg(QLatin1StringView(field), text));
+        throw SyncJobConfigError(
+            QStringLiteral("%1: \"%2\" is not a whole number").arg(QLatin1StringView(field), text));
     return n;
 }
 
 bool isNameCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
-           u == u'-' || u == u'(' || u == u')' || c.isSpace();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-' ||
+           u == u'(' || u == u')' || c.isSpace();
 }
 
 } // namespace

@@ -21,8 +21,8 @@ struct SyncJobSettings {
     static constexpr int kJobNameMaxLength = 80;
 
     QString jobName;
-    QString sourceRemote;   // a remote's name without ":", or a local root
-    QString sourcePath;     // begins with "/"
+    QString sourceRemote; // a remote's name without ":", or a local root
+    QString sourcePath;   // begins with "/"
     QString targetRemote;
     QString targetPath;
     QList<ExtraDestination> extraDestinations;
@@ -33,15 +33,15 @@ struct SyncJobSettings {
     QString multiThreadStreams = QStringLiteral("4");
     QString numEqualityCheckers = QStringLiteral("8");
     QString retries = QStringLiteral("3");
-    bool resync = false;     // bidirectional only, kept while one-way is chosen
+    bool resync = false; // bidirectional only, kept while one-way is chosen
     bool checkSum = false;
-    bool force = false;      // bidirectional only, kept while one-way is chosen
+    bool force = false; // bidirectional only, kept while one-way is chosen
 
-    QString maxSize;         // megabytes
+    QString maxSize; // megabytes
     bool maxSizeEnabled = false;
-    QString maxAge;          // "2y30d12h30m45s"
+    QString maxAge; // "2y30d12h30m45s"
     bool maxAgeEnabled = false;
-    QString maxDepth;        // digits
+    QString maxDepth; // digits
     bool maxDepthEnabled = false;
 
     // The two lists of the document: refreshed from the tree when the document is built, filled from

@@ -13,9 +13,9 @@ struct SyncOptions {
     int MultiThreadStreams = 4;
     int Retries = 3;
     bool CheckSum = false;
-    std::optional<QString> MaxDepth;   // a whole number as text; sent to rclone as a JSON integer
-    std::optional<QString> MaxAge;     // rclone's duration text, sent unchanged ("1d")
-    std::optional<QString> MaxSize;    // megabytes; "M" is appended
+    std::optional<QString> MaxDepth; // a whole number as text; sent to rclone as a JSON integer
+    std::optional<QString> MaxAge;   // rclone's duration text, sent unchanged ("1d")
+    std::optional<QString> MaxSize;  // megabytes; "M" is appended
     QStringList ExcludeRule;
     bool createEmptySrcDirs = false;
     // Bidirectional sync only.

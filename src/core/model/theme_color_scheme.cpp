@@ -5,8 +5,8 @@
 namespace {
 constexpr ThemeColorScheme scheme(QRgb lp, QRgb ls, QRgb lonSurface, QRgb dp, QRgb ds)
 {
-    return ThemeColorScheme{lp,         0xFFFFFFFF, ls,         0xFF000000, 0xFFECECEC, lonSurface, 0xFFBDBDBD,
-                            dp,         0xFFECECEC, ds,         0xFFFFFFFF, 0xFF1E1E1E, 0xFF424242, 0xFFBDBDBD};
+    return ThemeColorScheme{lp, 0xFFFFFFFF, ls, 0xFF000000, 0xFFECECEC, lonSurface, 0xFFBDBDBD,
+                            dp, 0xFFECECEC, ds, 0xFFFFFFFF, 0xFF1E1E1E, 0xFF424242, 0xFFBDBDBD};
 }
 } // namespace
 

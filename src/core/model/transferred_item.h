@@ -12,8 +12,8 @@ struct TransferredItem {
     std::optional<qint64> size;
     std::optional<qint64> bytes;
     std::optional<bool> checked;
-    std::optional<QString> startedAt;     // ISO-8601 text, key "started_at"
-    std::optional<QString> completedAt;   // ISO-8601 text, key "completed_at"
+    std::optional<QString> startedAt;   // ISO-8601 text, key "started_at"
+    std::optional<QString> completedAt; // ISO-8601 text, key "completed_at"
     std::optional<QString> group;
 
     // Throws JsonTypeError on a value of another type.

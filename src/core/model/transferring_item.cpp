@@ -30,14 +30,10 @@ QJsonObject TransferringItem::toJson() const
 {
     using JsonFields::orNull;
     return QJsonObject{
-        {u"bytes"_s, orNull(bytes)},
-        {u"eta"_s, orNull(eta)},
-        {u"group"_s, orNull(group)},
-        {u"name"_s, name},
-        {u"percentage"_s, orNull(percentage)},
-        {u"size"_s, size},
-        {u"speed"_s, orNull(speed)},
-        {u"speedAvg"_s, orNull(speedAvg)},
+        {u"bytes"_s, orNull(bytes)},           {u"eta"_s, orNull(eta)},
+        {u"group"_s, orNull(group)},           {u"name"_s, name},
+        {u"percentage"_s, orNull(percentage)}, {u"size"_s, size},
+        {u"speed"_s, orNull(speed)},           {u"speedAvg"_s, orNull(speedAvg)},
         {u"isWaiting"_s, isWaiting},
     };
 }
@@ -59,6 +55,6 @@ QString TransferringItem::toString() const
 
 size_t qHash(const TransferringItem& t, size_t seed)
 {
-    return RecordHash::combine(seed, "TransferringItem", t.bytes, t.eta, t.group, t.name, t.percentage, t.size,
-                               t.speed, t.speedAvg, t.isWaiting);
+    return RecordHash::combine(seed, "TransferringItem", t.bytes, t.eta, t.group, t.name, t.percentage, t.size, t.speed,
+                               t.speedAvg, t.isWaiting);
 }

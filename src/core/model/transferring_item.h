@@ -15,7 +15,7 @@ struct TransferringItem {
     qint64 size = 0;
     std::optional<double> speed;
     std::optional<double> speedAvg;
-    bool isWaiting = false;   // absent or null: false (rclone 1.60 never sends it)
+    bool isWaiting = false; // absent or null: false (rclone 1.60 never sends it)
 
     // Throws JsonTypeError on a missing "name" or "size" or a value of another type.
     static TransferringItem fromJson(const QJsonObject& json);

@@ -9,10 +9,10 @@
 // The file-cache (VFS) options of a mount request, under rclone's own key names.
 struct VFSOption {
     bool ReadOnly = false;
-    qint64 DirCacheTime = 0;   // nanoseconds
-    QString CacheMode;         // "off", "minimal", "writes" or "full"
-    qint64 CacheMaxAge = 0;    // nanoseconds
-    qint64 CacheMaxSize = 0;   // bytes; -1 means no limit
+    qint64 DirCacheTime = 0; // nanoseconds
+    QString CacheMode;       // "off", "minimal", "writes" or "full"
+    qint64 CacheMaxAge = 0;  // nanoseconds
+    qint64 CacheMaxSize = 0; // bytes; -1 means no limit
     qint64 DirPerms = 0;
     qint64 FilePerms = 0;
 

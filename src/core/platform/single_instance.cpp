@@ -22,4 +22,7 @@ bool SingleInstance::tryAcquire()
     return _lock->tryLock(0);
 }
 
-bool SingleInstance::isHeld() const { return _lock && _lock->isLocked(); }
+bool SingleInstance::isHeld() const
+{
+    return _lock && _lock->isLocked();
+}

@@ -78,15 +78,24 @@ AnsiSpan AnsiParser::createSpan(const QString& text) const
 std::optional<QColor> AnsiParser::paletteColour(int code) const
 {
     switch (code) {
-    case 0: return kBlack;
-    case 1: return kRed;
-    case 2: return kGreen;
-    case 3: return _isDarkMode ? kYellow : kOrange;
-    case 4: return kBlue;
-    case 5: return _isDarkMode ? kMagenta : kPurple;
-    case 6: return kCyan;
-    case 7: return _isDarkMode ? kWhite : kBlack;
-    default: return std::nullopt;
+    case 0:
+        return kBlack;
+    case 1:
+        return kRed;
+    case 2:
+        return kGreen;
+    case 3:
+        return _isDarkMode ? kYellow : kOrange;
+    case 4:
+        return kBlue;
+    case 5:
+        return _isDarkMode ? kMagenta : kPurple;
+    case 6:
+        return kCyan;
+    case 7:
+        return _isDarkMode ? kWhite : kBlack;
+    default:
+        return std::nullopt;
     }
 }
 

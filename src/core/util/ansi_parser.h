@@ -40,7 +40,7 @@ private:
     std::optional<QColor> paletteColour(int code) const;
 
     bool _isDarkMode;
-    std::optional<QColor> _foreground;   // absent: the view's text colour
-    std::optional<QColor> _background;   // absent: transparent
+    std::optional<QColor> _foreground; // absent: the view's text colour
+    std::optional<QColor> _background; // absent: transparent
     QList<AnsiSpan> _spans;
 };

@@ -15,7 +15,10 @@ QString& keyPathOverride()
     return path;
 }
 
-QString keyPath() { return keyPathOverride().isEmpty() ? DataProtection::defaultKeyPath() : keyPathOverride(); }
+QString keyPath()
+{
+    return keyPathOverride().isEmpty() ? DataProtection::defaultKeyPath() : keyPathOverride();
+}
 
 bool ready()
 {
@@ -73,7 +76,10 @@ QString DataProtection::defaultKeyPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/data_protection.key");
 }
 
-void DataProtection::setKeyPathForTesting(const QString& path) { keyPathOverride() = path; }
+void DataProtection::setKeyPathForTesting(const QString& path)
+{
+    keyPathOverride() = path;
+}
 
 std::optional<QByteArray> DataProtection::protect(const QByteArray& plain)
 {
@@ -83,9 +89,9 @@ std::optional<QByteArray> DataProtection::protect(const QByteArray& plain)
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          static_cast<unsigned long long>(plain.size()), nonce,
-                          reinterpret_cast<const unsigned char*>(k->constData()));
+    crypto_secretbox_easy(
+        nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
+        static_cast<unsigned long long>(plain.size()), nonce, reinterpret_cast<const unsigned char*>(k->constData()));
     return out;
 }
 

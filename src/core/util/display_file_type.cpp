@@ -59,7 +59,7 @@ QString lookUpExtension(const QString& lowered)
                                       [](const MimeRow& r, QStringView t) { return r.type < t; });
     if (row == std::end(kMimeRows) || row->type != type)
         return lowered;
-    return QString::fromRawData(row->extension.data(), row->extension.size());   // static text, no copy
+    return QString::fromRawData(row->extension.data(), row->extension.size()); // static text, no copy
 }
 
 } // namespace

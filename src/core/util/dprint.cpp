@@ -5,12 +5,18 @@
 QString logLevelName(LogLevel level)
 {
     switch (level) {
-    case LogLevel::debug: return QStringLiteral("debug");
-    case LogLevel::info: return QStringLiteral("info");
-    case LogLevel::warning: return QStringLiteral("warning");
-    case LogLevel::error: return QStringLiteral("error");
-    case LogLevel::critical: return QStringLiteral("critical");
-    case LogLevel::verbose: return QStringLiteral("verbose");
+    case LogLevel::debug:
+        return QStringLiteral("debug");
+    case LogLevel::info:
+        return QStringLiteral("info");
+    case LogLevel::warning:
+        return QStringLiteral("warning");
+    case LogLevel::error:
+        return QStringLiteral("error");
+    case LogLevel::critical:
+        return QStringLiteral("critical");
+    case LogLevel::verbose:
+        return QStringLiteral("verbose");
     }
     return {};
 }
@@ -44,8 +50,8 @@ void ProgramLog::clear()
 void appLog(const QString& level, const QString& message)
 {
     static const std::pair<const char*, LogLevel> levels[] = {
-        {"debug", LogLevel::debug},     {"error", LogLevel::error},     {"warning", LogLevel::warning},
-        {"info", LogLevel::info},       {"verbose", LogLevel::verbose}, {"critical", LogLevel::critical},
+        {"debug", LogLevel::debug}, {"error", LogLevel::error},     {"warning", LogLevel::warning},
+        {"info", LogLevel::info},   {"verbose", LogLevel::verbose}, {"critical", LogLevel::critical},
     };
     for (const auto& [name, value] : levels) {
         if (level == QLatin1String(name)) {
@@ -56,7 +62,19 @@ void appLog(const QString& level, const QString& message)
     throw std::invalid_argument((QStringLiteral("Invalid log level: ") + level).toStdString());
 }
 
-void appLogDebug(const QString& message) { ProgramLog::instance().add(LogLevel::debug, message); }
-void appLogInfo(const QString& message) { ProgramLog::instance().add(LogLevel::info, message); }
-void appLogWarning(const QString& message) { ProgramLog::instance().add(LogLevel::warning, message); }
-void appLogError(const QString& message) { ProgramLog::instance().add(LogLevel::error, message); }
+void appLogDebug(const QString& message)
+{
+    ProgramLog::instance().add(LogLevel::debug, message);
+}
+void appLogInfo(const QString& message)
+{
+    ProgramLog::instance().add(LogLevel::info, message);
+}
+void appLogWarning(const QString& message)
+{
+    ProgramLog::instance().add(LogLevel::warning, message);
+}
+void appLogError(const QString& message)
+{
+    ProgramLog::instance().add(LogLevel::error, message);
+}

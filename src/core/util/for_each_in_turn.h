@@ -14,15 +14,13 @@
 
 namespace for_each_in_turn_detail {
 
-template <typename T>
-struct Queue {
+template <typename T> struct Queue {
     QList<T> items;
     qsizetype next = 0;
     std::function<QCoro::Task<>(T)> step;
 };
 
-template <typename T>
-QCoro::Task<> worker(std::shared_ptr<Queue<T>> queue)
+template <typename T> QCoro::Task<> worker(std::shared_ptr<Queue<T>> queue)
 {
     while (queue->next < queue->items.size()) {
         T item = queue->items[queue->next++];
@@ -44,8 +42,7 @@ QCoro::Task<> worker(std::shared_ptr<Queue<T>> queue)
 // Thousands of selected items would otherwise become thousands of rc requests at once, queued in the
 // network layer ahead of every listing and status poll of the program, and as many coroutines made in
 // one turn of the event loop; here only `inFlight` of them exist at any time.
-template <typename T>
-QCoro::Task<> forEachInTurn(QList<T> items, int inFlight, std::function<QCoro::Task<>(T)> step)
+template <typename T> QCoro::Task<> forEachInTurn(QList<T> items, int inFlight, std::function<QCoro::Task<>(T)> step)
 {
     auto queue = std::make_shared<for_each_in_turn_detail::Queue<T>>();
     queue->items = std::move(items);

@@ -14,13 +14,13 @@ public:
     JsonBody& add(const QString& key, const QJsonValue& value);
     JsonBody& add(const QString& key, const JsonBody& nested);
     bool isEmpty() const { return _entries.isEmpty(); }
-    QByteArray toJson() const;   // compact UTF-8
+    QByteArray toJson() const; // compact UTF-8
 
 private:
     struct Entry {
         QString key;
         QJsonValue value;
-        QByteArray nested;   // set for a nested ordered object
+        QByteArray nested; // set for a nested ordered object
     };
     QList<Entry> _entries;
 };

@@ -17,8 +17,7 @@
 // emission that arrives after the bound finds nothing freed (qCoro's awaiter is gone by then); a sender
 // destroyed meanwhile ends the wait instead of leaving it for good; and it waits in the awaiting frame
 // itself, so a frame dropped while it waits (a sequence given up) leaves nothing behind.
-template <typename Sender, typename Signal>
-class NextEmission {
+template <typename Sender, typename Signal> class NextEmission {
 public:
     NextEmission(Sender* sender, Signal signal, std::optional<std::chrono::milliseconds> bound = std::nullopt)
         : _sender(sender), _signal(signal), _bound(bound)
@@ -61,7 +60,7 @@ public:
 private:
     void disconnect()
     {
-        if (_waiting)   // null once moved from
+        if (_waiting) // null once moved from
             *_waiting = false;
         QObject::disconnect(_emitted);
         QObject::disconnect(_gone);

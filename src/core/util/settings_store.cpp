@@ -38,11 +38,20 @@ SettingsStore::SettingsStore(const QString& filePath)
     _settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
-QString SettingsStore::filePath() const { return _settings->fileName(); }
+QString SettingsStore::filePath() const
+{
+    return _settings->fileName();
+}
 
-bool SettingsStore::contains(const QString& key) const { return _settings->contains(key); }
+bool SettingsStore::contains(const QString& key) const
+{
+    return _settings->contains(key);
+}
 
-void SettingsStore::remove(const QString& key) { _settings->remove(key); }
+void SettingsStore::remove(const QString& key)
+{
+    _settings->remove(key);
+}
 
 std::optional<bool> SettingsStore::getBool(const QString& key) const
 {
@@ -124,14 +133,32 @@ void SettingsStore::write(const QString& key, const QVariant& value)
     QFile::setPermissions(_settings->fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void SettingsStore::setBool(const QString& key, bool value) { write(key, value); }
-void SettingsStore::setInt(const QString& key, int value) { write(key, value); }
-void SettingsStore::setInt64(const QString& key, qint64 value) { write(key, QString::number(value)); }
-void SettingsStore::setDouble(const QString& key, double value) { write(key, QString::number(value, 'g', 17)); }
-void SettingsStore::setString(const QString& key, const QString& value) { write(key, value); }
+void SettingsStore::setBool(const QString& key, bool value)
+{
+    write(key, value);
+}
+void SettingsStore::setInt(const QString& key, int value)
+{
+    write(key, value);
+}
+void SettingsStore::setInt64(const QString& key, qint64 value)
+{
+    write(key, QString::number(value));
+}
+void SettingsStore::setDouble(const QString& key, double value)
+{
+    write(key, QString::number(value, 'g', 17));
+}
+void SettingsStore::setString(const QString& key, const QString& value)
+{
+    write(key, value);
+}
 void SettingsStore::setStringList(const QString& key, const QStringList& value)
 {
     write(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
 }
 
-void SettingsStore::sync() { _settings->sync(); }
+void SettingsStore::sync()
+{
+    _settings->sync();
+}

@@ -2,14 +2,14 @@
 
 #include "app/embedded_rclone_start.h"
 #include "app/process_role.h"
-#include "db/database_provider.h"
-#include "controller/sync_job_runner.h"
 #include "controller/connection_controller.h"
 #include "controller/fetch_remote_list.h"
 #include "controller/mount_controller.h"
 #include "controller/new_remote_controller.h"
 #include "controller/settings_controller.h"
+#include "controller/sync_job_runner.h"
 #include "controller/update_checker.h"
+#include "db/database_provider.h"
 #include "model/global.h"
 #include "platform/single_instance.h"
 #include "util/comm_client.h"
@@ -33,7 +33,10 @@ SingleInstance& singleInstance()
     return instance;
 }
 
-QString getVersionInfo() { return QStringLiteral(VANTYX_VERSION); }
+QString getVersionInfo()
+{
+    return QStringLiteral(VANTYX_VERSION);
+}
 
 QWidget* startApp(SettingsStore& store)
 {

@@ -13,8 +13,9 @@ ModalDialog* openConfirmDialog(const QString& message, const ConfirmDialogOption
     auto* proceed = new CustomFilledButton(options.proceedButtonText.value_or(l.proceed()));
     proceed->setObjectName(QStringLiteral("proceedButton"));
     proceed->setOnPressed([proceed] { ModalDialog::closeContaining(proceed, true); });
-    auto* dialog = new CustomDialog(CustomDialog::titleRow(options.title.value_or(l.warning()), options.showCloseButton),
-                                    messageLabel(message), {proceed});
+    auto* dialog =
+        new CustomDialog(CustomDialog::titleRow(options.title.value_or(l.warning()), options.showCloseButton),
+                         messageLabel(message), {proceed});
     dialog->setMaximumWidth(kMessageDialogMaxWidth);
     return DialogLayer::openIn(options.context, dialog);
 }

@@ -54,8 +54,14 @@ DialogLayer::DialogLayer(QWidget* window) : QWidget(window), _window(window)
     hide();
 }
 
-void DialogLayer::setDefaultHost(QWidget* window) { host() = window; }
-QWidget* DialogLayer::defaultHost() { return host(); }
+void DialogLayer::setDefaultHost(QWidget* window)
+{
+    host() = window;
+}
+QWidget* DialogLayer::defaultHost()
+{
+    return host();
+}
 
 DialogLayer* DialogLayer::of(QWidget* context)
 {
@@ -168,7 +174,8 @@ bool DialogLayer::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (event->type() == QEvent::FocusIn && blocks(watched, event)) {
         if (ModalDialog* t = top())
-            QMetaObject::invokeMethod(t, [t] { t->focusFirst(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                t, [t] { t->focusFirst(); }, Qt::QueuedConnection);
         return false;
     }
     if (isInputEvent(event->type()) && blocks(watched, event)) {

@@ -31,4 +31,7 @@ FilePicker& FilePicker::instance()
     return current() ? *current() : native;
 }
 
-void FilePicker::setInstance(FilePicker* picker) { current() = picker; }
+void FilePicker::setInstance(FilePicker* picker)
+{
+    current() = picker;
+}

@@ -45,9 +45,9 @@ bool loadPoppins()
         for (const char* subset : {"latin"}) {
             for (int weight : {400, 500, 600, 700}) {
                 for (const char* style : {"normal", "italic"}) {
-                    const QString base = QStringLiteral("%1/poppins-%2-%3-%4")
-                                             .arg(folder, QLatin1String(subset), QString::number(weight),
-                                                  QLatin1String(style));
+                    const QString base =
+                        QStringLiteral("%1/poppins-%2-%3-%4")
+                            .arg(folder, QLatin1String(subset), QString::number(weight), QLatin1String(style));
                     for (const char* ext : {".woff2", ".woff", ".ttf"}) {
                         const QString file = base + QLatin1String(ext);
                         if (QFileInfo::exists(file) && QFontDatabase::addApplicationFont(file) >= 0) {
@@ -98,9 +98,15 @@ LoadedFonts& fonts()
 
 } // namespace
 
-void loadInterfaceFonts() { fonts(); }
+void loadInterfaceFonts()
+{
+    fonts();
+}
 
-bool interfaceFontLoaded() { return fonts().poppins; }
+bool interfaceFontLoaded()
+{
+    return fonts().poppins;
+}
 
 QString getFontFamilyForLocale(const QLocale&)
 {
@@ -109,6 +115,12 @@ QString getFontFamilyForLocale(const QLocale&)
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
-TextTheme getTextThemeForLocale(const QLocale&) { return TextTheme{}; }
+TextTheme getTextThemeForLocale(const QLocale&)
+{
+    return TextTheme{};
+}
 
-QString materialIconsFamily() { return fonts().icons; }
+QString materialIconsFamily()
+{
+    return fonts().icons;
+}

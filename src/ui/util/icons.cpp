@@ -68,7 +68,10 @@ QFont materialIconFont(int pixelSize)
     return f;
 }
 
-QIcon materialIcon(MaterialIcon glyph, const QColor& color) { return QIcon(new GlyphIconEngine(glyph, color)); }
+QIcon materialIcon(MaterialIcon glyph, const QColor& color)
+{
+    return QIcon(new GlyphIconEngine(glyph, color));
+}
 
 QPixmap materialPixmap(MaterialIcon glyph, int size, const QColor& color, qreal devicePixelRatio)
 {

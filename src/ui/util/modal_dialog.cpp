@@ -75,7 +75,10 @@ void ModalDialog::paintEvent(QPaintEvent*)
     p.fillRect(rect(), _options.barrierColor);
 }
 
-void ModalDialog::resizeEvent(QResizeEvent*) { placePanel(); }
+void ModalDialog::resizeEvent(QResizeEvent*)
+{
+    placePanel();
+}
 
 void ModalDialog::placePanel()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>

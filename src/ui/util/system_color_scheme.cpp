@@ -81,4 +81,7 @@ Global::Brightness SystemColorScheme::fromPalette(const QPalette& palette)
     return palette.color(QPalette::Window).lightness() < 128 ? Global::Brightness::dark : Global::Brightness::light;
 }
 
-Global::Brightness SystemColorScheme::brightness() const { return _portal.value_or(fromPalette(_desktopPalette)); }
+Global::Brightness SystemColorScheme::brightness() const
+{
+    return _portal.value_or(fromPalette(_desktopPalette));
+}

@@ -29,8 +29,7 @@ void showUpdateCheckResult(const UpdateCheckResult& result, bool foreground, QWi
     const QString ok = AppLocalizations::of().ok();
     switch (result.outcome) {
     case Outcome::updateAvailable: {
-        const QString message =
-            AppLocalizations::of().updateAvailable(result.latest->version, result.currentVersion);
+        const QString message = AppLocalizations::of().updateAvailable(result.latest->version, result.currentVersion);
         if (result.latest->releasePage.isValid() && !result.latest->releasePage.isEmpty())
             offerReleasePage(message, result.latest->releasePage, context);
         else

@@ -8,7 +8,10 @@ ThemeNotifier& ThemeNotifier::instance()
     return notifier;
 }
 
-const AppTheme& currentTheme() { return ThemeNotifier::instance().value(); }
+const AppTheme& currentTheme()
+{
+    return ThemeNotifier::instance().value();
+}
 
 void watchTheme(QObject* context, std::function<void(const AppTheme&)> apply)
 {

@@ -61,9 +61,15 @@ Vantyx::~Vantyx()
         root() = nullptr;
 }
 
-Vantyx* Vantyx::instance() { return root(); }
+Vantyx* Vantyx::instance()
+{
+    return root();
+}
 
-void Vantyx::setCloseHandler(CloseHandler handler) { closeHandler() = std::move(handler); }
+void Vantyx::setCloseHandler(CloseHandler handler)
+{
+    closeHandler() = std::move(handler);
+}
 
 void Vantyx::setContent(QWidget* content)
 {
@@ -79,14 +85,20 @@ void Vantyx::setContent(QWidget* content)
         _box->addWidget(content);
 }
 
-QString Vantyx::applicationTitle() const { return QStringLiteral("Vantyx ") + Global::appVersion; }
+QString Vantyx::applicationTitle() const
+{
+    return QStringLiteral("Vantyx ") + Global::appVersion;
+}
 
 const AppTheme& Vantyx::theme() const
 {
     switch (_settings.value().themeMode) {
-    case ThemeMode::light: return _light;
-    case ThemeMode::dark: return _dark;
-    case ThemeMode::system: break;
+    case ThemeMode::light:
+        return _light;
+    case ThemeMode::dark:
+        return _dark;
+    case ThemeMode::system:
+        break;
     }
     return SystemColorScheme::instance().brightness() == Global::Brightness::dark ? _dark : _light;
 }
@@ -164,7 +176,10 @@ std::chrono::milliseconds& Vantyx::sizeSaveDelay()
     return delay;
 }
 
-void Vantyx::setSizeSaveDelayForTesting(std::chrono::milliseconds delay) { sizeSaveDelay() = delay; }
+void Vantyx::setSizeSaveDelayForTesting(std::chrono::milliseconds delay)
+{
+    sizeSaveDelay() = delay;
+}
 
 void Vantyx::resizeEvent(QResizeEvent* event)
 {
@@ -182,4 +197,7 @@ void Vantyx::changeEvent(QEvent* event)
         onWindowFocus();
 }
 
-void Vantyx::onWindowFocus() { rebuild(); }
+void Vantyx::onWindowFocus()
+{
+    rebuild();
+}

@@ -26,7 +26,10 @@ bool logHas(const QString& text)
     }
     return false;
 }
-QString key(const char* k) { return QString::fromLatin1(k); }
+QString key(const char* k)
+{
+    return QString::fromLatin1(k);
+}
 QByteArray logText()
 {
     QStringList lines;
@@ -49,7 +52,7 @@ private Q_SLOTS:
         store.setBool(key(K::rcloneLogEnabled), true);
         store.setString(key(K::rcloneLogLevel), QStringLiteral("NOTICE"));
         s = EmbeddedRcloneManager::startSettingsFrom(store);
-        QVERIFY(s.logFilePath.endsWith(QStringLiteral("/rclone.log")));   // in the default log folder
+        QVERIFY(s.logFilePath.endsWith(QStringLiteral("/rclone.log"))); // in the default log folder
         QCOMPARE(s.logLevel, QStringLiteral("NOTICE"));
         store.setString(key(K::rcloneLogFolder), QStringLiteral("/var/tmp/logs"));
         store.setString(key(K::rcloneLogFileName), QStringLiteral("r.log"));

@@ -17,7 +17,8 @@ private Q_SLOTS:
         const QString flag = QString::fromLatin1(kClientWindowFlag);
         QTest::newRow("no argument") << QStringList() << true << 0 << -1 << QString();
         QTest::newRow("further window") << QStringList{flag, "2", "14000", "abc"} << true << 2 << 14000 << "abc";
-        QTest::newRow("extra arguments ignored") << QStringList{flag, "1", "14000", "k", "x"} << true << 1 << 14000 << "k";
+        QTest::newRow("extra arguments ignored")
+            << QStringList{flag, "1", "14000", "k", "x"} << true << 1 << 14000 << "k";
         QTest::newRow("too short") << QStringList{flag, "2", "14000"} << false << 0 << 0 << QString();
         QTest::newRow("flag second") << QStringList{"x", flag, "1", "2", "3"} << true << 0 << -1 << QString();
         QTest::newRow("id not a number") << QStringList{flag, "two", "14000", "k"} << false << 0 << 0 << QString();

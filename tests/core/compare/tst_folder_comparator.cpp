@@ -5,8 +5,8 @@
 
 #include "compare/folder_comparator.h"
 #include "controller/api.h"
-#include "controller/rc_http_client.h"
 #include "controller/fetch_child_file_items.h"
+#include "controller/rc_http_client.h"
 #include "util/rclone_path.h"
 
 #include <QDateTime>
@@ -77,12 +77,18 @@ void build(const QString& base, const QStringList& lines)
 QString typeName(FileComparisonType t)
 {
     switch (t) {
-    case FileComparisonType::copyToRight: return u"copyToRight"_s;
-    case FileComparisonType::delete_: return u"delete"_s;
-    case FileComparisonType::copyToLeft: return u"copyToLeft"_s;
-    case FileComparisonType::equal: return u"equal"_s;
-    case FileComparisonType::notEqual: return u"notEqual"_s;
-    case FileComparisonType::none: return u"none"_s;
+    case FileComparisonType::copyToRight:
+        return u"copyToRight"_s;
+    case FileComparisonType::delete_:
+        return u"delete"_s;
+    case FileComparisonType::copyToLeft:
+        return u"copyToLeft"_s;
+    case FileComparisonType::equal:
+        return u"equal"_s;
+    case FileComparisonType::notEqual:
+        return u"notEqual"_s;
+    case FileComparisonType::none:
+        return u"none"_s;
     }
     return u"?"_s;
 }
@@ -95,18 +101,18 @@ QStringList render(const Lists& lists)
         QStringList rows;
         for (const CompareItem& r : list)
             if (r.isUnreadableNotice())
-                rows.append(u"unreadable:"_s + (r.leftUnreadable ? u"L"_s : u""_s) + (r.rightUnreadable ? u"R"_s : u""_s));
+                rows.append(u"unreadable:"_s + (r.leftUnreadable ? u"L"_s : u""_s) +
+                            (r.rightUnreadable ? u"R"_s : u""_s));
             else
-            rows.append(typeName(r.type) + u':' + (r.left ? r.left->Name : u"-"_s) + u'|'
-                        + (r.right ? r.right->Name : u"-"_s));
+                rows.append(typeName(r.type) + u':' + (r.left ? r.left->Name : u"-"_s) + u'|' +
+                            (r.right ? r.right->Name : u"-"_s));
         out.append(rows.join(u", "_s));
     }
     return out;
 }
 
 // Reads a whole sequence as the comparison dialog does, calling `afterEach` with the count so far.
-QCoro::Task<Lists> collect(QCoro::AsyncGenerator<QList<CompareItem>> sequence,
-                           std::function<void(int)> afterEach = {})
+QCoro::Task<Lists> collect(QCoro::AsyncGenerator<QList<CompareItem>> sequence, std::function<void(int)> afterEach = {})
 {
     Lists out;
     for (auto it = co_await sequence.begin(); it != sequence.end(); co_await ++it) {
@@ -130,9 +136,9 @@ CompactFileItem entry(const QString& name, qint64 size, bool dir = false, const 
 
 const QStringList kNestedLeft{u"top.txt=3"_s, u"x/g.txt=3"_s, u"x/y/f.txt=3"_s};
 const QStringList kNestedRight{u"top.txt=3"_s, u"x/y/f.txt=4"_s, u"z/h.txt=1"_s};
-const QStringList kNestedExpected{u"equal:top.txt|top.txt"_s, u"none:x|x"_s, u"copyToRight:g.txt|-"_s,
-                                  u"none:x/y|x/y"_s, u"notEqual:f.txt|f.txt"_s, u"none:-|z"_s,
-                                  u"delete:-|h.txt"_s};
+const QStringList kNestedExpected{
+    u"equal:top.txt|top.txt"_s, u"none:x|x"_s, u"copyToRight:g.txt|-"_s, u"none:x/y|x/y"_s,
+    u"notEqual:f.txt|f.txt"_s,  u"none:-|z"_s, u"delete:-|h.txt"_s};
 
 } // namespace
 
@@ -180,16 +186,14 @@ private Q_SLOTS:
             << QStringList{u"copyToRight:n|-"_s, u"none:-|n"_s, u"delete:-|inner.txt"_s};
         QTest::newRow("a left-only subtree keeps to the left")
             << QStringList{u"only/a.txt=1"_s, u"only/sub/b.txt=1"_s} << QStringList()
-            << QStringList{u"none:only|-"_s, u"copyToRight:a.txt|-"_s, u"none:only/sub|-"_s,
-                           u"copyToRight:b.txt|-"_s};
+            << QStringList{u"none:only|-"_s, u"copyToRight:a.txt|-"_s, u"none:only/sub|-"_s, u"copyToRight:b.txt|-"_s};
         QTest::newRow("names with spaces, unicode and %1")
             << QStringList{u"%1.txt=1"_s, u"a b.txt=2"_s, u"sp ace %1/ünï 日本.txt=3"_s}
             << QStringList{u"%1.txt=1"_s, u"a b.txt=3"_s, u"sp ace %1/ünï 日本.txt=3"_s}
             << QStringList{u"equal:%1.txt|%1.txt, notEqual:a b.txt|a b.txt"_s, u"none:sp ace %1|sp ace %1"_s,
                            u"equal:ünï 日本.txt|ünï 日本.txt"_s};
-        QTest::newRow("names match case-sensitively")
-            << QStringList{u"A.txt=1"_s} << QStringList{u"a.txt=1"_s}
-            << QStringList{u"copyToRight:A.txt|-, delete:-|a.txt"_s};
+        QTest::newRow("names match case-sensitively") << QStringList{u"A.txt=1"_s} << QStringList{u"a.txt=1"_s}
+                                                      << QStringList{u"copyToRight:A.txt|-, delete:-|a.txt"_s};
     }
     void comparesTrees()
     {
@@ -207,7 +211,7 @@ private Q_SLOTS:
         FolderComparator comparator(u"alias"_s, l, u"alias"_s, r);
         const Lists lists = compare(comparator);
         QCOMPARE(lists.size(), kNestedExpected.size());
-        const CompactFileItem& g = *lists[2][0].left;   // x/g.txt
+        const CompactFileItem& g = *lists[2][0].left; // x/g.txt
         QCOMPARE(g.Path, l + u"/x/g.txt"_s);
         QCOMPARE(g.Remote, l + u"/x"_s);
         QCOMPARE(g.ID, g.Path);
@@ -239,8 +243,11 @@ private Q_SLOTS:
         // folders common to two empty roots.
         build(_rclone.dataDir(), {u"seed.txt=3"_s});
         for (const QString& file : {u"common/f.txt"_s, u"leftonly/g.txt"_s}) {
-            QCOMPARE(_rclone.call(u"operations/copyfile"_s, {{u"srcFs"_s, u"alias:"_s}, {u"srcRemote"_s, u"seed.txt"_s},
-                                                             {u"dstFs"_s, u"mem:"_s}, {u"dstRemote"_s, file}})
+            QCOMPARE(_rclone
+                         .call(u"operations/copyfile"_s, {{u"srcFs"_s, u"alias:"_s},
+                                                          {u"srcRemote"_s, u"seed.txt"_s},
+                                                          {u"dstFs"_s, u"mem:"_s},
+                                                          {u"dstRemote"_s, file}})
                          .status,
                      200);
         }
@@ -334,9 +341,9 @@ private Q_SLOTS:
             *got = true;
         };
         auto reading = std::make_unique<DroppableReader>(reader(sequence.get(), &delivered));
-        QCOMPARE(finished.size(), 0);   // the left listing is under way
+        QCOMPARE(finished.size(), 0); // the left listing is under way
         sequence.reset();
-        reading.reset();   // nothing resumes it now
+        reading.reset(); // nothing resumes it now
         QVERIFY(finished.wait(10000));
         // The listing ends into nothing; the comparator still works.
         QCOMPARE(render(compare(comparator)), kNestedExpected);
@@ -368,16 +375,15 @@ private Q_SLOTS:
         // same size are both paired; an ID listed twice keeps its first place with the later entry.
         const QList<CompactFileItem> left{entry(u"a"_s, 3), entry(u"b"_s, 7), entry(u"c"_s, 1, false, u"id"_s),
                                           entry(u"d"_s, 2), entry(u"c2"_s, 1, false, u"id"_s)};
-        const QList<CompactFileItem> right{entry(u"a"_s, 3, false, u"1"_s), entry(u"a"_s, 5, false, u"2"_s),
-                                           entry(u"a"_s, 3, false, u"3"_s), entry(u"b"_s, 7, false, u"4"_s),
-                                           entry(u"b"_s, 8, false, u"5"_s), entry(u"d"_s, 4, false, u"6"_s),
-                                           entry(u"d"_s, 4, false, u"7"_s), entry(u"d"_s, 2, false, u"8"_s),
-                                           entry(u"e"_s, 1, true)};
+        const QList<CompactFileItem> right{
+            entry(u"a"_s, 3, false, u"1"_s), entry(u"a"_s, 5, false, u"2"_s), entry(u"a"_s, 3, false, u"3"_s),
+            entry(u"b"_s, 7, false, u"4"_s), entry(u"b"_s, 8, false, u"5"_s), entry(u"d"_s, 4, false, u"6"_s),
+            entry(u"d"_s, 4, false, u"7"_s), entry(u"d"_s, 2, false, u"8"_s), entry(u"e"_s, 1, true)};
         const FolderComparator::LevelComparison level = FolderComparator::compareLevel(left, right);
         QStringList rows;
         for (const CompareItem& row : level.fileRows)
-            rows.append(typeName(row.type) + u':' + (row.left ? row.left->ID : u"-"_s) + u'|'
-                        + (row.right ? row.right->ID : u"-"_s));
+            rows.append(typeName(row.type) + u':' + (row.left ? row.left->ID : u"-"_s) + u'|' +
+                        (row.right ? row.right->ID : u"-"_s));
         QCOMPARE(rows, (QStringList{u"notEqual:a|2"_s, u"equal:a|1"_s, u"notEqual:b|5"_s, u"equal:b|4"_s,
                                     u"copyToRight:id|-"_s, u"notEqual:d|6"_s, u"equal:d|8"_s}));
         QCOMPARE(level.fileRows[4].left->Name, u"c2"_s);

@@ -75,9 +75,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("useAccount");
         QTest::addColumn<QByteArray>("authorization");
-        QTest::newRow("account") << "ann" << "pw" << true << QByteArray("Basic " + QByteArray("ann:pw").toBase64());
-        QTest::newRow("empty password keeps the colon") << "ann" << "" << true << QByteArray("Basic " + QByteArray("ann:").toBase64());
-        QTest::newRow("no account") << "ann" << "pw" << false << QByteArray("Basic ");
+        QTest::newRow("account") << "ann"
+                                 << "pw" << true << QByteArray("Basic " + QByteArray("ann:pw").toBase64());
+        QTest::newRow("empty password keeps the colon")
+            << "ann"
+            << "" << true << QByteArray("Basic " + QByteArray("ann:").toBase64());
+        QTest::newRow("no account") << "ann"
+                                    << "pw" << false << QByteArray("Basic ");
         QTest::newRow("utf-8") << QStringLiteral("jörg") << QStringLiteral("päss") << true
                                << QByteArray("Basic " + QStringLiteral("jörg:päss").toUtf8().toBase64());
     }
@@ -93,13 +97,13 @@ private Q_SLOTS:
         QCOMPARE(headers[0], std::make_pair(QByteArray("Authorization"), authorization));
         QCOMPARE(headers[1], std::make_pair(QByteArray("Content-Type"), QByteArray("application/json")));
         QCOMPARE(API::getCredentials().toLatin1(), authorization.mid(6));
-        QCOMPARE(API::serverURL(), QStringLiteral("http://127.0.0.1:1"));   // trailing "/" stripped
+        QCOMPARE(API::serverURL(), QStringLiteral("http://127.0.0.1:1")); // trailing "/" stripped
     }
 
     void postReachesTheSelectedRclone()
     {
         ConnectionInfo c = vantyx::test::connectionTo(_rclone);
-        c.remoteAddress += QLatin1Char('/');   // would make "//core/version", which rclone answers with 301
+        c.remoteAddress += QLatin1Char('/'); // would make "//core/version", which rclone answers with 301
         vantyx::test::selectForTest(c);
         const auto r = await(API::post(QStringLiteral("core/version"), "{}"));
         QCOMPARE(r.status, 200);
@@ -116,7 +120,8 @@ private Q_SLOTS:
         text.reserve(3 << 20);
         for (int i = 0; text.size() < (3 << 20); ++i)
             text += QString::number(i * 7919) + QLatin1Char(i % 3 ? ',' : ';');
-        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("data"), text}}).toJson(QJsonDocument::Compact);
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{QStringLiteral("data"), text}}).toJson(QJsonDocument::Compact);
         const auto r = await(API::post(QStringLiteral("rc/noop"), body));
         QCOMPARE(r.status, 200);
         QVERIFY(r.body.size() > 3 << 20);
@@ -224,7 +229,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("path");
-        QTest::newRow("config/paths") << 200 << QByteArray(R"({"config":"/x/rclone.conf","cache":"/c"})") << "/x/rclone.conf";
+        QTest::newRow("config/paths") << 200 << QByteArray(R"({"config":"/x/rclone.conf","cache":"/c"})")
+                                      << "/x/rclone.conf";
         QTest::newRow("refused") << 500 << QByteArray("{}") << "";
         QTest::newRow("no config field") << 200 << QByteArray("{}") << "";
     }

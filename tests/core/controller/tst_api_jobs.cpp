@@ -47,7 +47,7 @@ struct JobCase {
     std::function<QCoro::Task<int>()> run;
     QString jobType;
     QString refusalLine;
-    QByteArray body;   // as sent, keys in their fixed order
+    QByteArray body; // as sent, keys in their fixed order
 };
 
 SyncOptions someOptions()
@@ -71,8 +71,9 @@ SyncOptions someOptions()
 const QList<JobCase>& jobCases()
 {
     static const QList<JobCase> cases{
-        {"copyFileJob", [] { return API::copyFileJob("gdrive", "/a/b.txt", "/", "/tmp/b.txt", JobGroupType::download); },
-         "Download", "Failed to copy file. Status Code: 500",
+        {"copyFileJob",
+         [] { return API::copyFileJob("gdrive", "/a/b.txt", "/", "/tmp/b.txt", JobGroupType::download); }, "Download",
+         "Failed to copy file. Status Code: 500",
          R"({"srcFs":"gdrive:","srcRemote":"a/b.txt","dstFs":"/","dstRemote":"tmp/b.txt","_async":true})"},
         {"moveFileJob", [] { return API::moveFileJob("gdrive:", "x", "other", "y/x", JobGroupType::move); }, "Move",
          "Failed to move file. Status Code: 500",
@@ -106,7 +107,8 @@ const QList<JobCase>& jobCases()
         {"deleteEmptyDirectoryJob", [] { return API::deleteEmptyDirectoryJob("gdrive:", "a"); }, "Delete",
          "Failed to delete directory. Status Code: 500", R"({"fs":"gdrive:","remote":"a","_async":false})"},
         {"createDirectoryJob", [] { return API::createDirectoryJob("gdrive:", "n", JobGroupType::newFolder, true); },
-         "New Folder", "Failed to create directory. Status Code: 500", R"({"fs":"gdrive:","remote":"n","_async":true})"},
+         "New Folder", "Failed to create directory. Status Code: 500",
+         R"({"fs":"gdrive:","remote":"n","_async":true})"},
     };
     return cases;
 }
@@ -116,7 +118,7 @@ const QList<JobCase>& jobCases()
 class TestApiJobs : public QObject {
     Q_OBJECT
     RcloneFixture _rclone;
-    WorkFolder _work;   // a fresh folder per test
+    WorkFolder _work; // a fresh folder per test
 
     // The one line the operation wrote: "INFO", its job type, success, the reply again as JSON.
     void expectStarted(int id, const QString& jobType)
@@ -147,17 +149,17 @@ private Q_SLOTS:
     void copyAndMoveFiles()
     {
         writeFile(_work.at(QStringLiteral("src/a.txt")), "alpha");
-        expectStarted(await(API::copyFileJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("src/a.txt"))),
-                                             QStringLiteral("/"), _work.at(QStringLiteral("dst/a.txt")),
-                                             JobGroupType::copy)),
-                      QStringLiteral("Copy"));
+        expectStarted(
+            await(API::copyFileJob(QStringLiteral("/"), rel(_work.at(QStringLiteral("src/a.txt"))), QStringLiteral("/"),
+                                   _work.at(QStringLiteral("dst/a.txt")), JobGroupType::copy)),
+            QStringLiteral("Copy"));
         QVERIFY(exists(_work.at(QStringLiteral("dst/a.txt"))));
         QVERIFY(exists(_work.at(QStringLiteral("src/a.txt"))));
 
-        expectStarted(await(API::moveFileJob(QStringLiteral("/"), _work.at(QStringLiteral("src/a.txt")),
-                                             QStringLiteral("/"), _work.at(QStringLiteral("moved/b.txt")),
-                                             JobGroupType::move)),
-                      QStringLiteral("Move"));
+        expectStarted(
+            await(API::moveFileJob(QStringLiteral("/"), _work.at(QStringLiteral("src/a.txt")), QStringLiteral("/"),
+                                   _work.at(QStringLiteral("moved/b.txt")), JobGroupType::move)),
+            QStringLiteral("Move"));
         QVERIFY(exists(_work.at(QStringLiteral("moved/b.txt"))));
         QVERIFY(!exists(_work.at(QStringLiteral("src/a.txt"))));
     }
@@ -182,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(exists(_work.at(QStringLiteral("moved/sub/b.txt"))));
         QVERIFY(exists(_work.at(QStringLiteral("moved/empty"))));
         QVERIFY(!exists(_work.at(QStringLiteral("src/a.txt"))));
-        QVERIFY(!exists(_work.at(QStringLiteral("src/sub"))));   // emptied source folders go too
+        QVERIFY(!exists(_work.at(QStringLiteral("src/sub")))); // emptied source folders go too
     }
 
     void oneWaySyncHonoursItsOptions()
@@ -194,7 +196,7 @@ private Q_SLOTS:
         writeFile(_work.at(QStringLiteral("dst/stale.txt")));
         SyncOptions o;
         o.ExcludeRule = {QStringLiteral("*.log")};
-        o.MaxDepth = QStringLiteral("2");   // rclone refuses it as text: it goes as a number
+        o.MaxDepth = QStringLiteral("2"); // rclone refuses it as text: it goes as a number
         o.MaxSize = QStringLiteral("1");
         o.MaxAge = QStringLiteral("1d");
 
@@ -280,9 +282,9 @@ private Q_SLOTS:
         QDir().mkpath(_work.at(QStringLiteral("dst")));
 
         // A dry run reports what it would do and changes nothing.
-        const QString dry = await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("src")),
-                                                                  _work.at(QStringLiteral("dst")), SyncOptions(),
-                                                                  _rclone.configPath(), false, true));
+        const QString dry =
+            await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("src")), _work.at(QStringLiteral("dst")),
+                                                 SyncOptions(), _rclone.configPath(), false, true));
         QVERIFY2(dry.contains(QStringLiteral("--dry-run is set")), qPrintable(dry));
         QVERIFY(!exists(_work.at(QStringLiteral("dst/a.txt"))));
         QCOMPARE(stateLog().size(), 1);
@@ -296,18 +298,17 @@ private Q_SLOTS:
         o.resync = true;
         o.createEmptySrcDirs = true;
         writeFile(_work.at(QStringLiteral("dst/b.txt")));
-        const QString out = await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("src")),
-                                                                  _work.at(QStringLiteral("dst")), o,
-                                                                  _rclone.configPath(), true, false));
+        const QString out = await(API::runSyncJobWithCoreCommand(
+            _work.at(QStringLiteral("src")), _work.at(QStringLiteral("dst")), o, _rclone.configPath(), true, false));
         QVERIFY2(stateLog().first().operationStatus == OperationStatus::success, qPrintable(out));
         QVERIFY(exists(_work.at(QStringLiteral("dst/a.txt"))));
         QVERIFY(exists(_work.at(QStringLiteral("src/b.txt"))));
         resetLogs();
 
         // rclone answers 200 for a command that failed; the failure still shows.
-        const QString failed = await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("missing")),
-                                                                     _work.at(QStringLiteral("dst")), SyncOptions(),
-                                                                     _rclone.configPath(), false, false));
+        const QString failed =
+            await(API::runSyncJobWithCoreCommand(_work.at(QStringLiteral("missing")), _work.at(QStringLiteral("dst")),
+                                                 SyncOptions(), _rclone.configPath(), false, false));
         QVERIFY2(failed.contains(QStringLiteral("\"level\":\"error\"")), qPrintable(failed));
         QVERIFY(failed.contains(QStringLiteral("directory not found")));
         QCOMPARE(stateLog().size(), 1);
@@ -322,23 +323,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bisync");
         QTest::addColumn<bool>("dryRun");
         QTest::addColumn<QString>("version");
-        QTest::addColumn<QStringList>("tail");   // after the six fixed flags, before the locations
+        QTest::addColumn<QStringList>("tail"); // after the six fixed flags, before the locations
         QTest::newRow("bisync dry run, rclone 1.60")
             << true << true << "v1.60.1"
-            << QStringList{"--config=/c.conf", "--dry-run", "--resync", "--checksum", "--force", "--max-age=1d",
-                           "--max-depth=3", "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
+            << QStringList{"--config=/c.conf", "--dry-run",     "--resync",        "--checksum",      "--force",
+                           "--max-age=1d",     "--max-depth=3", "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
         QTest::newRow("bisync, rclone 1.64")
             << true << false << "v1.64.0"
-            << QStringList{"--config=/c.conf", "--resync", "--checksum", "--force", "--create-empty-src-dirs",
-                           "--max-age=1d", "--max-depth=3", "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
+            << QStringList{"--config=/c.conf",        "--resync",     "--checksum",    "--force",
+                           "--create-empty-src-dirs", "--max-age=1d", "--max-depth=3", "--max-size=100M",
+                           "--exclude=*.tmp",         "--exclude=a b"};
         QTest::newRow("bisync, version unknown")
             << true << false << ""
-            << QStringList{"--config=/c.conf", "--resync", "--checksum", "--force", "--max-age=1d", "--max-depth=3",
-                           "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
+            << QStringList{"--config=/c.conf", "--resync",        "--checksum",      "--force",      "--max-age=1d",
+                           "--max-depth=3",    "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
         QTest::newRow("one-way never resyncs or forces")
-            << false << true << "v1.60.1"
-            << QStringList{"--config=/c.conf", "--dry-run", "--checksum", "--create-empty-src-dirs", "--max-age=1d",
-                           "--max-depth=3", "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
+            << false << true << "v1.60.1" << QStringList{"--config=/c.conf",        "--dry-run",       "--checksum",
+                                                         "--create-empty-src-dirs", "--max-age=1d",    "--max-depth=3",
+                                                         "--max-size=100M",         "--exclude=*.tmp", "--exclude=a b"};
     }
     void commandArguments()
     {
@@ -355,7 +357,8 @@ private Q_SLOTS:
                                               "--retries=1", "--use-json-log=true", "--log-level=NOTICE"}));
         // The locations close the list after "--", so a folder named like a flag stays a location.
         QCOMPARE(args.mid(6), (tail + QStringList{"--", "/s", "r:d"}));
-        const QStringList bare = API::coreCommandArguments("-s", "r:d", SyncOptions(), QString(), bisync, false, version);
+        const QStringList bare =
+            API::coreCommandArguments("-s", "r:d", SyncOptions(), QString(), bisync, false, version);
         QCOMPARE(bare.size(), 9);
         QCOMPARE(bare.mid(6), (QStringList{"--", "-s", "r:d"}));
     }

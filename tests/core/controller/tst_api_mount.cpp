@@ -38,7 +38,7 @@ class TestApiMount : public QObject {
     Q_OBJECT
     RcloneFixture _rclone;
     QTemporaryDir _mounts;
-    QStringList _mounted;   // folders this test may have left mounted
+    QStringList _mounted; // folders this test may have left mounted
 
     void useRclone() { connectApiTo(_rclone); }
 
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(held->mountTypes.first(), QStringLiteral("mount"));
         QCOMPARE(held->vfs.DirPerms, 511);
         QVERIFY(errorLines().isEmpty());
-        QVERIFY(stateLog().isEmpty());   // queries leave no trace in the job state log
+        QVERIFY(stateLog().isEmpty()); // queries leave no trace in the job state log
     }
 
     void mountListAndUnmountOne()
@@ -119,7 +119,7 @@ private Q_SLOTS:
 
         const QList<MountPoint> mounts = await(API::fetchMountList());
         QCOMPARE(mounts.size(), 1);
-        QCOMPARE(mounts[0].fs, _rclone.dataDir());   // rclone names the folder behind the alias
+        QCOMPARE(mounts[0].fs, _rclone.dataDir()); // rclone names the folder behind the alias
         QCOMPARE(mounts[0].mountPoint, target);
 
         QVERIFY(await(API::unmount(target)));
@@ -138,8 +138,8 @@ private Q_SLOTS:
         const QString a = newMountPoint(QStringLiteral("a"));
         const QString b = newMountPoint(QStringLiteral("b"));
         QVERIFY(await(API::mount(QStringLiteral("alias:"), a, QStringLiteral("mount"), mountOpt, vfsOpt)));
-        QVERIFY(await(API::mount(QStringLiteral("local:") + _rclone.dataDir(), b, QStringLiteral("mount"), mountOpt,
-                                 vfsOpt)));
+        QVERIFY(await(
+            API::mount(QStringLiteral("local:") + _rclone.dataDir(), b, QStringLiteral("mount"), mountOpt, vfsOpt)));
         QCOMPARE(await(API::fetchMountList()).size(), 2);
 
         QVERIFY(await(API::unmountAllActiveMounts()));
@@ -226,8 +226,7 @@ private Q_SLOTS:
         QVERIFY(errorLines().last().startsWith(QStringLiteral("mount - Error: ")));
         QVERIFY(await(API::fetchMountOptions()).isEmpty());
         QVERIFY(errorLines().last().startsWith(QStringLiteral("fetchMountOptions - Error: ")));
-        QCOMPARE(await(API::fetchMountTypes()),
-                 (QJsonObject{{QStringLiteral("mountTypes"), QJsonArray()}}));
+        QCOMPARE(await(API::fetchMountTypes()), (QJsonObject{{QStringLiteral("mountTypes"), QJsonArray()}}));
         QCOMPARE(stateLog().size(), 2);
     }
 

@@ -30,9 +30,9 @@ void writeFile(const QString& path, const QByteArray& data)
 // A job started straight through rc, so that these tests depend on the queries alone.
 int startCopy(const RcloneFixture& rclone, const QString& src, const QString& dst)
 {
-    const RcReply r = rclone.call(QStringLiteral("sync/copy"), {{QStringLiteral("srcFs"), src},
-                                                                 {QStringLiteral("dstFs"), dst},
-                                                                 {QStringLiteral("_async"), true}});
+    const RcReply r =
+        rclone.call(QStringLiteral("sync/copy"),
+                    {{QStringLiteral("srcFs"), src}, {QStringLiteral("dstFs"), dst}, {QStringLiteral("_async"), true}});
     return r.status == 200 ? r.body.value(QStringLiteral("jobid")).toInt() : -1;
 }
 } // namespace
@@ -82,7 +82,7 @@ private Q_SLOTS:
 
         QVERIFY(errorLines().isEmpty());
         QVERIFY(debugLines().contains(QStringLiteral("fetchTransferredJob() job = ") + QString::number(id)));
-        QVERIFY(stateLog().isEmpty());   // polling leaves no trace in the job state log
+        QVERIFY(stateLog().isEmpty()); // polling leaves no trace in the job state log
     }
 
     void unknownJobsAndGroups()
@@ -151,8 +151,7 @@ private Q_SLOTS:
         fake.setReply(QStringLiteral("core/transferred"), {200, R"({"other":[]})"});
         fake.setReply(QStringLiteral("job/status"), {404, "{}"});
         fake.setReply(QStringLiteral("job/stop"), {200, "not even json"});
-        fake.setReply(QStringLiteral("core/du"),
-                      {200, R"({"dir":"C:","info":{"Available":5,"Free":5,"Total":9}})"});
+        fake.setReply(QStringLiteral("core/du"), {200, R"({"dir":"C:","info":{"Available":5,"Free":5,"Total":9}})"});
         resetLogs();
 
         QCOMPARE(await(API::coreStatsJob(17)), StatsItem());
@@ -160,8 +159,7 @@ private Q_SLOTS:
         QVERIFY(errorLines().last().startsWith(QStringLiteral("coreStatsJob - Error: ")));
 
         QVERIFY(await(API::fetchTransferredJob(17)).isEmpty());
-        QCOMPARE(fake.requestsTo(QStringLiteral("core/transferred")).last().body,
-                 QByteArray(R"({"group":"job/17"})"));
+        QCOMPARE(fake.requestsTo(QStringLiteral("core/transferred")).last().body, QByteArray(R"({"group":"job/17"})"));
         QVERIFY(errorLines().last().startsWith(QStringLiteral("fetchTransferredJob - Error: ")));
 
         const JobStatus status = await(API::getJobStatus(5));

@@ -93,7 +93,8 @@ private Q_SLOTS:
         ConnectionInfo c = external(QStringLiteral("nas"));
         const QString text = c.toJson();
         QVERIFY(text.startsWith(QStringLiteral(
-            "{\"isInternal\":false,\"displayName\":\"nas\",\"remoteAddress\":\"http:/" "/127.0.0.1:1\",\"userName\":\"user\","
+            "{\"isInternal\":false,\"displayName\":\"nas\",\"remoteAddress\":\"http:/"
+            "/127.0.0.1:1\",\"userName\":\"user\","
             "\"password\":\"\",\"useAccount\":true,\"os\":\"linux\",\"rcloneVersion\":\"\",\"protectedPassword\":\"")));
         QVERIFY(!text.contains(QStringLiteral("s3cret-pw")));
         const ConnectionInfo back = ConnectionInfo::fromJsonText(text);
@@ -134,9 +135,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("useAccount");
         QTest::addColumn<QString>("password");
-        QTest::newRow("embedded name is internal") << QByteArray(R"({"displayName":"Embedded Rclone","isInternal":false})")
-                                                   << true << ConnectionInfo::kDefaultAddress << true << "";
-        QTest::newRow("defaults") << QByteArray(R"({"displayName":"a"})") << false << ConnectionInfo::kDefaultAddress << true << "";
+        QTest::newRow("embedded name is internal")
+            << QByteArray(R"({"displayName":"Embedded Rclone","isInternal":false})") << true
+            << ConnectionInfo::kDefaultAddress << true << "";
+        QTest::newRow("defaults") << QByteArray(R"({"displayName":"a"})") << false << ConnectionInfo::kDefaultAddress
+                                  << true << "";
         QTest::newRow("stored in clear") << QByteArray(R"({"displayName":"a","password":"old","useAccount":false})")
                                          << false << ConnectionInfo::kDefaultAddress << false << "old";
     }
@@ -152,8 +155,8 @@ private Q_SLOTS:
 
     void wrongTypesAreRefused()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 ConnectionInfo::fromJsonText(QStringLiteral(R"({"displayName":"a","useAccount":"yes"})")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ConnectionInfo::fromJsonText(QStringLiteral(
+                                                            R"({"displayName":"a","useAccount":"yes"})")));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ConnectionInfo::fromJsonText(QStringLiteral("[1]")));
         // One bad entry does not cost the others.
         _store->setStringList(ConnectionController::kConnectionsKey,
@@ -171,7 +174,8 @@ private Q_SLOTS:
         QCOMPARE(_cc->connections().first().password, QStringLiteral("clear-pw"));
         await(_cc->saveConnections());
         const QString stored = _store->getStringList(ConnectionController::kConnectionsKey)->first();
-        QCOMPARE(QJsonDocument::fromJson(stored.toUtf8()).object().value(QStringLiteral("password")).toString(), QString());
+        QCOMPARE(QJsonDocument::fromJson(stored.toUtf8()).object().value(QStringLiteral("password")).toString(),
+                 QString());
         QVERIFY(!stored.contains(QStringLiteral("clear-pw")));
     }
 
@@ -254,9 +258,12 @@ private Q_SLOTS:
     void selectionStartsTheRefreshesInOrder()
     {
         QStringList order;
-        _cc->setSelectionRefresh(ConnectionController::Refresh::mountOptions, [&] { order << QStringLiteral("mount"); });
-        _cc->setSelectionRefresh(ConnectionController::Refresh::remoteList, [&] { order << QStringLiteral("remotes"); });
-        _cc->setSelectionRefresh(ConnectionController::Refresh::providers, [&] { order << QStringLiteral("providers"); });
+        _cc->setSelectionRefresh(ConnectionController::Refresh::mountOptions,
+                                 [&] { order << QStringLiteral("mount"); });
+        _cc->setSelectionRefresh(ConnectionController::Refresh::remoteList,
+                                 [&] { order << QStringLiteral("remotes"); });
+        _cc->setSelectionRefresh(ConnectionController::Refresh::providers,
+                                 [&] { order << QStringLiteral("providers"); });
         await(_cc->selectConnection(external(QStringLiteral("a"))));
         QCOMPARE(order, (QStringList{QStringLiteral("remotes"), QStringLiteral("providers"), QStringLiteral("mount")}));
     }
@@ -264,7 +271,7 @@ private Q_SLOTS:
     void editingFollowsTheJobs()
     {
         await(_cc->addConnection(external(QStringLiteral("a"))));
-        QTRY_COMPARE(_cc->selectedConnection()->displayName, QStringLiteral("a"));   // the first one is selected
+        QTRY_COMPARE(_cc->selectedConnection()->displayName, QStringLiteral("a")); // the first one is selected
         // A record that is not in the list: nothing at all happens.
         QVERIFY(!await(_cc->editConnection(external(QStringLiteral("ghost")), external(QStringLiteral("b")))));
         QVERIFY(_jobs.renamed.isEmpty());
@@ -334,7 +341,7 @@ private Q_SLOTS:
         ConnectionInfo c = external(QStringLiteral("a"));
         c.displayNameText = QStringLiteral("edited");
         QCOMPARE(ConnectionInfo::copy(c).displayNameText, QStringLiteral("a"));
-        QVERIFY(ConnectionInfo::copy(c) == c);   // the edit texts take no part
+        QVERIFY(ConnectionInfo::copy(c) == c); // the edit texts take no part
         QCOMPARE(qHash(ConnectionInfo::copy(c)), qHash(c));
         c.toJson();
         QCOMPARE(c.displayName, QStringLiteral("edited"));

@@ -74,7 +74,7 @@ class TestConnectionSelection : public QObject {
     RcloneFixture _a;
     RcloneFixture _b;
     QTemporaryDir _dir;
-    std::unique_ptr<SettingsStore> _store;   // the controller keeps using the store it started with
+    std::unique_ptr<SettingsStore> _store; // the controller keeps using the store it started with
 
 private Q_SLOTS:
     void initTestCase()

@@ -38,14 +38,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keyPaste");
         QTest::addColumn<bool>("cut");
         QTest::addColumn<bool>("copy");
-        QTest::newRow("same remote moves") << "gd" << "gd" << false << false << false << false;
-        QTest::newRow("same remote with ctrl copies") << "gd" << "gd" << true << false << false << true;
-        QTest::newRow("other remote copies") << "gd" << "box" << false << false << false << true;
-        QTest::newRow("other remote with ctrl moves") << "gd" << "box" << true << false << false << false;
-        QTest::newRow("local drive to itself moves") << "C:/" << "C:/" << false << false << false << false;
-        QTest::newRow("key paste of a copy copies, same remote") << "gd" << "gd" << false << true << false << true;
-        QTest::newRow("key paste of a cut moves, other remote") << "gd" << "box" << false << true << true << false;
-        QTest::newRow("key paste ignores ctrl") << "gd" << "box" << true << true << false << true;
+        QTest::newRow("same remote moves") << "gd"
+                                           << "gd" << false << false << false << false;
+        QTest::newRow("same remote with ctrl copies") << "gd"
+                                                      << "gd" << true << false << false << true;
+        QTest::newRow("other remote copies") << "gd"
+                                             << "box" << false << false << false << true;
+        QTest::newRow("other remote with ctrl moves") << "gd"
+                                                      << "box" << true << false << false << false;
+        QTest::newRow("local drive to itself moves") << "C:/"
+                                                     << "C:/" << false << false << false << false;
+        QTest::newRow("key paste of a copy copies, same remote") << "gd"
+                                                                 << "gd" << false << true << false << true;
+        QTest::newRow("key paste of a cut moves, other remote") << "gd"
+                                                                << "box" << false << true << true << false;
+        QTest::newRow("key paste ignores ctrl") << "gd"
+                                                << "box" << true << true << false << true;
     }
     void dropOperation()
     {
@@ -76,10 +84,10 @@ private Q_SLOTS:
         const FileItem file(false, {}, {}, QStringLiteral("a.txt"), QStringLiteral("Docs/a.txt"), 3, inDocs);
 
         QCOMPARE(DropDecision::targetFolder(docs), std::optional(docs));
-        QCOMPARE(DropDecision::targetFolder(file), std::optional(docs));   // a file hands over its folder
+        QCOMPARE(DropDecision::targetFolder(file), std::optional(docs)); // a file hands over its folder
         QCOMPARE(DropDecision::targetFolder(entry(QStringLiteral("gd"), QStringLiteral("a.txt"))), std::nullopt);
 
-        QCOMPARE(DropDecision::targetLabel(root), QStringLiteral("box"));   // a root is named by its remote
+        QCOMPARE(DropDecision::targetLabel(root), QStringLiteral("box")); // a root is named by its remote
         QCOMPARE(DropDecision::targetLabel(docs), QStringLiteral("Docs"));
         QCOMPARE(DropDecision::targetLabel(shown), QStringLiteral("My Docs"));
     }
@@ -92,21 +100,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("accepted");
         const QStringList ab{QStringLiteral("a/b")};
-        QTest::newRow("onto itself") << "gd" << ab << "gd" << "a/b" << false;
-        QTest::newRow("onto its own folder") << "gd" << ab << "gd" << "a" << false;
-        QTest::newRow("inside itself") << "gd" << ab << "gd" << "a/b/c" << false;
-        QTest::newRow("onto a sibling") << "gd" << ab << "gd" << "a/x" << true;
-        QTest::newRow("below a sibling") << "gd" << ab << "gd" << "a/x/y" << true;
-        QTest::newRow("a name that only starts alike") << "gd" << ab << "gd" << "a/bc" << true;
-        QTest::newRow("root item onto the root") << "gd" << QStringList{QStringLiteral("x")} << "gd" << "" << false;
-        QTest::newRow("root item into a folder") << "gd" << QStringList{QStringLiteral("x")} << "gd" << "y/z" << true;
-        QTest::newRow("another remote, same path") << "gd" << ab << "box" << "a/b" << true;
-        QTest::newRow("the parent row") << "gd" << ab << "gd" << ".." << false;
-        QTest::newRow("the current-folder row") << "gd" << ab << "box" << "." << false;
-        QTest::newRow("every item is tested") << "gd" << QStringList{QStringLiteral("k/l"), QStringLiteral("a/b")}
-                                              << "gd" << "a" << false;
-        QTest::newRow("a file target") << "gd" << ab << "gd" << "m/n.txt" << false;
-        QTest::newRow("nothing dragged") << "gd" << QStringList() << "gd" << "m" << false;
+        QTest::newRow("onto itself") << "gd" << ab << "gd"
+                                     << "a/b" << false;
+        QTest::newRow("onto its own folder") << "gd" << ab << "gd"
+                                             << "a" << false;
+        QTest::newRow("inside itself") << "gd" << ab << "gd"
+                                       << "a/b/c" << false;
+        QTest::newRow("onto a sibling") << "gd" << ab << "gd"
+                                        << "a/x" << true;
+        QTest::newRow("below a sibling") << "gd" << ab << "gd"
+                                         << "a/x/y" << true;
+        QTest::newRow("a name that only starts alike") << "gd" << ab << "gd"
+                                                       << "a/bc" << true;
+        QTest::newRow("root item onto the root") << "gd" << QStringList{QStringLiteral("x")} << "gd"
+                                                 << "" << false;
+        QTest::newRow("root item into a folder") << "gd" << QStringList{QStringLiteral("x")} << "gd"
+                                                 << "y/z" << true;
+        QTest::newRow("another remote, same path") << "gd" << ab << "box"
+                                                   << "a/b" << true;
+        QTest::newRow("the parent row") << "gd" << ab << "gd"
+                                        << ".." << false;
+        QTest::newRow("the current-folder row") << "gd" << ab << "box"
+                                                << "." << false;
+        QTest::newRow("every item is tested")
+            << "gd" << QStringList{QStringLiteral("k/l"), QStringLiteral("a/b")} << "gd"
+            << "a" << false;
+        QTest::newRow("a file target") << "gd" << ab << "gd"
+                                       << "m/n.txt" << false;
+        QTest::newRow("nothing dragged") << "gd" << QStringList() << "gd"
+                                         << "m" << false;
     }
     void acceptance()
     {

@@ -37,8 +37,6 @@ QStringList paths(const FileItemListing& listing)
     return out;
 }
 
-
-
 QByteArray entry(const QString& path, bool isDir)
 {
     return u"{\"Path\":\"%1\",\"Name\":\"%2\",\"Size\":%3,\"MimeType\":\"%4\",\"ModTime\":\"2024-01-01T00:00:00Z\",\"IsDir\":%5}"_s
@@ -106,8 +104,11 @@ private Q_SLOTS:
         QCOMPARE(local.items[0].name(), u"b.txt"_s);
         QCOMPARE(local.items[0].remote(), u"/"_s);
 
-        QCOMPARE(_rclone.call(u"operations/copyfile"_s, {{u"srcFs"_s, u"alias:"_s}, {u"srcRemote"_s, u"a.txt"_s},
-                                                         {u"dstFs"_s, u"mem:"_s}, {u"dstRemote"_s, u"bucket/a.txt"_s}})
+        QCOMPARE(_rclone
+                     .call(u"operations/copyfile"_s, {{u"srcFs"_s, u"alias:"_s},
+                                                      {u"srcRemote"_s, u"a.txt"_s},
+                                                      {u"dstFs"_s, u"mem:"_s},
+                                                      {u"dstRemote"_s, u"bucket/a.txt"_s}})
                      .status,
                  200);
         const FileItemListing mem = await(fetchChildFileItems(folder(u"mem:"_s, u"bucket"_s)));
@@ -123,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(missing.items.isEmpty());
         QVERIFY(missing.error.startsWith(u"Failed to load file items: "_s));
         QVERIFY(missing.error.endsWith(u", missing"_s));
-        QVERIFY(timer.elapsed() >= 135);   // waits of 50 ms and 100 ms between the three tries (timers run 5 % coarse)
+        QVERIFY(timer.elapsed() >= 135); // waits of 50 ms and 100 ms between the three tries (timers run 5 % coarse)
         QVERIFY(vantyx::test::programLogHas(u"responseString: "_s));
         QVERIFY(vantyx::test::programLogHas(u"fetchChildFileItems - An error occurred: Failed to load file items: "_s));
         for (const LogEntry& e : ProgramLog::instance().history())
@@ -165,10 +166,11 @@ private Q_SLOTS:
         setListingRetryDelay(50ms);
         QVERIFY(listing.ok());
         QCOMPARE(paths(listing), QStringList{u"docs/x"_s});
-        QVERIFY(timer.elapsed() >= 270);   // the first wait, less the 5 % a coarse timer may fire early
+        QVERIFY(timer.elapsed() >= 270); // the first wait, less the 5 % a coarse timer may fire early
         const auto requests = fake.requestsTo(u"operations/list"_s);
         QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests[1].body, QByteArray(R"({"fs":"gdrive:","remote":"docs","opt":{"showOrigIDs":true,"dirsOnly":true}})"));
+        QCOMPARE(requests[1].body,
+                 QByteArray(R"({"fs":"gdrive:","remote":"docs","opt":{"showOrigIDs":true,"dirsOnly":true}})"));
         QCOMPARE(requests[0].body, requests[1].body);
     }
 
@@ -184,7 +186,7 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             big += (i ? "," : "") + entry(u"team/file%1"_s.arg(i), i % 10 == 0);
         big += "]}";
-        QVERIFY(big.size() > (1 << 20));   // read off the interface thread
+        QVERIFY(big.size() > (1 << 20)); // read off the interface thread
         fake.setReply(u"operations/list"_s, {200, big, false});
 
         const FileItem team = folder(u"db"_s, u"team"_s);

@@ -22,8 +22,6 @@ using vantyx::test::RcloneFixture;
 
 namespace {
 
-
-
 QStringList names(const QList<RemoteItem>& items)
 {
     QStringList out;
@@ -136,7 +134,8 @@ private Q_SLOTS:
         QVERIFY(vantyx::test::programLogHas(u"fetchRemoteItems - Error: "_s, LogLevel::debug));
         fake.setReply(u"config/listremotes"_s, {500, "{}", false});
         QVERIFY(await(list.fetchRemoteItems()).isEmpty());
-        QVERIFY(vantyx::test::programLogHas(u"fetchRemoteItems - Failed to fetch remote items. Status Code: 500"_s, LogLevel::debug));
+        QVERIFY(vantyx::test::programLogHas(u"fetchRemoteItems - Failed to fetch remote items. Status Code: 500"_s,
+                                            LogLevel::debug));
         // rclone rejects an empty body sent as JSON, so even argument-less calls send "{}".
         QCOMPARE(fake.requestsTo(u"config/listremotes"_s).last().body, QByteArray("{}"));
 
@@ -148,7 +147,8 @@ private Q_SLOTS:
             if (fake.requests().last().endpoint == u"config/get"_s && ++calls == 1)
                 fake.setReply(u"config/get"_s, {500, R"({"error":"boom"})", false});
             else if (fake.requests().last().endpoint == u"config/get"_s)
-                fake.setReply(u"config/get"_s, {200, R"({"type":"s3","provider":"Wasabi","secret_access_key":"K3Y"})", false});
+                fake.setReply(u"config/get"_s,
+                              {200, R"({"type":"s3","provider":"Wasabi","secret_access_key":"K3Y"})", false});
         });
         await(list.fetchAllRemoteDetails());
         QCOMPARE(names(list.remoteItems()), (QStringList{u"a"_s, u"b"_s, u"c"_s}));

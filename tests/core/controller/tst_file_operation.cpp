@@ -40,9 +40,9 @@ JobGroupInfoPtr registered(int jobId)
 class FileOperationTest : public QObject {
     Q_OBJECT
     RcloneFixture _rclone;
-    QString _remote;   // "alias" or "/"
-    QString _base;     // the path of the test's folder inside _remote
-    QString _disk;     // the same folder on disk
+    QString _remote; // "alias" or "/"
+    QString _base;   // the path of the test's folder inside _remote
+    QString _disk;   // the same folder on disk
 
     QString path(const QString& rel) const { return rel.isEmpty() ? _base : _base + u'/' + rel; }
     QString disk(const QString& rel) const { return _disk + u'/' + rel; }
@@ -88,8 +88,8 @@ class FileOperationTest : public QObject {
 
     // The jobs' registrations, whatever order their replies came in: each has the kind and both remotes,
     // the target path, and the source paths between them are the expected ones.
-    void expectRegisteredAll(const QList<int>& ids, JobGroupType type, const QString& srcRemote,
-                             QStringList srcPaths, const QString& dstRemote, QStringList dstPaths)
+    void expectRegisteredAll(const QList<int>& ids, JobGroupType type, const QString& srcRemote, QStringList srcPaths,
+                             const QString& dstRemote, QStringList dstPaths)
     {
         QStringList gotSrc;
         QStringList gotDst;
@@ -153,8 +153,9 @@ private Q_SLOTS:
         const QList<int> ids = startedJobIds(QStringLiteral("Copy"));
         QCOMPARE(ids.size(), 2);
         // A file names the folder it was listed from, a folder itself.
-        expectRegisteredAll(ids, JobGroupType::copy, _remote, {path(QStringLiteral("src")), path(QStringLiteral("src/docs"))},
-                            _remote, {path(QStringLiteral("dst")), path(QStringLiteral("dst"))});
+        expectRegisteredAll(ids, JobGroupType::copy, _remote,
+                            {path(QStringLiteral("src")), path(QStringLiteral("src/docs"))}, _remote,
+                            {path(QStringLiteral("dst")), path(QStringLiteral("dst"))});
         expectPublished(location(QStringLiteral("dst")));
         expectEnded(ids);
 
@@ -174,15 +175,16 @@ private Q_SLOTS:
         // A folder of the same name at the target: rclone merges into it and leaves the emptied source.
         QVERIFY(writeTestFile(disk(QStringLiteral("dst/docs/old.txt")), "old"));
 
-        await(FileOperation::moveFileItems({file(QStringLiteral("src/a.txt")), folder(QStringLiteral("src/docs")),
-                                            folder(QStringLiteral("src/pics"))},
-                                           folder(QStringLiteral("dst"))));
+        await(FileOperation::moveFileItems(
+            {file(QStringLiteral("src/a.txt")), folder(QStringLiteral("src/docs")), folder(QStringLiteral("src/pics"))},
+            folder(QStringLiteral("dst"))));
         const QList<int> ids = startedJobIds(QStringLiteral("Move"));
         QCOMPARE(ids.size(), 3);
         const QString dst = path(QStringLiteral("dst"));
-        expectRegisteredAll(ids, JobGroupType::move, _remote,
-                            {path(QStringLiteral("src")), path(QStringLiteral("src/docs")), path(QStringLiteral("src/pics"))},
-                            _remote, {dst, dst, dst});
+        expectRegisteredAll(
+            ids, JobGroupType::move, _remote,
+            {path(QStringLiteral("src")), path(QStringLiteral("src/docs")), path(QStringLiteral("src/pics"))}, _remote,
+            {dst, dst, dst});
         const int docsJob = jobWithSource(ids, path(QStringLiteral("src/docs")));
         // Both sides are reloaded: the target for every job, the source folder once.
         expectPublished(location(QStringLiteral("dst")));
@@ -195,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(exists(disk(QStringLiteral("dst/pics/p.png"))));
         QVERIFY(!exists(disk(QStringLiteral("src/a.txt"))));
         QVERIFY(!exists(disk(QStringLiteral("src/pics"))));
-        QTRY_VERIFY(!exists(disk(QStringLiteral("src/docs"))));   // removed after its job
+        QTRY_VERIFY(!exists(disk(QStringLiteral("src/docs")))); // removed after its job
         QVERIFY(programLogHas(QStringLiteral("moveFileItem: onJobFinished: %1").arg(docsJob)));
         // The folder rclone had already moved away is not removed a second time.
         QVERIFY2(stateLogErrors().isEmpty(), qPrintable(stateLogErrors().value(0).details));
@@ -206,13 +208,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("move");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("refused");   // an error line; otherwise silently nothing
-        QTest::newRow("move a folder onto itself") << true << "a/b" << "a/b" << true;
-        QTest::newRow("move a folder into its subfolder") << true << "a/b" << "a/b/c" << true;
-        QTest::newRow("move an empty folder onto its own folder") << true << "a/empty" << "a" << false;
-        QTest::newRow("move a file onto its own folder") << true << "a/b/f.txt" << "a/b" << false;
-        QTest::newRow("copy a folder into its subfolder") << false << "a/b" << "a/b/c" << true;
-        QTest::newRow("copy a folder onto its own folder") << false << "a/b" << "a" << false;
+        QTest::addColumn<bool>("refused"); // an error line; otherwise silently nothing
+        QTest::newRow("move a folder onto itself") << true << "a/b"
+                                                   << "a/b" << true;
+        QTest::newRow("move a folder into its subfolder") << true << "a/b"
+                                                          << "a/b/c" << true;
+        QTest::newRow("move an empty folder onto its own folder") << true << "a/empty"
+                                                                  << "a" << false;
+        QTest::newRow("move a file onto its own folder") << true << "a/b/f.txt"
+                                                         << "a/b" << false;
+        QTest::newRow("copy a folder into its subfolder") << false << "a/b"
+                                                          << "a/b/c" << true;
+        QTest::newRow("copy a folder onto its own folder") << false << "a/b"
+                                                           << "a" << false;
     }
     void placementsThatWouldLoseOrChangeNothing()
     {
@@ -245,13 +253,14 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(disk(QStringLiteral("x/full/deep/three.txt"))));
         QVERIFY(writeTestFile(disk(QStringLiteral("x/keep.txt"))));
 
-        await(FileOperation::deleteFileItems({file(QStringLiteral("x/one.txt")), folder(QStringLiteral("x/full")),
-                                              file(QStringLiteral("x/two.txt"))}));
+        await(FileOperation::deleteFileItems(
+            {file(QStringLiteral("x/one.txt")), folder(QStringLiteral("x/full")), file(QStringLiteral("x/two.txt"))}));
         const QList<int> ids = startedJobIds(QStringLiteral("Delete"));
         QCOMPARE(ids.size(), 3);
         // Every job is followed, so each shows in the jobs area and each failure would be reported.
         for (const int id : ids)
-            expectRegistered(id, JobGroupType::delete_, _remote, path(QStringLiteral("x")), _remote, path(QStringLiteral("x")));
+            expectRegistered(id, JobGroupType::delete_, _remote, path(QStringLiteral("x")), _remote,
+                             path(QStringLiteral("x")));
         expectPublished(location(QStringLiteral("x")));
         expectEnded(ids);
         QTRY_VERIFY(!exists(disk(QStringLiteral("x/one.txt"))) && !exists(disk(QStringLiteral("x/two.txt"))) &&
@@ -276,7 +285,8 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(disk(QStringLiteral("w/small.txt")), "s"));
         QVERIFY(writeTestFile(disk(QStringLiteral("w/big.bin")), QByteArray(400 * 1024, 'b')));
         QVERIFY(QDir().mkpath(disk(QStringLiteral("wdst"))));
-        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("8k")}}).status, 200);
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("8k")}}).status,
+                 200);
         const auto unlimit = qScopeGuard([this] {
             _rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("off")}});
         });
@@ -340,17 +350,22 @@ private Q_SLOTS:
         QCOMPARE(readTestFile(disk(QStringLiteral("n/f.txt"))), QByteArray("f"));
         QCOMPARE(QDir(disk(QStringLiteral("n/in"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{QStringLiteral("deep")});
-        QCOMPARE(QDir(local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("down")});
+        QCOMPARE(QDir(local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QStringLiteral("down")});
     }
 
     // Names with blanks, quotes, percent signs, non-Latin letters, a backslash (a plain character for a
     // Linux rclone) or a leading dash are copied and moved as they are.
     void oddNamesArrive()
     {
-        const QStringList names{QStringLiteral("a b.txt"),          QStringLiteral("ünïcødé ☃ 日本.txt"),
-                                QStringLiteral("100% #1 &? [x].txt"), QStringLiteral("-leading dash"),
-                                QStringLiteral("quote\" 'd'"),       QStringLiteral("back\\slash"),
-                                QStringLiteral(" trailing blank "),  QStringLiteral("plus+%20.txt")};
+        const QStringList names{QStringLiteral("a b.txt"),
+                                QStringLiteral("ünïcødé ☃ 日本.txt"),
+                                QStringLiteral("100% #1 &? [x].txt"),
+                                QStringLiteral("-leading dash"),
+                                QStringLiteral("quote\" 'd'"),
+                                QStringLiteral("back\\slash"),
+                                QStringLiteral(" trailing blank "),
+                                QStringLiteral("plus+%20.txt")};
         QList<FileItem> items;
         for (const QString& name : names) {
             QVERIFY(writeTestFile(disk(QStringLiteral("o/") + name), name.toUtf8()));
@@ -402,8 +417,9 @@ private Q_SLOTS:
         await(FileOperation::copyFileItems({memRoot}, folder(QStringLiteral("rdst"))));
         expectPublished(location(QStringLiteral("rdst")));
         QCOMPARE(readTestFile(disk(QStringLiteral("rdst/mem/r/x.txt"))), QByteArray("x"));
-        QCOMPARE(_rclone.call(QStringLiteral("operations/purge"),
-                              {{QStringLiteral("fs"), QStringLiteral("mem:")}, {QStringLiteral("remote"), QStringLiteral("r")}})
+        QCOMPARE(_rclone
+                     .call(QStringLiteral("operations/purge"), {{QStringLiteral("fs"), QStringLiteral("mem:")},
+                                                                {QStringLiteral("remote"), QStringLiteral("r")}})
                      .status,
                  200);
     }
@@ -434,13 +450,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("newName");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("onto another file") << "r/a.txt" << "b.txt" << true;
-        QTest::newRow("a folder onto a folder") << "r/docs" << "other" << true;
-        QTest::newRow("a file onto a folder") << "r/a.txt" << "docs" << true;
-        QTest::newRow("a name with a slash") << "r/a.txt" << "../a.txt" << true;
-        QTest::newRow("dot dot") << "r/docs" << ".." << true;
-        QTest::newRow("empty") << "r/a.txt" << "" << true;
-        QTest::newRow("the same name") << "r/a.txt" << "a.txt" << false;
+        QTest::newRow("onto another file") << "r/a.txt"
+                                           << "b.txt" << true;
+        QTest::newRow("a folder onto a folder") << "r/docs"
+                                                << "other" << true;
+        QTest::newRow("a file onto a folder") << "r/a.txt"
+                                              << "docs" << true;
+        QTest::newRow("a name with a slash") << "r/a.txt"
+                                             << "../a.txt" << true;
+        QTest::newRow("dot dot") << "r/docs"
+                                 << ".." << true;
+        QTest::newRow("empty") << "r/a.txt"
+                               << "" << true;
+        QTest::newRow("the same name") << "r/a.txt"
+                                       << "a.txt" << false;
     }
     void renameRefusals()
     {
@@ -526,8 +549,9 @@ private Q_SLOTS:
                                            downloads));
         ids = startedJobIds(QStringLiteral("Download"));
         QCOMPARE(ids.size(), 2);
-        expectRegisteredAll(ids, JobGroupType::download, _remote, {path(QStringLiteral("in")), path(QStringLiteral("in"))},
-                            QString(), {downloads + QStringLiteral("/one.txt"), downloads + QStringLiteral("/sub")});
+        expectRegisteredAll(ids, JobGroupType::download, _remote,
+                            {path(QStringLiteral("in")), path(QStringLiteral("in"))}, QString(),
+                            {downloads + QStringLiteral("/one.txt"), downloads + QStringLiteral("/sub")});
         QVERIFY(programLogHas(QStringLiteral("Selected directory: ") + downloads));
         expectPublished(QStringLiteral("/:") + downloads);
         expectEnded(ids);

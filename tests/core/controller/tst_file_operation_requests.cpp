@@ -84,19 +84,22 @@ private Q_SLOTS:
         await(FileOperation::uploadFiles(explorerFolder(QStringLiteral("gd"), QStringLiteral("in")),
                                          {QStringLiteral("C:\\a\\b.txt")}));
 
-        QCOMPARE(endpoints(*_fake), (QStringList{QStringLiteral("sync/copy"), QStringLiteral("operations/copyfile"),
-                                                 QStringLiteral("operations/copyfile"),
-                                                 QStringLiteral("operations/copyfile")}));
+        QCOMPARE(endpoints(*_fake),
+                 (QStringList{QStringLiteral("sync/copy"), QStringLiteral("operations/copyfile"),
+                              QStringLiteral("operations/copyfile"), QStringLiteral("operations/copyfile")}));
         // A folder into a drive folder: no colon after the drive root.
-        QCOMPARE(_fake->requestsTo(QStringLiteral("sync/copy")).first().body,
-                 QByteArray(R"({"srcFs":"gd:Docs","dstFs":"C:/Users/me/Docs","createEmptySrcDirs":true,"_async":true})"));
+        QCOMPARE(
+            _fake->requestsTo(QStringLiteral("sync/copy")).first().body,
+            QByteArray(R"({"srcFs":"gd:Docs","dstFs":"C:/Users/me/Docs","createEmptySrcDirs":true,"_async":true})"));
         const QList<FakeRcServer::Request> files = _fake->requestsTo(QStringLiteral("operations/copyfile"));
-        QCOMPARE(files[0].body,
-                 QByteArray(R"({"srcFs":"gd:","srcRemote":"x/a.txt","dstFs":"box:","dstRemote":"a.txt","_async":true})"));
+        QCOMPARE(
+            files[0].body,
+            QByteArray(R"({"srcFs":"gd:","srcRemote":"x/a.txt","dstFs":"box:","dstRemote":"a.txt","_async":true})"));
         QCOMPARE(files[1].body, QByteArray(R"({"srcFs":"gd:","srcRemote":"x/a.txt","dstFs":"C:/",)"
                                            R"("dstRemote":"Users/me/Downloads/a.txt","_async":true})"));
-        QCOMPARE(files[2].body,
-                 QByteArray(R"({"srcFs":"C:/","srcRemote":"a/b.txt","dstFs":"gd:","dstRemote":"in/b.txt","_async":true})"));
+        QCOMPARE(
+            files[2].body,
+            QByteArray(R"({"srcFs":"C:/","srcRemote":"a/b.txt","dstFs":"gd:","dstRemote":"in/b.txt","_async":true})"));
 
         // The same job id registered four times: the registry holds the newest, the upload.
         jobsEnded();
@@ -114,8 +117,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("jobSucceeds");
-        QTest::addColumn<QStringList>("before");   // requests until the move has started
-        QTest::addColumn<QStringList>("after");    // requests once the job has ended
+        QTest::addColumn<QStringList>("before"); // requests until the move has started
+        QTest::addColumn<QStringList>("after");  // requests once the job has ended
         const QString stat = QStringLiteral("operations/stat");
         const QString mkdir = QStringLiteral("operations/mkdir");
         const QString move = QStringLiteral("sync/move");

@@ -65,7 +65,7 @@ private Q_SLOTS:
         // Parseable by the job runner, which splits it at ":".
         QCOMPARE(r.getJobGroupTransferTime(g), QStringLiteral("00:00:00"));
         QCOMPARE(r.calculateSpeed(g, stats(R"({"bytes":1,"totalBytes":2})")), 0.0);
-        r.setJobGroupJobManagerJobId(g, 5);   // nothing to set
+        r.setJobGroupJobManagerJobId(g, 5); // nothing to set
         QVERIFY(!r.getJobGroupInfo(g));
     }
 
@@ -139,11 +139,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remote");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
-        QTest::newRow("remote") << QStringLiteral("gdrive") << QStringLiteral("docs/a") << QStringLiteral("gdrive:docs/a");
-        QTest::newRow("drive root") << QStringLiteral("C:/") << QStringLiteral("Users/x") << QStringLiteral("C:/Users/x");
+        QTest::newRow("remote") << QStringLiteral("gdrive") << QStringLiteral("docs/a")
+                                << QStringLiteral("gdrive:docs/a");
+        QTest::newRow("drive root") << QStringLiteral("C:/") << QStringLiteral("Users/x")
+                                    << QStringLiteral("C:/Users/x");
         QTest::newRow("unix root") << QStringLiteral("/") << QStringLiteral("home/x") << QStringLiteral("/home/x");
         QTest::newRow("empty path") << QStringLiteral("gdrive") << QString() << QStringLiteral("gdrive");
-        QTest::newRow("sync fs text") << QStringLiteral("gdrive:backup") << QString() << QStringLiteral("gdrive:backup");
+        QTest::newRow("sync fs text") << QStringLiteral("gdrive:backup") << QString()
+                                      << QStringLiteral("gdrive:backup");
     }
     void displayPaths()
     {
@@ -166,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith(QStringLiteral("getJobGroupSrcRemote : jobGroupInfo = JobGroupInfo(group: job/1, "
                                                    "srcRemote: gdrive, ")));
-        QCOMPARE(lines[1], QStringLiteral("getJobGroupSrcRemote = gdrive"));   // no line for the empty remote
+        QCOMPARE(lines[1], QStringLiteral("getJobGroupSrcRemote = gdrive")); // no line for the empty remote
 
         ProgramLog::instance().clear();
         r.getJobGroupSrcRemote(QStringLiteral("job/2"));
@@ -222,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(debugLines().first(), QStringLiteral("Adding job: 4 for path: [a, b]"));
         vantyx::test::await(m.removeJob(4));
         QVERIFY(!m.jobs().contains(4));
-        vantyx::test::await(m.removeJob(99));   // unknown: nothing happens
+        vantyx::test::await(m.removeJob(99)); // unknown: nothing happens
         QCOMPARE(m.jobs().size(), 1);
     }
 };

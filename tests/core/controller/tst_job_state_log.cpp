@@ -30,7 +30,8 @@ private Q_SLOTS:
 
         log.clear();
         QVERIFY(log.value().isEmpty());
-        addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Delete"), OperationStatus::success, QStringLiteral("{}"));
+        addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Delete"), OperationStatus::success,
+                       QStringLiteral("{}"));
         QCOMPARE(log.value().size(), 1);
         QCOMPARE(log.value().first().jobType, QStringLiteral("Delete"));
     }
@@ -48,7 +49,7 @@ private Q_SLOTS:
         JobStateLog grown = two;
         for (int i = 0; i < 1000; ++i)
             grown = grown.withLine(line("c"));
-        QCOMPARE(kept.jobType, QStringLiteral("b"));   // still valid after the buffer grew
+        QCOMPARE(kept.jobType, QStringLiteral("b")); // still valid after the buffer grew
         QCOMPARE(one.size(), 1);
         QCOMPARE(two.size(), 2);
         QVERIFY(grown.extends(two) && grown.extends(one) && !one.extends(two));

@@ -22,7 +22,6 @@ using vantyx::test::RcloneFixture;
 
 namespace {
 
-
 ProviderItem described(const QString& type)
 {
     for (const ProviderItem& p : NewRemoteController::instance().providers()) {
@@ -81,24 +80,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("forUpdate");
-        QTest::addColumn<QString>("baseline");   // null: the edit has no value to compare with
+        QTest::addColumn<QString>("baseline"); // null: the edit has no value to compare with
         QTest::addColumn<int>("hide");
         QTest::addColumn<bool>("sent");
         const QString none;
-        QTest::newRow("excluded others, empty, sent") << u"Wasabi"_s << u"!AWS,Ceph"_s << QString() << false << none << 0 << true;
-        QTest::newRow("excluded provider skipped") << u"Ceph"_s << u"!AWS,Ceph"_s << u"x"_s << true << none << 0 << false;
+        QTest::newRow("excluded others, empty, sent")
+            << u"Wasabi"_s << u"!AWS,Ceph"_s << QString() << false << none << 0 << true;
+        QTest::newRow("excluded provider skipped")
+            << u"Ceph"_s << u"!AWS,Ceph"_s << u"x"_s << true << none << 0 << false;
         QTest::newRow("listed provider sent") << u"Ceph"_s << u"AWS,Ceph"_s << u"x"_s << false << none << 0 << true;
-        QTest::newRow("unlisted provider skipped") << u"Wasabi"_s << u"AWS,Ceph"_s << u"x"_s << true << none << 0 << false;
-        QTest::newRow("listed but empty on create") << u"Ceph"_s << u"AWS,Ceph"_s << QString() << false << none << 0 << false;
+        QTest::newRow("unlisted provider skipped")
+            << u"Wasabi"_s << u"AWS,Ceph"_s << u"x"_s << true << none << 0 << false;
+        QTest::newRow("listed but empty on create")
+            << u"Ceph"_s << u"AWS,Ceph"_s << QString() << false << none << 0 << false;
         QTest::newRow("no filter, empty, create") << u"Ceph"_s << QString() << QString() << false << none << 0 << false;
-        QTest::newRow("update, unchanged secret stays") << u"Ceph"_s << QString() << u"tok"_s << true << u"tok"_s << 0 << false;
+        QTest::newRow("update, unchanged secret stays")
+            << u"Ceph"_s << QString() << u"tok"_s << true << u"tok"_s << 0 << false;
         QTest::newRow("update, changed") << u"Ceph"_s << QString() << u"new"_s << true << u"old"_s << 0 << true;
         QTest::newRow("update, cleared") << u"Ceph"_s << QString() << QString() << true << u"old"_s << 0 << true;
-        QTest::newRow("update, no baseline, empty") << u"Ceph"_s << QString() << QString() << true << none << 0 << false;
+        QTest::newRow("update, no baseline, empty")
+            << u"Ceph"_s << QString() << QString() << true << none << 0 << false;
         QTest::newRow("update, no baseline, typed") << u"Ceph"_s << QString() << u"x"_s << true << none << 0 << true;
-        QTest::newRow("hidden from the configurator") << u"Ceph"_s << QString() << u"x"_s << false << none << 2 << false;
+        QTest::newRow("hidden from the configurator")
+            << u"Ceph"_s << QString() << u"x"_s << false << none << 2 << false;
         QTest::newRow("hidden from both") << u"Ceph"_s << u"!AWS"_s << QString() << false << none << 3 << false;
-        QTest::newRow("hidden from the command line only") << u"Ceph"_s << QString() << u"x"_s << false << none << 1 << true;
+        QTest::newRow("hidden from the command line only")
+            << u"Ceph"_s << QString() << u"x"_s << false << none << 1 << true;
     }
     void parameters()
     {
@@ -131,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(await(controller.createRemote(u"made"_s, alias)));
         QCOMPARE(_rclone.call(u"config/get"_s, {{u"name"_s, u"made"_s}}).body.value(u"remote"_s).toString(),
                  _rclone.dataDir());
-        QVERIFY(remoteNames().contains(u"made"_s));   // the list was rebuilt
+        QVERIFY(remoteNames().contains(u"made"_s)); // the list was rebuilt
 
         ProviderItem crypt = described(u"crypt"_s);
         option(crypt, u"remote"_s).valueText = u"made:vault"_s;
@@ -192,7 +199,7 @@ private Q_SLOTS:
         option(alias, u"remote"_s).valueText = u"/tmp/S3cret-path"_s;
         QVERIFY(!await(controller.createRemote(u"bad name!"_s, alias)));
         QVERIFY(vantyx::test::programLogHas(u"Failed to create new remote. Status Code: 500"_s));
-        QVERIFY(!vantyx::test::programLogHas(u"S3cret"_s));   // rclone's error reply repeats the parameters
+        QVERIFY(!vantyx::test::programLogHas(u"S3cret"_s)); // rclone's error reply repeats the parameters
         QCOMPARE(remoteNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
     }
 
@@ -208,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(controller.providers().size(), 46);
         QVERIFY(vantyx::test::programLogHas(u"Failed to fetch providers. Status Code: 500"_s));
 
-        fake.setReply(u"config/providers"_s, {200, R"({"providers":[{"Name":"x","Description":"d"},{"Name":3}]})", false});
+        fake.setReply(u"config/providers"_s,
+                      {200, R"({"providers":[{"Name":"x","Description":"d"},{"Name":3}]})", false});
         await(controller.fetchProviders());
         QCOMPARE(controller.providers().size(), 46);
         QVERIFY(vantyx::test::programLogHas(u"fetchProviders - Error: "_s));

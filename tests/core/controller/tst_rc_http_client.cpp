@@ -38,8 +38,8 @@ QByteArray reply(int status, const QByteArray& body, const QByteArray& extraHead
 class ScriptedServer : public QObject {
 public:
     struct Seen {
-        int connection;     // 0 for the first connection made
-        int onConnection;   // 0 for the first request on that connection
+        int connection;   // 0 for the first connection made
+        int onConnection; // 0 for the first request on that connection
         QByteArray endpoint;
     };
     std::function<void(QTcpSocket*, const Seen&)> onRequest;
@@ -92,8 +92,7 @@ private:
 };
 
 RcHttpClient::Reply post(RcHttpClient& client, const QUrl& url, const QByteArray& authorization = "Basic ",
-                         std::optional<std::chrono::milliseconds> timeout = std::nullopt,
-                         const QByteArray& body = "{}")
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt, const QByteArray& body = "{}")
 {
     return await(client.post(url, authorization, body, timeout), 20s);
 }
@@ -137,7 +136,7 @@ private Q_SLOTS:
     void parserTakesAnySplit_data()
     {
         QTest::addColumn<QByteArray>("raw");
-        QTest::addColumn<bool>("closed");   // the connection ends after the bytes
+        QTest::addColumn<bool>("closed"); // the connection ends after the bytes
         QTest::addColumn<bool>("complete");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -151,19 +150,20 @@ private Q_SLOTS:
                                                   << 200 << QByteArray(R"({"b":2})") << false;
         QTest::newRow("HTTP/1.0 closes") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok") << false
                                          << true << 200 << QByteArray("ok") << false;
-        QTest::newRow("Connection: close") << reply(500, "no", "Connection: close\r\n") << false << true << 500
-                                           << QByteArray("no") << false;
-        QTest::newRow("interim 100 first") << "HTTP/1.1 100 Continue\r\n\r\n" + reply(200, "{}") << false << true
-                                           << 200 << QByteArray("{}") << true;
+        QTest::newRow("Connection: close")
+            << reply(500, "no", "Connection: close\r\n") << false << true << 500 << QByteArray("no") << false;
+        QTest::newRow("interim 100 first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + reply(200, "{}") << false << true << 200 << QByteArray("{}") << true;
         QTest::newRow("204 has no body") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true << 204
                                          << QByteArray() << true;
-        QTest::newRow("redirect is a reply") << reply(301, "", "Location: /core/version\r\n") << false << true << 301
-                                             << QByteArray() << true;
+        QTest::newRow("redirect is a reply")
+            << reply(301, "", "Location: /core/version\r\n") << false << true << 301 << QByteArray() << true;
         QTest::newRow("bare line feeds") << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << false << true
                                          << 200 << QByteArray("ok") << true;
-        QTest::newRow("bytes beyond the reply") << reply(200, "ok") + "junk" << false << true << 200
-                                                << QByteArray("ok") << false;
-        QTest::newRow("cut short") << reply(200, "0123456789").chopped(4) << true << false << 0 << QByteArray() << false;
+        QTest::newRow("bytes beyond the reply")
+            << reply(200, "ok") + "junk" << false << true << 200 << QByteArray("ok") << false;
+        QTest::newRow("cut short") << reply(200, "0123456789").chopped(4) << true << false << 0 << QByteArray()
+                                   << false;
         QTest::newRow("chunks cut short") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab")
                                           << true << false << 0 << QByteArray() << false;
         QTest::newRow("not HTTP") << QByteArray("SSH-2.0-x\r\n\r\n") << false << false << 0 << QByteArray() << false;
@@ -200,8 +200,8 @@ private Q_SLOTS:
             }
             if (outcome == HttpReplyParser::Outcome::more && closed)
                 outcome = parser.end();
-            const QByteArray where = "split into " + QByteArray::number(pieces.size()) + " at " +
-                                     QByteArray::number(pieces.first().size());
+            const QByteArray where =
+                "split into " + QByteArray::number(pieces.size()) + " at " + QByteArray::number(pieces.first().size());
             QVERIFY2((outcome == HttpReplyParser::Outcome::done) == complete, where.constData());
             if (!complete) {
                 QVERIFY2(outcome == HttpReplyParser::Outcome::failed, where.constData());
@@ -220,7 +220,8 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i) {
             const auto r = post(client, rc(QStringLiteral("core/version")), _auth);
             QCOMPARE(r.status, 200);
-            QVERIFY(QJsonDocument::fromJson(r.body).object().value(QStringLiteral("version")).toString().startsWith(u'v'));
+            QVERIFY(
+                QJsonDocument::fromJson(r.body).object().value(QStringLiteral("version")).toString().startsWith(u'v'));
         }
         // A refusal and an unknown method are replies too, on the same connection.
         QCOMPARE(post(client, rc(QStringLiteral("core/version")), "Basic eDp5").status, 401);
@@ -252,7 +253,8 @@ private Q_SLOTS:
             QFile f(folder + QStringLiteral("/%1-%2.txt").arg(longName).arg(i));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        const QJsonObject request{{QStringLiteral("fs"), QStringLiteral("alias:")}, {QStringLiteral("remote"), QStringLiteral("many")}};
+        const QJsonObject request{{QStringLiteral("fs"), QStringLiteral("alias:")},
+                                  {QStringLiteral("remote"), QStringLiteral("many")}};
         RcHttpClient client;
         const auto r = post(client, rc(QStringLiteral("operations/list")), _auth, std::nullopt,
                             QJsonDocument(request).toJson(QJsonDocument::Compact));
@@ -260,7 +262,8 @@ private Q_SLOTS:
         QVERIFY(r.body.size() > 2 * RcHttpClient::kReadPiece);
         const QJsonArray list = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("list")).toArray();
         QCOMPARE(list.size(), 6000);
-        QCOMPARE(QJsonDocument::fromJson(r.body).object(), _rclone.call(QStringLiteral("operations/list"), request).body);
+        QCOMPARE(QJsonDocument::fromJson(r.body).object(),
+                 _rclone.call(QStringLiteral("operations/list"), request).body);
         // The connection carries the next request.
         QCOMPARE(post(client, rc(QStringLiteral("core/version")), _auth).status, 200);
         QCOMPARE(client.connectionsMade(), quint64(1));
@@ -281,7 +284,8 @@ private Q_SLOTS:
     void nothingListening()
     {
         RcHttpClient client;
-        const auto r = post(client, QUrl(QStringLiteral("http://127.0.0.1:%1/core/version").arg(RcloneFixture::freePort())));
+        const auto r =
+            post(client, QUrl(QStringLiteral("http://127.0.0.1:%1/core/version").arg(RcloneFixture::freePort())));
         QCOMPARE(r.status, 0);
         QVERIFY(!r.error.isEmpty());
         QVERIFY(!r.timedOut);
@@ -290,7 +294,7 @@ private Q_SLOTS:
     // The server closes a kept-alive connection as the next request arrives, before any of its reply.
     void closedKeptAliveConnection_data()
     {
-        QTest::addColumn<int>("closeOnConnections");   // connections whose second and later requests are closed on
+        QTest::addColumn<int>("closeOnConnections"); // connections whose second and later requests are closed on
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("requests");
         QTest::newRow("sent again on a fresh connection") << 1 << 200 << 3;
@@ -372,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(silent.timedOut);
         QCOMPARE(silent.status, 0);
         QVERIFY(clock.elapsed() < vantyx::test::scaled(3000));
-        QCOMPARE(client.openConnections(), 0);   // half an exchange: that connection is gone
+        QCOMPARE(client.openConnections(), 0); // half an exchange: that connection is gone
 
         const auto slow = post(client, server.url(QStringLiteral("slow/body")), "Basic ", 150ms);
         QVERIFY(!slow.timedOut);

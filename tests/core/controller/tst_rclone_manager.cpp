@@ -12,11 +12,11 @@
 #include "util/settings_store.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
-#include <QFile>
-#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -95,7 +95,8 @@ private Q_SLOTS:
     void init()
     {
         ProgramLog::instance().clear();
-        SettingsController::instance().store().remove(QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey));
+        SettingsController::instance().store().remove(
+            QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey));
     }
 
     void commandLine_data()
@@ -105,17 +106,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logFile");
         QTest::addColumn<QString>("logLevel");
         QTest::addColumn<QString>("flags");
-        QTest::addColumn<QStringList>("tail");   // what follows "rcd --rc-addr=127.0.0.1:5600"
-        QTest::newRow("nothing") << "" << false << "" << "" << "" << QStringList{};
-        QTest::newRow("blank flags and config") << "  " << false << "" << "" << "   " << QStringList{};
-        QTest::newRow("config untrimmed") << " /c/rclone.conf" << false << "" << "" << "" << QStringList{"--config= /c/rclone.conf"};
-        QTest::newRow("logging off ignores log values") << "" << false << "/l/r.log" << "INFO" << "" << QStringList{};
-        QTest::newRow("logging with empty level") << "" << true << "/l/r.log" << "" << ""
-                                                  << QStringList{"--log-file=/l/r.log"};
-        QTest::newRow("logging") << "" << true << "/l/r.log" << "DEBUG" << ""
-                                 << QStringList{"--log-level=DEBUG", "--log-file=/l/r.log"};
-        QTest::newRow("flags split at ;") << "" << false << "" << "" << "--fast-list;--transfers=8; --x"
-                                          << QStringList{"--fast-list", "--transfers=8", " --x"};
+        QTest::addColumn<QStringList>("tail"); // what follows "rcd --rc-addr=127.0.0.1:5600"
+        QTest::newRow("nothing") << "" << false << ""
+                                 << ""
+                                 << "" << QStringList{};
+        QTest::newRow("blank flags and config") << "  " << false << ""
+                                                << ""
+                                                << "   " << QStringList{};
+        QTest::newRow("config untrimmed") << " /c/rclone.conf" << false << ""
+                                          << ""
+                                          << "" << QStringList{"--config= /c/rclone.conf"};
+        QTest::newRow("logging off ignores log values") << "" << false << "/l/r.log"
+                                                        << "INFO"
+                                                        << "" << QStringList{};
+        QTest::newRow("logging with empty level") << "" << true << "/l/r.log"
+                                                  << ""
+                                                  << "" << QStringList{"--log-file=/l/r.log"};
+        QTest::newRow("logging") << "" << true << "/l/r.log"
+                                 << "DEBUG"
+                                 << "" << QStringList{"--log-level=DEBUG", "--log-file=/l/r.log"};
+        QTest::newRow("flags split at ;")
+            << "" << false << ""
+            << ""
+            << "--fast-list;--transfers=8; --x" << QStringList{"--fast-list", "--transfers=8", " --x"};
     }
     void commandLine()
     {
@@ -134,7 +147,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("plain") << QStringList{"--fast-list", "--transfers=4"} << QStringList{"--fast-list", "--transfers=4"};
+        QTest::newRow("plain") << QStringList{"--fast-list", "--transfers=4"}
+                               << QStringList{"--fast-list", "--transfers=4"};
         QTest::newRow("with =") << QStringList{"--s3-secret-access-key=abc", "--webdav-pass=p", "--drive-token={x}"}
                                 << QStringList{"--s3-secret-access-key=***", "--webdav-pass=***", "--drive-token=***"};
         QTest::newRow("value as next piece") << QStringList{"--sftp-key-file", "/k", "--fast-list"}
@@ -143,7 +157,8 @@ private Q_SLOTS:
         QTest::newRow("sas, credentials, auth by name")
             << QStringList{"--azureblob-sas-url=https://acc.example/c?sv=1&sig=abc",
                            "--gcs-service-account-credentials={\"k\":1}", "--onedrive-auth-url=https://login.example/a"}
-            << QStringList{"--azureblob-sas-url=***", "--gcs-service-account-credentials=***", "--onedrive-auth-url=***"};
+            << QStringList{"--azureblob-sas-url=***", "--gcs-service-account-credentials=***",
+                           "--onedrive-auth-url=***"};
         QTest::newRow("address with a user or a query")
             << QStringList{"--webdav-url=https://u:pw@dav.example/", "--http-url=https://files.example/d?token=x",
                            "--http-url", "https://u:pw@files.example/", "--webdav-url=https://dav.example/remote.php"}
@@ -159,8 +174,8 @@ private Q_SLOTS:
 
     void rcPasswordIsStrongAndSealed_data()
     {
-        QTest::addColumn<QString>("clear");    // stored by an earlier version in clear; empty: none
-        QTest::addColumn<QString>("sealed");   // stored sealed; empty: none
+        QTest::addColumn<QString>("clear");  // stored by an earlier version in clear; empty: none
+        QTest::addColumn<QString>("sealed"); // stored sealed; empty: none
         QTest::addColumn<bool>("kept");
         const QString strong = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015");
         const QString weak = QStringLiteral("00000000deadbeef00000000cafebabe");
@@ -189,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(password.size(), 32);
         QVERIFY(!EmbeddedRcloneManager::isWeakRcPassword(password));
         QCOMPARE(password == clear + sealed, kept);
-        QCOMPARE(EmbeddedRcloneManager::rcPassword(), password);   // made once
+        QCOMPARE(EmbeddedRcloneManager::rcPassword(), password); // made once
         QVERIFY(!store.contains(clearKey));
         store.sync();
         QFile file(store.filePath());
@@ -207,7 +222,8 @@ private Q_SLOTS:
             const QString p = EmbeddedRcloneManager::makeRcPassword();
             QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(p).hasMatch());
             QVERIFY(!EmbeddedRcloneManager::isWeakRcPassword(p));
-            highWordsUsed = highWordsUsed || (p.left(8) != QStringLiteral("00000000") && p.mid(16, 8) != QStringLiteral("00000000"));
+            highWordsUsed = highWordsUsed ||
+                            (p.left(8) != QStringLiteral("00000000") && p.mid(16, 8) != QStringLiteral("00000000"));
             made.insert(p);
         }
         QVERIFY(highWordsUsed);
@@ -228,10 +244,13 @@ private Q_SLOTS:
         env.insert(QStringLiteral("RCLONE_RC_USER"), EmbeddedRcloneManager::rcUser());
         env.insert(QStringLiteral("RCLONE_RC_PASS"), weak);
         old.setProcessEnvironment(env);
-        old.start(RcloneFixture::rcloneExecutable(), {QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(oldPort)});
+        old.start(RcloneFixture::rcloneExecutable(),
+                  {QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(oldPort)});
         QVERIFY(old.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(RcloneFixture::post(QStringLiteral("http://127.0.0.1:%1/core/version").arg(oldPort),
-                                                     EmbeddedRcloneManager::rcUser(), weak, {}).status == 200, 10000);
+                                                     EmbeddedRcloneManager::rcUser(), weak, {})
+                                         .status == 200,
+                                 10000);
         ConnectionInfo::Fields f = EmbeddedRcloneManager::internalConnectionFor(oldPort).fields();
         f.password = weak;
         await(ConnectionController::instance().setInternalConnection(ConnectionInfo(f)));
@@ -266,7 +285,7 @@ private Q_SLOTS:
         const int port = m.port();
         // The third port on a quiet machine; higher only when another program took it meanwhile.
         QVERIFY2(port >= expected, qPrintable(QString::number(port)));
-        QVERIFY(clock.elapsed() < 6000);   // no ten-second wait for an rclone that had already gone
+        QVERIFY(clock.elapsed() < 6000); // no ten-second wait for an rclone that had already gone
         QVERIFY(m.process());
         QVERIFY(logHas(QStringLiteral("Retrying without --s3-directory-markers")));
         QVERIFY(answersUs(port));
@@ -286,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(m.port(), -1);
         QTRY_VERIFY(!process);
         QVERIFY(!EmbeddedRcloneManager::isPortInUse(port));
-        await(m.kill());   // nothing left to end
+        await(m.kill()); // nothing left to end
     }
 
     // Each refusal of the default flag costs a whole launch of rclone before the first window: once
@@ -322,7 +341,7 @@ private Q_SLOTS:
         const QString retried = QStringLiteral("Retrying without --s3-directory-markers");
         const QString skipped = QStringLiteral("Starting without --s3-directory-markers");
 
-        QVERIFY(writeWrapper({}));   // rclone 1.60 itself: refuses the flag
+        QVERIFY(writeWrapper({})); // rclone 1.60 itself: refuses the flag
         QVERIFY(startOnce());
         QVERIFY(logHas(retried));
         QVERIFY2(store.getString(key) == std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)),
@@ -380,7 +399,8 @@ private Q_SLOTS:
         QVERIFY2(await(first.start(realRclone())), qPrintable(logText()));
         const int port = first.port();
         QPointer<QProcess> process = first.process();
-        await(ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
+        await(
+            ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
 
         ProgramLog::instance().clear();
         EmbeddedRcloneManager second;
@@ -403,10 +423,11 @@ private Q_SLOTS:
         EmbeddedRcloneManager first;
         QVERIFY2(await(first.start(realRclone())), qPrintable(logText()));
         const int port = first.port();
-        await(ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
+        await(
+            ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
         EmbeddedRcloneManager second;
         QVERIFY2(await(second.start(realRclone())), qPrintable(logText()));
-        QVERIFY(!second.process());   // reused
+        QVERIFY(!second.process()); // reused
 
         // Our account changed meanwhile: the instance refuses core/quit.
         SettingsStore& store = SettingsController::instance().store();
@@ -473,7 +494,7 @@ private Q_SLOTS:
 
     void noReuseOfAnRcloneThatRefusesUs()
     {
-        RcloneFixture other;   // its own random account
+        RcloneFixture other; // its own random account
         QVERIFY(other.start());
         ConnectionInfo stored = EmbeddedRcloneManager::internalConnectionFor(other.port());
         await(ConnectionController::instance().setInternalConnection(stored));
@@ -483,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(m.port() != other.port());
         QVERIFY(m.process());
         await(m.kill());
-        QVERIFY(other.isRunning());   // never ours to end
+        QVERIFY(other.isRunning()); // never ours to end
         QCOMPARE(other.call(QStringLiteral("core/version")).status, 200);
     }
 
@@ -497,7 +518,7 @@ private Q_SLOTS:
         await(ConnectionController::instance().setInternalConnection(internal));
         await(ConnectionController::instance().selectConnection(internal));
 
-        m.setFirstPort(before + 1);   // the restarted instance lands on another port
+        m.setFirstPort(before + 1); // the restarted instance lands on another port
         QVERIFY(await(m.restart(realRclone())));
         const int after = m.port();
         QVERIFY(after != before);
@@ -526,7 +547,10 @@ private Q_SLOTS:
         const QString marker = dir.path() + QStringLiteral("/ran");
         QFile script(tool);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = selfupdate ] && : > '%1'\nexit %2\n").arg(marker).arg(exitCode).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = selfupdate ] && : > '%1'\nexit %2\n")
+                         .arg(marker)
+                         .arg(exitCode)
+                         .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EmbeddedRcloneManager::setBundledExecutableForTesting(tool);
@@ -542,11 +566,11 @@ private Q_SLOTS:
         QVERIFY(await(API::getVersion(internal)));
         await(ConnectionController::instance().setInternalConnection(internal));
         await(ConnectionController::instance().selectConnection(internal));
-        m.setFirstPort(oldPort + 1);   // rclone comes back on another port
+        m.setFirstPort(oldPort + 1); // rclone comes back on another port
         QCOMPARE(await(m.selfUpdate(), 60s), result);
         QVERIFY(QFileInfo::exists(marker));
-        QTRY_VERIFY(!before);   // the old instance was ended for the update
-        QVERIFY(m.port() != -1);   // and rclone runs again either way
+        QTRY_VERIFY(!before);    // the old instance was ended for the update
+        QVERIFY(m.port() != -1); // and rclone runs again either way
         QVERIFY(m.port() != oldPort);
         QVERIFY(answersUs(m.port()));
         // The connection follows it.
@@ -566,7 +590,7 @@ private Q_SLOTS:
         QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
         const int port = m.port();
         QCOMPARE(await(m.selfUpdate()), -1);
-        QCOMPARE(m.port(), port);   // left running: nothing was going to be updated
+        QCOMPARE(m.port(), port); // left running: nothing was going to be updated
         QVERIFY(answersUs(port));
         await(m.kill());
         EmbeddedRcloneManager::setBundledExecutableForTesting({});

@@ -107,17 +107,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("level lower") << "qelto.rcloneLogLevel" << "debug" << "logLevel" << "debug";
-        QTest::newRow("level capitalised") << "qelto.rcloneLogLevel" << "Error" << "logLevel" << "error";
-        QTest::newRow("level unknown") << "qelto.rcloneLogLevel" << "LOUD" << "logLevel" << "notice";
-        QTest::newRow("mode capitals") << "qelto.themeMode" << "DARK" << "themeMode" << "dark";
-        QTest::newRow("mode unknown") << "qelto.themeMode" << "sepia" << "themeMode" << "system";
-        QTest::newRow("language out of range") << "qelto.uiLanguage" << "9" << "locale" << "en_US";
-        QTest::newRow("language korean") << "qelto.uiLanguage" << "1" << "locale" << "ko_KR";
-        QTest::newRow("layout out of range") << "qelto.explorerViewLayout" << "2" << "layout" << "0";
-        QTest::newRow("brightness false") << "qelto.brightness" << "false" << "brightness" << "light";
-        QTest::newRow("brightness true") << "qelto.brightness" << "true" << "brightness" << "dark";
-        QTest::newRow("colour as signed int") << "qelto.themeColor" << "-14575885" << "colour" << "ff2196f3";
+        QTest::newRow("level lower") << "qelto.rcloneLogLevel"
+                                     << "debug"
+                                     << "logLevel"
+                                     << "debug";
+        QTest::newRow("level capitalised") << "qelto.rcloneLogLevel"
+                                           << "Error"
+                                           << "logLevel"
+                                           << "error";
+        QTest::newRow("level unknown") << "qelto.rcloneLogLevel"
+                                       << "LOUD"
+                                       << "logLevel"
+                                       << "notice";
+        QTest::newRow("mode capitals") << "qelto.themeMode"
+                                       << "DARK"
+                                       << "themeMode"
+                                       << "dark";
+        QTest::newRow("mode unknown") << "qelto.themeMode"
+                                      << "sepia"
+                                      << "themeMode"
+                                      << "system";
+        QTest::newRow("language out of range") << "qelto.uiLanguage"
+                                               << "9"
+                                               << "locale"
+                                               << "en_US";
+        QTest::newRow("language korean") << "qelto.uiLanguage"
+                                         << "1"
+                                         << "locale"
+                                         << "ko_KR";
+        QTest::newRow("layout out of range") << "qelto.explorerViewLayout"
+                                             << "2"
+                                             << "layout"
+                                             << "0";
+        QTest::newRow("brightness false") << "qelto.brightness"
+                                          << "false"
+                                          << "brightness"
+                                          << "light";
+        QTest::newRow("brightness true") << "qelto.brightness"
+                                         << "true"
+                                         << "brightness"
+                                         << "dark";
+        QTest::newRow("colour as signed int") << "qelto.themeColor"
+                                              << "-14575885"
+                                              << "colour"
+                                              << "ff2196f3";
     }
     void storedForms()
     {

@@ -42,7 +42,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("error");
-        QTest::addColumn<QList<qint64>>("counts");   // bytes, transfers, totalFiles, deletes, deletedDirs
+        QTest::addColumn<QList<qint64>>("counts"); // bytes, transfers, totalFiles, deletes, deletedDirs
         QTest::addColumn<double>("elapsed");
         QTest::addColumn<QStringList>("details");
         // Without rclone's statistics nothing says what would change: a failure, not "0 B".
@@ -54,10 +54,11 @@ private Q_SLOTS:
                    stats(3072, 2, 3, 1, 1, 1.25) + QStringLiteral("\n{}")
             << false << QList<qint64>{3072, 2, 3, 1, 1} << 1.25 << QStringList({"stats", "Skipped copy", "stats"});
         QTest::newRow("an error record, and reading goes on past text that is not JSON")
-            << QStringLiteral(R"({"level":"error","msg":"not found"} {oops} )") + stats(1, 1, 1, 0, 0, 2)
-            << true << QList<qint64>{1, 1, 1, 0, 0} << 2.0 << QStringList({"not found", "stats"});
+            << QStringLiteral(R"({"level":"error","msg":"not found"} {oops} )") + stats(1, 1, 1, 0, 0, 2) << true
+            << QList<qint64>{1, 1, 1, 0, 0} << 2.0 << QStringList({"not found", "stats"});
         QTest::newRow("a failed command shows its reason")
-            << QStringLiteral("Error: unknown flag\n{\"error\":\"exit status 1\",\"path\":\"core/command\",\"status\":500}")
+            << QStringLiteral(
+                   "Error: unknown flag\n{\"error\":\"exit status 1\",\"path\":\"core/command\",\"status\":500}")
             << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({"exit status 1"});
         QTest::newRow("records without a message")
             << QStringLiteral(R"({"level":"notice"}{"other":1})") + stats(0, 0, 0, 0, 0, 0) << false
@@ -90,8 +91,8 @@ private Q_SLOTS:
 
     void messagesKeepRclonesColours()
     {
-        const SyncDryRun::Result r =
-            SyncDryRun::collectDryRunResult(QStringLiteral("{\"level\":\"error\",\"msg\":\"\\u001b[31mbad\\u001b[0m ok\"}"), true);
+        const SyncDryRun::Result r = SyncDryRun::collectDryRunResult(
+            QStringLiteral("{\"level\":\"error\",\"msg\":\"\\u001b[31mbad\\u001b[0m ok\"}"), true);
         QVERIFY(r.spans.size() >= 2);
         QCOMPARE(r.spans.first().text, QStringLiteral("bad"));
         QVERIFY(r.spans.first().foreground.has_value());
@@ -100,10 +101,10 @@ private Q_SLOTS:
 
     void unexpectedTypesThrow()
     {
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError,
-                                 SyncDryRun::collectDryRunResult(QStringLiteral(R"({"level":"error","msg":5})"), false));
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, SyncDryRun::collectDryRunResult(
-                                                    QStringLiteral(R"({"stats":{"bytes":"many"}})"), false));
+        QVERIFY_THROWS_EXCEPTION(
+            JsonTypeError, SyncDryRun::collectDryRunResult(QStringLiteral(R"({"level":"error","msg":5})"), false));
+        QVERIFY_THROWS_EXCEPTION(
+            JsonTypeError, SyncDryRun::collectDryRunResult(QStringLiteral(R"({"stats":{"bytes":"many"}})"), false));
     }
 
     void blockLines()
@@ -131,13 +132,13 @@ private Q_SLOTS:
         SyncDryRun::Setup one = SyncDryRun::prepareSyncSetup(
             job(Job::kTypeSync, QStringLiteral(R"({"resyncEnabled":true,"forceSync":true,"maxAge":"1d"})")));
         QCOMPARE(one.srcFs, QStringLiteral("gd:/a"));
-        QCOMPARE(one.dstFs, QStringLiteral("/b"));   // a local root is local also before the explorer lists it
+        QCOMPARE(one.dstFs, QStringLiteral("/b")); // a local root is local also before the explorer lists it
         QVERIFY(!one.isBisync);
         QCOMPARE(one.options.MultiThreadStreams, 4);
         QCOMPARE(one.options.Retries, 1);
         QCOMPARE(one.options.Checkers, 8);
         QVERIFY(!one.options.resync && !one.options.force && !one.options.createEmptySrcDirs);
-        QCOMPARE(one.options.MaxAge, std::nullopt);   // its switch is off
+        QCOMPARE(one.options.MaxAge, std::nullopt); // its switch is off
         QVERIFY(one.options.ExcludeRule.isEmpty());
 
         const SyncDryRun::Setup two = SyncDryRun::prepareSyncSetup(
@@ -145,7 +146,7 @@ private Q_SLOTS:
                                                  R"("maxSizeEnabled":true,"maxDepthEnabled":true})")));
         QVERIFY(two.isBisync && two.options.resync && two.options.force);
         QCOMPARE(two.options.MaxSize, std::optional(QStringLiteral("5")));
-        QCOMPARE(two.options.MaxDepth, std::nullopt);   // switched on without a value
+        QCOMPARE(two.options.MaxDepth, std::nullopt); // switched on without a value
 
         QVERIFY_THROWS_EXCEPTION(SyncJobConfigError, SyncDryRun::prepareSyncSetup(job(7, QStringLiteral("[1]"))));
         Job noDocument = job(7, QString());

@@ -23,12 +23,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("expected");
         QTest::newRow("plain") << "Backup" << QStringList{"Backup"} << "Backup (1)";
-        QTest::newRow("plain, next free") << "Backup" << QStringList{"Backup", "Backup (1)", "Backup (2)"}
-                                          << "Backup (3)";
-        QTest::newRow("numbered: the number goes up, no second group") << "Report (4)" << QStringList{"Report (4)"}
-                                                                       << "Report (5)";
-        QTest::newRow("numbered, next free") << "Report (4)" << QStringList{"Report (5)", "Report (6)"}
-                                             << "Report (7)";
+        QTest::newRow("plain, next free")
+            << "Backup" << QStringList{"Backup", "Backup (1)", "Backup (2)"} << "Backup (3)";
+        QTest::newRow("numbered: the number goes up, no second group")
+            << "Report (4)" << QStringList{"Report (4)"} << "Report (5)";
+        QTest::newRow("numbered, next free") << "Report (4)" << QStringList{"Report (5)", "Report (6)"} << "Report (7)";
         QTest::newRow("a group not at the end stays") << "a (1) b" << QStringList() << "a (1) b (1)";
     }
     void duplicateTitle()
@@ -45,13 +44,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("r2");
         QTest::addColumn<QString>("p2");
         QTest::addColumn<bool>("overlap");
-        QTest::newRow("same folder") << "gd" << "/a" << "gd" << "/a/" << true;
-        QTest::newRow("destination inside the source") << "/" << "/home/me" << "/" << "/home/me/backup" << true;
-        QTest::newRow("source inside the destination") << "gd" << "/a/b" << "gd" << "/a" << true;
-        QTest::newRow("a root holds everything") << "gd" << "/" << "gd" << "/x" << true;
-        QTest::newRow("a name that only begins alike") << "gd" << "/a" << "gd" << "/ab" << false;
-        QTest::newRow("other remote") << "gd" << "/a" << "s3" << "/a" << false;
-        QTest::newRow("remote with its colon") << "gd:" << "/a" << "gd" << "/a/b" << true;
+        QTest::newRow("same folder") << "gd"
+                                     << "/a"
+                                     << "gd"
+                                     << "/a/" << true;
+        QTest::newRow("destination inside the source") << "/"
+                                                       << "/home/me"
+                                                       << "/"
+                                                       << "/home/me/backup" << true;
+        QTest::newRow("source inside the destination") << "gd"
+                                                       << "/a/b"
+                                                       << "gd"
+                                                       << "/a" << true;
+        QTest::newRow("a root holds everything") << "gd"
+                                                 << "/"
+                                                 << "gd"
+                                                 << "/x" << true;
+        QTest::newRow("a name that only begins alike") << "gd"
+                                                       << "/a"
+                                                       << "gd"
+                                                       << "/ab" << false;
+        QTest::newRow("other remote") << "gd"
+                                      << "/a"
+                                      << "s3"
+                                      << "/a" << false;
+        QTest::newRow("remote with its colon") << "gd:"
+                                               << "/a"
+                                               << "gd"
+                                               << "/a/b" << true;
     }
     void overlap()
     {

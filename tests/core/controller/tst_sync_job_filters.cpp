@@ -30,7 +30,7 @@ class TestSyncJobFilters : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    WorkFolder _work;   // a fresh folder per test
+    WorkFolder _work; // a fresh folder per test
 
     // A job from the alias remote's src to its dst: *.log and the shell-like rule ticked as user
     // rules, *.txt a user rule left unticked, *.mp3 ticked in "Music". Stored and read back as the
@@ -66,20 +66,18 @@ private Q_SLOTS:
         QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("run")));
         connectApiTo(_rclone);
         resetLogs();
-        for (const char* f : {"src/a.txt", "src/notes.log", "src/song.mp3", "src/sub/keep.txt",
-                                 "src/sub/deep.log", "src/x; touch pwned $(touch pwned2).txt", "dst/stale.txt",
-                                 "dst/old.log"})
+        for (const char* f : {"src/a.txt", "src/notes.log", "src/song.mp3", "src/sub/keep.txt", "src/sub/deep.log",
+                              "src/x; touch pwned $(touch pwned2).txt", "dst/stale.txt", "dst/old.log"})
             QVERIFY(writeTreeFile(_work.at(QString::fromUtf8(f))));
     }
 
     void configuredSyncLeavesTheFilteredFilesAlone()
     {
         const Job job = storedJob();
-        const SyncOptions options =
-            SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::run);
-        QCOMPARE(options.ExcludeRule, QStringList({"*.mp3", "*.gdoc", "*.gdraw", "*.gjam", "*.gform", "*.gscript",
-                                                   "*.gsheet", "*.gslides", "*.gtable", "*.boxnote", "*.webdoc",
-                                                   "*.log", kShellRule}));
+        const SyncOptions options = SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::run);
+        QCOMPARE(options.ExcludeRule,
+                 QStringList({"*.mp3", "*.gdoc", "*.gdraw", "*.gjam", "*.gform", "*.gscript", "*.gsheet", "*.gslides",
+                              "*.gtable", "*.boxnote", "*.webdoc", "*.log", kShellRule}));
         const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
         const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
 
@@ -105,10 +103,10 @@ private Q_SLOTS:
             SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::dryRun);
         const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
         const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
-        const QString output = await(API::runSyncJobWithCoreCommand(src.fs, dst.fs, options, _rclone.configPath(),
-                                                                    false, true));
+        const QString output =
+            await(API::runSyncJobWithCoreCommand(src.fs, dst.fs, options, _rclone.configPath(), false, true));
         QVERIFY2(output.contains(QStringLiteral("a.txt")), qPrintable(output));
-        QVERIFY(output.contains(QStringLiteral("stale.txt")));   // would be deleted
+        QVERIFY(output.contains(QStringLiteral("stale.txt"))); // would be deleted
         QVERIFY(!output.contains(QStringLiteral("song.mp3")));
         QVERIFY(!output.contains(QStringLiteral("notes.log")));
         QVERIFY(!output.contains(QStringLiteral("old.log")));

@@ -28,7 +28,7 @@ using namespace vantyx::test;
 
 namespace {
 
-constexpr int kRunBound = 60000;   // the tracker polls once a second and pauses after each job
+constexpr int kRunBound = 60000; // the tracker polls once a second and pauses after each job
 
 // Whether the spy holds an emission whose first argument is the job id.
 bool emittedFor(const QSignalSpy& spy, qint64 jobId)
@@ -63,7 +63,7 @@ class TestSyncJobRunner : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    WorkFolder _work;   // a fresh folder per test
+    WorkFolder _work; // a fresh folder per test
 
     // A saved job from work/<src> to work/<dst> on the local root, as the job editor stores it.
     Job savedJob(const QString& src, const QString& dst, bool bisync,
@@ -79,7 +79,6 @@ class TestSyncJobRunner : public QObject {
             adjust(s);
         return await(Job::get(await(SyncJobStore::save(s))));
     }
-
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
@@ -132,11 +131,11 @@ private Q_SLOTS:
         QCOMPARE(done.status.value(), std::optional(History::kStatusCompleted));
         QCOMPARE(done.numBytes.value(), std::optional(qint64(5 + 3 * 1024 * 1024)));
         QCOMPARE(done.numFiles.value(), std::optional(qint64(2)));
-        QVERIFY2(done.elapsedTime.valueOr(0) >= 1 && done.elapsedTime.valueOr(0) <= 30,
-                 qPrintable(done.toString()));
+        QVERIFY2(done.elapsedTime.valueOr(0) >= 1 && done.elapsedTime.valueOr(0) <= 30, qPrintable(done.toString()));
         QCOMPARE(done.startTime.value(), running.startTime.value());
         const Job after = await(Job::get(id));
-        const QDateTime last = QDateTime::fromString(*after.lastExecution.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime last =
+            QDateTime::fromString(*after.lastExecution.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(last.isValid());
         QVERIFY(qAbs(last.secsTo(QDateTime::currentDateTime())) < 60);
         // Only lastExecution changed on the job row.
@@ -308,8 +307,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("one-way, keys missing: no resync or force, createEmptySrcDirs false, 8 checkers")
-            << qint64(7) << R"({"resyncEnabled":true,"forceSync":true,"maxDepth":"2","maxDepthEnabled":false})"
-            << true << "sync/sync"
+            << qint64(7) << R"({"resyncEnabled":true,"forceSync":true,"maxDepth":"2","maxDepthEnabled":false})" << true
+            << "sync/sync"
             << QByteArray(R"({"srcFs":"/s","dstFs":"gd:/d","createEmptySrcDirs":false,"_async":true,)"
                           R"("_config":{"Transfers":4,"Checkers":8,"MultiThreadStreams":0,"Retries":3,)"
                           R"("CheckSum":false},"_filter":{"ExcludeRule":[]}})");
@@ -373,8 +372,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("error");
         QTest::addColumn<QStringList>("details");
         const auto status = [](bool success, const QString& error, const QString& log) {
-            QJsonObject o{{QStringLiteral("id"), 1}, {QStringLiteral("finished"), true},
-                          {QStringLiteral("success"), success}};
+            QJsonObject o{
+                {QStringLiteral("id"), 1}, {QStringLiteral("finished"), true}, {QStringLiteral("success"), success}};
             if (!error.isEmpty())
                 o.insert(QStringLiteral("error"), error);
             if (!log.isEmpty())
@@ -391,8 +390,8 @@ private Q_SLOTS:
             << status(true, QString(), QStringLiteral("{\"level\":\"error\",\"msg\":\"gone\"}\n")) << true
             << QStringList({"gone"});
         QTest::newRow("a clean run") << status(true, QString(), QStringLiteral("x\n")) << false << QStringList();
-        QTest::newRow("failed without a log: its error")
-            << status(false, QStringLiteral("context canceled"), QString()) << true << QStringList({"context canceled"});
+        QTest::newRow("failed without a log: its error") << status(false, QStringLiteral("context canceled"), QString())
+                                                         << true << QStringList({"context canceled"});
     }
     void bisyncLogResult()
     {
@@ -413,14 +412,14 @@ private Q_SLOTS:
         QTest::newRow("notices and the closing object of a success")
             << R"({"level":"warning","msg":"bisync is EXPERIMENTAL"}
 {"level":"notice","msg":"done"}
-{})" << false << QStringList();
+{})" << false
+            << QStringList();
         QTest::newRow("error records in order, text between dropped")
             << R"({"level":"error","msg":"first"} 2024/01/01 Failed {"level":"warning","msg":"w"}
 {"level":"error","msg":"second {braced}"})"
             << true << QStringList({"first", "second {braced}"});
         QTest::newRow("a span that is not JSON ends the reading")
-            << R"({"level":"error","msg":"a"} {not json} {"level":"error","msg":"b"})" << true
-            << QStringList({"a"});
+            << R"({"level":"error","msg":"a"} {not json} {"level":"error","msg":"b"})" << true << QStringList({"a"});
         QTest::newRow("a failed command without error records")
             << "Error: unknown flag: --bogus\n{\n\t\"error\": \"exit status 1\",\n\t\"input\": {},\n\t\"path\": "
                "\"core/command\",\n\t\"status\": 500\n}"
@@ -429,10 +428,11 @@ private Q_SLOTS:
             << "{\"level\":\"warning\",\"msg\":\"w\"}\n2024/05/01 09:30:00 Failed to create file system for "
                "\"nosuch:/x\": didn't find section in config file\n{\"error\":\"exit status 1\",\"path\":"
                "\"core/command\",\"status\":500}"
-            << true << QStringList({"Failed to create file system for \"nosuch:/x\": didn't find section in config file"});
+            << true
+            << QStringList({"Failed to create file system for \"nosuch:/x\": didn't find section in config file"});
         QTest::newRow("the closing object adds nothing to error records")
-            << R"({"level":"error","msg":"gone"}{"error":"exit status 3","path":"core/command","status":500})"
-            << true << QStringList({"gone"});
+            << R"({"level":"error","msg":"gone"}{"error":"exit status 3","path":"core/command","status":500})" << true
+            << QStringList({"gone"});
     }
 
     void collectRunResult()

@@ -39,9 +39,8 @@ SyncJobSettings settings()
 QList<Job> rowsWhere(const QString& where, const QVariantList& args = {})
 {
     return await(runOnDatabase([=](QSqlDatabase& db) {
-        return SqlTable::readAll<Job>(
-            SqlTable::select(db, QStringLiteral("SELECT * FROM job WHERE ") + where + QStringLiteral(" ORDER BY id"),
-                             args));
+        return SqlTable::readAll<Job>(SqlTable::select(
+            db, QStringLiteral("SELECT * FROM job WHERE ") + where + QStringLiteral(" ORDER BY id"), args));
     }));
 }
 
@@ -126,11 +125,10 @@ private Q_SLOTS:
         const Job main = await(Job::get(id));
         const QList<Job> kids = childRowsOf(id);
         QCOMPARE(kids.size(), 3);
-        QCOMPARE(main.anotherAddTargetList.value(),
-                 std::optional(QStringLiteral("[%1,%2,%3]")
-                                   .arg(*kids[0].id.value())
-                                   .arg(*kids[1].id.value())
-                                   .arg(*kids[2].id.value())));
+        QCOMPARE(main.anotherAddTargetList.value(), std::optional(QStringLiteral("[%1,%2,%3]")
+                                                                      .arg(*kids[0].id.value())
+                                                                      .arg(*kids[1].id.value())
+                                                                      .arg(*kids[2].id.value())));
         for (int i = 0; i < kids.size(); ++i) {
             const Job& c = kids[i];
             QCOMPARE(c.dstRemote.value(), std::optional(s.extraDestinations[i].remote));
@@ -139,13 +137,13 @@ private Q_SLOTS:
             QCOMPARE(c.srcPath.value(), main.srcPath.value());
             QCOMPARE(c.title.value(), main.title.value());
             QCOMPARE(c.type.value(), std::optional(Job::kTypeBisync));
-            QCOMPARE(c.configJson.value(), main.configJson.value());   // character for character
+            QCOMPARE(c.configJson.value(), main.configJson.value()); // character for character
             QCOMPARE(c.isChildJob.value(), std::optional(QStringLiteral("true")));
             QCOMPARE(c.parentId.value(), std::optional(QString::number(id)));
             QVERIFY(!c.anotherAddTargetList.hasValue());
             QCOMPARE(c.created.value(), main.created.value());
             QCOMPARE(c.connectionName.value(), main.connectionName.value());
-            QVERIFY(*c.id.value() < id);   // stored before the main row
+            QVERIFY(*c.id.value() < id); // stored before the main row
         }
         // The child's document names the main destination; its own is in its columns.
         const SyncJobDocument doc = SyncJobDocument::parse(*kids[0].configJson.value());
@@ -162,8 +160,8 @@ private Q_SLOTS:
         s.filterTree.addRule(QStringLiteral("*.tmp"));
         s.filterTree.addRule(QStringLiteral("cache/**"));
         s.filterTree.tick({6, 1});
-        s.filterTree.tick({0, 21});   // *.mp3
-        s.filterTree.tick({4, 0});    // Google Docs now partial
+        s.filterTree.tick({0, 21}); // *.mp3
+        s.filterTree.tick({4, 0});  // Google Docs now partial
         const qint64 id = await(SyncJobStore::save(s, std::nullopt, kSaved));
 
         // What the editor shows before loading is overwritten; the locations come from the document.
@@ -184,8 +182,8 @@ private Q_SLOTS:
         QVERIFY(l.maxAgeEnabled);
         QCOMPARE(l.filterTree, s.filterTree);
         const QList<Job> kids = childRowsOf(id);
-        QCOMPARE(l.extraDestinations,
-                 QList<ExtraDestination>({{"mem", "/one", *kids[0].id.value()}, {"alias", "/two", *kids[1].id.value()}}));
+        QCOMPARE(l.extraDestinations, QList<ExtraDestination>({{"mem", "/one", *kids[0].id.value()},
+                                                               {"alias", "/two", *kids[1].id.value()}}));
         QVERIFY(vantyx::test::programLogHas(QStringLiteral("configJson: {\"source\":\"gdrive\""), LogLevel::debug));
 
         // Saved again unchanged, the document is the same text.
@@ -206,14 +204,14 @@ private Q_SLOTS:
         const qint64 runOfTwo = addRun(oldTwo);
         Job ran = await(Job::get(id));
         ran.lastExecution = QStringLiteral("2024-05-03 01:02:03");
-        ran.parentId = QStringLiteral("77");   // never written by a save
+        ran.parentId = QStringLiteral("77"); // never written by a save
         await(Job::update(ran));
 
         SyncJobLoadResult r = load(id);
         QVERIFY(r.loaded);
         SyncJobSettings& e = r.settings;
         e.jobName = QStringLiteral("renamed");
-        e.extraDestinations[0].path = QStringLiteral("/one-moved");   // its Select button: the jobId stays
+        e.extraDestinations[0].path = QStringLiteral("/one-moved"); // its Select button: the jobId stays
         e.extraDestinations.removeAt(1);
         e.extraDestinations.append({QStringLiteral("alias"), QStringLiteral("/new"), std::nullopt});
         QCOMPARE(await(SyncJobStore::save(e, await(Job::get(id)), kEdited)), id);
@@ -234,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(main.anotherAddTargetList.value(),
                  std::optional(QStringLiteral("[%1,%2]").arg(*now[0].id.value()).arg(*now[1].id.value())));
         QCOMPARE(jobIdOfRun(runOfMain), id);
-        QCOMPARE(jobIdOfRun(runOfOne), *now[0].id.value());   // followed its destination
+        QCOMPARE(jobIdOfRun(runOfOne), *now[0].id.value()); // followed its destination
         // Removed: its runs go with it; none is left under an id no row has.
         QVERIFY(!await(History::getHistory(runOfTwo)));
         QVERIFY(await(History::getHistoryOfJob(oldTwo)).isEmpty());
@@ -290,11 +288,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("targets");
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<int>("problems");
-        QTest::newRow("document not JSON") << "{\"transfers\":" << "[]" << false << 0;
-        QTest::newRow("document not an object") << "[1]" << "[]" << false << 0;
-        QTest::newRow("patterns of the wrong type") << R"({"excludeRulesEnabled":"*.log"})" << "[]" << false << 0;
-        QTest::newRow("target list not JSON") << "{}" << "12,13" << true << 1;
-        QTest::newRow("target list of texts") << "{}" << R"(["12"])" << true << 1;
+        QTest::newRow("document not JSON") << "{\"transfers\":"
+                                           << "[]" << false << 0;
+        QTest::newRow("document not an object") << "[1]"
+                                                << "[]" << false << 0;
+        QTest::newRow("patterns of the wrong type") << R"({"excludeRulesEnabled":"*.log"})"
+                                                    << "[]" << false << 0;
+        QTest::newRow("target list not JSON") << "{}"
+                                              << "12,13" << true << 1;
+        QTest::newRow("target list of texts") << "{}"
+                                              << R"(["12"])" << true << 1;
     }
 
     void unreadableStoredJobs()

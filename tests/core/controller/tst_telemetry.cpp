@@ -29,7 +29,8 @@ QStringList keysInOrder(const QByteArray& json)
     const QString text = QString::fromUtf8(json);
     for (const QString& key : {QStringLiteral("event"), QStringLiteral("version"), QStringLiteral("os"),
                                QStringLiteral("remotes"), QStringLiteral("security_request_hash")})
-        keys.append(QString::number(text.indexOf(QLatin1Char('"') + key + QStringLiteral("\":"))) + QLatin1Char(' ') + key);
+        keys.append(QString::number(text.indexOf(QLatin1Char('"') + key + QStringLiteral("\":"))) + QLatin1Char(' ') +
+                    key);
     std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
         return a.section(QLatin1Char(' '), 0, 0).toInt() < b.section(QLatin1Char(' '), 0, 0).toInt();
     });
@@ -73,8 +74,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("remotes");
         QTest::addColumn<QString>("signedText");
-        QTest::newRow("repeated types in list order") << "drive,s3,drive" << "startupwindowsdrive,s3,drive1.4.2K";
-        QTest::newRow("no remotes: skipped") << "" << "startupwindows1.4.2K";
+        QTest::newRow("repeated types in list order") << "drive,s3,drive"
+                                                      << "startupwindowsdrive,s3,drive1.4.2K";
+        QTest::newRow("no remotes: skipped") << ""
+                                             << "startupwindows1.4.2K";
     }
     void securityHash()
     {
@@ -119,9 +122,9 @@ private Q_SLOTS:
         QCOMPARE(request.header("Content-Type"), QByteArrayLiteral("application/json"));
         QVERIFY(request.header("Authorization").isEmpty());
 
-        QCOMPARE(keysInOrder(request.body), (QStringList{QStringLiteral("event"), QStringLiteral("version"),
-                                                         QStringLiteral("os"), QStringLiteral("remotes"),
-                                                         QStringLiteral("security_request_hash")}));
+        QCOMPARE(keysInOrder(request.body),
+                 (QStringList{QStringLiteral("event"), QStringLiteral("version"), QStringLiteral("os"),
+                              QStringLiteral("remotes"), QStringLiteral("security_request_hash")}));
         const QJsonObject report = QJsonDocument::fromJson(request.body).object();
         QCOMPARE(report.size(), 5);
         QCOMPARE(report.value(QStringLiteral("event")).toString(), QStringLiteral("startup"));
@@ -129,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(report.value(QStringLiteral("os")).toString(), Telemetry::operatingSystem());
         QCOMPARE(report.value(QStringLiteral("remotes")).toString(), QStringLiteral("drive,s3,drive"));
         QCOMPARE(report.value(QStringLiteral("security_request_hash")).toString(),
-                 md5(QStringLiteral("startup") + Telemetry::operatingSystem() + QStringLiteral("drive,s3,drive1.4.2")
-                     + QString::fromLatin1(Telemetry::kDefaultSigningConstant)));
+                 md5(QStringLiteral("startup") + Telemetry::operatingSystem() + QStringLiteral("drive,s3,drive1.4.2") +
+                     QString::fromLatin1(Telemetry::kDefaultSigningConstant)));
 
         // A second call in the same start sends nothing.
         QVERIFY(!Telemetry::queueStartupReport(store));
@@ -152,12 +155,13 @@ private Q_SLOTS:
         QFETCH(int, windowId);
         QFETCH(QString, endpoint);
         Global::windowId = windowId;
-        SettingsStore store = makeStore(QStringLiteral("none-%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'), endpoint);
+        SettingsStore store =
+            makeStore(QStringLiteral("none-%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'), endpoint);
         const qsizetype before = server.requests().size();
         Telemetry::queueStartupReport(store);
-        await(Telemetry::telemetry({}, store), std::chrono::seconds(5));   // the endpoint rule alone
+        await(Telemetry::telemetry({}, store), std::chrono::seconds(5)); // the endpoint rule alone
         if (windowId != 0)
-            QCOMPARE(server.requests().size(), before + 1);   // the direct call did go out
+            QCOMPARE(server.requests().size(), before + 1); // the direct call did go out
         else
             QCOMPARE(server.requests().size(), before);
     }
@@ -174,7 +178,8 @@ private Q_SLOTS:
         server.setReply(QStringLiteral("telemetry"), {200, QByteArrayLiteral("ok"), false});
 
         SettingsStore refused = makeStore(QStringLiteral("refused.ini"), QStringLiteral("http://127.0.0.1:1"));
-        await(Telemetry::telemetry(Telemetry::startupMembers(QStringLiteral("1"), {}), refused), std::chrono::seconds(5));
+        await(Telemetry::telemetry(Telemetry::startupMembers(QStringLiteral("1"), {}), refused),
+              std::chrono::seconds(5));
     }
 };
 

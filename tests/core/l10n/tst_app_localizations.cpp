@@ -279,8 +279,8 @@ private Q_SLOTS:
 
     void generatorRefusesSpelledOutNumbersOtherCountsReach_data()
     {
-        QTest::addColumn<QString>("french");   // what the plural probe answers for French
-        QTest::addColumn<QString>("error");    // empty when the catalogue is accepted
+        QTest::addColumn<QString>("french"); // what the plural probe answers for French
+        QTest::addColumn<QString>("error");  // empty when the catalogue is accepted
         QTest::newRow("one and zero for 1 and 0 alone") << "fr one= zero=" << QString();
         // Where "one" also holds for 21 (as in Russian), "1 fichier" would show for 21 files.
         QTest::newRow("one for 21 too") << "fr one=21,31 zero="
@@ -309,10 +309,10 @@ private Q_SLOTS:
         const QString source = QStringLiteral(VANTYX_SOURCE_DIR);
 
         QProcess generator;
-        generator.start(python, {source + QStringLiteral("/cmake/generate_catalogue.py"), QStringLiteral("--l10n-dir"),
-                                 source + QStringLiteral("/l10n"), QStringLiteral("--out-dir"),
-                                 dir.filePath(QStringLiteral("out")), QStringLiteral("--plural-probe"),
-                                 probe.fileName()});
+        generator.start(python,
+                        {source + QStringLiteral("/cmake/generate_catalogue.py"), QStringLiteral("--l10n-dir"),
+                         source + QStringLiteral("/l10n"), QStringLiteral("--out-dir"),
+                         dir.filePath(QStringLiteral("out")), QStringLiteral("--plural-probe"), probe.fileName()});
         QVERIFY(generator.waitForFinished(60000));
         const QString stderrText = QString::fromUtf8(generator.readAllStandardError());
         if (error.isEmpty()) {

@@ -38,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(CutCopyPaste::isCut);
         CutCopyPaste::clearItems();
         QVERIFY(!CutCopyPaste::hasItems());
-        QVERIFY(CutCopyPaste::isCut);   // clearing leaves the flag
+        QVERIFY(CutCopyPaste::isCut); // clearing leaves the flag
     }
 
     void shortcutStateNotifiesEveryCall()
@@ -46,7 +46,7 @@ private Q_SLOTS:
         CopyCutPasteStateNotifier& state = copyCutPasteStateProvider();
         QSignalSpy changed(&state, &StateHolderBase::changed);
         state.setCopyPressed();
-        state.setCopyPressed();   // the same value again is a new request
+        state.setCopyPressed(); // the same value again is a new request
         QCOMPARE(changed.count(), 2);
         state.resetState();
         state.setCopyWaiting();

@@ -33,43 +33,44 @@ QByteArray reply(const QByteArray& entries)
 // Rows outside the test class: moc does not follow braces inside raw literals.
 void agreementRows()
 {
-        QTest::addColumn<QByteArray>("entry");
-        const QByteArray base = R"("MimeType":"text/plain","ModTime":"2024-01-01T00:00:00.123456789Z","IsDir":false)";
-        QTest::newRow("plain") << R"({"Path":"d/a","Name":"a","Size":5,)" + base + "}";
-        // Paths are kept as their folder's part plus the name only where they really split so.
-        QTest::newRow("name ends a longer segment") << R"({"Path":"d/ab","Name":"b","Size":5,)" + base + "}";
-        QTest::newRow("path elsewhere") << R"({"Path":"x/y","Name":"z","Size":5,)" + base + "}";
-        QTest::newRow("name longer than path") << R"({"Path":"a","Name":"/a","Size":5,)" + base + "}";
-        QTest::newRow("escaped path") << R"({"Path":"dé/ü","Name":"ü","Size":5,)" + base + "}";
-        QTest::newRow("UTF-8 path") << "{\"Path\":\"d\xc3\xa9/\xc3\xbc\",\"Name\":\"\xc3\xbc\",\"Size\":5," + base + "}";
-        QTest::newRow("with ID") << R"({"ID":"0AbC","Path":"a","Name":"a","Size":5,)" + base + "}";
-        QTest::newRow("null ID") << R"({"ID":null,"Path":"a","Name":"a","Size":5,)" + base + "}";
-        QTest::newRow("fraction") << R"({"Path":"a","Name":"a","Size":12.7,)" + base + "}";
-        QTest::newRow("negative fraction") << R"({"Path":"a","Name":"a","Size":-0.5e1,)" + base + "}";
-        QTest::newRow("beyond 2^53") << R"({"Path":"a","Name":"a","Size":9007199254740993,)" + base + "}";
-        QTest::newRow("beyond int64") << R"({"Path":"a","Name":"a","Size":92233720368547758070,)" + base + "}";
-        QTest::newRow("escapes") << R"({"Path":"q\"b\\c\u00e9\ud83d\ude00\/","Name":"\t","Size":1,)" + base + "}";
-        QTest::newRow("unknown keys skipped")
-            << R"({"Extra":{"a":[1,{"b":"c,}]"}],"d":"x"},"Path":"a","Name":"a","Size":1,"O":[],"P":{},)" + base + "}";
-        QTest::newRow("own fields") << R"({"Path":"a","Name":"a","Size":1,"Dirty":true,"DisplayName":"A","Remote":"x",)" + base + "}";
-        QTest::newRow("nested parent") << R"({"Path":"a","Name":"a","Size":1,"Parent":{"Path":"p","Name":"p","Size":-1,)" + base
-                + "}," + base + "}";
-        QTest::newRow("spaces") << " { \"Path\" : \"a\" ,\n\t\"Name\":\"a\", \"Size\" : 1 , " + base + " } ";
-    }
+    QTest::addColumn<QByteArray>("entry");
+    const QByteArray base = R"("MimeType":"text/plain","ModTime":"2024-01-01T00:00:00.123456789Z","IsDir":false)";
+    QTest::newRow("plain") << R"({"Path":"d/a","Name":"a","Size":5,)" + base + "}";
+    // Paths are kept as their folder's part plus the name only where they really split so.
+    QTest::newRow("name ends a longer segment") << R"({"Path":"d/ab","Name":"b","Size":5,)" + base + "}";
+    QTest::newRow("path elsewhere") << R"({"Path":"x/y","Name":"z","Size":5,)" + base + "}";
+    QTest::newRow("name longer than path") << R"({"Path":"a","Name":"/a","Size":5,)" + base + "}";
+    QTest::newRow("escaped path") << R"({"Path":"dé/ü","Name":"ü","Size":5,)" + base + "}";
+    QTest::newRow("UTF-8 path") << "{\"Path\":\"d\xc3\xa9/\xc3\xbc\",\"Name\":\"\xc3\xbc\",\"Size\":5," + base + "}";
+    QTest::newRow("with ID") << R"({"ID":"0AbC","Path":"a","Name":"a","Size":5,)" + base + "}";
+    QTest::newRow("null ID") << R"({"ID":null,"Path":"a","Name":"a","Size":5,)" + base + "}";
+    QTest::newRow("fraction") << R"({"Path":"a","Name":"a","Size":12.7,)" + base + "}";
+    QTest::newRow("negative fraction") << R"({"Path":"a","Name":"a","Size":-0.5e1,)" + base + "}";
+    QTest::newRow("beyond 2^53") << R"({"Path":"a","Name":"a","Size":9007199254740993,)" + base + "}";
+    QTest::newRow("beyond int64") << R"({"Path":"a","Name":"a","Size":92233720368547758070,)" + base + "}";
+    QTest::newRow("escapes") << R"({"Path":"q\"b\\c\u00e9\ud83d\ude00\/","Name":"\t","Size":1,)" + base + "}";
+    QTest::newRow("unknown keys skipped")
+        << R"({"Extra":{"a":[1,{"b":"c,}]"}],"d":"x"},"Path":"a","Name":"a","Size":1,"O":[],"P":{},)" + base + "}";
+    QTest::newRow("own fields") << R"({"Path":"a","Name":"a","Size":1,"Dirty":true,"DisplayName":"A","Remote":"x",)" +
+                                       base + "}";
+    QTest::newRow("nested parent") << R"({"Path":"a","Name":"a","Size":1,"Parent":{"Path":"p","Name":"p","Size":-1,)" +
+                                          base + "}," + base + "}";
+    QTest::newRow("spaces") << " { \"Path\" : \"a\" ,\n\t\"Name\":\"a\", \"Size\" : 1 , " + base + " } ";
+}
 
 void badReplyRows()
 {
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("no list") << QByteArray(R"({"other":[]})");
-        QTest::newRow("null list") << QByteArray(R"({"list":null})");
-        QTest::newRow("cut off") << QByteArray(R"({"list":[{"Path":"a","Na)");
-        QTest::newRow("text after") << QByteArray(R"({"list":[]} x)");
-        QTest::newRow("array at top") << QByteArray(R"([])");
-        QTest::newRow("control character") << QByteArray("{\"list\":[],\"x\":\"a\x01\"}");
-        QTest::newRow("bad number") << QByteArray(R"({"list":[],"x":01})");
-        QTest::newRow("deep nesting") << "{\"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + ",\"list\":[]}";
-    }
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no list") << QByteArray(R"({"other":[]})");
+    QTest::newRow("null list") << QByteArray(R"({"list":null})");
+    QTest::newRow("cut off") << QByteArray(R"({"list":[{"Path":"a","Na)");
+    QTest::newRow("text after") << QByteArray(R"({"list":[]} x)");
+    QTest::newRow("array at top") << QByteArray(R"([])");
+    QTest::newRow("control character") << QByteArray("{\"list\":[],\"x\":\"a\x01\"}");
+    QTest::newRow("bad number") << QByteArray(R"({"list":[],"x":01})");
+    QTest::newRow("deep nesting") << "{\"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + ",\"list\":[]}";
+}
 } // namespace
 
 class TestFileItemListing : public QObject {
@@ -83,7 +84,7 @@ private Q_SLOTS:
         const QList<FileItem> items = FileItemListing::parseReply(f.readAll(), dir);
         QCOMPARE(items.size(), 3);
         QCOMPARE(items[0].name(), u"a.txt"_s);
-        QCOMPARE(items[0].id(), u"a.txt"_s);   // the local back end sends no ID
+        QCOMPARE(items[0].id(), u"a.txt"_s); // the local back end sends no ID
         QCOMPARE(items[0].mimeType(), u"text/plain; charset=utf-8"_s);
         QCOMPARE(items[0].modTime(), u"2026-12-15T03:36:17.820434422Z"_s);
         QCOMPARE(items[1].size(), -1);
@@ -109,12 +110,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::newRow("no MimeType") << QByteArray(R"({"Path":"a","Name":"a","ModTime":"t","IsDir":false,"Size":5})");
-        QTest::newRow("size as text") << QByteArray(R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":"5"})");
-        QTest::newRow("null Name") << QByteArray(R"({"Path":"a","Name":null,"MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
-        QTest::newRow("IsDir as number") << QByteArray(R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":0,"Size":5})");
-        QTest::newRow("ID as number") << QByteArray(R"({"ID":3,"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
-        QTest::newRow("Remote as bool") << QByteArray(R"({"Remote":true,"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
-        QTest::newRow("bad parent") << QByteArray(R"({"Parent":{"Name":"p"},"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
+        QTest::newRow("size as text") << QByteArray(
+            R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":"5"})");
+        QTest::newRow("null Name") << QByteArray(
+            R"({"Path":"a","Name":null,"MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
+        QTest::newRow("IsDir as number") << QByteArray(
+            R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":0,"Size":5})");
+        QTest::newRow("ID as number") << QByteArray(
+            R"({"ID":3,"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
+        QTest::newRow("Remote as bool") << QByteArray(
+            R"({"Remote":true,"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
+        QTest::newRow("bad parent") << QByteArray(
+            R"({"Parent":{"Name":"p"},"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
         QTest::newRow("not an object") << QByteArray(R"("a")");
     }
     void badEntriesFailLikeTheGeneralConversion()
@@ -135,20 +142,22 @@ private Q_SLOTS:
     void emptyFolderAndSharedTexts()
     {
         QCOMPARE(FileItemListing::parseReply(R"({"list":[]})", folder()).size(), 0);
-        const QByteArray two = reply(R"({"Path":"a","Name":"a","Size":1,"MimeType":"x/y","ModTime":"t","IsDir":false},)"
-                                     R"({"Path":"b","Name":"b","Size":1,"MimeType":"x/y","ModTime":"t","IsDir":false})");
+        const QByteArray two =
+            reply(R"({"Path":"a","Name":"a","Size":1,"MimeType":"x/y","ModTime":"t","IsDir":false},)"
+                  R"({"Path":"b","Name":"b","Size":1,"MimeType":"x/y","ModTime":"t","IsDir":false})");
         const QList<FileItem> items = FileItemListing::parseReply(two, folder());
         // One copy of a MIME type serves every entry that has it.
         QCOMPARE(items[0].mimeType().constData(), items[1].mimeType().constData());
         FileItem a = items[0];
-        a.setPath(u"elsewhere"_s);   // the ID that was the path keeps its value
+        a.setPath(u"elsewhere"_s); // the ID that was the path keeps its value
         QCOMPARE(a.id(), u"a"_s);
         QCOMPARE(a.name(), u"a"_s);
 
         // Entries of one folder share its part of their paths; renaming one leaves the path and ID of
         // every entry as they were.
-        const QByteArray inFolder = reply(R"({"Path":"d/e/a","Name":"a","Size":1,"MimeType":"x","ModTime":"t","IsDir":false},)"
-                                          R"({"Path":"d/e/b","Name":"b","Size":1,"MimeType":"x","ModTime":"t","IsDir":false})");
+        const QByteArray inFolder =
+            reply(R"({"Path":"d/e/a","Name":"a","Size":1,"MimeType":"x","ModTime":"t","IsDir":false},)"
+                  R"({"Path":"d/e/b","Name":"b","Size":1,"MimeType":"x","ModTime":"t","IsDir":false})");
         QList<FileItem> listed = FileItemListing::parseReply(inFolder, folder());
         listed[0].setName(u"renamed"_s);
         QCOMPARE(listed[0].path(), u"d/e/a"_s);

@@ -10,10 +10,10 @@ using Path = FilterTree::Path;
 
 enum Root { music, video, image, document, googleDocs, boxDocs, others };
 
-const QStringList kGoogleAndBox{
-    QStringLiteral("*.gdoc"),    QStringLiteral("*.gdraw"),  QStringLiteral("*.gjam"),    QStringLiteral("*.gform"),
-    QStringLiteral("*.gscript"), QStringLiteral("*.gsheet"), QStringLiteral("*.gslides"), QStringLiteral("*.gtable"),
-    QStringLiteral("*.boxnote"), QStringLiteral("*.webdoc")};
+const QStringList kGoogleAndBox{QStringLiteral("*.gdoc"),    QStringLiteral("*.gdraw"),   QStringLiteral("*.gjam"),
+                                QStringLiteral("*.gform"),   QStringLiteral("*.gscript"), QStringLiteral("*.gsheet"),
+                                QStringLiteral("*.gslides"), QStringLiteral("*.gtable"),  QStringLiteral("*.boxnote"),
+                                QStringLiteral("*.webdoc")};
 
 // A group's box as the tree shows it.
 QString state(const FilterTree& tree, int root)
@@ -77,16 +77,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("tickedPatterns");
 
-        QTest::newRow("one pattern of a full group off") << QList<Path>{{googleDocs, 3}} << int(googleDocs)
-                                                         << "partial" << 9;
+        QTest::newRow("one pattern of a full group off")
+            << QList<Path>{{googleDocs, 3}} << int(googleDocs) << "partial" << 9;
         QTest::newRow("partial group ticks all again")
             << QList<Path>{{googleDocs, 3}, {googleDocs}} << int(googleDocs) << "ticked" << 10;
         QTest::newRow("full group off") << QList<Path>{{boxDocs}} << int(boxDocs) << "empty" << 8;
         QTest::newRow("every pattern one by one")
             << QList<Path>{{boxDocs}, {boxDocs, 0}, {boxDocs, 1}} << int(boxDocs) << "ticked" << 10;
         QTest::newRow("collapsed group ticks its patterns") << QList<Path>{{music}} << int(music) << "ticked" << 43;
-        QTest::newRow("last ticked pattern off") << QList<Path>{{music, 5}, {music, 5}} << int(music) << "empty"
-                                                 << 10;
+        QTest::newRow("last ticked pattern off") << QList<Path>{{music, 5}, {music, 5}} << int(music) << "empty" << 10;
         QTest::newRow("no such node") << QList<Path>{{music, 99}} << int(music) << "empty" << 10;
     }
 
@@ -108,7 +107,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("userRules");
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QStringList>("enabled");
-        QTest::addColumn<QStringList>("groups");   // Music, Google Docs, Box Docs, Others
+        QTest::addColumn<QStringList>("groups"); // Music, Google Docs, Box Docs, Others
 
         QTest::newRow("only mp3") << QStringList() << QStringList{"*.mp3"} << QStringList{"*.mp3"}
                                   << QStringList{"partial", "empty", "empty", "empty"};
@@ -142,8 +141,8 @@ private Q_SLOTS:
     void userRules()
     {
         FilterTree tree = FilterTree::initial();
-        tree.addRule(QStringLiteral(" *.iso "));   // kept as typed
-        tree.addRule(QStringLiteral(" *.iso "));   // twice is allowed
+        tree.addRule(QStringLiteral(" *.iso ")); // kept as typed
+        tree.addRule(QStringLiteral(" *.iso ")); // twice is allowed
         tree.addRule(QString());
         QCOMPARE(tree.customRules(), QStringList({" *.iso ", " *.iso ", ""}));
         const FilterTreeNode* rule = tree.node({others, 0});
@@ -157,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(tree.removeRule({others, 0}));
         QCOMPARE(tree.getEnabledFilterRules(), kGoogleAndBox);
         QCOMPARE(state(tree, others), QStringLiteral("partial"));
-        QVERIFY(!tree.removeRule({music, 0}));   // built-in patterns stay
+        QVERIFY(!tree.removeRule({music, 0})); // built-in patterns stay
         QVERIFY(!tree.removeRule({others}));
         QVERIFY(tree.removeRule({others, 0}));
 

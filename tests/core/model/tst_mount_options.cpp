@@ -1,5 +1,5 @@
-#include "model/mount_options.h"
 #include "model/json_type_error.h"
+#include "model/mount_options.h"
 #include "model/mount_point.h"
 #include "test_env.h"
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("block");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QJsonValue>("value");   // Undefined removes the key
+        QTest::addColumn<QJsonValue>("value"); // Undefined removes the key
         QTest::newRow("no mount") << QString() << QStringLiteral("mount") << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("no vfs") << QString() << QStringLiteral("vfs") << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("vfs a text") << QString() << QStringLiteral("vfs") << QJsonValue(QStringLiteral("x"));
@@ -100,8 +100,8 @@ private Q_SLOTS:
                                        << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("no AllowOther") << QStringLiteral("mount") << QStringLiteral("AllowOther")
                                        << QJsonValue(QJsonValue::Undefined);
-        QTest::newRow("VolumeName a number") << QStringLiteral("mount") << QStringLiteral("VolumeName")
-                                             << QJsonValue(3);
+        QTest::newRow("VolumeName a number")
+            << QStringLiteral("mount") << QStringLiteral("VolumeName") << QJsonValue(3);
         QTest::newRow("DirPerms a text") << QStringLiteral("vfs") << QStringLiteral("DirPerms")
                                          << QJsonValue(QStringLiteral("0777"));
         QTest::newRow("no ReadOnly") << QStringLiteral("vfs") << QStringLiteral("ReadOnly")
@@ -180,8 +180,9 @@ private Q_SLOTS:
 
     void mountPoint()
     {
-        const auto p = MountPoint::fromJson(QJsonDocument::fromJson(
-            R"({"Fs":"local:/data","MountPoint":"/mnt/x","MountedOn":"2024-01-01T00:00:00Z"})").object());
+        const auto p = MountPoint::fromJson(
+            QJsonDocument::fromJson(R"({"Fs":"local:/data","MountPoint":"/mnt/x","MountedOn":"2024-01-01T00:00:00Z"})")
+                .object());
         QCOMPARE(p, (MountPoint{QStringLiteral("local:/data"), QStringLiteral("/mnt/x")}));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, MountPoint::fromJson(QJsonObject{{QStringLiteral("Fs"), 1}}));
     }

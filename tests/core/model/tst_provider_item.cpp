@@ -60,15 +60,15 @@ private Q_SLOTS:
         QCOMPARE(option(crypt, u"filename_encryption"_s).valueText, u"standard"_s);
         QCOMPARE(option(crypt, u"filename_encryption"_s).examples->size(), 3);
         QVERIFY(!option(crypt, u"remote"_s).help.contains(u'\n'));
-        QCOMPARE(option(crypt, u"remote"_s).fieldName, QString());   // 1.60 has no FieldName
-        QCOMPARE(option(crypt, u"remote"_s).groups, std::nullopt);   // nor Groups
+        QCOMPARE(option(crypt, u"remote"_s).fieldName, QString()); // 1.60 has no FieldName
+        QCOMPARE(option(crypt, u"remote"_s).groups, std::nullopt); // nor Groups
         QCOMPARE(option(crypt, u"remote"_s).examples, QList<Example>());
     }
 
     void adjustments()
     {
         const ProviderItem s3 = named(u"s3"_s);
-        QVERIFY(option(s3, u"provider"_s).required);   // rclone says it is not
+        QVERIFY(option(s3, u"provider"_s).required); // rclone says it is not
         QVERIFY(option(s3, u"region"_s).provider.has_value());
 
         const ProviderItem dropbox = named(u"dropbox"_s);
@@ -100,7 +100,8 @@ private Q_SLOTS:
 
     void nullsAndWrongTypes()
     {
-        const QByteArray option = R"({"Name":"o","Help":"a\nb","Required":false,"IsPassword":false,"Advanced":false,"Type":"string")";
+        const QByteArray option =
+            R"({"Name":"o","Help":"a\nb","Required":false,"IsPassword":false,"Advanced":false,"Type":"string")";
         const ProviderItem p = ProviderItem::fromJson(
             parse(R"({"Name":"x","Description":"d","Options":[)" + option + R"(,"Examples":null}]})"));
         QCOMPARE(p.prefix, QString());
@@ -108,11 +109,15 @@ private Q_SLOTS:
         QCOMPARE(p.options[0].help, u"a b"_s);
         QCOMPARE(ProviderItem::fromJson(parse(R"({"Name":"x","Description":"d","Options":null})")).options.size(), 0);
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, ProviderItem::fromJson(parse(R"({"Name":"x"})")));
-        QVERIFY_THROWS_EXCEPTION(JsonTypeError, ProviderItem::fromJson(parse(R"({"Name":"x","Description":"d","Options":[1]})")));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError,
-                                 ProviderItem::fromJson(parse(R"({"Name":"x","Description":"d","Options":[)" + option + R"(,"Examples":[{"Value":1,"Help":""}]}]})")));
+                                 ProviderItem::fromJson(parse(R"({"Name":"x","Description":"d","Options":[1]})")));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError,
-                                 ProviderItem::fromJson(parse(R"({"Name":"x","Description":"d","Options":[{"Name":"o","Help":"","Required":"no","IsPassword":false,"Advanced":false,"Type":"s"}]})")));
+                                 ProviderItem::fromJson(parse(R"({"Name":"x","Description":"d","Options":[)" + option +
+                                                              R"(,"Examples":[{"Value":1,"Help":""}]}]})")));
+        QVERIFY_THROWS_EXCEPTION(
+            JsonTypeError,
+            ProviderItem::fromJson(parse(
+                R"({"Name":"x","Description":"d","Options":[{"Name":"o","Help":"","Required":"no","IsPassword":false,"Advanced":false,"Type":"s"}]})")));
     }
 };
 

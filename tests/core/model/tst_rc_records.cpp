@@ -34,7 +34,8 @@ QJsonObject parse(const QByteArray& json)
 QJsonObject listingEntry(const QByteArray& sizeText)
 {
     return parse(R"({"Path":"a","Name":"a","MimeType":"text/plain","ModTime":"2026-12-15T03:36:17.820434422Z",)"
-                 R"("IsDir":false,"Size":)" + sizeText + "}");
+                 R"("IsDir":false,"Size":)" +
+                 sizeText + "}");
 }
 } // namespace
 
@@ -49,8 +50,8 @@ private Q_SLOTS:
         QCOMPARE(file.name(), u"a.txt"_s);
         QCOMPARE(file.size(), 5);
         QVERIFY(!file.isDir());
-        QCOMPARE(file.modTime(), u"2026-12-15T03:36:17.820434422Z"_s);   // kept as rclone wrote it
-        QCOMPARE(file.id(), std::nullopt);                                 // the local back end has no IDs
+        QCOMPARE(file.modTime(), u"2026-12-15T03:36:17.820434422Z"_s); // kept as rclone wrote it
+        QCOMPARE(file.id(), std::nullopt);                             // the local back end has no IDs
         const FileItem folder = FileItem::fromJson(list[1].toObject());
         QVERIFY(folder.isDir());
         QCOMPARE(folder.size(), -1);
@@ -87,12 +88,17 @@ private Q_SLOTS:
     void wrongTypeFailsTheWholeRecord_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("size as text") << QByteArray(R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":"5"})");
+        QTest::newRow("size as text") << QByteArray(
+            R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":"5"})");
         QTest::newRow("no MimeType") << QByteArray(R"({"Path":"a","Name":"a","ModTime":"t","IsDir":false,"Size":5})");
-        QTest::newRow("null required") << QByteArray(R"({"Path":"a","Name":null,"MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
-        QTest::newRow("IsDir as number") << QByteArray(R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":1,"Size":5})");
-        QTest::newRow("bad nested parent") << QByteArray(R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5,"Parent":{"Name":"p"}})");
-        QTest::newRow("Dirty as text") << QByteArray(R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5,"Dirty":"true"})");
+        QTest::newRow("null required") << QByteArray(
+            R"({"Path":"a","Name":null,"MimeType":"x","ModTime":"t","IsDir":false,"Size":5})");
+        QTest::newRow("IsDir as number") << QByteArray(
+            R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":1,"Size":5})");
+        QTest::newRow("bad nested parent") << QByteArray(
+            R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5,"Parent":{"Name":"p"}})");
+        QTest::newRow("Dirty as text") << QByteArray(
+            R"({"Path":"a","Name":"a","MimeType":"x","ModTime":"t","IsDir":false,"Size":5,"Dirty":"true"})");
     }
     void wrongTypeFailsTheWholeRecord()
     {
@@ -105,10 +111,10 @@ private Q_SLOTS:
         const QJsonObject entry = listingEntry("5");
         FileItem a = FileItem::fromJson(entry);
         const FileItem b = FileItem::fromJson(entry);
-        QVERIFY(a != b);                     // same contents, two entries
+        QVERIFY(a != b); // same contents, two entries
         const FileItem alias = a;
         a.setDirty(true);
-        QCOMPARE(alias.dirty(), true);       // a change is seen through every handle
+        QCOMPARE(alias.dirty(), true); // a change is seen through every handle
         QVERIFY(alias == a);
         QCOMPARE(qHash(alias), qHash(a));
 
@@ -141,7 +147,7 @@ private Q_SLOTS:
     {
         const JobStatus running = JobStatus::fromJson(fixture("job_status_running.json"));
         QCOMPARE(running.finished, false);
-        QCOMPARE(running.output, std::nullopt);   // rclone sends "output": null while running
+        QCOMPARE(running.output, std::nullopt); // rclone sends "output": null while running
         QCOMPARE(running.group, u"job/18"_s);
         const JobStatus failed = JobStatus::fromJson(fixture("job_status_failed.json"));
         QCOMPARE(failed.success, false);
@@ -163,11 +169,11 @@ private Q_SLOTS:
         QCOMPARE(first.name, u"big.bin"_s);
         QCOMPARE(first.size, 3000000);
         QCOMPARE(first.percentage, 29);
-        QVERIFY(!first.isWaiting);            // rclone 1.60 does not send it
+        QVERIFY(!first.isWaiting); // rclone 1.60 does not send it
         QCOMPARE(running.eta, 12);
         QVERIFY(qAbs(*running.elapsedTime - 3.6173413119999998) < 1e-12);
         const StatsItem unknown = StatsItem::fromJson(fixture("core_stats_unknown.json"));
-        QCOMPARE(unknown.eta, std::nullopt);  // null
+        QCOMPARE(unknown.eta, std::nullopt); // null
         QCOMPARE(unknown.transferring, std::nullopt);
         QCOMPARE(unknown.bytes, 0);
 
@@ -186,7 +192,9 @@ private Q_SLOTS:
         QCOMPARE(StatsItem::fromJson(parse(R"({"transferring":[]})")).transferring, QList<TransferringItem>());
         QCOMPARE(StatsItem::fromJson(parse(R"({"transferring":null})")).transferring, std::nullopt);
         QCOMPARE(StatsItem::fromJson(parse(R"({"transferring":[{"name":"a","size":1,"isWaiting":null}]})"))
-                     .transferring->at(0).isWaiting, false);
+                     .transferring->at(0)
+                     .isWaiting,
+                 false);
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, StatsItem::fromJson(parse(R"({"transferring":[{"name":"a"}]})")));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, StatsItem::fromJson(parse(R"({"transferring":[3]})")));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, StatsItem::fromJson(parse(R"({"fatalError":0})")));
@@ -217,8 +225,8 @@ private Q_SLOTS:
         QTest::newRow("61 h") << u"2024-01-01T00:00:00Z"_s << u"2024-01-03T13:00:00Z"_s << u"61:00:00"_s;
         QTest::newRow("100 h 5 min") << u"2024-01-01T00:00:00Z"_s << u"2024-01-05T04:05:00Z"_s << u"100:05:00"_s;
         // Milliseconds alone would make this a full second.
-        QTest::newRow("sub-ms digits count") << u"2024-01-01T00:00:10.9999999Z"_s << u"2024-01-01T00:00:11.9999989Z"_s
-                                             << u"00:00:00"_s;
+        QTest::newRow("sub-ms digits count")
+            << u"2024-01-01T00:00:10.9999999Z"_s << u"2024-01-01T00:00:11.9999989Z"_s << u"00:00:00"_s;
         QTest::newRow("offsets") << u"2024-01-01T01:00:00+01:00"_s << u"2024-01-01T00:01:30Z"_s << u"00:01:30"_s;
         QTest::newRow("not a time") << u"yesterday"_s << u"2024-01-01T00:00:00Z"_s << QString();
         QTest::newRow("backwards") << u"2024-01-01T00:00:09Z"_s << u"2024-01-01T00:00:00Z"_s << QString();

@@ -13,15 +13,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("isLocal");
-        QTest::addColumn<QString>("provider");   // "-" for none
-        QTest::addColumn<QString>("file");       // empty: no icon
+        QTest::addColumn<QString>("provider"); // "-" for none
+        QTest::addColumn<QString>("file");     // empty: no icon
         QTest::newRow("s3 provider") << u"w"_s << u"s3"_s << false << u"Wasabi"_s << u"Wasabi.png"_s;
         QTest::newRow("provider case matters") << u"w"_s << u"s3"_s << false << u"wasabi"_s << u"S3.png"_s;
         QTest::newRow("s3 without provider") << u"w"_s << u"s3"_s << false << u"-"_s << u"S3.png"_s;
         QTest::newRow("type case folded") << u"w"_s << u"S3"_s << false << u"Ceph"_s << u"Ceph.png"_s;
         QTest::newRow("koofr lower-case provider") << u"k"_s << u"koofr"_s << false << u"koofr"_s << u"Koofr.png"_s;
         QTest::newRow("koofr digistorage") << u"k"_s << u"koofr"_s << false << u"Digistorage"_s << u"Koofr.png"_s;
-        QTest::newRow("provider only for s3 and koofr") << u"d"_s << u"drive"_s << false << u"AWS"_s << u"GoogleDrive.png"_s;
+        QTest::newRow("provider only for s3 and koofr")
+            << u"d"_s << u"drive"_s << false << u"AWS"_s << u"GoogleDrive.png"_s;
         QTest::newRow("exception row") << u"y"_s << u"yandex"_s << false << u"-"_s << u"Yandex_Disk.png"_s;
         QTest::newRow("tardigrade is S3") << u"t"_s << u"tardigrade"_s << false << u"-"_s << u"S3.png"_s;
         QTest::newRow("two words") << u"g"_s << u"google cloud storage"_s << false << u"-"_s << u"GoogleStorage.png"_s;
@@ -37,9 +38,8 @@ private Q_SLOTS:
         QFETCH(bool, isLocal);
         QFETCH(QString, provider);
         QFETCH(QString, file);
-        const RemoteItem item(name, type,
-                              {.isLocal = isLocal,
-                               .provider = provider == u"-"_s ? std::nullopt : std::optional(provider)});
+        const RemoteItem item(
+            name, type, {.isLocal = isLocal, .provider = provider == u"-"_s ? std::nullopt : std::optional(provider)});
         QCOMPARE(item.iconFileName().value_or(QString()), file);
     }
 

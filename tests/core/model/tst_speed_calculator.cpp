@@ -48,7 +48,7 @@ private Q_SLOTS:
         c.now = start + 2999ms;
         calc.update(10);
         QVERIFY(calc.timeSamples().isEmpty());
-        QCOMPARE(calc.lastBytes(), 10);   // remembered even when not sampled
+        QCOMPARE(calc.lastBytes(), 10); // remembered even when not sampled
         c.now = start + 3000ms;
         calc.update(20);
         c.now = start + 3500ms;

@@ -42,7 +42,7 @@ SyncJobSettings edited()
     s.maxDepth = QStringLiteral("3");
     s.maxDepthEnabled = true;
     s.filterTree.addRule(QStringLiteral("*.tmp"));
-    s.filterTree.addRule(QStringLiteral("--delete-excluded"));   // a pattern, never an option
+    s.filterTree.addRule(QStringLiteral("--delete-excluded")); // a pattern, never an option
     s.filterTree.tick({6, 1});
     s.filterTree.tick({4});
     return s;
@@ -125,7 +125,7 @@ private Q_SLOTS:
         const FilterTree tree = s.filterTree;
         QVERIFY(s.loadConfigJson(document));
         SyncJobSettings expected;
-        expected.filterTree = tree;   // untouched by the document
+        expected.filterTree = tree; // untouched by the document
         QVERIFY(s == expected);
         QVERIFY(!s.loadConfigJson(std::nullopt));
     }
@@ -134,18 +134,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("error");
-        QTest::newRow("not JSON") << "{transfers: 4" << "not JSON";
-        QTest::newRow("empty text") << "" << "not JSON";
-        QTest::newRow("a list") << "[]" << "not a JSON object";
-        QTest::newRow("number as text") << R"({"transfers":"4"})" << "transfers";
-        QTest::newRow("fraction") << R"({"retries":1.5})" << "retries";
-        QTest::newRow("too large") << R"({"numEqualityCheckers":1e12})" << "numEqualityCheckers";
-        QTest::newRow("flag as text") << R"({"checkSumEnabled":"true"})" << "checkSumEnabled";
-        QTest::newRow("rules as one text") << R"({"excludeRulesEnabled":"*.log"})" << "excludeRulesEnabled";
-        QTest::newRow("rule that is a number") << R"({"excludeRulesEnabled":["*.log",3]})" << "excludeRulesEnabled[1]";
-        QTest::newRow("user rules as object") << R"({"excludeRules":{}})" << "excludeRules";
-        QTest::newRow("limit as number") << R"({"maxDepth":3})" << "maxDepth";
-        QTest::newRow("direction 2") << R"({"syncDirection":2})" << "syncDirection";
+        QTest::newRow("not JSON") << "{transfers: 4"
+                                  << "not JSON";
+        QTest::newRow("empty text") << ""
+                                    << "not JSON";
+        QTest::newRow("a list") << "[]"
+                                << "not a JSON object";
+        QTest::newRow("number as text") << R"({"transfers":"4"})"
+                                        << "transfers";
+        QTest::newRow("fraction") << R"({"retries":1.5})"
+                                  << "retries";
+        QTest::newRow("too large") << R"({"numEqualityCheckers":1e12})"
+                                   << "numEqualityCheckers";
+        QTest::newRow("flag as text") << R"({"checkSumEnabled":"true"})"
+                                      << "checkSumEnabled";
+        QTest::newRow("rules as one text") << R"({"excludeRulesEnabled":"*.log"})"
+                                           << "excludeRulesEnabled";
+        QTest::newRow("rule that is a number") << R"({"excludeRulesEnabled":["*.log",3]})"
+                                               << "excludeRulesEnabled[1]";
+        QTest::newRow("user rules as object") << R"({"excludeRules":{}})"
+                                              << "excludeRules";
+        QTest::newRow("limit as number") << R"({"maxDepth":3})"
+                                         << "maxDepth";
+        QTest::newRow("direction 2") << R"({"syncDirection":2})"
+                                     << "syncDirection";
     }
 
     void unreadableDocumentsChangeNothing()
@@ -179,7 +191,7 @@ private Q_SLOTS:
         s.filterTree.tick({0});
         const QString message = configErrorOf([&] { s.buildConfigJson(); });
         QVERIFY2(message.startsWith(QStringLiteral("retries: ")), qPrintable(message));
-        QVERIFY(s.tickedPatterns.isEmpty());   // nothing refreshed either
+        QVERIFY(s.tickedPatterns.isEmpty()); // nothing refreshed either
     }
 
     void optionsOfADocument_data()
@@ -196,11 +208,11 @@ private Q_SLOTS:
             o.MultiThreadStreams = 4;
             o.Retries = 1;
         });
-        QTest::newRow("new editor's document") << kNewEditorDocument << SyncOptionsDefaults::run
-                                               << options([](SyncOptions& o) {
-                                                      o.createEmptySrcDirs = true;
-                                                      o.ExcludeRule = SyncJobSettings().filterTree.getEnabledFilterRules();
-                                                  });
+        QTest::newRow("new editor's document")
+            << kNewEditorDocument << SyncOptionsDefaults::run << options([](SyncOptions& o) {
+                   o.createEmptySrcDirs = true;
+                   o.ExcludeRule = SyncJobSettings().filterTree.getEnabledFilterRules();
+               });
         QTest::newRow("everything set")
             << R"({"createEmptyDir":true,"transfers":16,"multiThreadStreams":2,"numEqualityCheckers":12,)"
                R"("resyncEnabled":true,"checkSumEnabled":true,"forceSync":true,"retries":0,"maxSize":"100",)"
@@ -226,9 +238,8 @@ private Q_SLOTS:
         QTest::newRow("limits switched on without a value")
             << R"({"maxSizeEnabled":true,"maxAgeEnabled":true,"maxDepthEnabled":true})" << SyncOptionsDefaults::run
             << options([](SyncOptions& o) { o.MultiThreadStreams = 0; });
-        QTest::newRow("user rules alone filter nothing")
-            << R"({"excludeRules":["*.iso"]})" << SyncOptionsDefaults::run
-            << options([](SyncOptions& o) { o.MultiThreadStreams = 0; });
+        QTest::newRow("user rules alone filter nothing") << R"({"excludeRules":["*.iso"]})" << SyncOptionsDefaults::run
+                                                         << options([](SyncOptions& o) { o.MultiThreadStreams = 0; });
     }
 
     void optionsOfADocument()
@@ -256,14 +267,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("default name") << "Job_2024-05-01_09-30-00" << "Job_2024-05-01_09-30-00";
-        QTest::newRow("dot dropped") << "a.b" << "ab";
-        QTest::newRow("white space and parentheses") << "My job (copy)\t2" << "My job (copy)\t2";
-        QTest::newRow("other characters") << "Fotos/Ü:é*?名前<>;$" << "Fotos";
-        QTest::newRow("white space only") << "   " << "   ";
+        QTest::newRow("default name") << "Job_2024-05-01_09-30-00"
+                                      << "Job_2024-05-01_09-30-00";
+        QTest::newRow("dot dropped") << "a.b"
+                                     << "ab";
+        QTest::newRow("white space and parentheses") << "My job (copy)\t2"
+                                                     << "My job (copy)\t2";
+        QTest::newRow("other characters") << "Fotos/Ü:é*?名前<>;$"
+                                          << "Fotos";
+        QTest::newRow("white space only") << "   "
+                                          << "   ";
         QTest::newRow("cut at 80") << QString(85, QLatin1Char('x')) << QString(80, QLatin1Char('x'));
-        QTest::newRow("cut after dropping") << QString(50, QLatin1Char('.')) + QString(90, QLatin1Char('y'))
-                                            << QString(80, QLatin1Char('y'));
+        QTest::newRow("cut after dropping")
+            << QString(50, QLatin1Char('.')) + QString(90, QLatin1Char('y')) << QString(80, QLatin1Char('y'));
     }
 
     void jobNames()
@@ -288,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(QStringList({s.transfers, s.multiThreadStreams, s.numEqualityCheckers, s.retries}),
                  QStringList({"4", "4", "8", "3"}));
         QVERIFY(!s.checkSum);
-        QVERIFY(s.resync && s.force && s.maxSizeEnabled);   // the rest stays
+        QVERIFY(s.resync && s.force && s.maxSizeEnabled); // the rest stays
         QCOMPARE(s.filterTree, edited().filterTree);
     }
 };

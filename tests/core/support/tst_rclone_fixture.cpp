@@ -19,8 +19,8 @@ private Q_SLOTS:
         QVERIFY(version.body.value(QStringLiteral("version")).toString().startsWith(QStringLiteral("v1.")));
         const auto remotes = rc.call(QStringLiteral("config/listremotes"));
         QCOMPARE(remotes.body.value(QStringLiteral("remotes")).toArray().size(), 3);
-        const auto denied = RcloneFixture::post(rc.address() + QStringLiteral("/core/version"), rc.user(),
-                                                QStringLiteral("wrong"), {});
+        const auto denied =
+            RcloneFixture::post(rc.address() + QStringLiteral("/core/version"), rc.user(), QStringLiteral("wrong"), {});
         QCOMPARE(denied.status, 401);
         rc.stop();
         QVERIFY(!rc.isRunning());

@@ -33,12 +33,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<Colour>>("foregrounds");
         const Colour none;
         QTest::newRow("red then reset") << esc + u"[31merror"_s + esc + u"[0mdone"_s << false
-                                        << QStringList{u"error"_s, u"done"_s}
-                                        << QList<Colour>{AnsiParser::kRed, none};
-        QTest::newRow("bold ignored, light") << esc + u"[1;33mwarn"_s << false << QStringList{u"warn"_s}
-                                             << QList<Colour>{AnsiParser::kOrange};
-        QTest::newRow("bold ignored, dark") << esc + u"[1;33mwarn"_s << true << QStringList{u"warn"_s}
-                                            << QList<Colour>{AnsiParser::kYellow};
+                                        << QStringList{u"error"_s, u"done"_s} << QList<Colour>{AnsiParser::kRed, none};
+        QTest::newRow("bold ignored, light")
+            << esc + u"[1;33mwarn"_s << false << QStringList{u"warn"_s} << QList<Colour>{AnsiParser::kOrange};
+        QTest::newRow("bold ignored, dark")
+            << esc + u"[1;33mwarn"_s << true << QStringList{u"warn"_s} << QList<Colour>{AnsiParser::kYellow};
         QTest::newRow("37 by theme") << esc + u"[37ma"_s + esc + u"[35mb"_s << true << QStringList{u"a"_s, u"b"_s}
                                      << QList<Colour>{AnsiParser::kWhite, AnsiParser::kMagenta};
         QTest::newRow("empty m resets") << esc + u"[32mok"_s + esc + u"[mnext"_s << false
@@ -49,12 +48,12 @@ private Q_SLOTS:
                                                 << QStringList{u"ab"_s, esc + u"[2Kcd"_s} << QList<Colour>{none, none};
         QTest::newRow("ESC without [") << u"a"_s + esc + u"xb"_s << false << QStringList{u"a"_s + esc + u"xb"_s}
                                        << QList<Colour>{none};
-        QTest::newRow("unfinished dropped") << u"tail"_s + esc + u"[31"_s << false << QStringList{u"tail"_s}
-                                            << QList<Colour>{none};
-        QTest::newRow("extended colour codes one by one") << esc + u"[38;5;31mx"_s << false << QStringList{u"x"_s}
-                                                          << QList<Colour>{AnsiParser::kRed};
-        QTest::newRow("bright colours ignored") << esc + u"[91mx"_s << false << QStringList{u"x"_s}
-                                                << QList<Colour>{none};
+        QTest::newRow("unfinished dropped")
+            << u"tail"_s + esc + u"[31"_s << false << QStringList{u"tail"_s} << QList<Colour>{none};
+        QTest::newRow("extended colour codes one by one")
+            << esc + u"[38;5;31mx"_s << false << QStringList{u"x"_s} << QList<Colour>{AnsiParser::kRed};
+        QTest::newRow("bright colours ignored")
+            << esc + u"[91mx"_s << false << QStringList{u"x"_s} << QList<Colour>{none};
         QTest::newRow("huge number") << esc + u"[99999999999999999999mx"_s << false << QStringList{u"x"_s}
                                      << QList<Colour>{none};
     }
@@ -76,12 +75,12 @@ private Q_SLOTS:
     void backgroundsAndCarryOver()
     {
         AnsiParser p(false);
-        p.parse(esc + u"[41;32mfirst "_s + esc + u"[49"_s);   // the open sequence is dropped
+        p.parse(esc + u"[41;32mfirst "_s + esc + u"[49"_s); // the open sequence is dropped
         p.parse(u"second"_s + esc + u"[40m third"_s);
         QCOMPARE(p.spans().size(), 3);
         QCOMPARE(p.spans()[0].background, Colour(AnsiParser::kRed));
         QCOMPARE(p.spans()[1].text, u"second"_s);
-        QCOMPARE(p.spans()[1].foreground, Colour(AnsiParser::kGreen));   // colours carry into the next call
+        QCOMPARE(p.spans()[1].foreground, Colour(AnsiParser::kGreen)); // colours carry into the next call
         QCOMPARE(p.spans()[1].background, Colour(AnsiParser::kRed));
         QCOMPARE(p.spans()[2].background, std::nullopt);
         QCOMPARE(p.spans()[2].format().foreground().color(), AnsiParser::kGreen);
@@ -91,7 +90,7 @@ private Q_SLOTS:
         p.addText(u"!"_s);
         QCOMPARE(p.spans().size(), 6);
         QCOMPARE(p.spans()[3].foreground, Colour(AnsiParser::kGreen));
-        QCOMPARE(p.spans()[5].foreground, Colour(AnsiParser::kRed));   // addText's colour stays
+        QCOMPARE(p.spans()[5].foreground, Colour(AnsiParser::kRed)); // addText's colour stays
         QCOMPARE(p.createSpan(u"z"_s).foreground, Colour(AnsiParser::kRed));
         QCOMPARE(p.spans().size(), 6);
     }

@@ -281,8 +281,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("code");
         QTest::newRow("terminate") << QStringList{QStringLiteral("terminate")} << 0;
-        QTest::newRow("terminate, then more") << QStringList{QStringLiteral("terminate"), QStringLiteral("show_window")}
-                                              << 0;
+        QTest::newRow("terminate, then more")
+            << QStringList{QStringLiteral("terminate"), QStringLiteral("show_window")} << 0;
         QTest::newRow("auth_failed") << QStringList{QStringLiteral("auth_failed")} << 1;
     }
     void terminateEndsTheProcessOutsideTheLinksHandler()

@@ -59,22 +59,23 @@ private Q_SLOTS:
         QTest::newRow("records between plain lines")
             << QStringLiteral("2024/01/01 {\"x\":0}\n{\"a\":1}\nmiddle {\"b\":2} trailing\n  {\"c\":3}")
             << QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("{\"c\":3}")};
-        QTest::newRow("nested gives outer") << QStringLiteral("{\"a\":{\"b\":{}}}")
-                                            << QStringList{QStringLiteral("{\"a\":{\"b\":{}}}")};
+        QTest::newRow("nested gives outer")
+            << QStringLiteral("{\"a\":{\"b\":{}}}") << QStringList{QStringLiteral("{\"a\":{\"b\":{}}}")};
         QTest::newRow("unclosed") << QStringLiteral("{\"a\":1} {\"b\":") << QStringList{QStringLiteral("{\"a\":1}")};
         // A folder named "a}" in one of rclone's plain lines must not hide the records after it.
         QTest::newRow("stray braces in plain lines")
             << QStringLiteral("{\"level\":\"error\",\"msg\":\"x\"}\n2024/05/01 09:30:00 ERROR : a}: failed\n"
                               "2024/05/01 09:30:00 ERROR : b{: failed\n{\"n\":2}")
             << QStringList{QStringLiteral("{\"level\":\"error\",\"msg\":\"x\"}"), QStringLiteral("{\"n\":2}")};
-        QTest::newRow("brace in a string") << QStringLiteral("{\"msg\":\"file }{.txt\"}{\"n\":2}")
-                                           << QStringList{QStringLiteral("{\"msg\":\"file }{.txt\"}"),
-                                                          QStringLiteral("{\"n\":2}")};
+        QTest::newRow("brace in a string")
+            << QStringLiteral("{\"msg\":\"file }{.txt\"}{\"n\":2}")
+            << QStringList{QStringLiteral("{\"msg\":\"file }{.txt\"}"), QStringLiteral("{\"n\":2}")};
         QTest::newRow("escaped quote in a string")
             << QStringLiteral("{\"msg\":\"a \\\" } b\"} {\"c\":\"\\\\\"}")
             << QStringList{QStringLiteral("{\"msg\":\"a \\\" } b\"}"), QStringLiteral("{\"c\":\"\\\\\"}")};
         QTest::newRow("core/command's closing reply over several lines")
-            << QStringLiteral("{\"level\":\"notice\",\"msg\":\"m\"}\n{\n\t\"error\": \"exit }status 1\",\n\t\"status\": 500\n}\n")
+            << QStringLiteral(
+                   "{\"level\":\"notice\",\"msg\":\"m\"}\n{\n\t\"error\": \"exit }status 1\",\n\t\"status\": 500\n}\n")
             << QStringList{QStringLiteral("{\"level\":\"notice\",\"msg\":\"m\"}"),
                            QStringLiteral("{\n\t\"error\": \"exit }status 1\",\n\t\"status\": 500\n}")};
     }
@@ -111,7 +112,8 @@ private Q_SLOTS:
         JsonBody inner;
         inner.add(QStringLiteral("z"), 1).add(QStringLiteral("a"), QStringLiteral("q\"}"));
         JsonBody body;
-        body.add(QStringLiteral("srcFs"), QStringLiteral("mem:")).add(QStringLiteral("_config"), inner)
+        body.add(QStringLiteral("srcFs"), QStringLiteral("mem:"))
+            .add(QStringLiteral("_config"), inner)
             .add(QStringLiteral("_async"), true);
         const QByteArray expected = "{\"srcFs\":\"mem:\",\"_config\":{\"z\":1,\"a\":\"q\\\"}\"},\"_async\":true}";
         QCOMPARE(body.toJson(), expected);
@@ -147,7 +149,7 @@ private Q_SLOTS:
         bool held = false;
         auto holder = [&]() -> QCoro::Task<> {
             auto guard = co_await m.lock();
-            held = true;   // a free lock is taken before the call returns
+            held = true; // a free lock is taken before the call returns
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         };
         auto first = holder();

@@ -171,7 +171,7 @@ private Q_SLOTS:
         // The other side: the next pane, skipping an empty third slot.
         QCOMPARE(info.otherPanelIndex(1), 0);
         info.viewCount = 3;
-        QCOMPARE(info.otherPanelIndex(1), 0);   // slot 2 is empty
+        QCOMPARE(info.otherPanelIndex(1), 0); // slot 2 is empty
         info.setSyncInfo(2, u"mem"_s, QString());
         QCOMPARE(info.otherPanelIndex(1), 2);
     }

@@ -23,6 +23,9 @@ void selectForTest(const ConnectionInfo& info)
     await(ConnectionController::instance().selectConnection(info));
 }
 
-void connectApiTo(const RcloneFixture& rclone) { selectForTest(connectionTo(rclone)); }
+void connectApiTo(const RcloneFixture& rclone)
+{
+    selectForTest(connectionTo(rclone));
+}
 
 } // namespace vantyx::test

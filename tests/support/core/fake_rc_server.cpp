@@ -28,11 +28,23 @@ FakeRcServer::FakeRcServer(QObject* parent) : QObject(parent)
     connect(&_server, &QTcpServer::newConnection, this, &FakeRcServer::onConnection);
 }
 
-FakeRcServer::~FakeRcServer() { _server.close(); }
+FakeRcServer::~FakeRcServer()
+{
+    _server.close();
+}
 
-bool FakeRcServer::listen() { return _server.listen(QHostAddress::LocalHost, 0); }
-int FakeRcServer::port() const { return _server.serverPort(); }
-QString FakeRcServer::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+bool FakeRcServer::listen()
+{
+    return _server.listen(QHostAddress::LocalHost, 0);
+}
+int FakeRcServer::port() const
+{
+    return _server.serverPort();
+}
+QString FakeRcServer::address() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
 
 void FakeRcServer::onConnection()
 {

@@ -19,11 +19,11 @@ public:
     struct Reply {
         int status = 200;
         QByteArray body = QByteArrayLiteral("{}");
-        bool hang = false;   // accept the request and never answer
+        bool hang = false; // accept the request and never answer
     };
     struct Request {
         QByteArray method;
-        QString endpoint;   // the path without its leading "/"
+        QString endpoint; // the path without its leading "/"
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
         QByteArray header(const QByteArray& name) const;
@@ -32,9 +32,9 @@ public:
     explicit FakeRcServer(QObject* parent = nullptr);
     ~FakeRcServer() override;
 
-    bool listen();   // on 127.0.0.1, a free port
+    bool listen(); // on 127.0.0.1, a free port
     int port() const;
-    QString address() const;   // "http://127.0.0.1:<port>"
+    QString address() const; // "http://127.0.0.1:<port>"
 
     void setReply(const QString& endpoint, const Reply& reply) { _replies.insert(endpoint, reply); }
     void setDefaultReply(const Reply& reply) { _default = reply; }

@@ -43,8 +43,10 @@ public:
         const Held h = _held.takeFirst();
         if (!h.socket)
             return;
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
-                           "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) +
+                           " X\r\nContent-Type: application/json\r\n"
+                           "Connection: close\r\nContent-Length: " +
+                           QByteArray::number(body.size()) + "\r\n\r\n" + body;
         h.socket->write(reply);
         h.socket->disconnectFromHost();
     }

@@ -65,7 +65,7 @@ JobStatus waitForJob(int jobId, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     JobStatus status = await(API::getJobStatus(jobId));
     while (!status.finished.value_or(false) && !deadline.hasExpired()) {
-        QTest::qWait(50);   // paces the polls, as transfer monitoring does once a second
+        QTest::qWait(50); // paces the polls, as transfer monitoring does once a second
         status = await(API::getJobStatus(jobId));
     }
     return status;

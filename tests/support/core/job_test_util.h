@@ -28,11 +28,20 @@ JobStatus waitForJob(int jobId, int timeoutMs = 30000);
 
 // The program log's lines of one level, oldest first.
 QStringList programLogLines(LogLevel level);
-inline QStringList errorLines() { return programLogLines(LogLevel::error); }
-inline QStringList debugLines() { return programLogLines(LogLevel::debug); }
+inline QStringList errorLines()
+{
+    return programLogLines(LogLevel::error);
+}
+inline QStringList debugLines()
+{
+    return programLogLines(LogLevel::debug);
+}
 
 // The job state log, newest first.
-inline QList<JobStateLogItem> stateLog() { return jobStateLogProvider().value(); }
+inline QList<JobStateLogItem> stateLog()
+{
+    return jobStateLogProvider().value();
+}
 
 // Empties the program log and the job state log.
 void resetLogs();

@@ -32,13 +32,31 @@ RcloneFixture::RcloneFixture() : _user(QStringLiteral("u") + randomText()), _pas
                    .toUtf8());
 }
 
-RcloneFixture::~RcloneFixture() { stop(); }
+RcloneFixture::~RcloneFixture()
+{
+    stop();
+}
 
-QString RcloneFixture::configPath() const { return _dir.path() + QStringLiteral("/rclone.conf"); }
-QString RcloneFixture::dataDir() const { return _dir.path() + QStringLiteral("/data"); }
-QString RcloneFixture::address() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
-qint64 RcloneFixture::pid() const { return _process ? _process->processId() : 0; }
-bool RcloneFixture::isRunning() const { return _process && _process->state() == QProcess::Running; }
+QString RcloneFixture::configPath() const
+{
+    return _dir.path() + QStringLiteral("/rclone.conf");
+}
+QString RcloneFixture::dataDir() const
+{
+    return _dir.path() + QStringLiteral("/data");
+}
+QString RcloneFixture::address() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+}
+qint64 RcloneFixture::pid() const
+{
+    return _process ? _process->processId() : 0;
+}
+bool RcloneFixture::isRunning() const
+{
+    return _process && _process->state() == QProcess::Running;
+}
 
 QString RcloneFixture::rcloneExecutable()
 {
@@ -95,7 +113,7 @@ bool RcloneFixture::startOn(int port, const QStringList& extraArgs)
             return false;
         if (call(QStringLiteral("core/version"), {}, 2000).status == 200)
             return true;
-        _process->waitForFinished(100);   // bounded wait that also notices an early exit
+        _process->waitForFinished(100); // bounded wait that also notices an early exit
     }
     return false;
 }

@@ -10,7 +10,7 @@
 namespace vantyx::test {
 
 struct RcReply {
-    int status = 0;          // HTTP status, 0 when no reply came
+    int status = 0; // HTTP status, 0 when no reply came
     QJsonObject body;
     QByteArray raw;
 };
@@ -33,11 +33,11 @@ public:
     bool isRunning() const;
 
     int port() const { return _port; }
-    QString address() const;   // "http://127.0.0.1:<port>"
+    QString address() const; // "http://127.0.0.1:<port>"
     QString user() const { return _user; }
     QString password() const { return _password; }
     QString configPath() const;
-    QString dataDir() const;   // a folder the alias remote points at; tests may fill it
+    QString dataDir() const; // a folder the alias remote points at; tests may fill it
     QString rootDir() const { return _dir.path(); }
     qint64 pid() const;
 
@@ -47,8 +47,8 @@ public:
     static int freePort();
     static QString rcloneExecutable();
     // A blocking POST to any rc address.
-    static RcReply post(const QString& url, const QString& user, const QString& password,
-                        const QJsonObject& body, int timeoutMs = 30000);
+    static RcReply post(const QString& url, const QString& user, const QString& password, const QJsonObject& body,
+                        int timeoutMs = 30000);
 
 private:
     bool startOn(int port, const QStringList& extraArgs);

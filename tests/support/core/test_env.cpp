@@ -41,7 +41,10 @@ void isolateEnvironment()
     QStandardPaths::setTestModeEnabled(true);
 }
 
-QString isolatedHome() { return home ? home->path() : QString(); }
+QString isolatedHome()
+{
+    return home ? home->path() : QString();
+}
 
 int timeFactor()
 {

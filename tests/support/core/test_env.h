@@ -24,16 +24,21 @@ QString isolatedHome();
 // How much slower than a plain build this one runs (VANTYX_TEST_TIME_FACTOR, e.g. under the sanitizers);
 // bounds that a slow build can overrun are multiplied by it.
 int timeFactor();
-inline std::chrono::milliseconds scaled(std::chrono::milliseconds bound) { return bound * timeFactor(); }
-inline int scaled(int boundMs) { return boundMs * timeFactor(); }
+inline std::chrono::milliseconds scaled(std::chrono::milliseconds bound)
+{
+    return bound * timeFactor();
+}
+inline int scaled(int boundMs)
+{
+    return boundMs * timeFactor();
+}
 
 // Lets the network replies still open when the tests are over end (aborting those left unanswered), so
 // that the coroutines waiting on them finish instead of being dropped with the application (a leak).
 void endOpenReplies();
 
 // Runs a task to its end on a nested event loop, failing after the bound (scaled by the time factor).
-template <typename T>
-T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
+template <typename T> T await(QCoro::Task<T>&& task, std::chrono::milliseconds bound = std::chrono::seconds(30))
 {
     // Shared with the runner: a task that ends after the bound ends into this, not into a frame long gone.
     struct State {

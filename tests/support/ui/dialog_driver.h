@@ -14,7 +14,10 @@
 // message, typing into a field, pressing a button.
 namespace dialog_driver {
 
-inline ModalDialog* top(QWidget* window) { return DialogLayer::of(window)->top(); }
+inline ModalDialog* top(QWidget* window)
+{
+    return DialogLayer::of(window)->top();
+}
 
 inline QString titleOf(ModalDialog* d)
 {

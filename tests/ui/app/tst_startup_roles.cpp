@@ -40,8 +40,8 @@ private Q_SLOTS:
         const QString port = QString::number(unused.serverPort());
         unused.close();
         QProcess further;
-        further.start(binary(), {QStringLiteral("--client-window-standalone"), QStringLiteral("1"), port,
-                                 QStringLiteral("key")});
+        further.start(binary(),
+                      {QStringLiteral("--client-window-standalone"), QStringLiteral("1"), port, QStringLiteral("key")});
         QVERIFY(further.waitForStarted());
         QVERIFY(!further.waitForFinished(1500));
         further.kill();

@@ -16,7 +16,8 @@ bool poppinsInstalled()
 {
     QDir dir(QCoreApplication::applicationDirPath());
     for (int up = 0; up <= 3; ++up) {
-        if (QFileInfo::exists(dir.filePath(u"node_modules/@fontsource/poppins/files/poppins-latin-400-normal.woff2"_qs)))
+        if (QFileInfo::exists(
+                dir.filePath(u"node_modules/@fontsource/poppins/files/poppins-latin-400-normal.woff2"_qs)))
             return true;
         if (!dir.cdUp())
             break;

@@ -248,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(quitWith, std::optional<bool>(true));
         for (auto& w : windows) {
             QVERIFY(finishes(*w));
-            QCOMPARE(w->exitStatus(), QProcess::NormalExit);   // a crash is no exit code
+            QCOMPARE(w->exitStatus(), QProcess::NormalExit); // a crash is no exit code
             QCOMPARE(w->exitCode(), 0);
         }
     }

@@ -28,9 +28,15 @@ void useTheme(Global::Brightness b)
     QApplication::setPalette(t.palette());
 }
 
-QString titleOf(ModalDialog* d) { return d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text(); }
+QString titleOf(ModalDialog* d)
+{
+    return d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text();
+}
 
-QPoint outside() { return QPoint(3, 3); }
+QPoint outside()
+{
+    return QPoint(3, 3);
+}
 
 } // namespace
 
@@ -60,7 +66,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         const QString message = QStringLiteral("<b>x</b> <img src=\"file:///etc/passwd\"> & more");
-        QPointer<ModalDialog> d = showAlertDialog(window, QStringLiteral("<i>Error</i>"), message, QStringLiteral("OK"));
+        QPointer<ModalDialog> d =
+            showAlertDialog(window, QStringLiteral("<i>Error</i>"), message, QStringLiteral("OK"));
         QVERIFY(d);
         auto* text = d->findChild<PlainLabel*>(QStringLiteral("dialogMessage"));
         QCOMPARE(text->text(), message);
@@ -87,7 +94,8 @@ private Q_SLOTS:
                                  {QStringLiteral(" <img src=x>"), {}, QColor(Qt::yellow)}};
         ModalDialog* d = showRichTextDialog(window, spans);
         QCOMPARE(titleOf(d), AppLocalizations::of().notice());
-        QCOMPARE(d->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(), AppLocalizations::of().ok());
+        QCOMPARE(d->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(),
+                 AppLocalizations::of().ok());
         auto* view = d->findChild<QTextEdit*>(QStringLiteral("richTextMessage"));
         QCOMPARE(view->toPlainText(), QStringLiteral("plain <b>x</b> red <img src=x>"));
         QList<QTextLayout::FormatRange> runs = view->document()->firstBlock().textFormats();
@@ -156,7 +164,8 @@ private Q_SLOTS:
     void logViewOpensOverAnotherDialogAndCloses()
     {
         appLogInfo(QStringLiteral("a line for the viewer"));
-        ModalDialog* below = showAlertDialog(window, QStringLiteral("No connection"), QStringLiteral("..."), QStringLiteral("Close"));
+        ModalDialog* below =
+            showAlertDialog(window, QStringLiteral("No connection"), QStringLiteral("..."), QStringLiteral("Close"));
         ModalDialog* log = openLogView(window);
         QCOMPARE(DialogLayer::of(window)->top(), log);
         QCOMPARE(titleOf(log), AppLocalizations::of().applicationLog());

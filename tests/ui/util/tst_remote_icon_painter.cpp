@@ -34,8 +34,8 @@ private Q_SLOTS:
         const QImage s3 = RemoteIconPainter::image(u"S3.png"_s, 30);
         const QImage drive = RemoteIconPainter::image(u"GoogleDrive.png"_s, 30);
         QVERIFY(s3 != drive);
-        QVERIFY(s3.pixelColor(15, 15).alpha() > 0);       // painted, not blank
-        QCOMPARE(s3.pixelColor(0, 0).alpha(), 0);         // rounded corner
+        QVERIFY(s3.pixelColor(15, 15).alpha() > 0); // painted, not blank
+        QCOMPARE(s3.pixelColor(0, 0).alpha(), 0);   // rounded corner
     }
 };
 

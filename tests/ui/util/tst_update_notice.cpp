@@ -99,8 +99,8 @@ private Q_SLOTS:
     void textsFollowTheInterfaceLanguage()
     {
         QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QLocale::Japanese, QLocale::Japan)));
-        const auto english = qScopeGuard(
-            [] { LocaleNotifier::instance().setLocale(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        const auto english =
+            qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(QLocale::English, QLocale::UnitedStates)); });
         const AppLocalizations& ja = AppLocalizations::of();
         UpdateCheckResult result;
         result.outcome = Outcome::updateAvailable;

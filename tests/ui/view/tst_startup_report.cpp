@@ -49,7 +49,11 @@ private Q_SLOTS:
         UpdateChecker::setLoopbackHttpAllowed(true);
         SettingsStore::instance().setString(QString::fromLatin1(Telemetry::kEndpointSettingKey), _server.address());
     }
-    void init() { Telemetry::resetForTest(); Global::windowId = 0; }
+    void init()
+    {
+        Telemetry::resetForTest();
+        Global::windowId = 0;
+    }
     void cleanup() { Global::windowId = 0; }
 
     void failedConnectionTestSendsNothing()

@@ -31,7 +31,8 @@ private Q_SLOTS:
     void init()
     {
         Global::windowId = 0;
-        store = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("settings-%1.ini").arg(QDateTime::currentMSecsSinceEpoch())));
+        store = std::make_unique<SettingsStore>(
+            dir.filePath(QStringLiteral("settings-%1.ini").arg(QDateTime::currentMSecsSinceEpoch())));
         settings = std::make_unique<SettingsController>(*store);
         root = std::make_unique<Vantyx>(*settings, *store);
         root->resize(1280, 800);
@@ -229,7 +230,8 @@ private Q_SLOTS:
             settings->updateThemeMode(mode);
             ModalDialog* d = showAlertDialog(root.get(), QStringLiteral("Success"), QStringLiteral("Rclone restarted"),
                                              QStringLiteral("OK"));
-            saveScreenshot(root.get(), mode == ThemeMode::dark ? QStringLiteral("theme-dark") : QStringLiteral("theme-light"));
+            saveScreenshot(root.get(),
+                           mode == ThemeMode::dark ? QStringLiteral("theme-dark") : QStringLiteral("theme-light"));
             d->close();
         }
     }

@@ -64,7 +64,7 @@ void CoreTransferredNotifier::applyTransferred(const TransferredJob& entry)
     const qsizetype at = positionOf(key);
     if (at >= 0) {
         if (value().at(at).items == entry.items)
-            return;   // a running job whose list did not change: nothing to show anew
+            return; // a running job whose list did not change: nothing to show anew
         modify([&](QList<TransferredJob>& jobs) {
             jobs[at] = TransferredJob{entry.jobId, entry.items, entry.jobGroupInfo, jobs.at(at).expanded};
         });

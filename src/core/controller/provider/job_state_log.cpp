@@ -3,9 +3,12 @@
 QString operationStatusText(OperationStatus status)
 {
     switch (status) {
-    case OperationStatus::success: return QStringLiteral("OperationStatus.success");
-    case OperationStatus::failed: return QStringLiteral("OperationStatus.failed");
-    case OperationStatus::exception: return QStringLiteral("OperationStatus.exception");
+    case OperationStatus::success:
+        return QStringLiteral("OperationStatus.success");
+    case OperationStatus::failed:
+        return QStringLiteral("OperationStatus.failed");
+    case OperationStatus::exception:
+        return QStringLiteral("OperationStatus.exception");
     }
     return {};
 }

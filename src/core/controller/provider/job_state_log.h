@@ -20,7 +20,7 @@ QString operationStatusText(OperationStatus status);
 // One line of the job state log; immutable once made.
 struct JobStateLogItem {
     QDateTime timestamp;
-    QString eventType;   // "INFO" or "ERROR"
+    QString eventType; // "INFO" or "ERROR"
     QString jobType;
     OperationStatus operationStatus = OperationStatus::success;
     QString details;
@@ -46,12 +46,38 @@ public:
         const_iterator(const JobStateLog* log, qsizetype i) : _log(log), _i(i) {}
         reference operator*() const { return _log->at(_i); }
         pointer operator->() const { return &_log->at(_i); }
-        const_iterator& operator++() { ++_i; return *this; }
-        const_iterator operator++(int) { auto old = *this; ++_i; return old; }
-        const_iterator& operator--() { --_i; return *this; }
-        const_iterator operator--(int) { auto old = *this; --_i; return old; }
-        const_iterator& operator+=(difference_type n) { _i += n; return *this; }
-        const_iterator& operator-=(difference_type n) { _i -= n; return *this; }
+        const_iterator& operator++()
+        {
+            ++_i;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            auto old = *this;
+            ++_i;
+            return old;
+        }
+        const_iterator& operator--()
+        {
+            --_i;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            auto old = *this;
+            --_i;
+            return old;
+        }
+        const_iterator& operator+=(difference_type n)
+        {
+            _i += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n)
+        {
+            _i -= n;
+            return *this;
+        }
         const_iterator operator+(difference_type n) const { return {_log, _i + n}; }
         const_iterator operator-(difference_type n) const { return {_log, _i - n}; }
         difference_type operator-(const_iterator o) const { return _i - o._i; }
@@ -92,12 +118,12 @@ public:
     bool extends(const JobStateLog& older) const;
 
     QList<JobStateLogItem> toList() const;
-    operator QList<JobStateLogItem>() const { return toList(); }   // NOLINT: tests and callers read lists
+    operator QList<JobStateLogItem>() const { return toList(); } // NOLINT: tests and callers read lists
 
     bool operator==(const JobStateLog& o) const;
 
 private:
-    std::shared_ptr<std::deque<JobStateLogItem>> _lines;   // oldest first; a deque keeps references
+    std::shared_ptr<std::deque<JobStateLogItem>> _lines; // oldest first; a deque keeps references
     qsizetype _count = 0;
 };
 

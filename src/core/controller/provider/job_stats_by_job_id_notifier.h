@@ -51,7 +51,7 @@ private:
         QHash<int, std::shared_ptr<AsyncMutex>> jobLocks;
     };
     std::shared_ptr<Guarded> _guarded = std::make_shared<Guarded>();
-    QHash<int, qsizetype> _rowOf;   // position of each job's row in the list
+    QHash<int, qsizetype> _rowOf; // position of each job's row in the list
 };
 
 // The one list of the process, made on first use.

@@ -26,22 +26,21 @@ using Clock = std::chrono::steady_clock;
 
 struct JobStatusNotifier::TrackedJob {
     int jobId = 0;
-    quint64 order = 0;      // registration order
-    quint64 instance = 0;   // the connection it was registered on
-    QStringList paths;      // a set in insertion order
+    quint64 order = 0;    // registration order
+    quint64 instance = 0; // the connection it was registered on
+    QStringList paths;    // a set in insertion order
     JobFinishedCallback onJobFinished;
-    JobGroupInfoPtr info;   // its own entry, even when a later job of the same id replaced it in the registry
-    std::optional<QString> rcloneStartTime;   // what rclone said when it first answered for the id
+    JobGroupInfoPtr info; // its own entry, even when a later job of the same id replaced it in the registry
+    std::optional<QString> rcloneStartTime; // what rclone said when it first answered for the id
     int unanswered = 0;
     // The statistics' counters when its finished transfers were last asked for, and the polls since.
     std::optional<std::array<qint64, 7>> transferredCounters;
     int pollsSinceTransferred = 0;
-    bool polling = false;   // a status request is out
-    bool ending = false;    // its end is being handled
+    bool polling = false; // a status request is out
+    bool ending = false;  // its end is being handled
 };
 
-JobStatusNotifier::JobStatusNotifier(Dependencies dependencies, std::chrono::milliseconds pollInterval,
-                                     QObject* parent)
+JobStatusNotifier::JobStatusNotifier(Dependencies dependencies, std::chrono::milliseconds pollInterval, QObject* parent)
     : StateHolder(QStringList{}, parent), _deps(dependencies), _pollInterval(pollInterval), _timer(new QTimer(this))
 {
     _timer->setSingleShot(true);
@@ -51,7 +50,10 @@ JobStatusNotifier::JobStatusNotifier(Dependencies dependencies, std::chrono::mil
 
 JobStatusNotifier::~JobStatusNotifier() = default;
 
-bool JobStatusNotifier::isPolling() const { return !_jobs.isEmpty() && !_disposed; }
+bool JobStatusNotifier::isPolling() const
+{
+    return !_jobs.isEmpty() && !_disposed;
+}
 
 QList<int> JobStatusNotifier::trackedJobIds() const
 {
@@ -185,7 +187,7 @@ void JobStatusNotifier::endForNewInstance(const JobPtr& job)
     // Its folders may have changed before it was lost.
     publish(job->paths);
     forget(job);
-    _deps.coreStatJobs.removeJob(job->jobId);   // ahead of the new job's folders on the manager's lock
+    _deps.coreStatJobs.removeJob(job->jobId); // ahead of the new job's folders on the manager's lock
     if (job->info)
         job->info->errors = std::max<qint64>(job->info->errors, 1);
     _deps.transferred.addEndedJob(job->jobId, job->info);
@@ -202,7 +204,7 @@ void JobStatusNotifier::endForNewInstance(const JobPtr& job)
             } catch (const std::exception& e) {
                 appLogDebug(QStringLiteral("Job end callback failed: ") + QString::fromUtf8(e.what()));
             }
-        }(std::move(callback), job->info, reason);   // only named values: see poll()
+        }(std::move(callback), job->info, reason); // only named values: see poll()
     }
 }
 
@@ -217,8 +219,8 @@ void JobStatusNotifier::schedule(const JobPtr& job, Clock::time_point at)
 {
     // Every job is due one interval after its last poll, so the queue stays ordered by appending.
     if (!_due.empty() && _due.back().at > at) {
-        const auto it = std::upper_bound(_due.begin(), _due.end(), at,
-                                         [](Clock::time_point t, const Due& d) { return t < d.at; });
+        const auto it =
+            std::upper_bound(_due.begin(), _due.end(), at, [](Clock::time_point t, const Due& d) { return t < d.at; });
         _due.insert(it, {at, job});
     } else {
         _due.push_back({at, job});
@@ -246,7 +248,7 @@ void JobStatusNotifier::pollDue()
     while (!_due.empty() && _due.front().at <= horizon) {
         if (_statusRequests >= kMaxStatusRequests && !_due.front().job->polling && isTracked(_due.front().job) &&
             !_due.front().job->ending)
-            break;   // it stays due and goes first when a request comes back
+            break; // it stays due and goes first when a request comes back
         const JobPtr job = std::move(_due.front().job);
         _due.pop_front();
         if (!isTracked(job) || job->ending)
@@ -355,7 +357,7 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
             co_return;
     }
     if (!isTracked(job))
-        co_return;   // a registration of a new instance took the id meanwhile
+        co_return; // a registration of a new instance took the id meanwhile
     publish(job->paths);
     forget(job);
     co_await _deps.coreStatJobs.removeJob(jobId);

@@ -23,9 +23,9 @@ class QTimer;
 // How a tracked job ended, as its starter is told.
 struct JobEnd {
     enum class State {
-        success,   // rclone reports the job finished with success
-        failed,    // rclone reports the job finished without success; `error` is rclone's text
-        unknown,   // the job's rclone went away (restarted, killed, another connection selected)
+        success, // rclone reports the job finished with success
+        failed,  // rclone reports the job finished without success; `error` is rclone's text
+        unknown, // the job's rclone went away (restarted, killed, another connection selected)
     };
     State state = State::success;
     QString error;
@@ -41,13 +41,13 @@ public:
 
     JobFinishedCallback() = default;
     template <typename F>
-        requires std::invocable<F&, JobGroupInfoPtr, JobEnd>
-    JobFinishedCallback(F f) : _f(std::move(f)) // NOLINT: converts like std::function
+    requires std::invocable<F&, JobGroupInfoPtr, JobEnd> JobFinishedCallback(F f)
+        : _f(std::move(f)) // NOLINT: converts like std::function
     {
     }
     template <typename F>
-        requires(!std::invocable<F&, JobGroupInfoPtr, JobEnd> && std::invocable<F&, JobGroupInfoPtr>)
-    JobFinishedCallback(F f) // NOLINT: converts like std::function
+    requires(!std::invocable<F&, JobGroupInfoPtr, JobEnd> && std::invocable<F&, JobGroupInfoPtr>)
+        JobFinishedCallback(F f) // NOLINT: converts like std::function
     {
         if constexpr (std::is_constructible_v<bool, const F&>) {
             if (!f)
@@ -161,13 +161,13 @@ private:
     std::chrono::milliseconds _pollInterval;
     QTimer* _timer;
     QHash<int, JobPtr> _jobs;
-    QHash<QString, QList<int>> _locationHolders;   // a location and the tracked jobs whose set holds it
-    std::deque<Due> _due;                          // by due time: every job is due one interval after its poll
-    int _statusRequests = 0;                       // status requests out to the current address
-    quint64 _addressGeneration = 0;                // counts changes of address
+    QHash<QString, QList<int>> _locationHolders; // a location and the tracked jobs whose set holds it
+    std::deque<Due> _due;                        // by due time: every job is due one interval after its poll
+    int _statusRequests = 0;                     // status requests out to the current address
+    quint64 _addressGeneration = 0;              // counts changes of address
     quint64 _registrations = 0;
-    quint64 _instance = 0;                         // counts connection changes
-    QString _address;                              // of the instance the jobs belong to
+    quint64 _instance = 0; // counts connection changes
+    QString _address;      // of the instance the jobs belong to
     bool _disposed = false;
 };
 

@@ -14,11 +14,12 @@ Q_SIGNALS:
 };
 
 // An observable holder of one immutable value: readers take a copy, writers replace it whole.
-template <typename T>
-class StateHolder : public StateHolderBase {
+template <typename T> class StateHolder : public StateHolderBase {
 public:
     explicit StateHolder(T initial = T{}, QObject* parent = nullptr)
-        : StateHolderBase(parent), _value(std::move(initial)) {}
+        : StateHolderBase(parent), _value(std::move(initial))
+    {
+    }
 
     const T& value() const { return _value; }
 
@@ -32,8 +33,7 @@ public:
     // Replaces the value by `change` applied to it and notifies. When no reader holds a copy of the
     // value, the change costs what it costs on the value itself (no copy of a whole list); readers that
     // hold a copy keep theirs unchanged. `change` must not read value().
-    template <typename F>
-    void modify(F&& change)
+    template <typename F> void modify(F&& change)
     {
         T next = std::move(_value);
         change(next);

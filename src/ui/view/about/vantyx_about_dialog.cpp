@@ -6,8 +6,8 @@
 #include "util/dprint.h"
 #include "util/icons.h"
 #include "util/modal_dialog.h"
-#include "view/theme_notifier.h"
 #include "view/app_theme.h"
+#include "view/theme_notifier.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -37,7 +37,10 @@ const char* const kRcloneLicense =
     "IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE "
     "USE OR OTHER DEALINGS IN THE SOFTWARE.";
 
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+QString css(const QColor& c)
+{
+    return c.name(QColor::HexArgb);
+}
 
 QLabel* linkLabel(const QString& text, const QColor& color, qreal size, std::function<void()> action, QWidget* parent)
 {
@@ -89,7 +92,7 @@ QWidget* subDialog(int width, const QString& name, const QString& title, QWidget
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(20, 20, 20, 20);
     inner->addWidget(body);
-    auto* close = new QPushButton(QStringLiteral("Close"), content);   // not translated, by design
+    auto* close = new QPushButton(QStringLiteral("Close"), content); // not translated, by design
     close->setObjectName(QStringLiteral("subDialogClose"));
     QObject::connect(close, &QPushButton::clicked, close, [close] { ModalDialog::closeContaining(close); });
     auto* row = new QHBoxLayout;
@@ -113,17 +116,21 @@ QLabel* paragraph(const QString& html, QWidget* parent)
 
 QString blueLink(const QString& text)
 {
-    return QStringLiteral("<a href=\"#\" style=\"color:#2196f3;text-decoration:underline;\">%1</a>").arg(text.toHtmlEscaped());
+    return QStringLiteral("<a href=\"#\" style=\"color:#2196f3;text-decoration:underline;\">%1</a>")
+        .arg(text.toHtmlEscaped());
 }
 } // namespace
 
-void VantyxAboutDialog::setUrlLauncherForTest(bool (*launcher)(const QString&)) { urlLauncher = launcher; }
+void VantyxAboutDialog::setUrlLauncherForTest(bool (*launcher)(const QString&))
+{
+    urlLauncher = launcher;
+}
 
 bool VantyxAboutDialog::launchURL(const QString& link)
 {
     const QUrl url(link);
-    const bool opened = url.isValid() && !url.scheme().isEmpty()
-        && (urlLauncher ? urlLauncher(link) : QDesktopServices::openUrl(url));
+    const bool opened =
+        url.isValid() && !url.scheme().isEmpty() && (urlLauncher ? urlLauncher(link) : QDesktopServices::openUrl(url));
     if (!opened)
         appLogError(QStringLiteral("Could not launch ") + link);
     return opened;
@@ -158,7 +165,8 @@ QWidget* VantyxAboutDialog::buildMainAboutDialog(QWidget* context)
     closeIcon->setIcon(materialIcon(MaterialIcon::close, theme.onSecondary));
     closeIcon->setIconSize(QSize(20, 20));
     closeIcon->setAutoRaise(true);
-    QObject::connect(closeIcon, &QToolButton::clicked, closeIcon, [closeIcon] { ModalDialog::closeContaining(closeIcon); });
+    QObject::connect(closeIcon, &QToolButton::clicked, closeIcon,
+                     [closeIcon] { ModalDialog::closeContaining(closeIcon); });
     header->addWidget(banner, 0, Qt::AlignBottom);
     header->addSpacing(10);
     header->addWidget(version, 0, Qt::AlignBottom);
@@ -168,13 +176,13 @@ QWidget* VantyxAboutDialog::buildMainAboutDialog(QWidget* context)
 
     const QColor linkColor = theme.isDark() ? QColor(0xee, 0xee, 0xee) : QColor(0x42, 0x42, 0x42);
     QPointer<QWidget> ctx(context);
-    auto* aboutRclone = linkLabel(QStringLiteral("About Rclone"), linkColor, 14, [ctx] {
-        DialogLayer::openIn(ctx, buildAboutRcloneDialog());
-    }, content);
+    auto* aboutRclone = linkLabel(
+        QStringLiteral("About Rclone"), linkColor, 14, [ctx] { DialogLayer::openIn(ctx, buildAboutRcloneDialog()); },
+        content);
     aboutRclone->setObjectName(QStringLiteral("aboutRclone"));
-    auto* aboutToolkit = linkLabel(QStringLiteral("About ") + QString::fromLatin1(kToolkitName), linkColor, 14, [ctx] {
-        DialogLayer::openIn(ctx, buildAboutToolkitDialog());
-    }, content);
+    auto* aboutToolkit = linkLabel(
+        QStringLiteral("About ") + QString::fromLatin1(kToolkitName), linkColor, 14,
+        [ctx] { DialogLayer::openIn(ctx, buildAboutToolkitDialog()); }, content);
     aboutToolkit->setObjectName(QStringLiteral("aboutToolkit"));
     for (QLabel* l : {aboutRclone, aboutToolkit}) {
         l->setContentsMargins(20, 0, 20, 0);
@@ -184,12 +192,14 @@ QWidget* VantyxAboutDialog::buildMainAboutDialog(QWidget* context)
     auto* band = new QWidget(content);
     band->setObjectName(QStringLiteral("band"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("#band{background:%1;border-bottom-left-radius:10px;border-bottom-right-radius:10px;}")
-                            .arg(css(theme.primary)));
+    band->setStyleSheet(
+        QStringLiteral("#band{background:%1;border-bottom-left-radius:10px;border-bottom-right-radius:10px;}")
+            .arg(css(theme.primary)));
     auto* bandBox = new QVBoxLayout(band);
     bandBox->setContentsMargins(20, 10, 20, 20);
-    auto* eula = linkLabel(QStringLiteral("End User License Agreement"), theme.onPrimary, 12,
-                           [] { launchURL(QString::fromLatin1(kEulaUrl)); }, band);
+    auto* eula = linkLabel(
+        QStringLiteral("End User License Agreement"), theme.onPrimary, 12,
+        [] { launchURL(QString::fromLatin1(kEulaUrl)); }, band);
     eula->setObjectName(QStringLiteral("eula"));
     bandBox->addWidget(eula, 0, Qt::AlignRight);
     bandBox->addSpacing(20);
@@ -208,7 +218,9 @@ QWidget* VantyxAboutDialog::buildAboutRcloneDialog()
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     auto* intro = paragraph(QStringLiteral("This executable binary is distributed with Vantyx without changes with the "
-                                           "version stated in the %1.").arg(blueLink(QStringLiteral("rclone home page"))), body);
+                                           "version stated in the %1.")
+                                .arg(blueLink(QStringLiteral("rclone home page"))),
+                            body);
     intro->setObjectName(QStringLiteral("rcloneIntro"));
     QObject::connect(intro, &QLabel::linkActivated, intro, [] { launchURL(QString::fromLatin1(kRcloneDownloadsUrl)); });
     column->addWidget(intro);
@@ -232,14 +244,18 @@ QWidget* VantyxAboutDialog::buildAboutToolkitDialog()
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     auto* intro = paragraph(QStringLiteral("This framework is used without changes with the version stated in the "
-                                           "development page (%1).").arg(blueLink(QString::fromLatin1(kToolkitDocsUrl))), body);
+                                           "development page (%1).")
+                                .arg(blueLink(QString::fromLatin1(kToolkitDocsUrl))),
+                            body);
     intro->setObjectName(QStringLiteral("toolkitIntro"));
     QObject::connect(intro, &QLabel::linkActivated, intro, [] { launchURL(QString::fromLatin1(kToolkitDocsUrl)); });
     column->addWidget(intro);
     column->addSpacing(20);
     auto* licences = paragraph(blueLink(QStringLiteral("View Licenses")), body);
     licences->setObjectName(QStringLiteral("viewLicenses"));
-    QObject::connect(licences, &QLabel::linkActivated, licences, [] { launchURL(QString::fromLatin1(kToolkitLicenseUrl)); });
+    QObject::connect(licences, &QLabel::linkActivated, licences,
+                     [] { launchURL(QString::fromLatin1(kToolkitLicenseUrl)); });
     column->addWidget(licences);
-    return subDialog(600, QStringLiteral("aboutToolkitDialog"), QStringLiteral("About ") + QString::fromLatin1(kToolkitName), body);
+    return subDialog(600, QStringLiteral("aboutToolkitDialog"),
+                     QStringLiteral("About ") + QString::fromLatin1(kToolkitName), body);
 }

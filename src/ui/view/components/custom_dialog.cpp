@@ -55,7 +55,10 @@ CustomDialog::CustomDialog(QWidget* title, QWidget* content, const QList<QWidget
     watchTheme(this, [this](const AppTheme&) { applyTheme(); });
 }
 
-QMargins CustomDialog::contentMargins() const { return _contentBox->contentsMargins(); }
+QMargins CustomDialog::contentMargins() const
+{
+    return _contentBox->contentsMargins();
+}
 
 void CustomDialog::applyTheme()
 {
@@ -94,7 +97,8 @@ QWidget* CustomDialog::titleRow(const QString& text, bool closable)
         close->setAutoRaise(true);
         close->setIconSize(QSize(24, 24));
         close->setCursor(Qt::PointingHandCursor);
-        watchTheme(close, [close](const AppTheme& t) { close->setIcon(materialIcon(MaterialIcon::close, t.onSecondary)); });
+        watchTheme(close,
+                   [close](const AppTheme& t) { close->setIcon(materialIcon(MaterialIcon::close, t.onSecondary)); });
         QObject::connect(close, &QToolButton::clicked, close, [close] { ModalDialog::closeContaining(close); });
         box->addWidget(close, 0, Qt::AlignTop);
     }

@@ -8,9 +8,9 @@ class ModalDialog;
 
 // A dialog the user moves by dragging it. It covers the window and holds its child with the child's
 // top-left corner at an offset, first ((window width - (width + 140)) / 2, (window height - (height + 220)) / 2)
-// kept inside the window, then wherever a drag takes it (unbounded; a resized window keeps the offset). A press that lands on
-// the child and is not taken by one of its controls starts the drag; presses beside the child fall
-// through to the dialog barrier.
+// kept inside the window, then wherever a drag takes it (unbounded; a resized window keeps the offset). A press that
+// lands on the child and is not taken by one of its controls starts the drag; presses beside the child fall through to
+// the dialog barrier.
 class DraggableDialog : public QWidget {
     Q_OBJECT
 public:

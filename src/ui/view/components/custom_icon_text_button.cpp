@@ -86,8 +86,14 @@ void CustomIconTextButton::resizeEvent(QResizeEvent*)
     }
 }
 
-void CustomIconTextButton::enterEvent(QEnterEvent*) { setHovered(true); }
-void CustomIconTextButton::leaveEvent(QEvent*) { setHovered(false); }
+void CustomIconTextButton::enterEvent(QEnterEvent*)
+{
+    setHovered(true);
+}
+void CustomIconTextButton::leaveEvent(QEvent*)
+{
+    setHovered(false);
+}
 
 void CustomIconTextButton::setHovered(bool hovered)
 {

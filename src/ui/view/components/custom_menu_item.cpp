@@ -44,9 +44,15 @@ QColor CustomMenuItem::fillColor() const
     return t.primary;
 }
 
-QColor CustomMenuItem::textColor() const { return _selected ? currentTheme().primary : currentTheme().onPrimary; }
+QColor CustomMenuItem::textColor() const
+{
+    return _selected ? currentTheme().primary : currentTheme().onPrimary;
+}
 
-QSize CustomMenuItem::sizeHint() const { return QSize(width(), fontMetrics().height() + 3 + 10); }
+QSize CustomMenuItem::sizeHint() const
+{
+    return QSize(width(), fontMetrics().height() + 3 + 10);
+}
 
 void CustomMenuItem::paintEvent(QPaintEvent*)
 {
@@ -72,7 +78,10 @@ void CustomMenuItem::leaveEvent(QEvent*)
     update();
 }
 
-void CustomMenuItem::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CustomMenuItem::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
 
 void CustomMenuItem::mouseReleaseEvent(QMouseEvent* event)
 {

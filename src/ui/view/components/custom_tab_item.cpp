@@ -79,7 +79,10 @@ bool CustomTabItem::hasSeparator() const
     return _props.index != 0 && _props.index != _props.selectedIndex && _props.index != _props.selectedIndex + 1;
 }
 
-QColor CustomTabItem::faceColor() const { return _props.selected ? currentTheme().primary : currentTheme().secondary; }
+QColor CustomTabItem::faceColor() const
+{
+    return _props.selected ? currentTheme().primary : currentTheme().secondary;
+}
 
 QColor CustomTabItem::titleColor() const
 {
@@ -129,7 +132,10 @@ void CustomTabItem::paintEvent(QPaintEvent*)
                fontMetrics().elidedText(_props.title, Qt::ElideRight, tr.width()));
 }
 
-void CustomTabItem::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CustomTabItem::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
 
 void CustomTabItem::mouseReleaseEvent(QMouseEvent* event)
 {

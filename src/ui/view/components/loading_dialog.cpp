@@ -21,7 +21,7 @@ ModalDialog* showLoadingDialog(QWidget* context)
     watchTheme(text, [text](const AppTheme& t) { text->setLook(t.onSecondary, t.textTheme.bodyLarge); });
     row->addWidget(text);
 
-    auto* title = new QWidget;   // the loading dialog has no title
+    auto* title = new QWidget; // the loading dialog has no title
     title->hide();
     auto* frame = new CustomDialog(title, body);
     frame->setObjectName(QStringLiteral("loadingDialog"));

@@ -23,12 +23,18 @@ int availableWidth(const QStyleOptionViewItem& option)
 QColor LogEntryDelegate::levelColor(LogLevel level)
 {
     switch (level) {
-    case LogLevel::debug: return QColor(0xB0, 0xBE, 0xC5);
-    case LogLevel::info: return QColor(0x64, 0xB5, 0xF6);
-    case LogLevel::warning: return QColor(0xFF, 0xB7, 0x4D);
-    case LogLevel::error: return QColor(0xEF, 0x53, 0x50);
-    case LogLevel::critical: return QColor(0xFF, 0x52, 0x52);
-    case LogLevel::verbose: return QColor(0xFF, 0xEB, 0x3B);
+    case LogLevel::debug:
+        return QColor(0xB0, 0xBE, 0xC5);
+    case LogLevel::info:
+        return QColor(0x64, 0xB5, 0xF6);
+    case LogLevel::warning:
+        return QColor(0xFF, 0xB7, 0x4D);
+    case LogLevel::error:
+        return QColor(0xEF, 0x53, 0x50);
+    case LogLevel::critical:
+        return QColor(0xFF, 0x52, 0x52);
+    case LogLevel::verbose:
+        return QColor(0xFF, 0xEB, 0x3B);
     }
     return kText;
 }
@@ -38,7 +44,8 @@ QRect LogEntryDelegate::messageRect(const QRect& card, const QFontMetrics& fm, c
     const QRect inner = card.adjusted(kPad, kPad + fm.height() + 2, -kPad, -kPad);
     if (!_expanded)
         return QRect(inner.topLeft(), QSize(inner.width(), fm.height()));
-    const QRect needed = fm.boundingRect(QRect(0, 0, inner.width(), 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    const QRect needed =
+        fm.boundingRect(QRect(0, 0, inner.width(), 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     return QRect(inner.topLeft(), QSize(inner.width(), qMax(fm.height(), needed.height())));
 }
 
@@ -86,8 +93,8 @@ void LogEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (_expanded)
         painter->drawText(msg, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, message);
     else
-        painter->drawText(msg, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          fm.elidedText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
-                                        msg.width()));
+        painter->drawText(
+            msg, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            fm.elidedText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, msg.width()));
     painter->restore();
 }

@@ -4,7 +4,8 @@
 
 LogFilterModel::LogFilterModel(QObject* parent) : QSortFilterProxyModel(parent)
 {
-    _levels = {LogLevel::debug, LogLevel::info, LogLevel::warning, LogLevel::error, LogLevel::critical, LogLevel::verbose};
+    _levels = {LogLevel::debug, LogLevel::info,     LogLevel::warning,
+               LogLevel::error, LogLevel::critical, LogLevel::verbose};
     setDynamicSortFilter(true);
     sort(0, Qt::AscendingOrder);
 }

@@ -25,12 +25,18 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& row = _entries[static_cast<size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return row.entry.message;
-    case LevelRole: return static_cast<int>(row.entry.level);
-    case TimeRole: return row.entry.time;
-    case SequenceRole: return row.sequence;
-    case LineRole: return lineOf(row.entry);
-    default: return {};
+    case Qt::DisplayRole:
+        return row.entry.message;
+    case LevelRole:
+        return static_cast<int>(row.entry.level);
+    case TimeRole:
+        return row.entry.time;
+    case SequenceRole:
+        return row.sequence;
+    case LineRole:
+        return lineOf(row.entry);
+    default:
+        return {};
     }
 }
 

@@ -163,8 +163,9 @@ void LogScreen::copyLine(int shownRow)
 void LogScreen::shareLogs()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(folder).filePath(
-        QStringLiteral("vantyx-log-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString suggested =
+        QDir(folder).filePath(QStringLiteral("vantyx-log-%1.txt")
+                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     const QString path = FilePicker::instance().saveFile(this, QStringLiteral("Share logs file"), suggested,
                                                          QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
@@ -187,7 +188,10 @@ void LogScreen::setStatus(const QString& text)
     _statusTimer->start(kStatusMs);
 }
 
-QString LogScreen::statusText() const { return _status->isHidden() ? QString() : _status->text(); }
+QString LogScreen::statusText() const
+{
+    return _status->isHidden() ? QString() : _status->text();
+}
 
 QStringList LogScreen::shownLines() const
 {

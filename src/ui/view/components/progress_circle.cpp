@@ -25,6 +25,12 @@ void ProgressCircle::paintEvent(QPaintEvent*)
     p.drawArc(box, -_angle * 16, 270 * 16);
 }
 
-void ProgressCircle::showEvent(QShowEvent*) { _timer.start(); }
+void ProgressCircle::showEvent(QShowEvent*)
+{
+    _timer.start();
+}
 
-void ProgressCircle::hideEvent(QHideEvent*) { _timer.stop(); }
+void ProgressCircle::hideEvent(QHideEvent*)
+{
+    _timer.stop();
+}

@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-StepIndicator::StepIndicator(int step, const QString& label, bool current, bool visited,
-                             std::function<void()> onTap, QWidget* parent)
+StepIndicator::StepIndicator(int step, const QString& label, bool current, bool visited, std::function<void()> onTap,
+                             QWidget* parent)
     : QWidget(parent), _step(step), _current(current), _visited(visited), _onTap(std::move(onTap)),
       _stepLabel(new PlainLabel), _label(new PlainLabel(label))
 {
@@ -43,7 +43,10 @@ void StepIndicator::restyle()
         _label->setLook(t.onSecondary, 14);
 }
 
-void StepIndicator::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void StepIndicator::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
 
 void StepIndicator::mouseReleaseEvent(QMouseEvent* event)
 {

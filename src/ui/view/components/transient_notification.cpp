@@ -36,7 +36,8 @@ TransientNotification* TransientNotification::show(QWidget* anchor, const QStrin
     QWidget* window = anchor ? anchor->window() : nullptr;
     if (!window)
         return nullptr;
-    for (auto* old : window->findChildren<TransientNotification*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly))
+    for (auto* old :
+         window->findChildren<TransientNotification*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly))
         old->deleteLater();
     auto* box = new TransientNotification(window, title, message);
     box->place();
@@ -45,9 +46,15 @@ TransientNotification* TransientNotification::show(QWidget* anchor, const QStrin
     return box;
 }
 
-void TransientNotification::setDisplayTime(std::chrono::milliseconds time) { g_displayTime = time; }
+void TransientNotification::setDisplayTime(std::chrono::milliseconds time)
+{
+    g_displayTime = time;
+}
 
-std::chrono::milliseconds TransientNotification::displayTime() { return g_displayTime; }
+std::chrono::milliseconds TransientNotification::displayTime()
+{
+    return g_displayTime;
+}
 
 TransientNotification::TransientNotification(QWidget* window, const QString& title, const QString& message)
     : QWidget(window)
@@ -68,9 +75,15 @@ TransientNotification::TransientNotification(QWidget* window, const QString& tit
     _timer.start(g_displayTime);
 }
 
-QString TransientNotification::title() const { return _title->text(); }
+QString TransientNotification::title() const
+{
+    return _title->text();
+}
 
-QString TransientNotification::message() const { return _message->text(); }
+QString TransientNotification::message() const
+{
+    return _message->text();
+}
 
 void TransientNotification::place()
 {
@@ -86,7 +99,7 @@ bool TransientNotification::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Resize)
             place();
         else if (event->type() == QEvent::ChildAdded)
-            raise();   // stay above dialogs opened while showing
+            raise(); // stay above dialogs opened while showing
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -34,7 +34,10 @@ PlainLabel* ConnectionCard::addLine(const QString& text, bool bold, Qt::Alignmen
     return line;
 }
 
-void ConnectionCard::addSpace(int height) { _column->addSpacing(height); }
+void ConnectionCard::addSpace(int height)
+{
+    _column->addSpacing(height);
+}
 
 QHBoxLayout* ConnectionCard::row()
 {

@@ -71,7 +71,8 @@ bool ConnectionForm::isDuplicateDisplayName(const QString& displayName, const QL
 {
     for (const ConnectionInfo& connectionInfo : externals) {
         appLogDebug(QStringLiteral("isDuplicateDisplayName displayName = ") + displayName);
-        appLogDebug(QStringLiteral("isDuplicateDisplayName connectionInfo.displayName = ") + connectionInfo.displayName);
+        appLogDebug(QStringLiteral("isDuplicateDisplayName connectionInfo.displayName = ") +
+                    connectionInfo.displayName);
         if (connectionInfo.displayName == displayName)
             return true;
     }
@@ -80,8 +81,8 @@ bool ConnectionForm::isDuplicateDisplayName(const QString& displayName, const QL
 
 bool ConnectionForm::isLocalHost(const QString& host)
 {
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
-        || host.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive))
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive))
         return true;
     const QHostAddress address(host);
     if (address.isNull())

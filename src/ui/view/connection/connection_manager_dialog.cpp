@@ -4,11 +4,11 @@
 #include "controller/connection_controller.h"
 #include "controller/rclone_manager.h"
 #include "db/job.h"
-#include "util/confirm_dialog.h"
-#include "util/dprint.h"
 #include "l10n/app_localizations.h"
 #include "util/alert_dlg.h"
+#include "util/confirm_dialog.h"
 #include "util/dialog_layer.h"
+#include "util/dprint.h"
 #include "util/message_dialog.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -98,7 +98,7 @@ ModalDialog* openSelfUpdateConfirmation(QWidget* context, const QString& executa
 // The update's outcome, in the window the manager was opened in, whether or not it is still open.
 ModalDialog* showSelfUpdateResult(QWidget* host, const QString& text)
 {
-    auto* title = new QWidget;   // the outcome has no title
+    auto* title = new QWidget; // the outcome has no title
     title->hide();
     auto* ok = closingButton(AppLocalizations::of().ok(), QStringLiteral("dialogButton"), true);
     auto* dialog = new CustomDialog(title, messageLabel(text), {ok});
@@ -114,8 +114,8 @@ QCoro::Task<int> savedJobCount(QString connectionName)
     try {
         const QList<Job> jobs = co_await Job::getAll();
         co_return static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [&](const Job& job) {
-            return job.connectionName.valueOr(QString()) == connectionName
-                && job.isChildJob.valueOr(QString()) != QStringLiteral("true");
+            return job.connectionName.valueOr(QString()) == connectionName &&
+                   job.isChildJob.valueOr(QString()) != QStringLiteral("true");
         }));
     } catch (const std::exception& e) {
         appLogError(QStringLiteral("Failed to count the saved jobs of a connection: ") + QString::fromUtf8(e.what()));
@@ -130,8 +130,9 @@ ModalDialog* ConnectionManagerDialog::show(QWidget* context)
     const AppLocalizations& l = AppLocalizations::of();
     auto* manager = new ConnectionManagerDialog;
     auto* close = closingButton(l.close(), QStringLiteral("closeButton"), QVariant());
-    auto* frame = new CustomDialog(CustomDialog::titleRow(l.connectionManager()),
-                                   new CustomContainerInDlg(manager, kWidth, kHeight, QMargins(16, 16, 16, 16)), {close});
+    auto* frame =
+        new CustomDialog(CustomDialog::titleRow(l.connectionManager()),
+                         new CustomContainerInDlg(manager, kWidth, kHeight, QMargins(16, 16, 16, 16)), {close});
     frame->setObjectName(QStringLiteral("connectionManager"));
     ModalDialog* dialog = DialogLayer::openIn(context, frame);
     if (dialog)
@@ -187,7 +188,7 @@ void ConnectionManagerDialog::rebuild()
     column->addSpacing(3);
     column->addWidget(buildExternalRcloneList(), 1);
     _column->addWidget(_body);
-    _body->show();   // at once, so the rebuilt cards are there for whoever reacts to rebuilt()
+    _body->show(); // at once, so the rebuilt cards are there for whoever reacts to rebuilt()
     _list->verticalScrollBar()->setValue(scrolled);
     Q_EMIT rebuilt();
 }
@@ -260,7 +261,7 @@ QWidget* ConnectionManagerDialog::buildExternalCard(const ConnectionInfo& info)
     card->setProperty("displayName", info.displayName);
     card->addLine(info.displayName, true, Qt::AlignHCenter);
     card->addLine(l.labelValueSpaced(l.addressLabel(), info.remoteAddress));
-    card->addLine(l.labelValue(l.userNameLabel(), info.userName));   // never the password
+    card->addLine(l.labelValue(l.userNameLabel(), info.userName)); // never the password
     card->addLine(l.labelValue(QStringLiteral("Rclone ") + l.version(), version));
     card->addSpace(5);
     auto* connectButton = card->addButton(selected ? l.connected() : l.connect(), QStringLiteral("connectButton"));

@@ -29,7 +29,7 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kEntrySpacing = 20;
 constexpr int kMinFormHeight = 200;
-constexpr int kWindowReserve = 220;   // the editor's title, margins and the layer's gaps
+constexpr int kWindowReserve = 220; // the editor's title, margins and the layer's gaps
 
 QString fieldName(Field field)
 {

@@ -27,7 +27,8 @@ public:
     // Opens the editor over the window of context; neither a click outside nor the barrier closes it.
     static ModalDialog* open(QWidget* context, SaveCallback save, std::optional<ConnectionInfo> toEdit = std::nullopt);
     // The same, answering true when it stored the connection.
-    static QCoro::Task<bool> show(QWidget* context, SaveCallback save, std::optional<ConnectionInfo> toEdit = std::nullopt);
+    static QCoro::Task<bool> show(QWidget* context, SaveCallback save,
+                                  std::optional<ConnectionInfo> toEdit = std::nullopt);
 
     NewConnectionDialog(SaveCallback save, std::optional<ConnectionInfo> toEdit, QWidget* parent = nullptr);
 

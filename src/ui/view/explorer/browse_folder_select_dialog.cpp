@@ -28,8 +28,7 @@ QCoro::Task<std::optional<QString>> BrowseFolderSelectDialog::pick(QWidget* cont
     co_return result.toString();
 }
 
-BrowseFolderSelectDialog::BrowseFolderSelectDialog(const QString& remoteName, const QString& startPath,
-                                                   QWidget* parent)
+BrowseFolderSelectDialog::BrowseFolderSelectDialog(const QString& remoteName, const QString& startPath, QWidget* parent)
     : QWidget(parent), _remoteName(remoteName), _startPath(startPath),
       _tree(new FolderTreePicker(remoteName, {kIndentation, kNameWidth, kRowHeight}, this))
 {

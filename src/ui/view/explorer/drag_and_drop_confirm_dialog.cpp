@@ -66,8 +66,9 @@ QTableWidget* itemTable(const QList<FileItem>& items)
         table->setItem(row, kName, cell(item.name()));
         table->setItem(row, kDate, cell(modTimeText(item.modTime())));
         const bool sized = !item.isDir() && item.size() >= 0;
-        table->setItem(row, kSize, cell(sized ? FileSizeFormatter::readableFileSize(item.size()) : QString(),
-                                        Qt::AlignRight | Qt::AlignVCenter));
+        table->setItem(row, kSize,
+                       cell(sized ? FileSizeFormatter::readableFileSize(item.size()) : QString(),
+                            Qt::AlignRight | Qt::AlignVCenter));
     }
     // Ten rows tall; further rows scroll inside the table.
     const int rowHeight = table->verticalHeader()->defaultSectionSize();
@@ -135,9 +136,9 @@ ModalDialog* DragAndDropConfirmDialog::open(QWidget* context, const QList<FileIt
         text->setWordWrap(true);
         text->setMaximumWidth(kBodyWidth + 2 * CustomDialog::kHorizontalMargin - 48);
     }
-    auto* frame = new CustomDialog(title, body(items),
-                                   {button(l.cancel(), QStringLiteral("cancelButton"), kCancel),
-                                    button(l.ok(), QStringLiteral("okButton"), kOk)});
+    auto* frame = new CustomDialog(
+        title, body(items),
+        {button(l.cancel(), QStringLiteral("cancelButton"), kCancel), button(l.ok(), QStringLiteral("okButton"), kOk)});
     frame->setObjectName(QStringLiteral("dragAndDropConfirmDialog"));
     return DialogLayer::openIn(context, frame);
 }

@@ -26,8 +26,8 @@ public:
     static constexpr int kIconColumnWidth = 40;
     static constexpr int kDateColumnWidth = 150;
     static constexpr int kSizeColumnWidth = 100;
-    static const QString kOk;       // the result of OK
-    static const QString kCancel;   // the result of Cancel
+    static const QString kOk;     // the result of OK
+    static const QString kCancel; // the result of Cancel
 
     // Opens the dialog over the window of `context` (the root window when null) and returns it at once;
     // none when there is no window.

@@ -19,7 +19,7 @@ namespace {
 constexpr int kGap = 10;
 constexpr int kTextSize = 16;
 constexpr int kIconSize = 24;
-const QColor kErrorColor{0xD3, 0x2F, 0x2F};   // red 700
+const QColor kErrorColor{0xD3, 0x2F, 0x2F}; // red 700
 const QPoint kPointerOffset{16, 16};
 
 QLabel* glyphLabel(MaterialIcon glyph, const QColor& color, const QString& objectName)
@@ -41,8 +41,7 @@ PlainLabel* textLabel(const QString& text, const QString& objectName)
 
 } // namespace
 
-DragFeedback::DragFeedback(FileItem item, std::optional<FileItem> dragTarget, bool isControlKeyPressed,
-                           QWidget* parent)
+DragFeedback::DragFeedback(FileItem item, std::optional<FileItem> dragTarget, bool isControlKeyPressed, QWidget* parent)
     : QFrame(parent), _item(std::move(item)), _dragTarget(std::move(dragTarget)),
       _isControlKeyPressed(isControlKeyPressed)
 {

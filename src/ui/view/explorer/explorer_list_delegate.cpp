@@ -54,7 +54,7 @@ void ExplorerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QVariant selected = index.data(ExplorerListModel::SelectedRole);
     if (pseudo) {
         const auto state = Qt::CheckState(selected.toInt());
-        check.state |= state == Qt::Checked ? QStyle::State_On
+        check.state |= state == Qt::Checked            ? QStyle::State_On
                        : state == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                        : QStyle::State_Off;
     } else {

@@ -24,8 +24,7 @@ constexpr qsizetype kMaxCachedRows = 4096;
 constexpr qsizetype kReleaseInBackgroundFrom = 5000;
 
 // Entries are shared handles with atomic counts, so the last ones may go on another thread.
-template <typename Entries>
-void release(Entries&& entries)
+template <typename Entries> void release(Entries&& entries)
 {
     if (entries.size() < kReleaseInBackgroundFrom)
         return;
@@ -60,10 +59,10 @@ QList<FileItem> sortedByKey(QList<FileItem> items, KeyOf keyOf, Before before)
 }
 
 // Ascending compares a with b, descending b with a.
-template <typename Less>
-auto inOrder(Qt::SortOrder order, Less less)
+template <typename Less> auto inOrder(Qt::SortOrder order, Less less)
 {
-    return [order, less](const auto& a, const auto& b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); };
+    return
+        [order, less](const auto& a, const auto& b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); };
 }
 
 struct KindAndText {
@@ -71,7 +70,10 @@ struct KindAndText {
     QStringView text;
 };
 
-std::string_view asView(const QByteArray& bytes) { return std::string_view(bytes.constData(), size_t(bytes.size())); }
+std::string_view asView(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
 
 } // namespace
 
@@ -113,26 +115,32 @@ PreparedListing PreparedListing::prepare(QList<FileItem> items, std::optional<Li
     } else {
         switch (sort->column) {
         case ColumnId::name:
-            items = sortedByKey(std::move(items), [](const FileItem& item) { return QStringView(item.name()); },
-                                inOrder(sort->order, std::less<QStringView>()));
+            items = sortedByKey(
+                std::move(items), [](const FileItem& item) { return QStringView(item.name()); },
+                inOrder(sort->order, std::less<QStringView>()));
             break;
         case ColumnId::dateModified:
-            items = sortedByKey(std::move(items), [](const FileItem& item) { return asView(item.modTimeUtf8()); },
-                                inOrder(sort->order, std::less<std::string_view>()));
+            items = sortedByKey(
+                std::move(items), [](const FileItem& item) { return asView(item.modTimeUtf8()); },
+                inOrder(sort->order, std::less<std::string_view>()));
             break;
         case ColumnId::type: {
             // Folders first whatever the direction, so the direction only orders within a kind.
             const auto byType = inOrder(sort->order, std::less<QStringView>());
             items = sortedByKey(
-                std::move(items), [](const FileItem& item) { return KindAndText{item.isDir(), item.mimeType()}; },
+                std::move(items),
+                [](const FileItem& item) {
+                    return KindAndText{item.isDir(), item.mimeType()};
+                },
                 [byType](const KindAndText& a, const KindAndText& b) {
                     return a.isDir != b.isDir ? a.isDir : byType(a.text, b.text);
                 });
             break;
         }
         case ColumnId::size:
-            items = sortedByKey(std::move(items), [](const FileItem& item) { return item.size(); },
-                                inOrder(sort->order, std::less<qint64>()));
+            items = sortedByKey(
+                std::move(items), [](const FileItem& item) { return item.size(); },
+                inOrder(sort->order, std::less<qint64>()));
             break;
         case ColumnId::icon:
             break;
@@ -245,9 +253,15 @@ void ExplorerListModel::selectRange(int from, int to)
     setSelection(std::move(items));
 }
 
-void ExplorerListModel::selectAll() { setSelection(entries()); }
+void ExplorerListModel::selectAll()
+{
+    setSelection(entries());
+}
 
-void ExplorerListModel::clearSelection() { setSelection({}); }
+void ExplorerListModel::clearSelection()
+{
+    setSelection({});
+}
 
 void ExplorerListModel::selectionChanged()
 {
@@ -260,9 +274,15 @@ void ExplorerListModel::rowChanged(int row)
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1), {SelectedRole});
 }
 
-int ExplorerListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+int ExplorerListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
 
-int ExplorerListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ExplorerListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QString ExplorerListModel::dateText(const FileItem& item)
 {

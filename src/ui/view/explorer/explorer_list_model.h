@@ -25,7 +25,7 @@ struct ListSort {
 struct ListingSummary {
     int files = 0;
     int folders = 0;
-    qint64 totalSize = 0;   // of the files whose size is known
+    qint64 totalSize = 0; // of the files whose size is known
     bool operator==(const ListingSummary&) const = default;
 };
 
@@ -49,9 +49,9 @@ class ExplorerListModel : public QAbstractTableModel {
 public:
     enum Column { NameColumn, DateModifiedColumn, TypeColumn, SizeColumn, ColumnCount };
     enum Role {
-        ItemRole = Qt::UserRole + 1,   // the FileItem
-        SelectedRole,                  // bool: in the selection (for row 0: the select-all state as Qt::CheckState)
-        PseudoRowRole,                 // bool: the "."/".." row
+        ItemRole = Qt::UserRole + 1, // the FileItem
+        SelectedRole,                // bool: in the selection (for row 0: the select-all state as Qt::CheckState)
+        PseudoRowRole,               // bool: the "."/".." row
     };
 
     explicit ExplorerListModel(QObject* parent = nullptr);

@@ -85,15 +85,17 @@ FileItem localFileItem(const QString& localPath)
     const bool dir = info.isDir();
     const QString name = info.fileName();
     const QString itemPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
-    const QString modTime =
-        dir ? QString() : info.lastModified().toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    const QString modTime = dir ? QString() : info.lastModified().toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     return FileItem(dir, QString(), modTime, name, itemPath, dir ? 0 : info.size(),
                     {.id = itemPath, .remote = drive, .parent = parent});
 }
 
 } // namespace
 
-void ExplorerListView::setDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+void ExplorerListView::setDragRunner(DragRunner runner)
+{
+    dragRunner() = std::move(runner);
+}
 
 ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHandlers handlers, QWidget* parent)
     : QWidget(parent), _panelIndex(panelIndex), _tabIndex(tabIndex), _handlers(std::move(handlers))
@@ -224,7 +226,8 @@ ExplorerListView::~ExplorerListView()
 
 void ExplorerListView::setSelectedFolder(const FileItem& folder, bool forceRefresh)
 {
-    if (_hasFolder && !forceRefresh && folder.remote() == _currentFolder.remote() && folder.path() == _currentFolder.path())
+    if (_hasFolder && !forceRefresh && folder.remote() == _currentFolder.remote() &&
+        folder.path() == _currentFolder.path())
         return;
     _currentFolder = folder;
     _hasFolder = true;
@@ -238,9 +241,15 @@ void ExplorerListView::setLoading()
     showPage(Page::loading);
 }
 
-QMenu* ExplorerListView::contextMenu() const { return _menu.data(); }
+QMenu* ExplorerListView::contextMenu() const
+{
+    return _menu.data();
+}
 
-QList<FileItem> ExplorerListView::selectedItems() const { return _model->selection(); }
+QList<FileItem> ExplorerListView::selectedItems() const
+{
+    return _model->selection();
+}
 
 QCoro::Task<> ExplorerListView::loadListChildren(std::optional<ListSort> sort)
 {
@@ -305,7 +314,10 @@ void ExplorerListView::onHeaderClicked(int section)
     loadListChildren(sort);
 }
 
-ExplorerListView::Page ExplorerListView::page() const { return Page(_pages->currentIndex()); }
+ExplorerListView::Page ExplorerListView::page() const
+{
+    return Page(_pages->currentIndex());
+}
 
 void ExplorerListView::showPage(Page page)
 {
@@ -314,9 +326,15 @@ void ExplorerListView::showPage(Page page)
         layoutColumns();
 }
 
-QString ExplorerListView::summaryText() const { return _summaryLabel->text(); }
+QString ExplorerListView::summaryText() const
+{
+    return _summaryLabel->text();
+}
 
-QString ExplorerListView::errorText() const { return page() == Page::error ? _errorLabel->text() : QString(); }
+QString ExplorerListView::errorText() const
+{
+    return page() == Page::error ? _errorLabel->text() : QString();
+}
 
 void ExplorerListView::updateSummary()
 {
@@ -366,8 +384,8 @@ QColor ExplorerListView::borderColor() const
 void ExplorerListView::updateBorder()
 {
     const QColor c = borderColor();
-    _pane->setStyleSheet(u"#explorerListPane { border: 1px solid %1; }"_s.arg(
-        c.alpha() == 0 ? u"transparent"_s : c.name()));
+    _pane->setStyleSheet(
+        u"#explorerListPane { border: 1px solid %1; }"_s.arg(c.alpha() == 0 ? u"transparent"_s : c.name()));
 }
 
 void ExplorerListView::enterEvent(QEnterEvent* event)
@@ -384,7 +402,10 @@ void ExplorerListView::leaveEvent(QEvent* event)
     updateBorder();
 }
 
-bool ExplorerListView::isTabSelected() const { return _tabSelected ? _tabSelected() : isVisible(); }
+bool ExplorerListView::isTabSelected() const
+{
+    return _tabSelected ? _tabSelected() : isVisible();
+}
 
 bool ExplorerListView::isEmbeddedConnection() const
 {
@@ -405,7 +426,10 @@ bool ExplorerListView::shiftHeld(Qt::KeyboardModifiers modifiers) const
 
 // --- rows ---
 
-int ExplorerListView::rowOf(const FileItem& item) const { return int(_model->rows().indexOf(item)); }
+int ExplorerListView::rowOf(const FileItem& item) const
+{
+    return int(_model->rows().indexOf(item));
+}
 
 QPoint ExplorerListView::checkBoxPoint(int row) const
 {
@@ -417,7 +441,8 @@ QPoint ExplorerListView::namePoint(int row) const
 {
     const QRect cell = _table->visualRect(_model->index(row, ExplorerListModel::NameColumn));
     const QRect area = ExplorerListDelegate::dragRect(cell);
-    return QPoint(area.left() + ExplorerListDelegate::kIconSize + ExplorerListDelegate::kIconGap + 8, area.center().y());
+    return QPoint(area.left() + ExplorerListDelegate::kIconSize + ExplorerListDelegate::kIconGap + 8,
+                  area.center().y());
 }
 
 void ExplorerListView::onDataRowSingleTap(int row, Qt::KeyboardModifiers modifiers)
@@ -531,13 +556,18 @@ void ExplorerListView::showPopupMenu(const QPoint& globalPos, std::optional<File
     };
 
     if (!targets.isEmpty() && !local)
-        localOnly(add(MenuAction::download, MaterialIcon::fileDownload, l10n.download(),
-                      [self, targets] { if (self) LocalFileTransfer::downloadFilesLocalRclone(self, targets); }));
+        localOnly(add(MenuAction::download, MaterialIcon::fileDownload, l10n.download(), [self, targets] {
+            if (self)
+                LocalFileTransfer::downloadFilesLocalRclone(self, targets);
+        }));
     if (!local)
-        localOnly(add(MenuAction::upload, MaterialIcon::fileUpload, l10n.upload(),
-                      [self, folder] { if (self) LocalFileTransfer::uploadFilesLocalRclone(self, folder); }));
+        localOnly(add(MenuAction::upload, MaterialIcon::fileUpload, l10n.upload(), [self, folder] {
+            if (self)
+                LocalFileTransfer::uploadFilesLocalRclone(self, folder);
+        }));
     if (!targets.isEmpty()) {
-        add(MenuAction::cut, MaterialIcon::contentCut, counted(&AppLocalizations::cutMultipleItems, &AppLocalizations::cut, n),
+        add(MenuAction::cut, MaterialIcon::contentCut,
+            counted(&AppLocalizations::cutMultipleItems, &AppLocalizations::cut, n),
             [targets] { CutCopyPaste::setItems(targets, true); });
         add(MenuAction::copy, MaterialIcon::contentCopy,
             counted(&AppLocalizations::copyMultipleItems, &AppLocalizations::copy, n),
@@ -662,7 +692,8 @@ bool ExplorerListView::handleMouse(QMouseEvent* event)
             _pressRow = -1;
             _pressOnDragArea = false;
             if (tap) {
-                if (index.column() == ExplorerListModel::NameColumn && ExplorerListDelegate::checkBoxRect(cell).contains(pos))
+                if (index.column() == ExplorerListModel::NameColumn &&
+                    ExplorerListDelegate::checkBoxRect(cell).contains(pos))
                     onCheckBoxTap(row);
                 else
                     onDataRowSingleTap(row, event->modifiers());
@@ -671,7 +702,8 @@ bool ExplorerListView::handleMouse(QMouseEvent* event)
         return true;
     case QEvent::MouseButtonDblClick:
         if (event->button() == Qt::LeftButton && row >= 0 &&
-            !(index.column() == ExplorerListModel::NameColumn && ExplorerListDelegate::checkBoxRect(cell).contains(pos)))
+            !(index.column() == ExplorerListModel::NameColumn &&
+              ExplorerListDelegate::checkBoxRect(cell).contains(pos)))
             onDataRowDoubleTap(row);
         else if (event->button() == Qt::RightButton)
             handleRightClick(event->globalPosition().toPoint());
@@ -701,7 +733,8 @@ void ExplorerListView::startDrag(int row)
     QPixmap blank(1, 1);
     blank.fill(Qt::transparent);
     drag->setPixmap(blank);
-    DragFeedback* feedback = DragFeedback::showFloating(item, _currentFolder, ctrlHeld(QApplication::keyboardModifiers()));
+    DragFeedback* feedback =
+        DragFeedback::showFloating(item, _currentFolder, ctrlHeld(QApplication::keyboardModifiers()));
     if (dragRunner())
         dragRunner()(drag);
     else

@@ -111,7 +111,10 @@ int ExplorerPanelEmptyView::columnsFor(int width)
     return 2;
 }
 
-QList<RemotePanel*> ExplorerPanelEmptyView::cards() const { return _cards; }
+QList<RemotePanel*> ExplorerPanelEmptyView::cards() const
+{
+    return _cards;
+}
 
 void ExplorerPanelEmptyView::rebuild()
 {
@@ -149,7 +152,13 @@ void ExplorerPanelEmptyView::rebuild()
         _tile = new AddYourStorageTile([self] {
             if (!self)
                 return;
-            NewRemoteDialog::show(self, [self] { if (self) self->rebuild(); }, AppLocalizations::of().newRemote());
+            NewRemoteDialog::show(
+                self,
+                [self] {
+                    if (self)
+                        self->rebuild();
+                },
+                AppLocalizations::of().newRemote());
         });
         centre->addStretch(1);
         centre->addWidget(_tile, 0, Qt::AlignCenter);
@@ -162,10 +171,13 @@ void ExplorerPanelEmptyView::rebuild()
         _grid->setSpacing(kSpacing);
         QPointer<ExplorerPanelEmptyView> self(this);
         for (const RemoteItem& remote : remotes) {
-            auto* card = new RemotePanel(remote, [self] {
-                if (self)
-                    QMetaObject::invokeMethod(self, &ExplorerPanelEmptyView::rebuild, Qt::QueuedConnection);
-            }, true, _panelIndex);
+            auto* card = new RemotePanel(
+                remote,
+                [self] {
+                    if (self)
+                        QMetaObject::invokeMethod(self, &ExplorerPanelEmptyView::rebuild, Qt::QueuedConnection);
+                },
+                true, _panelIndex);
             card->setFixedHeight(kCardHeight);
             _cards.append(card);
         }

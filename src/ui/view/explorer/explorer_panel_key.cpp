@@ -2,7 +2,10 @@
 
 #include "view/explorer/explorer_panel_view.h"
 
-ExplorerPanelView* ExplorerPanelKey::currentState() const { return _panel.data(); }
+ExplorerPanelView* ExplorerPanelKey::currentState() const
+{
+    return _panel.data();
+}
 
 std::array<ExplorerPanelKey, 3>& explorerPanelKeys()
 {

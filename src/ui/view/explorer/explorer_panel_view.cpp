@@ -13,9 +13,9 @@
 #include "util/settings_store.h"
 #include "util/windows_drive.h"
 #include "view/components/custom_tab_item.h"
+#include "view/explorer/explorer_list_view.h"
 #include "view/explorer/explorer_panel_empty_view.h"
 #include "view/explorer/explorer_panel_key.h"
-#include "view/explorer/explorer_list_view.h"
 #include "view/explorer/explorer_view.h"
 #include "view/remote/new_remote_dialog.h"
 #include "view/theme_notifier.h"
@@ -90,8 +90,14 @@ ExplorerTabViewContent::ExplorerTabViewContent(QString label, int panel, int ind
     QPointer<ExplorerTabViewContent> self(this);
     _view = new ExplorerView(
         SettingsController::instance().value().explorerViewLayout, rootItems, rootLabels, panelIndex, tabIndex,
-        [self](const FileItem& folder) { if (self) self->handleSelectedItemChanged(folder); },
-        [self] { if (self) self->onCloseTap(); });
+        [self](const FileItem& folder) {
+            if (self)
+                self->handleSelectedItemChanged(folder);
+        },
+        [self] {
+            if (self)
+                self->onCloseTap();
+        });
     box->addWidget(_view);
 }
 
@@ -252,12 +258,14 @@ void ExplorerPanelView::addTabWithRootItems(QList<RemoteItem> roots, QString tab
         labels.append(root.isLocal ? localRootLabel(root.remoteName) : root.remoteName);
     QPointer<ExplorerPanelView> self(this);
     auto* tab = new ExplorerTabViewContent(tabLabel, _panelIndex, int(_tabs.size()), roots, labels,
-                                           [self](ExplorerTabViewContent* t) { if (self) self->removeTab(t); });
+                                           [self](ExplorerTabViewContent* t) {
+                                               if (self)
+                                                   self->removeTab(t);
+                                           });
     // The list asks whether its tab is the one shown before it acts on a shortcut.
     QPointer<ExplorerTabViewContent> shown(tab);
-    tab->view()->listView()->setTabSelectedCheck([self, shown] {
-        return self && shown && self->_tabs.value(self->_currentTabIndex) == shown.data();
-    });
+    tab->view()->listView()->setTabSelectedCheck(
+        [self, shown] { return self && shown && self->_tabs.value(self->_currentTabIndex) == shown.data(); });
     _tabs.append(tab);
     _stack->addWidget(tab);
     _currentTabIndex = int(_tabs.size()) - 1;
@@ -504,10 +512,17 @@ void ExplorerPanelView::rebuildStrip()
         props.icon = iconOf(tab->firstRoot(), 24);
         QPointer<ExplorerPanelView> self(this);
         auto* item = new CustomTabItem(
-            props, [self, i] { if (self) self->selectTab(i); },
+            props,
+            [self, i] {
+                if (self)
+                    self->selectTab(i);
+            },
             [self, i] {
                 // After the click has been handled: the strip it came from is rebuilt.
-                QTimer::singleShot(0, self, [self, i] { if (self) self->removeTabByIndex(i); });
+                QTimer::singleShot(0, self, [self, i] {
+                    if (self)
+                        self->removeTabByIndex(i);
+                });
             });
         item->setObjectName(u"tab%1"_s.arg(i));
         item->setToolTip(tab->tabLabel);

@@ -117,7 +117,7 @@ private:
     bool _isFirstPanel;
     int _panelIndex;
     int _currentTabIndex = 0;
-    quint64 _localGeneration = 0;   // a local tab asked for before the last reset is not added
+    quint64 _localGeneration = 0; // a local tab asked for before the last reset is not added
     QList<ExplorerTabViewContent*> _tabs;
     QList<CustomTabItem*> _tabItems;
     QScrollArea* _stripScroll;

@@ -50,8 +50,8 @@ const QColor kRefused(0xE5, 0x39, 0x35);
 
 bool beneath(const FileItem& folder, const FileItem& item)
 {
-    return folder.remote() == item.remote()
-           && (folder.path().isEmpty() ? !item.path().isEmpty() : item.path().startsWith(folder.path() + u'/'));
+    return folder.remote() == item.remote() &&
+           (folder.path().isEmpty() ? !item.path().isEmpty() : item.path().startsWith(folder.path() + u'/'));
 }
 
 ExplorerTreeView::DragRunner& dragRunner()
@@ -124,8 +124,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         FolderTreeView::mouseMoveEvent(event);
-        if (!(event->buttons() & Qt::LeftButton) || _pressAt.x() < 0
-            || (event->position().toPoint() - _pressAt).manhattanLength() < QApplication::startDragDistance())
+        if (!(event->buttons() & Qt::LeftButton) || _pressAt.x() < 0 ||
+            (event->position().toPoint() - _pressAt).manhattanLength() < QApplication::startDragDistance())
             return;
         const FileItem node = nodeAt(_pressAt);
         _pressAt = QPoint(-1, -1);
@@ -219,9 +219,15 @@ ExplorerTreeView::~ExplorerTreeView()
         _scroll->stop();
 }
 
-FolderTreeView* ExplorerTreeView::view() const { return _view; }
+FolderTreeView* ExplorerTreeView::view() const
+{
+    return _view;
+}
 
-void ExplorerTreeView::setDragRunner(DragRunner runner) { dragRunner() = std::move(runner); }
+void ExplorerTreeView::setDragRunner(DragRunner runner)
+{
+    dragRunner() = std::move(runner);
+}
 
 bool ExplorerTreeView::isExpanded(const FileItem& node) const
 {
@@ -251,8 +257,7 @@ QCoro::Task<> ExplorerTreeView::loadTreeChildren(FileItem item, LoadOptions opti
         const QList<FileItem> vanished = _model->replaceChildren(item, listing.items);
         // The current folder went away with a subfolder: its nearest listed ancestor takes over.
         for (const FileItem& gone : vanished) {
-            if (_selected.remote() == gone.remote()
-                && (_selected.path() == gone.path() || beneath(gone, _selected))) {
+            if (_selected.remote() == gone.remote() && (_selected.path() == gone.path() || beneath(gone, _selected))) {
                 onFolderTapped(item);
                 break;
             }
@@ -296,7 +301,7 @@ QCoro::Task<> ExplorerTreeView::expandToFolder(FileItem folder)
             co_return;
         const auto children = _model->childrenProvider(node);
         if (!children)
-            co_return;   // the listing failed: its error is shown
+            co_return; // the listing failed: its error is shown
         std::optional<FileItem> next;
         for (const FileItem& child : *children) {
             if (child.path() == folder.path() || beneath(child, folder)) {

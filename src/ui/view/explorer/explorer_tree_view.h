@@ -100,5 +100,5 @@ private:
     bool _dragHover = false;
     bool _dropAccepted = false;
     bool _pointerInside = false;
-    quint64 _expandGeneration = 0;   // a newer expandToFolder supersedes an older one still listing
+    quint64 _expandGeneration = 0; // a newer expandToFolder supersedes an older one still listing
 };

@@ -8,9 +8,9 @@
 #include "util/dialog_layer.h"
 #include "util/dprint.h"
 #include "util/icons.h"
-#include "view/compare/sync_folder_compare_dlg.h"
 #include "util/modal_dialog.h"
 #include "util/rclone_path.h"
+#include "view/compare/sync_folder_compare_dlg.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
@@ -105,20 +105,20 @@ protected:
 ExplorerView::ExplorerView(ExplorerViewLayout layout, QList<RemoteItem> rootItems, QStringList rootLabels,
                            int panelIndex, int tabIndex, std::function<void(const FileItem&)> folderChanged,
                            std::function<void()> close, QWidget* parent)
-    : QWidget(parent), _layout(layout), _rootItems(std::move(rootItems)), _panelIndex(panelIndex),
-      _tabIndex(tabIndex), _folderChanged(std::move(folderChanged)), _close(std::move(close))
+    : QWidget(parent), _layout(layout), _rootItems(std::move(rootItems)), _panelIndex(panelIndex), _tabIndex(tabIndex),
+      _folderChanged(std::move(folderChanged)), _close(std::move(close))
 {
     setObjectName(u"explorerView"_s);
     for (qsizetype i = 0; i < _rootItems.size(); ++i) {
         const RemoteItem& root = _rootItems[i];
         const QString label = i < rootLabels.size() ? rootLabels[i] : root.remoteName;
-        _rootFolders.append(FileItem(true, QString(), QString(), root.isLocal ? root.remoteName : u"/"_s, QString(),
-                                     -1, {.id = QString(), .remote = root.remoteName, .displayName = label}));
+        _rootFolders.append(FileItem(true, QString(), QString(), root.isLocal ? root.remoteName : u"/"_s, QString(), -1,
+                                     {.id = QString(), .remote = root.remoteName, .displayName = label}));
     }
     const RemoteItem first = _rootItems.isEmpty() ? RemoteItem(QString(), QString()) : _rootItems.first();
     const QString startPath = first.path;
-    _selectedFolder = FileItem(true, QString(), QString(), startPath.section(u'/', -1), startPath, -1,
-                               {.remote = first.remoteName});
+    _selectedFolder =
+        FileItem(true, QString(), QString(), startPath.section(u'/', -1), startPath, -1, {.remote = first.remoteName});
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -204,13 +204,16 @@ ExplorerView::ExplorerView(ExplorerViewLayout layout, QList<RemoteItem> rootItem
     QTimer::singleShot(0, this, [this] {
         if (_folderChanged)
             _folderChanged(_selectedFolder);
-        SyncItemsInfo::instance().setSyncInfo(_panelIndex, _rootItems.isEmpty() ? QString() : _rootItems.first().remoteName,
-                                              _selectedFolder.path());
+        SyncItemsInfo::instance().setSyncInfo(
+            _panelIndex, _rootItems.isEmpty() ? QString() : _rootItems.first().remoteName, _selectedFolder.path());
         refreshFromJobs();
     });
 }
 
-bool ExplorerView::isLocal() const { return !_rootItems.isEmpty() && _rootItems.first().isLocal; }
+bool ExplorerView::isLocal() const
+{
+    return !_rootItems.isEmpty() && _rootItems.first().isLocal;
+}
 
 void ExplorerView::buildIconBar(QWidget* bar)
 {
@@ -276,13 +279,31 @@ ExplorerViewHandlers ExplorerView::handlers(bool forList)
     QPointer<ExplorerView> self(this);
     ExplorerViewHandlers h;
     if (forList)
-        h.onFolderSelected = [self](const FileItem& f) { if (self) self->onFolderSelectedByListView(f); };
+        h.onFolderSelected = [self](const FileItem& f) {
+            if (self)
+                self->onFolderSelectedByListView(f);
+        };
     else
-        h.onFolderSelected = [self](const FileItem& f) { if (self) self->onFolderSelectedByTreeView(f); };
-    h.onReload = [self](QWidget* c, const FileItem& f) { if (self) self->onReload(c, f); };
-    h.onCreateDirectory = [self](QWidget* c, const FileItem& f) { if (self) self->onCreateDirectory(c, f); };
-    h.onRename = [self](QWidget* c, const FileItem& f) { if (self) self->onRename(c, f); };
-    h.onDelete = [self](QWidget* c, const QList<FileItem>& items) { if (self) self->onDelete(c, items); };
+        h.onFolderSelected = [self](const FileItem& f) {
+            if (self)
+                self->onFolderSelectedByTreeView(f);
+        };
+    h.onReload = [self](QWidget* c, const FileItem& f) {
+        if (self)
+            self->onReload(c, f);
+    };
+    h.onCreateDirectory = [self](QWidget* c, const FileItem& f) {
+        if (self)
+            self->onCreateDirectory(c, f);
+    };
+    h.onRename = [self](QWidget* c, const FileItem& f) {
+        if (self)
+            self->onRename(c, f);
+    };
+    h.onDelete = [self](QWidget* c, const QList<FileItem>& items) {
+        if (self)
+            self->onDelete(c, items);
+    };
     h.onPaste = [](QWidget*, const FileItem& target) { ExplorerDropHandler::onPaste(target); };
     h.onDrop = [](QWidget* c, const QList<FileItem>& items, const FileItem& target, bool ctrl, bool isKeyPaste,
                   bool isCut) { ExplorerDropHandler::onDrop(c, items, target, ctrl, isKeyPaste, isCut); };
@@ -433,8 +454,8 @@ void ExplorerView::refreshFromJobs()
             continue;
         const Location at = parseLocation(entry, localRoots);
         const bool concerns = std::any_of(_rootItems.begin(), _rootItems.end(),
-                                          [&at](const RemoteItem& root) { return root.remoteName == at.remote; })
-                              || _selectedFolder.remote() == at.remote;
+                                          [&at](const RemoteItem& root) { return root.remoteName == at.remote; }) ||
+                              _selectedFolder.remote() == at.remote;
         if (!concerns)
             continue;
         _taken.insert(entry);

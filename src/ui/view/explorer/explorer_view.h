@@ -94,7 +94,7 @@ private:
     std::function<void(const FileItem&)> _folderChanged;
     std::function<void()> _close;
     qreal _treeShare = 0.3;
-    QSet<QString> _taken;   // entries taken up, waiting for their removal
+    QSet<QString> _taken; // entries taken up, waiting for their removal
 
     ExplorerTreeView* _tree = nullptr;
     ExplorerListView* _list = nullptr;

@@ -24,6 +24,6 @@ ModalDialog* openFolderPicker(QWidget* context, const QString& title, QWidget* c
     options.dismissOnBarrier = false;
     ModalDialog* dialog = DialogLayer::openIn(context, frame, options);
     if (dialog)
-        QTimer::singleShot(0, content, std::move(start));   // after the first frame is drawn
+        QTimer::singleShot(0, content, std::move(start)); // after the first frame is drawn
     return dialog;
 }

@@ -10,7 +10,10 @@ bool beneath(const QString& folderPath, const QString& path)
 
 FolderTreeModel::FolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void FolderTreeModel::setRoot(const FileItem& root) { setRoots({root}); }
+void FolderTreeModel::setRoot(const FileItem& root)
+{
+    setRoots({root});
+}
 
 void FolderTreeModel::setRoots(const QList<FileItem>& roots)
 {
@@ -291,7 +294,10 @@ int FolderTreeModel::rowCount(const QModelIndex& parent) const
     return it == _childrenCache.cend() ? 0 : int(it->size());
 }
 
-int FolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int FolderTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
 
 QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
 {

@@ -21,18 +21,18 @@ class FolderTreeModel : public QAbstractItemModel {
 public:
     // What a row's expander shows.
     enum class Expander {
-        loading,    // a listing is under way: a spinner, no action
-        unlisted,   // never listed: a closed chevron that lists it
-        empty,      // listed, no subfolders: nothing
-        children,   // listed with subfolders: a chevron that opens and closes it
-        failed,     // the last listing failed and nothing was listed before: an error mark that lists again
+        loading,  // a listing is under way: a spinner, no action
+        unlisted, // never listed: a closed chevron that lists it
+        empty,    // listed, no subfolders: nothing
+        children, // listed with subfolders: a chevron that opens and closes it
+        failed,   // the last listing failed and nothing was listed before: an error mark that lists again
     };
     enum Role {
         PathRole = Qt::UserRole + 1,
-        ExpanderRole,   // Expander as int
-        SelectedRole,   // bool: the node is the selected folder
-        FileItemRole,   // the node
-        ErrorRole,      // the last listing's error, empty when it did not fail
+        ExpanderRole, // Expander as int
+        SelectedRole, // bool: the node is the selected folder
+        FileItemRole, // the node
+        ErrorRole,    // the last listing's error, empty when it did not fail
     };
 
     explicit FolderTreeModel(QObject* parent = nullptr);
@@ -86,7 +86,7 @@ public:
 private:
     struct Place {
         FileItem item;
-        const void* parent = nullptr;   // the parent node's identity; none for a root
+        const void* parent = nullptr; // the parent node's identity; none for a root
         int row = 0;
     };
     const Place* placeOf(const QModelIndex& index) const;
@@ -98,11 +98,11 @@ private:
     void forgetBeneath(const FileItem& node);
 
     QList<FileItem> _roots;
-    QHash<QString, QList<FileItem>> _childrenCache;   // by keyOf
+    QHash<QString, QList<FileItem>> _childrenCache; // by keyOf
     QSet<QString> _loading;
     QHash<QString, QString> _errors;
     QString _selectedKey;
     QString _selectedPath;
-    QHash<const void*, Place> _places;          // every node shown, by identity
-    QHash<QString, const void*> _nodeByKey;     // the node shown for each folder
+    QHash<const void*, Place> _places;      // every node shown, by identity
+    QHash<QString, const void*> _nodeByKey; // the node shown for each folder
 };

@@ -40,7 +40,10 @@ void FolderTreePicker::setRemote(const QString& remote)
     _view->scrollToTop();
 }
 
-const FileItem& FolderTreePicker::rootItem() const { return _model->root(); }
+const FileItem& FolderTreePicker::rootItem() const
+{
+    return _model->root();
+}
 
 std::optional<QList<FileItem>> FolderTreePicker::childrenProvider(const FileItem& node) const
 {

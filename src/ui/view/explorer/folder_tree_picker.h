@@ -19,8 +19,8 @@ class FolderTreePicker : public QWidget {
     Q_OBJECT
 public:
     struct Look {
-        int indentation;   // per level
-        int nameWidth;     // the box of a row's name
+        int indentation; // per level
+        int nameWidth;   // the box of a row's name
         int rowHeight;
     };
 
@@ -64,5 +64,5 @@ private:
     FolderTreeModel* _model;
     FolderTreeView* _view;
     FileItem _selectedFolder;
-    quint64 _generation = 0;   // one per remote shown; a listing of an earlier one is dropped
+    quint64 _generation = 0; // one per remote shown; a listing of an earlier one is dropped
 };

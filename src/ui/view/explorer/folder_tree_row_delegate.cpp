@@ -45,10 +45,9 @@ void FolderTreeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const qreal dpr = painter->device()->devicePixelRatioF();
     switch (kind) {
     case FolderTreeModel::Expander::loading: {
-        const QRectF box = QRectF(expander).adjusted((kExpanderSize - kSpinnerDiameter) / 2.0,
-                                                     (kExpanderSize - kSpinnerDiameter) / 2.0,
-                                                     -(kExpanderSize - kSpinnerDiameter) / 2.0,
-                                                     -(kExpanderSize - kSpinnerDiameter) / 2.0);
+        const QRectF box = QRectF(expander).adjusted(
+            (kExpanderSize - kSpinnerDiameter) / 2.0, (kExpanderSize - kSpinnerDiameter) / 2.0,
+            -(kExpanderSize - kSpinnerDiameter) / 2.0, -(kExpanderSize - kSpinnerDiameter) / 2.0);
         painter->setPen(QPen(theme.primary, kSpinnerStroke, Qt::SolidLine, Qt::RoundCap));
         painter->drawArc(box, -_angle * 16, 270 * 16);
         break;
@@ -57,9 +56,9 @@ void FolderTreeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->drawPixmap(expander, materialPixmap(MaterialIcon::chevronRight, kExpanderSize, text, dpr));
         break;
     case FolderTreeModel::Expander::children:
-        painter->drawPixmap(expander, materialPixmap(_view->isExpanded(index) ? MaterialIcon::expandMore
-                                                                               : MaterialIcon::chevronRight,
-                                                     kExpanderSize, text, dpr));
+        painter->drawPixmap(
+            expander, materialPixmap(_view->isExpanded(index) ? MaterialIcon::expandMore : MaterialIcon::chevronRight,
+                                     kExpanderSize, text, dpr));
         break;
     case FolderTreeModel::Expander::failed:
         painter->drawPixmap(expander.adjusted(3, 3, -3, -3),

@@ -54,7 +54,10 @@ QRect FolderTreeView::expanderRect(const QModelIndex& index) const
     return _delegate->expanderRect(visualRect(index));
 }
 
-QRect FolderTreeView::tapRect(const QModelIndex& index) const { return _delegate->tapRect(visualRect(index)); }
+QRect FolderTreeView::tapRect(const QModelIndex& index) const
+{
+    return _delegate->tapRect(visualRect(index));
+}
 
 void FolderTreeView::drawBranches(QPainter*, const QRect&, const QModelIndex&) const {}
 
@@ -72,19 +75,25 @@ void FolderTreeView::mousePressEvent(QMouseEvent* event)
         Q_EMIT folderTapped(index);
 }
 
-void FolderTreeView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void FolderTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
 
-void FolderTreeView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void FolderTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
 
 void FolderTreeView::mouseMoveEvent(QMouseEvent* event)
 {
     // Rows are not dragged or rubber-band selected; the pointing hand tells where a press acts.
     const QModelIndex index = indexAt(event->position().toPoint());
-    const bool acts = index.isValid()
-                      && (tapRect(index).contains(event->position().toPoint())
-                          || (expanderRect(index).contains(event->position().toPoint())
-                              && index.data(FolderTreeModel::ExpanderRole).toInt() != int(FolderTreeModel::Expander::empty)
-                              && index.data(FolderTreeModel::ExpanderRole).toInt() != int(FolderTreeModel::Expander::loading)));
+    const bool acts = index.isValid() &&
+                      (tapRect(index).contains(event->position().toPoint()) ||
+                       (expanderRect(index).contains(event->position().toPoint()) &&
+                        index.data(FolderTreeModel::ExpanderRole).toInt() != int(FolderTreeModel::Expander::empty) &&
+                        index.data(FolderTreeModel::ExpanderRole).toInt() != int(FolderTreeModel::Expander::loading)));
     viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
     event->accept();
 }

@@ -7,7 +7,8 @@
 QCoro::Task<> LocalFileTransfer::uploadFilesLocalRclone(QWidget* context, FileItem target)
 {
     const QString initial =
-        FileOperation::existingLocalFolder(SettingsController::instance().value().defaultUploadFolder).value_or(QString());
+        FileOperation::existingLocalFolder(SettingsController::instance().value().defaultUploadFolder)
+            .value_or(QString());
     QStringList files = FilePicker::instance().openFiles(context, QStringLiteral("Select files to upload"), initial);
     if (files.isEmpty())
         co_return;
@@ -16,8 +17,8 @@ QCoro::Task<> LocalFileTransfer::uploadFilesLocalRclone(QWidget* context, FileIt
 
 QCoro::Task<> LocalFileTransfer::downloadFilesLocalRclone(QWidget* context, QList<FileItem> items)
 {
-    QString folder =
-        FileOperation::existingLocalFolder(SettingsController::instance().value().defaultDownloadFolder).value_or(QString());
+    QString folder = FileOperation::existingLocalFolder(SettingsController::instance().value().defaultDownloadFolder)
+                         .value_or(QString());
     if (folder.isEmpty())
         folder = FilePicker::instance().openFolder(context, QString(), QString());
     if (folder.isEmpty())

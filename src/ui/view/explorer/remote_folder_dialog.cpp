@@ -71,14 +71,14 @@ ModalDialog* RemoteFolderDialog::show(QWidget* context, const QString& startRemo
     if (dialog) {
         if (auto* ok = dialog->findChild<CustomFilledButton*>(u"okButton"_s)) {
             ok->setEnabled(!startRemote.isEmpty());
-            connect(body, &RemoteFolderDialog::remoteSelected, ok, [ok, body] { ok->setEnabled(!body->currentRemote().isEmpty()); });
+            connect(body, &RemoteFolderDialog::remoteSelected, ok,
+                    [ok, body] { ok->setEnabled(!body->currentRemote().isEmpty()); });
         }
     }
     return dialog;
 }
 
-QCoro::Task<std::optional<FileItem>> RemoteFolderDialog::pick(QWidget* context, QString startRemote,
-                                                              QString startPath)
+QCoro::Task<std::optional<FileItem>> RemoteFolderDialog::pick(QWidget* context, QString startRemote, QString startPath)
 {
     const QVariant result = co_await awaitResult(show(context, startRemote, startPath));
     if (!result.isValid())

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool anyPressed(const CopyCutPasteState& s) { return s.isCopyPressed || s.isCutPressed || s.isPastePressed; }
+bool anyPressed(const CopyCutPasteState& s)
+{
+    return s.isCopyPressed || s.isCutPressed || s.isPastePressed;
+}
 
 // Counts the requests, so that a sweep meant for one request never drops a newer one.
 quint64 requestSerial = 0;
@@ -40,7 +43,11 @@ void installShortcutSweep()
         const quint64 serial = ++requestSerial;
         QCoreApplication* app = QCoreApplication::instance();
         QMetaObject::invokeMethod(
-            app, [app, serial] { QMetaObject::invokeMethod(app, [serial] { sweep(serial); }, Qt::QueuedConnection); },
+            app,
+            [app, serial] {
+                QMetaObject::invokeMethod(
+                    app, [serial] { sweep(serial); }, Qt::QueuedConnection);
+            },
             Qt::QueuedConnection);
     });
 }

@@ -8,14 +8,15 @@ namespace {
 constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;
 constexpr Qt::Alignment kLeft = JobsTableColumn::kLeft;
 constexpr Qt::Alignment kRight = JobsTableColumn::kRight;
-constexpr JobRowColumns kShared{JobCompletedModel::expander, JobCompletedModel::job,   JobCompletedModel::source,
-                                JobCompletedModel::destination, JobCompletedModel::jobId, JobCompletedModel::kExpanderSize};
+constexpr JobRowColumns kShared{JobCompletedModel::expander, JobCompletedModel::job,
+                                JobCompletedModel::source,   JobCompletedModel::destination,
+                                JobCompletedModel::jobId,    JobCompletedModel::kExpanderSize};
 } // namespace
 
 const QList<JobsTableColumn>& JobCompletedModel::columnSpecs()
 {
     static const QList<JobsTableColumn> columns{
-        {50, kCentre},  {110, kCentre}, {200, kLeft}, {200, kLeft},   {100, kCentre}, {165, kCentre},
+        {50, kCentre},  {110, kCentre}, {200, kLeft}, {200, kLeft},  {100, kCentre}, {165, kCentre},
         {110, kCentre}, {80, kRight},   {90, kRight}, {100, kRight}, {75, kCentre},  {70, kCentre},
     };
     return columns;

@@ -6,7 +6,20 @@
 // The Completed table: jobs with finished transfers and, under an expanded job, its transfers and checks.
 class JobCompletedModel : public JobsTableModel<TransferredJobContent> {
 public:
-    enum Column { expander, job, source, destination, status, startedAt, timeSpent, files, size, speed, jobId, delete_ };
+    enum Column {
+        expander,
+        job,
+        source,
+        destination,
+        status,
+        startedAt,
+        timeSpent,
+        files,
+        size,
+        speed,
+        jobId,
+        delete_
+    };
     static constexpr int kExpanderSize = 18;
     static constexpr int kDeleteSize = 15;
 

@@ -18,8 +18,7 @@ struct JobRowColumns {
 };
 
 // A job row, or one of its files, within its table.
-template <typename Row>
-QString jobRowKey(const Row& row)
+template <typename Row> QString jobRowKey(const Row& row)
 {
     return QString::number(row.jobId) + (row.isChild ? QStringLiteral("/") + row.fileName : QString());
 }
@@ -51,8 +50,9 @@ std::optional<QVariant> jobRowCell(const Row& row, const JobRowColumns& columns,
         return std::nullopt;
     case JobsTableRole::buttonGlyph:
         if (column == columns.expander)
-            return row.isChild ? QVariant()
-                               : QVariant(int(row.expanded ? JobsGlyph::removeCircleOutline : JobsGlyph::addCircleOutline));
+            return row.isChild
+                       ? QVariant()
+                       : QVariant(int(row.expanded ? JobsGlyph::removeCircleOutline : JobsGlyph::addCircleOutline));
         return std::nullopt;
     case JobsTableRole::buttonSize:
         if (column == columns.expander)

@@ -84,7 +84,8 @@ void JobStateLogModel::addLine(qsizetype ordinal)
 
 const JobStateLogItem& JobStateLogModel::rowAt(int row) const
 {
-    const std::size_t position = _order == Qt::AscendingOrder ? std::size_t(row) : _byTime.size() - 1 - std::size_t(row);
+    const std::size_t position =
+        _order == Qt::AscendingOrder ? std::size_t(row) : _byTime.size() - 1 - std::size_t(row);
     return _log.atOrdinal(_byTime[position]);
 }
 

@@ -35,11 +35,20 @@ QString JobStatsItemContent::getRemainingTime() const
     return JobGroupRegistry::formatTransferTime(seconds);
 }
 
-QString JobStatsItemContent::receivedSize() const { return FileSizeFormatter::readableFileSize(bytes); }
+QString JobStatsItemContent::receivedSize() const
+{
+    return FileSizeFormatter::readableFileSize(bytes);
+}
 
-QString JobStatsItemContent::displaySize() const { return FileSizeFormatter::readableFileSize(size); }
+QString JobStatsItemContent::displaySize() const
+{
+    return FileSizeFormatter::readableFileSize(size);
+}
 
-QString JobStatsItemContent::displaySpeed() const { return ::displaySpeed(speed); }
+QString JobStatsItemContent::displaySpeed() const
+{
+    return ::displaySpeed(speed);
+}
 
 QString JobStatsItemContent::getSrcRemotePath() const
 {

@@ -14,7 +14,7 @@ struct JobStatsItemContent {
     QString dstRemotePath;
     qint64 bytes = 0;
     qint64 size = 0;
-    double speed = 0.0;   // bytes per second
+    double speed = 0.0; // bytes per second
     QString fileName;
     bool isChild = false;
     bool expanded = false;

@@ -8,15 +8,15 @@ namespace {
 constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;
 constexpr Qt::Alignment kLeft = JobsTableColumn::kLeft;
 constexpr Qt::Alignment kRight = JobsTableColumn::kRight;
-constexpr JobRowColumns kShared{JobTransferringModel::expander, JobTransferringModel::job, JobTransferringModel::source,
-                                JobTransferringModel::destination, JobTransferringModel::jobId,
-                                JobTransferringModel::kButtonSize};
+constexpr JobRowColumns kShared{JobTransferringModel::expander, JobTransferringModel::job,
+                                JobTransferringModel::source,   JobTransferringModel::destination,
+                                JobTransferringModel::jobId,    JobTransferringModel::kButtonSize};
 } // namespace
 
 const QList<JobsTableColumn>& JobTransferringModel::columnSpecs()
 {
     static const QList<JobsTableColumn> columns{
-        {50, kCentre}, {110, kCentre}, {190, kLeft}, {190, kLeft}, {140, kRight}, {90, kRight},
+        {50, kCentre}, {110, kCentre}, {190, kLeft},  {190, kLeft},  {140, kRight}, {90, kRight},
         {130, kLeft},  {100, kCentre}, {80, kCentre}, {70, kCentre}, {70, kCentre},
     };
     return columns;

@@ -6,7 +6,19 @@
 // The Transferring table: running jobs and, under an expanded job, its files in transfer.
 class JobTransferringModel : public JobsTableModel<JobStatsItemContent> {
 public:
-    enum Column { expander, job, source, destination, receivedSize, speed, progress, percentage, timeLeft, jobId, cancel };
+    enum Column {
+        expander,
+        job,
+        source,
+        destination,
+        receivedSize,
+        speed,
+        progress,
+        percentage,
+        timeLeft,
+        jobId,
+        cancel
+    };
     static constexpr int kButtonSize = 18;
 
     static const QList<JobsTableColumn>& columnSpecs();

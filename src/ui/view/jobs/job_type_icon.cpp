@@ -24,9 +24,15 @@ const JobTypeLook& lookOf(const QString& jobTypeName)
 }
 } // namespace
 
-MaterialIcon jobTypeGlyph(const QString& jobTypeName) { return lookOf(jobTypeName).glyph; }
+MaterialIcon jobTypeGlyph(const QString& jobTypeName)
+{
+    return lookOf(jobTypeName).glyph;
+}
 
-QColor jobTypeColor(const QString& jobTypeName) { return QColor::fromRgba(lookOf(jobTypeName).color); }
+QColor jobTypeColor(const QString& jobTypeName)
+{
+    return QColor::fromRgba(lookOf(jobTypeName).color);
+}
 
 QIcon getImageForJobType(const QString& jobTypeName)
 {

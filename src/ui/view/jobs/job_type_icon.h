@@ -8,10 +8,10 @@
 
 // Glyphs of the icon font that only the jobs area draws (the font's names in the comments).
 namespace JobsGlyph {
-inline constexpr MaterialIcon addCircleOutline = MaterialIcon(0xe148);         // add_circle_outline
-inline constexpr MaterialIcon removeCircleOutline = MaterialIcon(0xe15d);      // remove_circle_outline
-inline constexpr MaterialIcon driveFileMove = MaterialIcon(0xe675);            // drive_file_move
-inline constexpr MaterialIcon driveFileRenameOutline = MaterialIcon(0xe9a2);   // drive_file_rename_outline
+inline constexpr MaterialIcon addCircleOutline = MaterialIcon(0xe148);       // add_circle_outline
+inline constexpr MaterialIcon removeCircleOutline = MaterialIcon(0xe15d);    // remove_circle_outline
+inline constexpr MaterialIcon driveFileMove = MaterialIcon(0xe675);          // drive_file_move
+inline constexpr MaterialIcon driveFileRenameOutline = MaterialIcon(0xe9a2); // drive_file_rename_outline
 } // namespace JobsGlyph
 
 // The picture of a job's kind in the jobs tables, chosen by the kind's label ("Copy", "Move", "Download",

@@ -138,9 +138,15 @@ void JobsTabBarView::selectTab(int index)
     rebuild();
 }
 
-void JobsTabBarView::clearCompleted() { coreTransferredJobProvider().clear(); }
+void JobsTabBarView::clearCompleted()
+{
+    coreTransferredJobProvider().clear();
+}
 
-void JobsTabBarView::clearJobStateLogs() { jobStateLogProvider().clear(); }
+void JobsTabBarView::clearJobStateLogs()
+{
+    jobStateLogProvider().clear();
+}
 
 void JobsTabBarView::resizeEvent(QResizeEvent* event)
 {
@@ -172,7 +178,8 @@ void JobsTabBarView::rebuild()
             _tabs.at(p)->setProps(props);
             continue;
         }
-        auto* tab = new CustomTabItem(props, [this, p] { selectTab(p); }, {}, _tabStrip);
+        auto* tab = new CustomTabItem(
+            props, [this, p] { selectTab(p); }, {}, _tabStrip);
         tab->setObjectName(QStringLiteral("jobsTab%1").arg(p));
         tab->setFixedHeight(kStripHeight);
         _tabBox->insertWidget(p, tab);

@@ -23,7 +23,7 @@ public:
 
     static constexpr int kStripHeight = 32;
     static constexpr int kTabWidth = 150;
-    static constexpr int kStripReserve = 32;   // kept free beside the tabs
+    static constexpr int kStripReserve = 32; // kept free beside the tabs
     static constexpr int kClearButtonBox = 30;
     static constexpr int kClearIconSize = 20;
 

@@ -47,7 +47,8 @@ JobsTabView::JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent
     connect(_table, &JobsTableView::buttonClicked, this, &JobsTabView::onButtonClicked);
     connect(_table, &JobsTableView::rowDoubleClicked, this, [this](const QModelIndex& index) {
         if (_index == 0 || _index == 1)
-            onJobRowDoubleTap(index.data(JobsTableRole::isChild).toBool(), index.data(JobsTableRole::jobId).toLongLong());
+            onJobRowDoubleTap(index.data(JobsTableRole::isChild).toBool(),
+                              index.data(JobsTableRole::jobId).toLongLong());
     });
 
     // A change that the throttle held back is shown once its 400 ms are over.
@@ -62,7 +63,10 @@ JobsTabView::JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent
     build();
 }
 
-bool JobsTabView::isShowingTable() const { return _stack->currentWidget() == _table; }
+bool JobsTabView::isShowingTable() const
+{
+    return _stack->currentWidget() == _table;
+}
 
 void JobsTabView::build()
 {
@@ -80,7 +84,10 @@ void JobsTabView::showEmpty(const QString& text)
     _stack->setCurrentWidget(_emptyLabel);
 }
 
-void JobsTabView::showTable() { _stack->setCurrentWidget(_table); }
+void JobsTabView::showTable()
+{
+    _stack->setCurrentWidget(_table);
+}
 
 void JobsTabView::buildTransferring()
 {

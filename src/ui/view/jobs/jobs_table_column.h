@@ -7,17 +7,17 @@ namespace JobsTableRole {
 enum : int {
     // The icon button of a cell, as the int of its MaterialIcon glyph; absent: the cell has no button.
     buttonGlyph = Qt::UserRole + 1,
-    buttonSize,   // its size in pixels
-    progress,     // a progress bar cell's fraction done (0 to 1)
-    isChild,      // a file's row under its job
+    buttonSize, // its size in pixels
+    progress,   // a progress bar cell's fraction done (0 to 1)
+    isChild,    // a file's row under its job
     jobId,
 };
 }
 
 // The look of one column of a jobs table.
 struct JobsTableColumn {
-    static constexpr int kDefaultWidth = 0;   // the table's default width
-    static constexpr int kStretch = -1;       // takes the remaining width
+    static constexpr int kDefaultWidth = 0; // the table's default width
+    static constexpr int kStretch = -1;     // takes the remaining width
     static constexpr Qt::Alignment kCentre = Qt::AlignCenter;
     static constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
     static constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;

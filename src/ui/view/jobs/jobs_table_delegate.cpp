@@ -67,8 +67,8 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QVariant progress = index.data(JobsTableRole::progress);
     if (glyph.isValid()) {
         const int size = index.data(JobsTableRole::buttonSize).toInt();
-        const QPixmap pm = materialPixmap(MaterialIcon(char16_t(glyph.toInt())), size, text,
-                                          painter->device()->devicePixelRatioF());
+        const QPixmap pm =
+            materialPixmap(MaterialIcon(char16_t(glyph.toInt())), size, text, painter->device()->devicePixelRatioF());
         painter->drawPixmap(buttonRect(option.rect, size), pm);
     } else if (progress.isValid()) {
         const QRect track(option.rect.left() + kCellPadding, option.rect.center().y() - kProgressHeight / 2 + 1,

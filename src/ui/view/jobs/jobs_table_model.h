@@ -11,8 +11,7 @@
 // but announced to the view as the rows that left, came and changed, matched by a key per row, so that
 // selection and scroll position stay with their rows when the list is rebuilt, as they would not after a
 // model reset.
-template <typename Row>
-class JobsTableModel : public QAbstractTableModel {
+template <typename Row> class JobsTableModel : public QAbstractTableModel {
 public:
     explicit JobsTableModel(QList<JobsTableColumn> columns, QObject* parent = nullptr)
         : QAbstractTableModel(parent), _columns(std::move(columns))

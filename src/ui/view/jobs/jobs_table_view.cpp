@@ -120,8 +120,8 @@ bool JobsTableView::viewportEvent(QEvent* event)
         if (!index.data(Qt::ToolTipRole).toString().isEmpty() && !_toolTipTimer.isActive() && !QToolTip::isVisible())
             _toolTipTimer.start();
         const QVariant glyph = index.data(JobsTableRole::buttonGlyph);
-        const bool onButton = glyph.isValid() && JobsTableDelegate::buttonRect(visualRect(index),
-                                                                                index.data(JobsTableRole::buttonSize).toInt())
+        const bool onButton = glyph.isValid() && JobsTableDelegate::buttonRect(
+                                                     visualRect(index), index.data(JobsTableRole::buttonSize).toInt())
                                                      .contains(pos);
         viewport()->setCursor(onButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
         break;

@@ -42,7 +42,7 @@ private:
     JobsTableDelegate* _delegate;
     QList<JobsTableColumn> _columns;
     int _sortSection = -1;
-    Qt::SortOrder _sortOrder = Qt::DescendingOrder;   // a sortable column starts newest first
+    Qt::SortOrder _sortOrder = Qt::DescendingOrder; // a sortable column starts newest first
     QTimer _toolTipTimer;
     QPersistentModelIndex _toolTipIndex;
     QPoint _toolTipPos;

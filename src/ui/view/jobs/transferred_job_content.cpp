@@ -27,7 +27,10 @@ QString TransferredJobContent::displaySize() const
     return value == 0 ? QStringLiteral("0") : FileSizeFormatter::readableFileSize(value);
 }
 
-QString TransferredJobContent::displaySpeed() const { return ::displaySpeed(speed); }
+QString TransferredJobContent::displaySpeed() const
+{
+    return ::displaySpeed(speed);
+}
 
 QString TransferredJobContent::getFiles() const
 {

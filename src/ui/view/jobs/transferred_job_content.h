@@ -21,7 +21,7 @@ struct TransferredJobContent {
     qint64 totalBytes = 0;
     QDateTime startTime;
     QString elapsedTime;
-    double speed = 0.0;   // bytes per second
+    double speed = 0.0; // bytes per second
     QString error;
     QString fileName;
     bool isChild = false;

@@ -41,19 +41,22 @@ QPointer<MainPage>& currentPage()
 }
 } // namespace
 
-QWidget* scaffoldKey() { return currentPage().data(); }
-MainPage* mainPageRef() { return currentPage().data(); }
+QWidget* scaffoldKey()
+{
+    return currentPage().data();
+}
+MainPage* mainPageRef()
+{
+    return currentPage().data();
+}
 
 MainPage::MainPage(QWidget* parent) : MainPage(SettingsStore::instance(), MainPageServices::program(), parent) {}
 
 MainPage::MainPage(SettingsStore& store, MainPageServices services, QWidget* parent)
-    : QWidget(parent),
-      _store(store),
-      _services(std::move(services)),
-      _bodyBox(new QVBoxLayout),
-      _titleBar(new MainTitleBar(Global::isMainWindow(), this)),
-      _statusBar(new MainStatusBar(this)),
-      _keys(new MainKeyHandler(this, [this] { closeWindow(); }, this))
+    : QWidget(parent), _store(store), _services(std::move(services)), _bodyBox(new QVBoxLayout),
+      _titleBar(new MainTitleBar(Global::isMainWindow(), this)), _statusBar(new MainStatusBar(this)),
+      _keys(new MainKeyHandler(
+          this, [this] { closeWindow(); }, this))
 {
     setObjectName(QStringLiteral("mainPage"));
     currentPage() = this;
@@ -109,17 +112,24 @@ ExplorerPanelView* MainPage::pane(int index) const
     return index >= 0 && index < kMaxViewCount ? _panes[size_t(index)].data() : nullptr;
 }
 
-LogScreen* MainPage::logScreen() const { return _logScreen.data(); }
+LogScreen* MainPage::logScreen() const
+{
+    return _logScreen.data();
+}
 
 // --- pane count ---
 
 int MainPage::nextViewCount(int count)
 {
     switch (count) {
-    case 2: return 3;
-    case 3: return 1;
-    case 1: return 2;
-    default: return 2;
+    case 2:
+        return 3;
+    case 3:
+        return 1;
+    case 1:
+        return 2;
+    default:
+        return 2;
     }
 }
 
@@ -130,9 +140,15 @@ int MainPage::loadViewCount()
     return stored >= 1 && stored <= kMaxViewCount ? stored : kDefaultViewCount;
 }
 
-void MainPage::saveViewCount(int count) { _store.setInt(kViewCountKey, count); }
+void MainPage::saveViewCount(int count)
+{
+    _store.setInt(kViewCountKey, count);
+}
 
-void MainPage::toggleViewCount() { setViewCount(nextViewCount(_viewCount), true); }
+void MainPage::toggleViewCount()
+{
+    setViewCount(nextViewCount(_viewCount), true);
+}
 
 void MainPage::setViewCount(int count, bool store)
 {

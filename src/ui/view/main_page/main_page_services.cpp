@@ -6,9 +6,9 @@
 #include "controller/rclone_manager.h"
 #include "controller/telemetry.h"
 #include "util/settings_store.h"
+#include "view/connection/connection_manager_dialog.h"
 #include "view/main_page/main_page.h"
 #include "view/menu_bar/main_menu_bar.h"
-#include "view/connection/connection_manager_dialog.h"
 #include "view/tray/tray_controller.h"
 
 MainPageServices& MainPageServices::program()

@@ -21,9 +21,7 @@ constexpr auto kRestoreGlyph = static_cast<MaterialIcon>(0xe3e0);
 } // namespace
 
 MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
-    : QWidget(parent),
-      _mark(new QLabel(this)),
-      _title(new QLabel(QStringLiteral("Vantyx"), this)),
+    : QWidget(parent), _mark(new QLabel(this)), _title(new QLabel(QStringLiteral("Vantyx"), this)),
       _minimise(new TitleBarButton(MaterialIcon::minimize, this)),
       _maximise(new TitleBarButton(MaterialIcon::cropSquare, this)),
       _close(new TitleBarButton(MaterialIcon::close, this))

@@ -5,9 +5,15 @@
 #include <QWidget>
 #include <QWindow>
 
-WindowEdgeResizer::WindowEdgeResizer(QWidget* window) : QObject(window), _window(window) { attach(); }
+WindowEdgeResizer::WindowEdgeResizer(QWidget* window) : QObject(window), _window(window)
+{
+    attach();
+}
 
-WindowEdgeResizer::~WindowEdgeResizer() { showCursor({}); }
+WindowEdgeResizer::~WindowEdgeResizer()
+{
+    showCursor({});
+}
 
 void WindowEdgeResizer::attach()
 {

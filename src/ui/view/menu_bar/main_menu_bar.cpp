@@ -11,13 +11,13 @@
 #include "view/about/vantyx_about_dialog.h"
 #include "view/app_theme.h"
 #include "view/components/custom_menu_item.h"
-#include "view/settings/settings_dialog.h"
-#include "view/theme_notifier.h"
 #include "view/connection/connection_manager_dialog.h"
 #include "view/mount_and_sync/job_manager.h"
 #include "view/mount_and_sync/mount_manager_dlg.h"
 #include "view/remote/new_remote_dialog.h"
 #include "view/remote/remote_manager_dialog.h"
+#include "view/settings/settings_dialog.h"
+#include "view/theme_notifier.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -81,7 +81,8 @@ MainMenuBar::MainMenuBar(SettingsStore& store, std::function<int()> paneCount, s
     tabBox->setContentsMargins(0, 0, 0, 0);
     tabBox->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
-        auto* item = new CustomMenuItem(QString(), i == _selected, [this, i] { selectMenu(i); }, 60, tabs);
+        auto* item = new CustomMenuItem(
+            QString(), i == _selected, [this, i] { selectMenu(i); }, 60, tabs);
         item->setObjectName(QStringLiteral("menuTab%1").arg(i));
         _tabs.append(item);
         tabBox->addWidget(item);
@@ -105,7 +106,8 @@ MainMenuBar::MainMenuBar(SettingsStore& store, std::function<int()> paneCount, s
 
     watchTheme(this, [tabRow, tabScroll, this](const AppTheme& theme) {
         tabRow->setStyleSheet(QStringLiteral("#menuTabRow{background:%1;}").arg(theme.primary.name()));
-        tabScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"));
+        tabScroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"));
         _panelTab = -2;
         rebuild();
     });
@@ -119,7 +121,10 @@ MainMenuBar::MainMenuBar(SettingsStore& store, std::function<int()> paneCount, s
     loadMenuVisibility();
 }
 
-CustomMenuItem* MainMenuBar::tab(int index) const { return index >= 0 && index < _tabs.size() ? _tabs[index] : nullptr; }
+CustomMenuItem* MainMenuBar::tab(int index) const
+{
+    return index >= 0 && index < _tabs.size() ? _tabs[index] : nullptr;
+}
 
 QToolButton* MainMenuBar::commandButton(const QString& key) const
 {
@@ -137,7 +142,10 @@ qreal MainMenuBar::labelPointSize()
     return name == QLatin1String("ko") || name == QLatin1String("ja") || name.startsWith(QLatin1String("zh")) ? 12 : 11;
 }
 
-bool MainMenuBar::launchURL(const QString& link) { return VantyxAboutDialog::launchURL(link); }
+bool MainMenuBar::launchURL(const QString& link)
+{
+    return VantyxAboutDialog::launchURL(link);
+}
 
 void MainMenuBar::retitle()
 {
@@ -159,7 +167,10 @@ void MainMenuBar::loadMenuVisibility()
     rebuild();
 }
 
-void MainMenuBar::saveMenuVisibility(bool visible) { _store.setBool(kMenuVisibleKey, visible); }
+void MainMenuBar::saveMenuVisibility(bool visible)
+{
+    _store.setBool(kMenuVisibleKey, visible);
+}
 
 void MainMenuBar::toggleMenuVisibility()
 {
@@ -234,7 +245,8 @@ QWidget* MainMenuBar::separator()
     auto* line = new QWidget(holder);
     line->setAttribute(Qt::WA_StyledBackground);
     line->setGeometry(11, 11, 1, 50);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(alpha(currentTheme().onSurface, 0.3).name(QColor::HexArgb)));
+    line->setStyleSheet(
+        QStringLiteral("background:%1;").arg(alpha(currentTheme().onSurface, 0.3).name(QColor::HexArgb)));
     return holder;
 }
 
@@ -324,14 +336,27 @@ void MainMenuBar::buildPanel()
     QWidget* context = this;
 
     // Commands whose dialogs are not part of the program yet stay disabled until they are.
-    auto newWindow = [&] { return buildMenuButton(QStringLiteral("newWindow"), glyph(kWindow, base), l.newWindow(), [] { createClientWindow(); }); };
-    auto newRemote = [&] {
-        return buildMenuButton(QStringLiteral("newRemoteMenuBar"), glyph(0xe145, base), l.newRemoteMenuBar(),
-                               [context] { NewRemoteDialog::show(context, {}, AppLocalizations::of().newRemote(), std::nullopt); });
+    auto newWindow = [&] {
+        return buildMenuButton(QStringLiteral("newWindow"), glyph(kWindow, base), l.newWindow(),
+                               [] { createClientWindow(); });
     };
-    auto remoteManager = [&] { return buildMenuButton(QStringLiteral("remoteManagerMenuBar"), glyph(0xe1db, base), l.remoteManagerMenuBar(), [context] { RemoteManagerDialog::show(context); }); };
-    auto mountManager = [&] { return buildMenuButton(QStringLiteral("mountManagerMenuBar"), glyph(kAddToDrive, base), l.mountManagerMenuBar(), [context] { MountManagerDlg::show(context); }); };
-    auto jobManager = [&] { return buildMenuButton(QStringLiteral("jobManager"), glyph(kCases, base), l.jobManager(), [context] { JobManager::show(context); }); };
+    auto newRemote = [&] {
+        return buildMenuButton(
+            QStringLiteral("newRemoteMenuBar"), glyph(0xe145, base), l.newRemoteMenuBar(),
+            [context] { NewRemoteDialog::show(context, {}, AppLocalizations::of().newRemote(), std::nullopt); });
+    };
+    auto remoteManager = [&] {
+        return buildMenuButton(QStringLiteral("remoteManagerMenuBar"), glyph(0xe1db, base), l.remoteManagerMenuBar(),
+                               [context] { RemoteManagerDialog::show(context); });
+    };
+    auto mountManager = [&] {
+        return buildMenuButton(QStringLiteral("mountManagerMenuBar"), glyph(kAddToDrive, base), l.mountManagerMenuBar(),
+                               [context] { MountManagerDlg::show(context); });
+    };
+    auto jobManager = [&] {
+        return buildMenuButton(QStringLiteral("jobManager"), glyph(kCases, base), l.jobManager(),
+                               [context] { JobManager::show(context); });
+    };
     auto viewCount = [&] {
         const int count = _paneCount ? _paneCount() : 2;
         const char16_t code = count == 2 ? kVerticalSplit : count == 3 ? kViewColumn : char16_t(0xe3c6);
@@ -371,8 +396,8 @@ void MainMenuBar::buildPanel()
         row->addWidget(jobManager());
         break;
     case 2:
-        row->addWidget(buildMenuButton(QStringLiteral("connectManager"), glyph(kConnectWithoutContact, base), l.connectManager(),
-                                       [context] { ConnectionManagerDialog::show(context); }));
+        row->addWidget(buildMenuButton(QStringLiteral("connectManager"), glyph(kConnectWithoutContact, base),
+                                       l.connectManager(), [context] { ConnectionManagerDialog::show(context); }));
         row->addWidget(buildMenuButton(QStringLiteral("generalSettings"), glyph(0xe8b8, base), l.generalSettings(),
                                        [context] { SettingsDialog::show(context); }));
         row->addWidget(separator());
@@ -380,10 +405,12 @@ void MainMenuBar::buildPanel()
         row->addWidget(layout());
         break;
     case 3:
-        row->addWidget(buildMenuButton(QStringLiteral("checkForUpdates"), glyph(kBrowserUpdated, base), l.checkForUpdates(),
-                                       [] { UpdateChecker::instance().checkForUpdates(true); }));
-        row->addWidget(buildMenuButton(QStringLiteral("homepage"), glyph(0xe88a, base), l.homepage(), [] { launchURL(kHomepageUrl); }));
-        row->addWidget(buildMenuButton(QStringLiteral("feedback"), glyph(kMail, base), l.feedback(), [] { launchURL(kFeedbackUrl); }));
+        row->addWidget(buildMenuButton(QStringLiteral("checkForUpdates"), glyph(kBrowserUpdated, base),
+                                       l.checkForUpdates(), [] { UpdateChecker::instance().checkForUpdates(true); }));
+        row->addWidget(buildMenuButton(QStringLiteral("homepage"), glyph(0xe88a, base), l.homepage(),
+                                       [] { launchURL(kHomepageUrl); }));
+        row->addWidget(buildMenuButton(QStringLiteral("feedback"), glyph(kMail, base), l.feedback(),
+                                       [] { launchURL(kFeedbackUrl); }));
         row->addWidget(buildMenuButton(QStringLiteral("about"), glyph(kAccountCircle, base), l.about(),
                                        [context] { VantyxAboutDialog::showAboutDialog(context); }));
         break;
@@ -410,8 +437,9 @@ void MainMenuBar::buildPanel()
         _pin->setIconSize(QSize(15, 15));
     }
     _pin->setProperty("pinned", _pinned);
-    _pin->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}QToolButton:hover{background:%1;}")
-                            .arg(alpha(theme.onSurface, 0.2).name(QColor::HexArgb)));
+    _pin->setStyleSheet(
+        QStringLiteral("QToolButton{border:none;background:transparent;}QToolButton:hover{background:%1;}")
+            .arg(alpha(theme.onSurface, 0.2).name(QColor::HexArgb)));
     connect(_pin, &QToolButton::clicked, this, [this] { toggleMenuVisibility(); });
     row->addWidget(_pin, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addWidget(rowWidget);

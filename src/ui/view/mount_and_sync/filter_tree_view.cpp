@@ -68,7 +68,7 @@ void FilterTreeView::rememberExpansion()
 
 void FilterTreeView::restoreExpansion()
 {
-    const QSignalBlocker block(this);   // not a change of the user's choice
+    const QSignalBlocker block(this); // not a change of the user's choice
     for (int r = 0; r < _model->rowCount(); ++r) {
         const QModelIndex i = _model->index(r, 0);
         setExpanded(i, _expanded.contains(i.data().toString()));

@@ -5,12 +5,12 @@
 #include "view/theme_notifier.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,7 +24,7 @@ HistoryTabContent::HistoryTabContent(Job job, StateHolder<bool>* reloadSignal, Q
 {
     setObjectName(QStringLiteral("historyTabContent"));
     _sorted->setSourceModel(_model);
-    _sorted->setSortRole(Qt::DisplayRole);   // the cell texts, in text order
+    _sorted->setSortRole(Qt::DisplayRole); // the cell texts, in text order
     _table->setObjectName(QStringLiteral("historyTable"));
     _table->setModel(_sorted);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -47,7 +47,7 @@ HistoryTabContent::HistoryTabContent(Job job, StateHolder<bool>* reloadSignal, Q
     header->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
         if (column == JobHistoryModel::deleteRun)
-            return;   // not sortable
+            return; // not sortable
         const bool same = _sorted->sortColumn() == column;
         const Qt::SortOrder order =
             same && _sorted->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -164,7 +164,8 @@ void HistoryTabContent::shareWidth()
     _sizing = true;
     for (int c = 0; c < JobHistoryModel::columnCount_; ++c) {
         const int grow = JobHistoryModel::growFactor(c);
-        _table->setColumnWidth(c, grow == 0 ? JobHistoryModel::kDeleteColumnWidth : qMax(60, available * grow / shares));
+        _table->setColumnWidth(c,
+                               grow == 0 ? JobHistoryModel::kDeleteColumnWidth : qMax(60, available * grow / shares));
     }
     _sizing = false;
 }

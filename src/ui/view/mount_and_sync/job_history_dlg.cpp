@@ -52,7 +52,7 @@ ModalDialog* JobHistoryDlg::show(QWidget* context, QList<Job> jobs, int index)
     close->setObjectName(QStringLiteral("closeButton"));
     close->setOnPressed([close] { ModalDialog::closeContaining(close); });
     auto* gap = new QWidget;
-    gap->setFixedWidth(20 - 2 * 8);   // 20 between the two with the action row's own spacing
+    gap->setFixedWidth(20 - 2 * 8); // 20 between the two with the action row's own spacing
     auto* body = new CustomContainerInDlg(history, kBodyWidth, kBodyHeight);
     auto* frame = new CustomDialog(CustomDialog::titleRow(title), body, {deleteAll, gap, close});
     frame->setObjectName(QStringLiteral("jobHistoryDialog"));

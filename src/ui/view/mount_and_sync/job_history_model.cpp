@@ -109,7 +109,8 @@ QVariant JobHistoryModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal)
         return {};
-    static const char* const kIds[] = {"startTime", "elapsedTime", "status", "numBytes", "Speed", "numFiles", "jobType"};
+    static const char* const kIds[] = {"startTime", "elapsedTime", "status", "numBytes",
+                                       "Speed",     "numFiles",    "jobType"};
     if (role == kIdentifierRole)
         return section < deleteRun ? QVariant(QString::fromLatin1(kIds[section])) : QVariant();
     if (role == Qt::FontRole) {
@@ -121,14 +122,23 @@ QVariant JobHistoryModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     const AppLocalizations& l = AppLocalizations::of();
     switch (section) {
-    case startTime: return l.startTime();
-    case elapsedTime: return l.timeSpent();
-    case status: return l.status();
-    case numBytes: return l.totalSize();
-    case speed: return l.speed();
-    case numFiles: return l.files();
-    case jobType: return l.jobType();
-    case deleteRun: return l.delete_();
-    default: return {};
+    case startTime:
+        return l.startTime();
+    case elapsedTime:
+        return l.timeSpent();
+    case status:
+        return l.status();
+    case numBytes:
+        return l.totalSize();
+    case speed:
+        return l.speed();
+    case numFiles:
+        return l.files();
+    case jobType:
+        return l.jobType();
+    case deleteRun:
+        return l.delete_();
+    default:
+        return {};
     }
 }

@@ -130,10 +130,15 @@ QVariant JobListModel::headerData(int section, Qt::Orientation orientation, int 
         }
     }
     if (role == kIdentifierRole) {
-        static const QStringList ids{QString(), QStringLiteral("jobName"), QStringLiteral("src"), QStringLiteral("dst"),
-                                     QStringLiteral("lastExecution"), QStringLiteral("created"), QString()};
+        static const QStringList ids{QString(),
+                                     QStringLiteral("jobName"),
+                                     QStringLiteral("src"),
+                                     QStringLiteral("dst"),
+                                     QStringLiteral("lastExecution"),
+                                     QStringLiteral("created"),
+                                     QString()};
         return section >= 0 && section < ids.size() && !ids.at(section).isEmpty() ? QVariant(ids.at(section))
-                                                                                    : QVariant();
+                                                                                  : QVariant();
     }
     if (role == Qt::FontRole) {
         QFont f;

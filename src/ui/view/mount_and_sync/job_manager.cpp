@@ -286,8 +286,8 @@ void JobManager::sortBy(int column)
 
 void JobManager::redraw()
 {
-    QList<Job> rows = SyncJobFamily::rows(
-        _allJobs, _connection ? std::optional(_connection->displayName) : std::nullopt, _expanded);
+    QList<Job> rows =
+        SyncJobFamily::rows(_allJobs, _connection ? std::optional(_connection->displayName) : std::nullopt, _expanded);
     if (_sortColumn >= 0) {
         // Whole families move, so child rows stay under their job.
         QList<QList<Job>> families;
@@ -366,8 +366,8 @@ QWidget* JobManager::expanderCell(const Job& job)
         return nullptr;
     const qint64 id = job.id.valueOr(-1);
     const bool expanded = _expanded.contains(id);
-    QToolButton* button = iconButton(expanded ? MaterialIcon::expandLess : MaterialIcon::expandMore,
-                                     QStringLiteral("expandButton"));
+    QToolButton* button =
+        iconButton(expanded ? MaterialIcon::expandLess : MaterialIcon::expandMore, QStringLiteral("expandButton"));
     button->setProperty("expanded", expanded);
     QPointer<JobManager> self(this);
     connect(button, &QToolButton::clicked, this, [self, id] {
@@ -679,7 +679,7 @@ QCoro::Task<> JobManager::showHistory(Job clicked)
         if (!self)
             co_return;
         if (head.isEmpty())
-            head = clicked;   // an orphan still has its own runs to show
+            head = clicked; // an orphan still has its own runs to show
     }
     QList<Job> list{head};
     for (qint64 id : SyncJobFamily::childIds(head)) {

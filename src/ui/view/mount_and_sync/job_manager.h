@@ -101,7 +101,7 @@ private:
     QList<Job> _rows;
     int _sortColumn = -1;
     Qt::SortOrder _sortOrder = Qt::AscendingOrder;
-    bool _busy = false;   // a Run, Duplicate or Delete flow is under way
+    bool _busy = false; // a Run, Duplicate or Delete flow is under way
 
     JobListModel* _model;
     QTableView* _table;

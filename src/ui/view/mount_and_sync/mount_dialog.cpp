@@ -9,7 +9,6 @@
 #include "model/job_group_type.h"
 #include "model/sync_items_info.h"
 #include "util/alert_dlg.h"
-#include "util/settings_store.h"
 #include "util/dialog_layer.h"
 #include "util/dprint.h"
 #include "util/icons.h"
@@ -17,6 +16,7 @@
 #include "util/modal_dialog.h"
 #include "util/rclone_path.h"
 #include "util/remote_icon_painter.h"
+#include "util/settings_store.h"
 #include "util/windows_drive.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -75,14 +75,14 @@ QString driverPage(const DriverPage& page)
 // Folders whose contents a mount would hide from the system or its users. The first kind is refused
 // with all that lies below it, the second only as itself (a folder made inside it is fine).
 const QStringList kSystemTrees{
-    QStringLiteral("/bin"),  QStringLiteral("/boot"),   QStringLiteral("/dev"),    QStringLiteral("/etc"),
-    QStringLiteral("/lib"),  QStringLiteral("/lib32"),  QStringLiteral("/lib64"),  QStringLiteral("/libx32"),
-    QStringLiteral("/proc"), QStringLiteral("/run"),    QStringLiteral("/sbin"),   QStringLiteral("/sys"),
-    QStringLiteral("/usr"),  QStringLiteral("/var"),    QStringLiteral("/System"), QStringLiteral("/Library"),
+    QStringLiteral("/bin"),     QStringLiteral("/boot"),         QStringLiteral("/dev"),    QStringLiteral("/etc"),
+    QStringLiteral("/lib"),     QStringLiteral("/lib32"),        QStringLiteral("/lib64"),  QStringLiteral("/libx32"),
+    QStringLiteral("/proc"),    QStringLiteral("/run"),          QStringLiteral("/sbin"),   QStringLiteral("/sys"),
+    QStringLiteral("/usr"),     QStringLiteral("/var"),          QStringLiteral("/System"), QStringLiteral("/Library"),
     QStringLiteral("/private"), QStringLiteral("/Applications"), QStringLiteral("/cores")};
-const QStringList kSystemFolders{QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/mnt"),
-                                 QStringLiteral("/media"), QStringLiteral("/opt"), QStringLiteral("/srv"),
-                                 QStringLiteral("/tmp"), QStringLiteral("/Users"), QStringLiteral("/Volumes")};
+const QStringList kSystemFolders{QStringLiteral("/home"),  QStringLiteral("/root"),  QStringLiteral("/mnt"),
+                                 QStringLiteral("/media"), QStringLiteral("/opt"),   QStringLiteral("/srv"),
+                                 QStringLiteral("/tmp"),   QStringLiteral("/Users"), QStringLiteral("/Volumes")};
 const QStringList kWindowsSystemTrees{QStringLiteral("/windows"), QStringLiteral("/program files"),
                                       QStringLiteral("/program files (x86)"), QStringLiteral("/programdata")};
 
@@ -170,8 +170,8 @@ ModalDialog* MountDialog::open(QWidget* context, int panelIndex, bool dismissOnB
     auto* mount = new CustomFilledButton(l.mount());
     mount->setObjectName(QStringLiteral("mountButton"));
     mount->setOnPressed([dialog] { dialog->mount(); });
-    auto* body = new CustomContainerInDlg(bodyScrollArea(dialog, QStringLiteral("mountBody")), kBodyWidth,
-                                          kBodyHeight, QMargins(16, 16, 16, 16));
+    auto* body = new CustomContainerInDlg(bodyScrollArea(dialog, QStringLiteral("mountBody")), kBodyWidth, kBodyHeight,
+                                          QMargins(16, 16, 16, 16));
     auto* frame = new CustomDialog(CustomDialog::titleRow(l.mount()), body, {cancel, mount});
     frame->setObjectName(QStringLiteral("mountDialog"));
     ModalDialogOptions options;
@@ -214,7 +214,7 @@ QCoro::Task<> MountDialog::fetchDrives()
         drives = co_await WindowsDriveProbe::getDrives(selected && selected->isInternal);
     } catch (const std::exception& e) {
         appLogDebug(QStringLiteral("getDrives - An error occurred: ") + QString::fromUtf8(e.what()));
-        co_return;   // both lists keep their start values
+        co_return; // both lists keep their start values
     }
     if (!self)
         co_return;
@@ -290,7 +290,8 @@ QWidget* MountDialog::buildMountRow()
         _sourceRemote = _sourceList->itemData(index).toString();
         _sourcePath = QStringLiteral("/");
         // A folder name still at its default follows the remote.
-        if (!_windows && _folderNameField && (_folderName.isEmpty() || _folderName == before) && !_targetPath.isEmpty()) {
+        if (!_windows && _folderNameField && (_folderName.isEmpty() || _folderName == before) &&
+            !_targetPath.isEmpty()) {
             _folderName = *_sourceRemote;
             _folderNameField->setText(_folderName);
             refreshHints();
@@ -316,8 +317,7 @@ QWidget* MountDialog::buildTargetRowWindows()
     box->addWidget(rowLabel(l.target()));
     _targetList = new QComboBox;
     _targetList->setObjectName(QStringLiteral("targetList"));
-    connect(_targetList, &QComboBox::activated, this,
-            [this](int index) { _target = _targetList->itemText(index); });
+    connect(_targetList, &QComboBox::activated, this, [this](int index) { _target = _targetList->itemText(index); });
     box->addWidget(_targetList);
     _localPathPart = new QWidget;
     auto* local = row(_localPathPart);
@@ -332,7 +332,8 @@ QWidget* MountDialog::buildTargetRowWindows()
     nameColumn->setSpacing(2);
     _folderNameField = field(QStringLiteral("folderName"), _folderName, l.mountFolderName());
     _folderNameError = hintLabel(QStringLiteral("folderNameError"));
-    watchTheme(_folderNameError, [this](const AppTheme& t) { _folderNameError->setLook(t.error, t.textTheme.bodySmall); });
+    watchTheme(_folderNameError,
+               [this](const AppTheme& t) { _folderNameError->setLook(t.error, t.textTheme.bodySmall); });
     nameColumn->addWidget(_folderNameField);
     nameColumn->addWidget(_folderNameError);
     local->addLayout(nameColumn, 1);
@@ -376,7 +377,8 @@ QWidget* MountDialog::buildTargetRowMacLinux()
     nameColumn->setSpacing(2);
     _folderNameField = field(QStringLiteral("folderName"), _folderName);
     _folderNameError = hintLabel(QStringLiteral("folderNameError"));
-    watchTheme(_folderNameError, [this](const AppTheme& t) { _folderNameError->setLook(t.error, t.textTheme.bodySmall); });
+    watchTheme(_folderNameError,
+               [this](const AppTheme& t) { _folderNameError->setLook(t.error, t.textTheme.bodySmall); });
     nameColumn->addWidget(_folderNameField);
     nameColumn->addWidget(_folderNameError);
     box->addLayout(nameColumn, 1);
@@ -453,16 +455,17 @@ QWidget* MountDialog::buildAdvancedOptions()
         column->addLayout(box);
         return f;
     };
-    _cacheMaxSizeField = numberRow(l.cacheMaxSize(), QStringLiteral("cacheMaxSize"), _options.vfs.cacheMaxSizeText,
-                                   &_cacheMaxSizeHint);
-    _cacheMaxAgeField = numberRow(l.cacheMaxAge(), QStringLiteral("cacheMaxAge"), _options.vfs.cacheMaxAgeText,
-                                  &_cacheMaxAgeHint);
-    _dirCacheTimeField = numberRow(l.dirCacheTime(), QStringLiteral("dirCacheTime"), _options.vfs.dirCacheTimeText,
-                                   &_dirCacheTimeHint);
+    _cacheMaxSizeField =
+        numberRow(l.cacheMaxSize(), QStringLiteral("cacheMaxSize"), _options.vfs.cacheMaxSizeText, &_cacheMaxSizeHint);
+    _cacheMaxAgeField =
+        numberRow(l.cacheMaxAge(), QStringLiteral("cacheMaxAge"), _options.vfs.cacheMaxAgeText, &_cacheMaxAgeHint);
+    _dirCacheTimeField =
+        numberRow(l.dirCacheTime(), QStringLiteral("dirCacheTime"), _options.vfs.dirCacheTimeText, &_dirCacheTimeHint);
     if (!_windows) {
         _dirPermsField = field(QStringLiteral("dirPerms"), _options.vfs.dirPermsText);
         _filePermsField = field(QStringLiteral("filePerms"), _options.vfs.filePermsText);
-        connect(_dirPermsField, &QLineEdit::textEdited, this, [this](const QString& t) { _options.vfs.dirPermsText = t; });
+        connect(_dirPermsField, &QLineEdit::textEdited, this,
+                [this](const QString& t) { _options.vfs.dirPermsText = t; });
         connect(_filePermsField, &QLineEdit::textEdited, this,
                 [this](const QString& t) { _options.vfs.filePermsText = t; });
         addRow({rowLabel(l.dirPermissions()), _dirPermsField, rowLabel(l.filePermissions()), _filePermsField});
@@ -651,7 +654,7 @@ void MountDialog::checkMountDriver()
     if (internal && isMountDriverInstalled(selected->os()))
         return;
     if (!isVisible())
-        return;   // closed meanwhile
+        return; // closed meanwhile
     showDriverMessage(internal);
 }
 

@@ -15,8 +15,8 @@ QLabel* remoteIconLabel(const QString& remote, int size)
     icon->setProperty("remoteName", item.remoteName);
     if (const std::optional<QImage> image = getIconImage(item, size)) {
         QPixmap pm = QPixmap::fromImage(*image);
-        icon->setPixmap(pm.scaled(QSize(size, size) * pm.devicePixelRatio(), Qt::KeepAspectRatio,
-                                  Qt::SmoothTransformation));
+        icon->setPixmap(
+            pm.scaled(QSize(size, size) * pm.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
         icon->setPixmap(materialPixmap(MaterialIcon::help, size, Qt::gray, icon->devicePixelRatioF()));
         icon->setProperty("unknownIcon", true);

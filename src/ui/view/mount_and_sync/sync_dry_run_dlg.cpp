@@ -30,8 +30,8 @@ const QColor kLinkBlue = QColor::fromRgb(0x21, 0x96, 0xF3);
 
 // One dry run's state, shared by its steps and the Cancel button.
 struct DryRunState {
-    QPointer<QWidget> context;   // the caller's view; may go away while rclone works
-    QPointer<QWidget> window;    // its window, where the dialogs go then
+    QPointer<QWidget> context; // the caller's view; may go away while rclone works
+    QPointer<QWidget> window;  // its window, where the dialogs go then
     bool aborted = false;
     QPointer<ModalDialog> progress;
     QList<SyncDryRun::Result> results;
@@ -73,7 +73,7 @@ ModalDialog* openProgressDialog(const std::shared_ptr<DryRunState>& state, const
     frame->setMaximumWidth(kMessageDialogMaxWidth);
     ModalDialogOptions options;
     options.dismissOnBarrier = false;
-    options.dismissOnEscape = false;   // only Cancel ends a dry run
+    options.dismissOnEscape = false; // only Cancel ends a dry run
     return DialogLayer::openIn(state->where(), frame, options);
 }
 
@@ -99,7 +99,7 @@ QCoro::Task<> dryRunSingleJob(std::shared_ptr<DryRunState> state, Job job)
         const SyncDryRun::Setup setup = SyncDryRun::prepareSyncSetup(job);
         const API::SyncCommandReply reply = co_await SyncDryRun::dryRunOutput(setup);
         if (state->aborted)
-            co_return;   // cancelled meanwhile: the answer is dropped
+            co_return; // cancelled meanwhile: the answer is dropped
         if (!reply.delivered) {
             // No output to read: a refused or lost request is a failure, never "0 B will be transferred".
             AnsiParser parser(currentTheme().isDark());
@@ -111,8 +111,7 @@ QCoro::Task<> dryRunSingleJob(std::shared_ptr<DryRunState> state, Job job)
         }
         const QString& output = reply.output;
         appLogDebug(output);
-        const SyncDryRun::Result result =
-            SyncDryRun::collectDryRunResult(output.trimmed(), currentTheme().isDark());
+        const SyncDryRun::Result result = SyncDryRun::collectDryRunResult(output.trimmed(), currentTheme().isDark());
         if (result.error) {
             fail(state, result.spans);
             co_return;
@@ -154,13 +153,12 @@ QWidget* resultBlock(QWidget* context, const SyncDryRun::Result& result, const S
     QFont font = theme.font(theme.textTheme.bodyMedium);
     font.setUnderline(true);
     link->setFont(font);
-    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 0; }")
-                            .arg(kLinkBlue.name()));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 0; }").arg(kLinkBlue.name()));
     const QStringList lines = result.logDetails;
     QPointer<QWidget> where = context;
-    QObject::connect(link, &QPushButton::clicked, link, [where, link, lines] {
-        showDryRunDetails(where ? where.data() : link->window(), lines);
-    });
+    QObject::connect(link, &QPushButton::clicked, link,
+                     [where, link, lines] { showDryRunDetails(where ? where.data() : link->window(), lines); });
     column->addWidget(link, 0, Qt::AlignLeft);
     return block;
 }
@@ -183,7 +181,7 @@ QCoro::Task<> dryRunSync(QWidget* context, std::optional<Job> job, QList<Job> ch
         co_await dryRunSingleJob(state, child);
     }
     if (state->aborted)
-        co_return;   // whoever set the flag has closed the progress dialog
+        co_return; // whoever set the flag has closed the progress dialog
     state->closeProgress();
     if (QWidget* where = state->where())
         showDryRunResultDialog(where, state->results, state->setups);

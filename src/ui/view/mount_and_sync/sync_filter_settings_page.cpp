@@ -104,7 +104,8 @@ SyncFilterSettingsPage::SyncFilterSettingsPage(SyncJobSettingsHolder& holder, QW
     _newRule = new QLineEdit(content);
     _newRule->setObjectName(QStringLiteral("newRule"));
     _newRule->setFixedWidth(kNewRuleWidth);
-    _add = new CustomFilledButton(QString(), [this] { addRule(); }, content);
+    _add = new CustomFilledButton(
+        QString(), [this] { addRule(); }, content);
     _add->setObjectName(QStringLiteral("addRule"));
     addRow->addWidget(_newRule);
     addRow->addWidget(_add);

@@ -19,10 +19,10 @@
 #include "view/components/step_indicator.h"
 #include "view/explorer/remote_folder_dialog.h"
 #include "view/mount_and_sync/job_name_field.h"
-#include "view/mount_and_sync/sync_dry_run_dlg.h"
-#include "view/mount_and_sync/sync_job_run_dlg.h"
 #include "view/mount_and_sync/sync_advanced_settings_page.h"
+#include "view/mount_and_sync/sync_dry_run_dlg.h"
 #include "view/mount_and_sync/sync_filter_settings_page.h"
+#include "view/mount_and_sync/sync_job_run_dlg.h"
 #include "view/mount_and_sync/sync_storage_page.h"
 #include "view/theme_notifier.h"
 
@@ -76,7 +76,7 @@ ModalDialog* SyncJobDlg::show(QWidget* context, SyncJobDlgType dlgType, std::opt
     auto* editor = new SyncJobDlg(dlgType, std::move(job), std::move(refreshJobs), tabIndex);
     ModalDialog* dialog = DraggableDialog::show(context, editor, kWidth, kHeight);
     if (dialog && dlgType == SyncJobDlgType::edit)
-        QTimer::singleShot(0, editor, [editor] { editor->loadJob(); });   // once the first frame is up
+        QTimer::singleShot(0, editor, [editor] { editor->loadJob(); }); // once the first frame is up
     return dialog;
 }
 
@@ -99,8 +99,8 @@ void SyncJobDlg::initializeTabInfo(SyncJobSettings& settings, int tabIndex)
     settings.targetPath = addLeadingSlash(other.path);
 }
 
-SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::function<void()> refreshJobs,
-                       int tabIndex, QWidget* parent)
+SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::function<void()> refreshJobs, int tabIndex,
+                       QWidget* parent)
     : QWidget(parent), _dlgType(dlgType), _job(std::move(job)), _refreshJobs(std::move(refreshJobs)),
       _tabIndex(tabIndex)
 {
@@ -108,7 +108,7 @@ SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::func
     const AppLocalizations& l = AppLocalizations::of();
     if (_dlgType == SyncJobDlgType::edit) {
         _settings.set(SyncJobStore::editorSettings());
-        _canSave = false;   // until the stored job is read
+        _canSave = false; // until the stored job is read
     } else {
         SyncJobSettings s = SyncJobStore::newJobSettings();
         initializeTabInfo(s, _tabIndex);
@@ -116,12 +116,12 @@ SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::func
     }
 
     QPointer<SyncJobDlg> self(this);
-    _storage = new SyncStoragePage(_settings, _dlgType != SyncJobDlgType::standalone,
-                                   [self](const QString& remote, const QString& path,
-                                          std::function<void(const QString&, const QString&)> done) {
-                                       if (self)
-                                           self->pickFolder(remote, path, std::move(done));
-                                   });
+    _storage = new SyncStoragePage(
+        _settings, _dlgType != SyncJobDlgType::standalone,
+        [self](const QString& remote, const QString& path, std::function<void(const QString&, const QString&)> done) {
+            if (self)
+                self->pickFolder(remote, path, std::move(done));
+        });
     _advanced = new SyncAdvancedSettingsPage(_settings);
     _filter = new SyncFilterSettingsPage(_settings);
     _pages = new QStackedWidget;
@@ -310,7 +310,8 @@ bool SyncJobDlg::refuseIfInvalid()
     return true;
 }
 
-QCoro::Task<> SyncJobDlg::pickFolder(QString remote, QString path, std::function<void(const QString&, const QString&)> done)
+QCoro::Task<> SyncJobDlg::pickFolder(QString remote, QString path,
+                                     std::function<void(const QString&, const QString&)> done)
 {
     QPointer<SyncJobDlg> self(this);
     while (path.startsWith(QLatin1Char('/')))

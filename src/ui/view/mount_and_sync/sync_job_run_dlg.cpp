@@ -14,7 +14,7 @@ QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QLi
     QPointer<QWidget> window = context ? context->window() : DialogLayer::defaultHost();
     std::optional<QCoro::Task<int>> started;
     if (job)
-        started.emplace(SyncJobRunner::startSync(*job, withResync));   // its request is out now
+        started.emplace(SyncJobRunner::startSync(*job, withResync)); // its request is out now
     for (const Job& child : std::as_const(childJobs))
         SyncJobRunner::runSync(child, withResync);
     if (!started)

@@ -194,7 +194,7 @@ QWidget* SyncStoragePage::buildSyncRow(const QString& label, const QString& remo
     const QColor text = bodyText();
     const auto& tt = currentTheme().textTheme;
     auto* w = new QWidget;
-    w->setObjectName(row == Row::source ? QStringLiteral("sourceRow")
+    w->setObjectName(row == Row::source        ? QStringLiteral("sourceRow")
                      : row == Row::destination ? QStringLiteral("destinationRow")
                                                : QStringLiteral("extraDestinationRow"));
     w->setProperty("remote", remote);
@@ -251,8 +251,8 @@ QWidget* SyncStoragePage::buildSyncRow(const QString& label, const QString& remo
     return w;
 }
 
-void SyncStoragePage::applyChosen(Row row, const QString& shownRemote, const QString& shownPath,
-                                  const QString& remote, const QString& path)
+void SyncStoragePage::applyChosen(Row row, const QString& shownRemote, const QString& shownPath, const QString& remote,
+                                  const QString& path)
 {
     const QString chosenPath = QStringLiteral("/") + path;
     editSyncJobSettings(settings(), [&](SyncJobSettings& s) {
@@ -269,7 +269,7 @@ void SyncStoragePage::applyChosen(Row row, const QString& shownRemote, const QSt
             for (ExtraDestination& d : s.extraDestinations) {
                 if (d.remote == shownRemote && d.path == shownPath) {
                     d.remote = remote;
-                    d.path = chosenPath;   // the jobId stays: the row keeps its history
+                    d.path = chosenPath; // the jobId stays: the row keeps its history
                     break;
                 }
             }

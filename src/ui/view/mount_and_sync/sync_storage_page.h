@@ -23,12 +23,10 @@ public:
     enum class Row { source, destination, extra };
     // Asked with the row's remote and path; calls `done(remote, path)` once a folder was chosen
     // (the path as the picker gives it, without a leading slash), or never.
-    using FolderPicker =
-        std::function<void(const QString& remote, const QString& path,
-                           std::function<void(const QString& remote, const QString& path)> done)>;
+    using FolderPicker = std::function<void(const QString& remote, const QString& path,
+                                            std::function<void(const QString& remote, const QString& path)> done)>;
 
-    SyncStoragePage(SyncJobSettingsHolder& settings, bool withName, FolderPicker pickFolder,
-                    QWidget* parent = nullptr);
+    SyncStoragePage(SyncJobSettingsHolder& settings, bool withName, FolderPicker pickFolder, QWidget* parent = nullptr);
 
     JobNameField* nameField() const { return _name; }
     QPushButton* addDestinationButton() const { return _addDestination; }

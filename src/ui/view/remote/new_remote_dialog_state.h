@@ -94,7 +94,7 @@ private:
     QString _searchText;
     int _selectedIndex = -1;
     ProviderItem _working;
-    int _workingPosition = -1;   // in allProviders()
+    int _workingPosition = -1; // in allProviders()
     QHash<QString, QString> _baseline;
     std::optional<QString> _editType;
     bool _showAdvanced = false;

@@ -31,7 +31,7 @@ NewRemoteLoadingOverlay::NewRemoteLoadingOverlay(std::function<void()> onCloseCo
     _close->setIconSize(QSize(kControl - 8, kControl - 8));
     _close->setCursor(Qt::PointingHandCursor);
     _close->setAutoRaise(true);
-    _close->setVisible(static_cast<bool>(_onCloseControl));   // no control without something to end
+    _close->setVisible(static_cast<bool>(_onCloseControl)); // no control without something to end
     connect(_close, &QToolButton::clicked, this, [this] {
         if (_onCloseControl)
             _onCloseControl();

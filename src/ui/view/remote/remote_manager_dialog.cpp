@@ -138,10 +138,13 @@ QToolButton* RemoteManagerDialog::buildNewRemoteTile()
     // The new remote reaches the grid through the refreshed remote list; the tile only redraws.
     const QPointer<QToolButton> redraw(tile);
     connect(tile, &QToolButton::clicked, this, [this, redraw] {
-        NewRemoteDialog::show(this, [redraw] {
-            if (redraw)
-                redraw->update();
-        }, AppLocalizations::of().newRemote());
+        NewRemoteDialog::show(
+            this,
+            [redraw] {
+                if (redraw)
+                    redraw->update();
+            },
+            AppLocalizations::of().newRemote());
     });
     return tile;
 }

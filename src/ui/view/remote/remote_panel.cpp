@@ -369,8 +369,7 @@ void RemotePanel::showUsage()
 
 QWidget* RemotePanel::buildPie(const QList<PieSection>& sections)
 {
-    return new RemoteUsageChart(sections, sectionGap(int(sections.size())),
-                                std::max<qreal>(8, _metrics.textSize - 4));
+    return new RemoteUsageChart(sections, sectionGap(int(sections.size())), std::max<qreal>(8, _metrics.textSize - 4));
 }
 
 QWidget* RemotePanel::buildTwoColorTextWithDot(const QString& label, qint64 bytes, const QColor& color, qreal textSize,
@@ -419,8 +418,8 @@ QCoro::Task<> RemotePanel::showDeleteConfirmation()
 {
     QPointer<RemotePanel> self(this);
     const QString name = _remote.remoteName;
-    const QVariant answer = co_await awaitResult(
-        openDeleteConfirmation(this, AppLocalizations::of().sureToDelete(name), QStringLiteral("deleteRemoteConfirmation")));
+    const QVariant answer = co_await awaitResult(openDeleteConfirmation(this, AppLocalizations::of().sureToDelete(name),
+                                                                        QStringLiteral("deleteRemoteConfirmation")));
     if (!self || !answer.toBool())
         co_return;
     // The notice goes to the window, which outlives the card that the refreshed list may remove.

@@ -14,13 +14,13 @@ class RemoteUsageChart : public QWidget {
     Q_OBJECT
 public:
     struct Section {
-        qreal value = 0;   // the share in percent
+        qreal value = 0; // the share in percent
         QColor color;
-        QString title;     // the share with one decimal and "%"
+        QString title; // the share with one decimal and "%"
     };
 
-    static constexpr int kSectionRadius = 15;   // the depth of the ring
-    static constexpr int kCentreRadius = 25;    // the empty centre
+    static constexpr int kSectionRadius = 15; // the depth of the ring
+    static constexpr int kCentreRadius = 25;  // the empty centre
     static constexpr std::chrono::milliseconds kAnimationTime{150};
 
     // Sections whose value is 0 are not drawn; `gap` is the space between two sections in pixels.

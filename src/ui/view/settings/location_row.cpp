@@ -12,7 +12,10 @@ namespace {
 bool g_pickerOpen = false;
 }
 
-bool LocationRow::pickerOpen() { return g_pickerOpen; }
+bool LocationRow::pickerOpen()
+{
+    return g_pickerOpen;
+}
 
 LocationRow::LocationRow(std::optional<bool> isDirectory, std::function<void(const QString&)> onChanged,
                          QWidget* parent)
@@ -40,7 +43,10 @@ LocationRow::LocationRow(std::optional<bool> isDirectory, std::function<void(con
     });
 }
 
-void LocationRow::setLabel(const QString& text) { _label->setText(text); }
+void LocationRow::setLabel(const QString& text)
+{
+    _label->setText(text);
+}
 
 void LocationRow::setBrowseText(const QString& text)
 {

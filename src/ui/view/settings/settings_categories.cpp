@@ -33,7 +33,8 @@ SettingsCategories::SettingsCategories(QWidget* parent) : QWidget(parent)
     _network = new Network(this);
     _etc = new Etc(this);
     _restore = new RestoreAllSettings(this);
-    for (QWidget* w : std::initializer_list<QWidget*>{_general, _locations, _interface, _embedded, _network, _etc, _restore})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{_general, _locations, _interface, _embedded, _network, _etc, _restore})
         box->addWidget(w);
     box->addStretch(1);
 }

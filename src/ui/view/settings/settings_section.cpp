@@ -26,7 +26,10 @@ SettingsSection::SettingsSection(QWidget* parent) : QWidget(parent)
     box->addLayout(_rows);
 }
 
-void SettingsSection::setTitle(const QString& text) { _title->setText(text); }
+void SettingsSection::setTitle(const QString& text)
+{
+    _title->setText(text);
+}
 
 void SettingsSection::watch()
 {

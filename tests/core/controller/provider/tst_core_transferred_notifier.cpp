@@ -100,7 +100,7 @@ private Q_SLOTS:
         await(done.fetchTransferredByJob(1, before));
         done.addEndedJob(1, after);
         done.addEndedJob(1, after);
-        done.addEndedJob(1, before);   // listed already: stays as it is
+        done.addEndedJob(1, before); // listed already: stays as it is
         QCOMPARE(jobIds(done), (QList<qint64>{1, 1}));
         QCOMPARE(done.value()[0].jobGroupInfo, after);
         QVERIFY(done.value()[0].items.isEmpty());

@@ -10,17 +10,17 @@
 #include "controller/core_stat_job_manager.h"
 #include "controller/job_group_registry.h"
 #include "controller/provider/core_transferred_notifier.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_state_log.h"
+#include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_status_provider.h"
 #include "model/stats_item.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -471,7 +471,7 @@ private Q_SLOTS:
         JobStatsByJobIdNotifier& stats = _t->stats;
         stats.addActiveJobId(601);
         auto update = stats.fetchJobStatusById(601);
-        auto skipped = stats.fetchJobStatusById(601);   // one request per job at a time
+        auto skipped = stats.fetchJobStatusById(601); // one request per job at a time
         auto removal = stats.removeFetchJobStatusById(601);
         QList<int> sizes;
         connect(&stats, &StateHolderBase::changed, this, [&] { sizes.append(int(stats.value().size())); });
@@ -556,9 +556,7 @@ private Q_SLOTS:
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         sinceTick.start();
         ticker.start(10);
         QElapsedTimer sinceKill;

@@ -73,8 +73,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("pageLink");
         QTest::addColumn<QString>("expectedUrl");
-        QTest::newRow("rclone") << "aboutRclone" << "rcloneIntro" << QString::fromLatin1(VantyxAboutDialog::kRcloneDownloadsUrl);
-        QTest::newRow("toolkit") << "aboutToolkit" << "toolkitIntro" << QString::fromLatin1(VantyxAboutDialog::kToolkitDocsUrl);
+        QTest::newRow("rclone") << "aboutRclone"
+                                << "rcloneIntro" << QString::fromLatin1(VantyxAboutDialog::kRcloneDownloadsUrl);
+        QTest::newRow("toolkit") << "aboutToolkit"
+                                 << "toolkitIntro" << QString::fromLatin1(VantyxAboutDialog::kToolkitDocsUrl);
     }
     void subDialogsCloseAlone()
     {

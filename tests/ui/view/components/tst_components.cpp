@@ -2,6 +2,7 @@
 #include "ui_test_env.h"
 
 #include "util/dialog_layer.h"
+#include "util/icons.h"
 #include "util/measure.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -12,7 +13,6 @@
 #include "view/components/custom_tab_item.h"
 #include "view/components/plain_label.h"
 #include "view/components/step_indicator.h"
-#include "util/icons.h"
 #include "view/theme_notifier.h"
 
 #include <QApplication>
@@ -62,8 +62,8 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<int>, vertical);
         QFETCH(int, expected);
-        CustomDialog dialog(CustomDialog::titleRow(QStringLiteral("Settings")), new PlainLabel(QStringLiteral("body")), {},
-                            vertical);
+        CustomDialog dialog(CustomDialog::titleRow(QStringLiteral("Settings")), new PlainLabel(QStringLiteral("body")),
+                            {}, vertical);
         QCOMPARE(dialog.contentMargins(), QMargins(28, expected, 28, expected));
         QCOMPARE(dialog.title()->palette().color(QPalette::WindowText), currentTheme().onSecondary);
         QCOMPARE(dialog.title()->font().pixelSize(), 25);
@@ -107,7 +107,8 @@ private Q_SLOTS:
     void menuItemColoursFollowSelectionAndPointer()
     {
         int taps = 0;
-        CustomMenuItem item(QStringLiteral("Home"), false, [&] { ++taps; }, 100);
+        CustomMenuItem item(
+            QStringLiteral("Home"), false, [&] { ++taps; }, 100);
         item.show();
         const AppTheme& t = currentTheme();
         QCOMPARE(item.width(), 100);
@@ -178,7 +179,8 @@ private Q_SLOTS:
     void closeControlCallsOnlyTheCloseAction()
     {
         int taps = 0, closes = 0;
-        CustomTabItem tab({QStringLiteral("remote"), 0, 0, true, true, 160, {}}, [&] { ++taps; }, [&] { ++closes; });
+        CustomTabItem tab(
+            {QStringLiteral("remote"), 0, 0, true, true, 160, {}}, [&] { ++taps; }, [&] { ++closes; });
         tab.resize(160, 32);
         tab.show();
         QTest::mouseClick(tab.closeButton(), Qt::LeftButton);
@@ -281,7 +283,8 @@ private Q_SLOTS:
         bool unmounted = false;
         auto* child = new QWidget;
         child->setFixedSize(120, 40);
-        auto* m = new MeasurableWidget(child, [&](QSize s) { sizes << s; }, [&] { unmounted = true; });
+        auto* m = new MeasurableWidget(
+            child, [&](QSize s) { sizes << s; }, [&] { unmounted = true; });
         m->show();
         QTRY_COMPARE(sizes.size(), 1);
         QCOMPARE(sizes.first(), QSize(120, 40));

@@ -18,8 +18,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         TransientNotification::setDisplayTime(std::chrono::milliseconds(200));
 
-        QPointer<TransientNotification> box = TransientNotification::show(inner, QStringLiteral("Title <b>x</b>"),
-                                                                          QStringLiteral("Message"));
+        QPointer<TransientNotification> box =
+            TransientNotification::show(inner, QStringLiteral("Title <b>x</b>"), QStringLiteral("Message"));
         QVERIFY(box);
         QCOMPARE(box->parentWidget(), &window);
         QVERIFY(box->isVisible());
@@ -45,8 +45,10 @@ private Q_SLOTS:
         button->setGeometry(0, 0, 600, 200);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QPointer<TransientNotification> first = TransientNotification::show(&window, QStringLiteral("a"), QStringLiteral("1"));
-        QPointer<TransientNotification> second = TransientNotification::show(button, QStringLiteral("b"), QStringLiteral("2"));
+        QPointer<TransientNotification> first =
+            TransientNotification::show(&window, QStringLiteral("a"), QStringLiteral("1"));
+        QPointer<TransientNotification> second =
+            TransientNotification::show(button, QStringLiteral("b"), QStringLiteral("2"));
         QTRY_VERIFY(!first);
         QVERIFY(second && second->isVisible());
         QSignalSpy clicked(button, &QPushButton::clicked);

@@ -68,7 +68,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("tested");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("original");   // empty: a new connection
+        QTest::addColumn<QString>("original"); // empty: a new connection
         QTest::addColumn<Refusal>("expected");
         const QString none;
         QTest::newRow("untested, all filled") << false << "nas" << none << Refusal::notTested;
@@ -80,13 +80,16 @@ private Q_SLOTS:
         QTest::newRow("embedded name") << true << "Embedded Rclone" << none << Refusal::reservedDisplayName;
         QTest::newRow("embedded name, other case") << true << "EMBEDDED rclone" << none << Refusal::reservedDisplayName;
         QTest::newRow("free name") << true << "nas" << none << Refusal::none;
-        QTest::newRow("edit keeps its name") << true << "office" << "office" << Refusal::none;
-        QTest::newRow("edit to another's name") << true << "home" << "office" << Refusal::duplicateDisplayName;
-        QTest::newRow("edit keeping a name that is reserved") << true << "embedded rclone" << "embedded rclone"
-                                                              << Refusal::reservedDisplayName;
-        QTest::newRow("edit to the embedded name") << true << "embedded rclone" << "office"
-                                                   << Refusal::reservedDisplayName;
-        QTest::newRow("edit to a free name") << true << "nas" << "office" << Refusal::none;
+        QTest::newRow("edit keeps its name") << true << "office"
+                                             << "office" << Refusal::none;
+        QTest::newRow("edit to another's name") << true << "home"
+                                                << "office" << Refusal::duplicateDisplayName;
+        QTest::newRow("edit keeping a name that is reserved") << true << "embedded rclone"
+                                                              << "embedded rclone" << Refusal::reservedDisplayName;
+        QTest::newRow("edit to the embedded name") << true << "embedded rclone"
+                                                   << "office" << Refusal::reservedDisplayName;
+        QTest::newRow("edit to a free name") << true << "nas"
+                                             << "office" << Refusal::none;
     }
 
     void saveChecks()
@@ -109,10 +112,10 @@ private Q_SLOTS:
         form.setText(Field::displayName, QStringLiteral("renamed"));
         form.setUseAccount(false);
         QCOMPARE(form.connectionToEdit()->displayName, QStringLiteral("office"));
-        QCOMPARE(form.workingCopy().displayName, QStringLiteral("office"));   // fields wait for Save
+        QCOMPARE(form.workingCopy().displayName, QStringLiteral("office")); // fields wait for Save
         const ConnectionInfo saved = form.committed();
         QCOMPARE(saved.displayName, QStringLiteral("renamed"));
-        QCOMPARE(saved.userName, QStringLiteral("user"));   // kept though the account is off
+        QCOMPARE(saved.userName, QStringLiteral("user")); // kept though the account is off
         QCOMPARE(saved.password, QStringLiteral("pass"));
         QVERIFY(!saved.useAccount);
         QCOMPARE(saved.os(), QStringLiteral("linux"));
@@ -121,9 +124,8 @@ private Q_SLOTS:
     void duplicateCheckLogsEachEntryAndStopsAtTheFirstMatch()
     {
         ProgramLog::instance().clear();
-        QVERIFY(ConnectionForm::isDuplicateDisplayName(QStringLiteral("b"), {named(QStringLiteral("a")),
-                                                                             named(QStringLiteral("b")),
-                                                                             named(QStringLiteral("c"))}));
+        QVERIFY(ConnectionForm::isDuplicateDisplayName(
+            QStringLiteral("b"), {named(QStringLiteral("a")), named(QStringLiteral("b")), named(QStringLiteral("c"))}));
         QStringList lines;
         for (const auto& e : ProgramLog::instance().history()) {
             QCOMPARE(e.level, LogLevel::debug);

@@ -63,15 +63,18 @@ QStringList shownTexts(QWidget* root)
 
 class TestConnectionManagerDialog : public QObject {
     Q_OBJECT
-    RcloneFixture embedded;   // stands in for the embedded rclone where the manager itself is not under test
-    RcloneFixture second;     // an external rclone with a remote of its own
+    RcloneFixture embedded; // stands in for the embedded rclone where the manager itself is not under test
+    RcloneFixture second;   // an external rclone with a remote of its own
     QWidget* window = nullptr;
     MainPage* page = nullptr;
     QPointer<ModalDialog> dialog;
 
     QString statusLine() const { return page->statusBar()->statusLabel()->text(); }
 
-    ConnectionManagerDialog* manager() const { return dialog ? dialog->findChild<ConnectionManagerDialog*>() : nullptr; }
+    ConnectionManagerDialog* manager() const
+    {
+        return dialog ? dialog->findChild<ConnectionManagerDialog*>() : nullptr;
+    }
     ConnectionController& controller() const { return ConnectionController::instance(); }
 
     void openManager()
@@ -79,7 +82,7 @@ class TestConnectionManagerDialog : public QObject {
         dialog = ConnectionManagerDialog::show(window);
         QVERIFY(dialog);
         QSignalSpy rebuilt(manager(), &ConnectionManagerDialog::rebuilt);
-        QVERIFY(rebuilt.wait(15000));   // after the controller has been loaded again
+        QVERIFY(rebuilt.wait(15000)); // after the controller has been loaded again
     }
     void closeManager()
     {
@@ -93,7 +96,10 @@ class TestConnectionManagerDialog : public QObject {
         auto* h = manager()->findChild<PlainLabel*>(QStringLiteral("connectedToHeader"));
         return h ? h->text() : QStringLiteral("<none>");
     }
-    ConnectionCard* embeddedCard() const { return manager()->findChild<ConnectionCard*>(QStringLiteral("embeddedCard")); }
+    ConnectionCard* embeddedCard() const
+    {
+        return manager()->findChild<ConnectionCard*>(QStringLiteral("embeddedCard"));
+    }
     ConnectionCard* card(const QString& name) const
     {
         for (auto* c : manager()->findChildren<ConnectionCard*>(QStringLiteral("connectionCard")))
@@ -119,10 +125,10 @@ private Q_SLOTS:
     {
         QVERIFY(embedded.start());
         QVERIFY(second.start());
-        QCOMPARE(second.call(QStringLiteral("config/create"),
-                             {{QStringLiteral("name"), QStringLiteral("onlysecond")},
-                              {QStringLiteral("type"), QStringLiteral("memory")},
-                              {QStringLiteral("parameters"), QJsonObject()}})
+        QCOMPARE(second
+                     .call(QStringLiteral("config/create"), {{QStringLiteral("name"), QStringLiteral("onlysecond")},
+                                                             {QStringLiteral("type"), QStringLiteral("memory")},
+                                                             {QStringLiteral("parameters"), QJsonObject()}})
                      .status,
                  200);
         // What start-up wires: the remote list follows the connection (the saved jobs follow it by default).
@@ -208,11 +214,12 @@ private Q_SLOTS:
         QVERIFY(rebuilt.wait(5000));
         QVERIFY(card(QStringLiteral("Second")));
         QVERIFY(!card(QStringLiteral("Second"))->isSelected());
-        QCOMPARE(header(), QStringLiteral("Connected to: Embedded Rclone"));   // adding does not select
+        QCOMPARE(header(), QStringLiteral("Connected to: Embedded Rclone")); // adding does not select
         const QStringList texts = shownTexts(card(QStringLiteral("Second")));
         QVERIFY(texts.contains(QStringLiteral("Address : ") + second.address()));
         QVERIFY(texts.contains(QStringLiteral("User name: ") + second.user()));
-        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Rclone Version: v1."); }));
+        QVERIFY(std::any_of(texts.begin(), texts.end(),
+                            [](const QString& t) { return t.startsWith(u"Rclone Version: v1."); }));
 
         // Connect selects it: the client and the remote list follow.
         jobStateLogProvider().clear();
@@ -225,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(API::serverURL(), second.address());
         const QString version = second.call(QStringLiteral("core/version")).body.value(u"version").toString();
         QTRY_COMPARE(statusLine(), QStringLiteral("Connected to rclone %1 (%2, linux)").arg(version, second.address()));
-        QVERIFY(jobStateLogProvider().value().isEmpty());   // an external check writes no line
+        QVERIFY(jobStateLogProvider().value().isEmpty()); // an external check writes no line
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(FetchRemoteList::instance().value().begin(),
                                              FetchRemoteList::instance().value().end(),
                                              [](const RemoteItem& r) { return r.remoteName == u"onlysecond"; }),
@@ -269,7 +276,8 @@ private Q_SLOTS:
         QCOMPARE(titleOf(alert), QStringLiteral("Connection failed"));
         QCOMPARE(messageOf(alert), QStringLiteral("Unable to connect to the server. Please check your connection "
                                                   "settings and server status and try again."));
-        QCOMPARE(alert->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(), QStringLiteral("Close"));
+        QCOMPARE(alert->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(),
+                 QStringLiteral("Close"));
         acknowledge(window);
         QCOMPARE(header(), before);
         QVERIFY(!card(broken.displayName)->isSelected());
@@ -312,7 +320,8 @@ private Q_SLOTS:
         // Declined: nothing changes.
         press(buttonOf(card(name), "deleteButton"));
         QTRY_VERIFY(titleOf(top(window)) == u"Delete Connection");
-        QCOMPARE(messageOf(top(window)), QStringLiteral("Delete this connection? Its saved job will be deleted with it."));
+        QCOMPARE(messageOf(top(window)),
+                 QStringLiteral("Delete this connection? Its saved job will be deleted with it."));
         press(top(window)->findChild<QToolButton*>(QStringLiteral("dialogCloseButton")));
         QTRY_COMPARE(top(window), dialog.data());
         QVERIFY(card(name));
@@ -326,7 +335,8 @@ private Q_SLOTS:
         QVERIFY(!card(name));
         QTRY_VERIFY(controller().selectedConnection() && controller().selectedConnection()->displayName.isEmpty());
         const auto jobs = await(Job::getAll());
-        QVERIFY(std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.connectionName.valueOr({}) == name; }));
+        QVERIFY(
+            std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.connectionName.valueOr({}) == name; }));
         manager()->rebuild();
         QCOMPARE(header(), QStringLiteral("Connected to: "));
         QCOMPARE(buttonOf(embeddedCard(), "connectButton")->text(), QStringLiteral("Connect"));
@@ -413,7 +423,7 @@ private Q_SLOTS:
             QVERIFY(!manager()->isSelfUpdating());
             QVERIFY(buttonOf(embeddedCard(), "selfUpdateButton"));
         }
-        QVERIFY(rclone.port() != -1);   // rclone runs again either way
+        QVERIFY(rclone.port() != -1); // rclone runs again either way
     }
 };
 

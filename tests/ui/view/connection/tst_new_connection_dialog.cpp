@@ -52,7 +52,8 @@ class TestNewConnectionDialog : public QObject {
         };
         editor = NewConnectionDialog::open(window, save, std::move(toEdit));
         QVERIFY(editor);
-        connect(editor, &ModalDialog::finished, this, [this](const QVariant& r) { result = r.isValid() && r.toBool(); });
+        connect(editor, &ModalDialog::finished, this,
+                [this](const QVariant& r) { result = r.isValid() && r.toBool(); });
     }
 
     void fillIn(const QString& name, const QString& address, const QString& user, const QString& password)
@@ -161,10 +162,10 @@ private Q_SLOTS:
         const auto log = jobStateLogProvider().value();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].eventType, QStringLiteral("ERROR"));
-        QCOMPARE(log[0].jobType, how == QLatin1String("hang") ? QStringLiteral("getVersion timed out")
-                                                               : QStringLiteral("getVersion"));
+        QCOMPARE(log[0].jobType,
+                 how == QLatin1String("hang") ? QStringLiteral("getVersion timed out") : QStringLiteral("getVersion"));
         QVERIFY(!log[0].details.contains(rclone.password()));
-        QCOMPARE(field("password")->text(), password);   // the fields stay as they were
+        QCOMPARE(field("password")->text(), password); // the fields stay as they were
         expectSaveError(QStringLiteral("Test connection must be successful before saving."));
     }
 
@@ -212,19 +213,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << QString() << QStringLiteral("Display name cannot be empty. Please enter a display name.");
+        QTest::newRow("empty") << QString()
+                               << QStringLiteral("Display name cannot be empty. Please enter a display name.");
         QTest::newRow("taken") << QStringLiteral("Second rclone")
                                << QStringLiteral("Display name already exists. Please enter a different display name.");
         QTest::newRow("embedded, other case")
             << QStringLiteral("embedded RCLONE")
-            << QStringLiteral("\"Embedded Rclone\" is the name of the embedded rclone. Please enter a different display name.");
+            << QStringLiteral(
+                   "\"Embedded Rclone\" is the name of the embedded rclone. Please enter a different display name.");
     }
     void namesThatSaveRefuses()
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        if (!ConnectionController::isReservedName(name) && !name.isEmpty()
-            && ConnectionController::instance().connections().isEmpty())
+        if (!ConnectionController::isReservedName(name) && !name.isEmpty() &&
+            ConnectionController::instance().connections().isEmpty())
             QSKIP("needs the connection saved by the test before");
         openEditor();
         fillIn(name, rclone.address(), rclone.user(), rclone.password());
@@ -317,7 +320,7 @@ private Q_SLOTS:
         press(button("saveButton"));
         QTRY_VERIFY(result.has_value() && *result);
         QCOMPARE(controller.connections().last().displayName, QStringLiteral("Renamed"));
-        QVERIFY(handedToSave.isEmpty());   // an edit goes to editConnection, not the save callback
+        QVERIFY(handedToSave.isEmpty()); // an edit goes to editConnection, not the save callback
     }
 };
 

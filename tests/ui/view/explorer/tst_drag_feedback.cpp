@@ -68,11 +68,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("remote");
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("displayName");   // "-" for none
+        QTest::addColumn<QString>("displayName"); // "-" for none
         QTest::addColumn<QString>("shown");
-        QTest::newRow("display name first") << "gd" << "a/b" << "Shown" << "Shown";
-        QTest::newRow("else the name") << "gd" << "a/b" << "-" << "b";
-        QTest::newRow("a root with an empty display name: its remote") << "box" << "" << "" << "box";
+        QTest::newRow("display name first") << "gd"
+                                            << "a/b"
+                                            << "Shown"
+                                            << "Shown";
+        QTest::newRow("else the name") << "gd"
+                                       << "a/b"
+                                       << "-"
+                                       << "b";
+        QTest::newRow("a root with an empty display name: its remote") << "box"
+                                                                       << ""
+                                                                       << ""
+                                                                       << "box";
     }
     void folderNames()
     {

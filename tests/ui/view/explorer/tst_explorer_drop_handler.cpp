@@ -33,7 +33,7 @@ class ExplorerDropHandlerTest : public QObject {
     Q_OBJECT
     RcloneFixture _rclone;
     QWidget* _window = nullptr;
-    QString _name;   // the test's folder below the data folder
+    QString _name; // the test's folder below the data folder
     QString _disk;
 
     QString disk(const QString& rel) const { return _disk + u'/' + rel; }
@@ -83,11 +83,11 @@ private Q_SLOTS:
 
     void dropCopiesOrMoves_data()
     {
-        QTest::addColumn<bool>("otherRemote");   // the target is the same folder seen through "/"
+        QTest::addColumn<bool>("otherRemote"); // the target is the same folder seen through "/"
         QTest::addColumn<bool>("ctrl");
         QTest::addColumn<bool>("keyPaste");
         QTest::addColumn<bool>("cut");
-        QTest::addColumn<bool>("onAFile");   // dropped on a file row: its folder takes the items
+        QTest::addColumn<bool>("onAFile"); // dropped on a file row: its folder takes the items
         QTest::addColumn<bool>("moves");
         QTest::newRow("within a remote") << false << false << false << false << false << true;
         QTest::newRow("within a remote, ctrl") << false << true << false << false << false << false;
@@ -112,10 +112,11 @@ private Q_SLOTS:
             FileItemExtras extras;
             extras.remote = target.remote();
             extras.parent = target;
-            target = FileItem(false, {}, {}, QStringLiteral("keep.txt"), target.path() + QStringLiteral("/keep.txt"),
-                              1, extras);
+            target = FileItem(false, {}, {}, QStringLiteral("keep.txt"), target.path() + QStringLiteral("/keep.txt"), 1,
+                              extras);
         }
-        await(ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))}, target, ctrl, keyPaste, cut));
+        await(ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))}, target, ctrl, keyPaste,
+                                          cut));
         QVERIFY(!openDialog());
         if (moves)
             expectMoved(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
@@ -136,7 +137,8 @@ private Q_SLOTS:
         const QList<FileItem> items{big, undated, folder};
 
         // Three items from "/" onto the root of the alias with Ctrl held: a move, named by the remote.
-        auto drop = ExplorerDropHandler::onDrop(_window, items, explorerFolder(QStringLiteral("alias"), QString()), true);
+        auto drop =
+            ExplorerDropHandler::onDrop(_window, items, explorerFolder(QStringLiteral("alias"), QString()), true);
         ModalDialog* dialog = openDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text(),
@@ -152,12 +154,12 @@ private Q_SLOTS:
         QCOMPARE(table->horizontalHeader()->sectionSize(3), 100);
         const auto text = [table](int row, int column) { return table->item(row, column)->text(); };
         QCOMPARE(text(0, 1), QStringLiteral("b.bin"));
-        QCOMPARE(text(0, 2), QStringLiteral("04/03/2024 23:30"));   // the offset shown in UTC
+        QCOMPARE(text(0, 2), QStringLiteral("04/03/2024 23:30")); // the offset shown in UTC
         QCOMPARE(text(0, 3), QStringLiteral("1.5 MB"));
         QVERIFY(table->item(0, 3)->textAlignment() & Qt::AlignRight);
-        QCOMPARE(text(1, 2), QString());   // no modification time
+        QCOMPARE(text(1, 2), QString()); // no modification time
         QCOMPARE(text(2, 1), QStringLiteral("sub"));
-        QCOMPARE(text(2, 3), QString());   // folders show no size
+        QCOMPARE(text(2, 3), QString()); // folders show no size
         QVERIFY(!table->item(0, 0)->icon().isNull());
         auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("confirmDragAndDropBox"));
         QCOMPARE(box->text(), QStringLiteral("Confirm drag and drop"));
@@ -171,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(disk(QStringLiteral("src/b.bin"))));
 
         // Without Ctrl the same drop is a copy.
-        auto copy = ExplorerDropHandler::onDrop(_window, items, explorerFolder(QStringLiteral("alias"), QString()), false);
+        auto copy =
+            ExplorerDropHandler::onDrop(_window, items, explorerFolder(QStringLiteral("alias"), QString()), false);
         QCOMPARE(openDialog()->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text(),
                  QStringLiteral("Are you sure you want to copy 3 item(s) to alias?"));
         QTest::keyClick(openDialog(), Qt::Key_Escape);
@@ -227,7 +230,8 @@ private Q_SLOTS:
         box->click();
         // At once, before any answer, and into the stored settings.
         QVERIFY(!SettingsController::instance().value().confirmDragAndDrop);
-        QCOMPARE(SettingsController::instance().store().getBool(QStringLiteral("qelto.confirmDragAndDrop")), std::optional(false));
+        QCOMPARE(SettingsController::instance().store().getBool(QStringLiteral("qelto.confirmDragAndDrop")),
+                 std::optional(false));
         QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         await(std::move(drop));
         expectNoJobStarted();
@@ -253,7 +257,7 @@ private Q_SLOTS:
     // remote, a cut root anywhere. Nothing is sent and nothing changes on disk.
     void refusedAtEveryEntryPoint_data()
     {
-        QTest::addColumn<QString>("how");   // drop, key, menu
+        QTest::addColumn<QString>("how"); // drop, key, menu
         QTest::addColumn<QString>("what");
         for (const char* how : {"drop", "key", "menu"}) {
             for (const char* what : {"into its own subfolder", "a root into its own remote", "a cut root elsewhere"})
@@ -267,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(disk(QStringLiteral("src/sub/in.txt")), "in"));
         FileItem item = aliasFolder(QStringLiteral("src"));
         FileItem target = aliasFolder(QStringLiteral("src/sub"));
-        bool cut = how != u"drop";   // a drop moves within the remote
+        bool cut = how != u"drop"; // a drop moves within the remote
         if (what.startsWith(u"a root")) {
             item = explorerFolder(QStringLiteral("alias"), QString());
             target = aliasFolder(QStringLiteral("dst"));
@@ -306,10 +310,10 @@ private Q_SLOTS:
     void pasteFromTheMenu()
     {
         QFETCH(bool, cut);
-        SettingsController::instance().updateConfirmDragAndDrop(true);   // a menu paste never asks
+        SettingsController::instance().updateConfirmDragAndDrop(true); // a menu paste never asks
         CutCopyPaste::setItems({aliasFile(QStringLiteral("src/a.txt"))}, cut);
         auto paste = ExplorerDropHandler::onPaste(localFolder(QStringLiteral("dst")));
-        CutCopyPaste::clearItems();   // the paste took its own list
+        CutCopyPaste::clearItems(); // the paste took its own list
         await(std::move(paste));
         QVERIFY(!openDialog());
         if (cut)

@@ -60,7 +60,7 @@ class TestExplorerFileActions : public QObject {
     Q_OBJECT
     RcloneFixture _rclone;
     QWidget* _window = nullptr;
-    QString _name;   // the test's folder below the data folder
+    QString _name; // the test's folder below the data folder
     QString _disk;
     QList<ExplorerView*> _views;
 
@@ -73,8 +73,8 @@ class TestExplorerFileActions : public QObject {
         const bool local = remote == u"/";
         const QString path = local ? disk(rel).mid(1) : _name + u'/' + rel;
         const RemoteItem root(remote, local ? u"local"_s : u"alias"_s, {.isLocal = local, .path = path});
-        auto* view = new ExplorerView(ExplorerViewLayout::horizontal, {root}, {remote}, int(_views.size()), 0, {}, {},
-                                      _window);
+        auto* view =
+            new ExplorerView(ExplorerViewLayout::horizontal, {root}, {remote}, int(_views.size()), 0, {}, {}, _window);
         view->setGeometry(x, 0, 640, 520);
         view->show();
         _views.append(view);
@@ -281,9 +281,10 @@ private Q_SLOTS:
         copyCutPasteStateProvider().resetState();
         copyCutPasteStateProvider().setPastePressed();
         QTRY_VERIFY(!CutCopyPaste::hasItems());
-        QCOMPARE(stateLogErrors().size(), 1);   // the refusal
+        QCOMPARE(stateLogErrors().size(), 1); // the refusal
         expectNoJobStarted();
-        QCOMPARE(QDir(disk(u"tree/b/c"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"in.txt"_s});
+        QCOMPARE(QDir(disk(u"tree/b/c"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{u"in.txt"_s});
     }
 
     // Files of this computer dropped from another program, from two folders, each from its own folder:
@@ -299,7 +300,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, sameDisk);
         ConnectionInfo info = connectionTo(_rclone);
-        info.isInternal = true;   // rclone sees this machine's disk
+        info.isInternal = true; // rclone sees this machine's disk
         selectForTest(info);
         QVERIFY(writeTestFile(disk(u"os/a/x"_s), "x"));
         QVERIFY(writeTestFile(disk(u"os/b/y"_s), "yy"));

@@ -9,10 +9,10 @@
 #include "ui_test_env.h"
 
 #include "controller/api.h"
-#include "controller/rc_http_client.h"
 #include "controller/fetch_child_file_items.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/drag_target_notifier.h"
+#include "controller/rc_http_client.h"
 #include "model/cut_copy_paste.h"
 #include "model/file_item_mime_data.h"
 #include "util/dprint.h"
@@ -65,7 +65,9 @@ struct Calls {
         h.onCreateDirectory = [this](QWidget*, const FileItem& parent) { created.append(parent); };
         h.onReload = [this](QWidget*, const FileItem& folder) { reloaded.append(folder); };
         h.onDrop = [this](QWidget*, const QList<FileItem>& items, const FileItem& target, bool ctrl, bool key,
-                          bool cut) { drops.append({items, target, ctrl, key, cut}); };
+                          bool cut) {
+            drops.append({items, target, ctrl, key, cut});
+        };
         return h;
     }
 };
@@ -228,24 +230,19 @@ private Q_SLOTS:
 
     void listingAndSorting_data()
     {
-        QTest::addColumn<QList<int>>("clicks");   // column titles clicked, in order
+        QTest::addColumn<QList<int>>("clicks"); // column titles clicked, in order
         QTest::addColumn<QStringList>("expected");
         // Ordinal names: upper case before lower case.
-        QTest::newRow("default: folders first, by name") << QList<int>{}
-                                                         << QStringList{u".."_s, u"Zeta"_s, u"alpha"_s, u"A.jpg"_s,
-                                                                        u"b.txt"_s, u"c.pdf"_s};
-        QTest::newRow("name ascending, kinds mixed") << QList<int>{0}
-                                                     << QStringList{u".."_s, u"A.jpg"_s, u"Zeta"_s, u"alpha"_s,
-                                                                    u"b.txt"_s, u"c.pdf"_s};
-        QTest::newRow("name twice: descending") << QList<int>{0, 0}
-                                                << QStringList{u".."_s, u"c.pdf"_s, u"b.txt"_s, u"alpha"_s,
-                                                               u"Zeta"_s, u"A.jpg"_s};
-        QTest::newRow("type descending keeps folders first") << QList<int>{2, 2}
-                                                             << QStringList{u".."_s, u"Zeta"_s, u"alpha"_s,
-                                                                            u"b.txt"_s, u"A.jpg"_s, u"c.pdf"_s};
-        QTest::newRow("size descending") << QList<int>{3, 3}
-                                         << QStringList{u".."_s, u"c.pdf"_s, u"A.jpg"_s, u"b.txt"_s, u"Zeta"_s,
-                                                        u"alpha"_s};
+        QTest::newRow("default: folders first, by name")
+            << QList<int>{} << QStringList{u".."_s, u"Zeta"_s, u"alpha"_s, u"A.jpg"_s, u"b.txt"_s, u"c.pdf"_s};
+        QTest::newRow("name ascending, kinds mixed")
+            << QList<int>{0} << QStringList{u".."_s, u"A.jpg"_s, u"Zeta"_s, u"alpha"_s, u"b.txt"_s, u"c.pdf"_s};
+        QTest::newRow("name twice: descending")
+            << QList<int>{0, 0} << QStringList{u".."_s, u"c.pdf"_s, u"b.txt"_s, u"alpha"_s, u"Zeta"_s, u"A.jpg"_s};
+        QTest::newRow("type descending keeps folders first")
+            << QList<int>{2, 2} << QStringList{u".."_s, u"Zeta"_s, u"alpha"_s, u"b.txt"_s, u"A.jpg"_s, u"c.pdf"_s};
+        QTest::newRow("size descending") << QList<int>{3, 3} << QStringList{u".."_s,    u"c.pdf"_s, u"A.jpg"_s,
+                                                                            u"b.txt"_s, u"Zeta"_s,  u"alpha"_s};
     }
     void listingAndSorting()
     {
@@ -287,9 +284,10 @@ private Q_SLOTS:
     {
         const FileItem folder = explorerFolder(u"alias"_s, u"odd"_s);
         _list->setListingSource([folder](FileItem) -> QCoro::Task<FileItemListing> {
-            co_return FileItemListing{{explorerFile(u"alias"_s, u"odd/unknown.bin"_s, -1, u"2024-03-01T10:20:30+01:00"_s),
-                                       explorerFile(u"alias"_s, u"odd/known.txt"_s, 1536)},
-                                      QString()};
+            co_return FileItemListing{
+                {explorerFile(u"alias"_s, u"odd/unknown.bin"_s, -1, u"2024-03-01T10:20:30+01:00"_s),
+                 explorerFile(u"alias"_s, u"odd/known.txt"_s, 1536)},
+                QString()};
         });
         QSignalSpy done(_list, &ExplorerListView::listingFinished);
         _list->setSelectedFolder(folder, false);
@@ -335,11 +333,11 @@ private Q_SLOTS:
 
     void selection()
     {
-        QVERIFY(show(_list, u"list"_s));   // .. Zeta alpha A.jpg b.txt c.pdf
-        tap(_list, u"c.pdf"_s);   // anchor 5
+        QVERIFY(show(_list, u"list"_s)); // .. Zeta alpha A.jpg b.txt c.pdf
+        tap(_list, u"c.pdf"_s);          // anchor 5
         QCOMPARE(names(_list->selectedItems()), QStringList{u"c.pdf"_s});
         QCOMPARE(_list->anchor(), 5);
-        tap(_list, u"alpha"_s, Qt::ShiftModifier);   // rows 2 to 5
+        tap(_list, u"alpha"_s, Qt::ShiftModifier); // rows 2 to 5
         QCOMPARE(names(_list->selectedItems()), (QStringList{u"alpha"_s, u"A.jpg"_s, u"b.txt"_s, u"c.pdf"_s}));
         tap(_list, u"A.jpg"_s, Qt::ControlModifier);
         QCOMPARE(names(_list->selectedItems()), (QStringList{u"alpha"_s, u"b.txt"_s, u"c.pdf"_s}));
@@ -347,7 +345,8 @@ private Q_SLOTS:
         QCOMPARE(names(_list->selectedItems()), (QStringList{u"alpha"_s, u"b.txt"_s, u"c.pdf"_s, u"Zeta"_s}));
         QCOMPARE(_list->anchor(), 5);
         // Check boxes add and remove one row each; the ".." box selects all, then nothing.
-        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {}, _list->checkBoxPoint(rowNamed(_list, u"b.txt"_s)));
+        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {},
+                          _list->checkBoxPoint(rowNamed(_list, u"b.txt"_s)));
         QCOMPARE(names(_list->selectedItems()), (QStringList{u"alpha"_s, u"c.pdf"_s, u"Zeta"_s}));
         QCOMPARE(_list->model()->selectAllState(), Qt::PartiallyChecked);
         QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {}, _list->checkBoxPoint(0));
@@ -390,7 +389,8 @@ private Q_SLOTS:
     void doubleTapOpensFolder()
     {
         QVERIFY(show(_list, u"list"_s));
-        QTest::mouseDClick(_list->table()->viewport(), Qt::LeftButton, {}, _list->namePoint(rowNamed(_list, u"Zeta"_s)));
+        QTest::mouseDClick(_list->table()->viewport(), Qt::LeftButton, {},
+                           _list->namePoint(rowNamed(_list, u"Zeta"_s)));
         QCOMPARE(_calls.selectedFolders.size(), 1);
         QCOMPARE(_calls.selectedFolders.first().path(), u"list/Zeta"_s);
         // The caller shows the folder it was given; the list lists it.

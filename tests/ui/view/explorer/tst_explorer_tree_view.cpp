@@ -18,8 +18,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDrag>
 #include <QDir>
+#include <QDrag>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -118,8 +118,8 @@ class TestExplorerTreeView : public QObject {
     {
         _window = std::make_unique<QWidget>();
         _window->resize(400, 300);
-        auto* tree = new ExplorerTreeView(std::move(roots), std::move(selected), 0, recordingHandlers(_rec),
-                                          _window.get());
+        auto* tree =
+            new ExplorerTreeView(std::move(roots), std::move(selected), 0, recordingHandlers(_rec), _window.get());
         tree->setGeometry(0, 0, 400, 300);
         _window->show();
         return tree;
@@ -260,8 +260,10 @@ private Q_SLOTS:
     {
         const QString gone = _rclone.rootDir() + u"/gone"_s;
         QVERIFY(QDir().mkpath(gone));
-        QVERIFY(_rclone.call(u"config/create"_s, {{u"name"_s, u"gone"_s}, {u"type"_s, u"alias"_s},
-                                                  {u"parameters"_s, QJsonObject{{u"remote"_s, gone}}}})
+        QVERIFY(_rclone
+                    .call(u"config/create"_s, {{u"name"_s, u"gone"_s},
+                                               {u"type"_s, u"alias"_s},
+                                               {u"parameters"_s, QJsonObject{{u"remote"_s, gone}}}})
                     .status == 200);
         QVERIFY(QDir(gone).removeRecursively());
         ExplorerTreeView* tree = makeTree({rootOf(u"gone"_s)}, folderOf(u"gone"_s, QString()));
@@ -290,15 +292,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("remote root") << u"alias"_s << QString()
-                                     << QStringList{u"Sync"_s, u"Mount"_s, u"Download"_s, u"Upload"_s, u"Copy"_s,
-                                                    u"New Folder"_s, u"Reload"_s};
+                                     << QStringList{u"Sync"_s, u"Mount"_s,      u"Download"_s, u"Upload"_s,
+                                                    u"Copy"_s, u"New Folder"_s, u"Reload"_s};
         QTest::newRow("remote folder") << u"alias"_s << u"photos"_s
-                                       << QStringList{u"Sync"_s, u"Mount"_s, u"Download"_s, u"Upload"_s, u"Cut"_s,
-                                                      u"Copy"_s, u"Delete"_s, u"Rename"_s, u"New Folder"_s,
-                                                      u"Reload"_s};
+                                       << QStringList{u"Sync"_s,       u"Mount"_s, u"Download"_s, u"Upload"_s,
+                                                      u"Cut"_s,        u"Copy"_s,  u"Delete"_s,   u"Rename"_s,
+                                                      u"New Folder"_s, u"Reload"_s};
         QTest::newRow("local folder") << u"/"_s << u"tmp"_s
-                                      << QStringList{u"Sync"_s, u"Mount"_s, u"Cut"_s, u"Copy"_s, u"Delete"_s,
-                                                     u"Rename"_s, u"New Folder"_s, u"Open in Explorer"_s,
+                                      << QStringList{u"Sync"_s,   u"Mount"_s,  u"Cut"_s,        u"Copy"_s,
+                                                     u"Delete"_s, u"Rename"_s, u"New Folder"_s, u"Open in Explorer"_s,
                                                      u"Reload"_s};
     }
     void menuEntriesFollowTheNode()

@@ -11,11 +11,11 @@
 #include "util/dialog_layer.h"
 #include "util/modal_dialog.h"
 #include "util/settings_store.h"
+#include "view/compare/sync_folder_compare_dlg.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/custom_icon_text_button.h"
 #include "view/components/custom_tab_item.h"
 #include "view/components/plain_label.h"
-#include "view/compare/sync_folder_compare_dlg.h"
 #include "view/explorer/explorer_list_model.h"
 #include "view/explorer/explorer_list_view.h"
 #include "view/explorer/explorer_name_dialog.h"
@@ -281,12 +281,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("types");
-        QTest::newRow("type looked up") << QStringList{u"alias"_s} << QStringList{u"alias"_s} << QStringList{u"alias"_s};
-        QTest::newRow("type and provider stored") << QStringList{u"work/s3/AWS"_s, u"gd/drive/"_s}
-                                                  << QStringList{u"work"_s, u"gd"_s}
-                                                  << QStringList{u"s3"_s, u"drive"_s};
+        QTest::newRow("type looked up") << QStringList{u"alias"_s} << QStringList{u"alias"_s}
+                                        << QStringList{u"alias"_s};
+        QTest::newRow("type and provider stored")
+            << QStringList{u"work/s3/AWS"_s, u"gd/drive/"_s} << QStringList{u"work"_s, u"gd"_s}
+            << QStringList{u"s3"_s, u"drive"_s};
         QTest::newRow("the local disk is never restored") << QStringList{u"Local Disk/local/"_s, u"mem/memory/"_s}
-                                                           << QStringList{u"mem"_s} << QStringList{u"memory"_s};
+                                                          << QStringList{u"mem"_s} << QStringList{u"memory"_s};
     }
     void storedEntriesAreRead()
     {
@@ -362,8 +363,10 @@ private Q_SLOTS:
     {
         const QString gone = _rclone.rootDir() + u"/vanished"_s;
         QVERIFY(QDir().mkpath(gone));
-        QVERIFY(_rclone.call(u"config/create"_s, {{u"name"_s, u"vanished"_s}, {u"type"_s, u"alias"_s},
-                                                  {u"parameters"_s, QJsonObject{{u"remote"_s, gone}}}})
+        QVERIFY(_rclone
+                    .call(u"config/create"_s, {{u"name"_s, u"vanished"_s},
+                                               {u"type"_s, u"alias"_s},
+                                               {u"parameters"_s, QJsonObject{{u"remote"_s, gone}}}})
                     .status == 200);
         QVERIFY(QDir(gone).removeRecursively());
         ExplorerPanelView* panel = makePanel(1);
@@ -387,8 +390,8 @@ private Q_SLOTS:
         QTest::newRow("linux folder with a colon") << u"/:tmp/x:y"_s << u"/"_s << u"tmp/x:y"_s;
         QTest::newRow("drive root") << u"C:/:Users/me"_s << u"C:/"_s << u"Users/me"_s;
         QTest::newRow("drive root, unknown") << u"D:/:data"_s << u"D:/"_s << u"data"_s;
-        QTest::newRow("download into a drive folder") << u"/:C:/Users/me/Downloads"_s << u"C:/"_s
-                                                      << u"Users/me/Downloads"_s;
+        QTest::newRow("download into a drive folder")
+            << u"/:C:/Users/me/Downloads"_s << u"C:/"_s << u"Users/me/Downloads"_s;
     }
     void locationsAreParsed()
     {
@@ -510,8 +513,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(data(u"del/a"_s)).isDir());
         dialog = view->onDelete(view, items);
         dialog->findChild<CustomFilledButton*>(u"deleteButton"_s)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(data(u"del/a"_s)).exists() && !QFileInfo(data(u"del/b"_s)).exists(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(data(u"del/a"_s)).exists() && !QFileInfo(data(u"del/b"_s)).exists(), 10000);
         QDir(data(u"del"_s)).removeRecursively();
     }
 
@@ -550,9 +552,12 @@ private Q_SLOTS:
         const QColor background = shot.pixelColor(barArea.left() + 2, barArea.center().y());
         QVERIFY2(dark ? background.lightness() < 80 : background.lightness() > 180, qPrintable(background.name()));
         const QList<std::pair<const char*, QWidget*>> shown = {
-            {"sync", view->syncButton()->iconButton()}, {"compare", view->compareButton()->iconButton()},
-            {"mount", view->mountButton()->iconButton()}, {"close", view->closeButton()},
-            {"remote", view->remoteLabel()},          {"path chevron", view->findChild<QLabel*>(u"pathChevron"_s)}};
+            {"sync", view->syncButton()->iconButton()},
+            {"compare", view->compareButton()->iconButton()},
+            {"mount", view->mountButton()->iconButton()},
+            {"close", view->closeButton()},
+            {"remote", view->remoteLabel()},
+            {"path chevron", view->findChild<QLabel*>(u"pathChevron"_s)}};
         for (const auto& [what, widget] : shown) {
             QVERIFY2(widget && widget->isVisible(), what);
             const double ratio = drawnContrast(shot, areaOf(widget), background);

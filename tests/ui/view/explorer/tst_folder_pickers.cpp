@@ -6,9 +6,9 @@
 #include "ui_test_env.h"
 
 #include "controller/api.h"
-#include "controller/rc_http_client.h"
 #include "controller/fetch_child_file_items.h"
 #include "controller/fetch_remote_list.h"
+#include "controller/rc_http_client.h"
 #include "model/sync_items_info.h"
 #include "util/dialog_layer.h"
 #include "util/dprint.h"
@@ -88,15 +88,13 @@ void press(ModalDialog* dialog, const QString& button)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-template <typename Body>
-Body* bodyOf(ModalDialog* dialog)
+template <typename Body> Body* bodyOf(ModalDialog* dialog)
 {
     return dialog ? dialog->findChild<Body*>() : nullptr;
 }
 
 // Waits until the dialog has walked its start path.
-template <typename Body>
-Body* opened(ModalDialog* dialog)
+template <typename Body> Body* opened(ModalDialog* dialog)
 {
     Body* body = bodyOf<Body>(dialog);
     if (!body)
@@ -119,8 +117,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         const QString data = _rclone.dataDir();
-        for (const QString& dir : {u"docs"_s, u"photos/2023/may"_s, u"photos/summer trip %1 ünï"_s, u"pre/ab"_s,
-                                   u"pre/abc/x"_s})
+        for (const QString& dir :
+             {u"docs"_s, u"photos/2023/may"_s, u"photos/summer trip %1 ünï"_s, u"pre/ab"_s, u"pre/abc/x"_s})
             QVERIFY(QDir().mkpath(data + u'/' + dir));
         for (int i = 0; i < kManyFolders; ++i)
             QVERIFY(QDir().mkpath(data + u"/many/d%1"_s.arg(i, 3, 10, QLatin1Char('0'))));
@@ -158,14 +156,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("notFound");
         QTest::newRow("empty: the root, nothing listed") << QString() << QString() << QStringList() << QString();
-        QTest::newRow("a slash: the root listed, still selected") << u"/"_s << QString() << QStringList{QString()}
-                                                                 << QString();
+        QTest::newRow("a slash: the root listed, still selected")
+            << u"/"_s << QString() << QStringList{QString()} << QString();
         QTest::newRow("a/b") << u"photos/2023"_s << u"photos/2023"_s << QStringList{QString(), u"photos"_s}
                              << QString();
         QTest::newRow("/a/b") << u"/photos/2023"_s << u"photos/2023"_s << QStringList{QString(), u"photos"_s}
                               << QString();
-        QTest::newRow("a missing folder stops the walk") << u"/photos/2024"_s << QString()
-                                                         << QStringList{QString(), u"photos"_s} << u"2024"_s;
+        QTest::newRow("a missing folder stops the walk")
+            << u"/photos/2024"_s << QString() << QStringList{QString(), u"photos"_s} << u"2024"_s;
         QTest::newRow("names match exactly") << u"/Photos"_s << QString() << QStringList{QString()} << u"Photos"_s;
         QTest::newRow("a file is no folder") << u"photos/not a folder.txt"_s << QString()
                                              << QStringList{QString(), u"photos"_s} << u"not a folder.txt"_s;
@@ -214,7 +212,7 @@ private Q_SLOTS:
 
         QSignalSpy loaded(tree, &FolderTreePicker::childrenLoaded);
         pressExpander(tree, QString());
-        QVERIFY(tree->model()->isLoading(QString()));   // the row shows a spinner meanwhile
+        QVERIFY(tree->model()->isLoading(QString())); // the row shows a spinner meanwhile
         QVERIFY(loaded.wait(10000));
         QCOMPARE(childNames(tree, QString()), (QStringList{u"docs"_s, u"many"_s, u"photos"_s, u"pre"_s}));
         pressExpander(tree, u"photos"_s);
@@ -269,9 +267,9 @@ private Q_SLOTS:
                 browse.emplace(BrowseFolderSelectDialog::pick(_window, u"alias"_s, u"photos"_s));
             ModalDialog* dialog = DialogLayer::of(_window)->top();
             QVERIFY(dialog);
-            QSignalSpy openedSpy(dialog->findChild<QWidget*>(remoteFirst ? u"remoteFolderBody"_s
-                                                                         : u"browseFolderSelectBody"_s),
-                                 SIGNAL(opened()));
+            QSignalSpy openedSpy(
+                dialog->findChild<QWidget*>(remoteFirst ? u"remoteFolderBody"_s : u"browseFolderSelectBody"_s),
+                SIGNAL(opened()));
             QVERIFY(openedSpy.wait(20000));
             // A click beside the dialog does not close it.
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
@@ -313,7 +311,7 @@ private Q_SLOTS:
         press(dialog, u"okButton"_s);
         const std::optional<FileItem> picked = await(std::move(picking));
         QVERIFY(picked);
-        QVERIFY(*picked == shown);   // the node itself
+        QVERIFY(*picked == shown); // the node itself
         QCOMPARE(picked->remote(), u"alias"_s);
         QCOMPARE(picked->path(), u"photos/2023"_s);
         QCOMPARE(picked->name(), u"2023"_s);
@@ -338,7 +336,7 @@ private Q_SLOTS:
         tap(u"mem"_s);
         QCOMPARE(body->currentRemote(), u"mem"_s);
         QCOMPARE(tree->rootItem().remote(), u"mem"_s);
-        QVERIFY(!tree->model()->hasEntry(QString()));   // emptied, listing under way
+        QVERIFY(!tree->model()->hasEntry(QString())); // emptied, listing under way
         // Back before the memory remote answered: its late listing must not land in this tree.
         tap(u"alias"_s);
         QCOMPARE(tree->rootItem().remote(), u"alias"_s);
@@ -394,7 +392,7 @@ private Q_SLOTS:
         QFETCH(QString, start);
         QFETCH(int, offset);
         // Eleven names, more than the box shows.
-        SyncItemsInfo::instance().localRoots = {u"/"_s,  u"C:/"_s, u"D:/"_s, u"E:/"_s,
+        SyncItemsInfo::instance().localRoots = {u"/"_s,   u"C:/"_s, u"D:/"_s, u"E:/"_s,
                                                 u"F:/"_s, u"G:/"_s, u"H:/"_s, u"I:/"_s};
         auto* body = opened<RemoteFolderDialog>(RemoteFolderDialog::show(_window, start, QString()));
         QVERIFY(body);
@@ -405,7 +403,7 @@ private Q_SLOTS:
     void treeScrollsToTheStartFolder_data()
     {
         QTest::addColumn<QString>("start");
-        QTest::addColumn<int>("offset");   // -1: wherever shows the folder
+        QTest::addColumn<int>("offset"); // -1: wherever shows the folder
         QTest::newRow("a near folder: no move") << u"many/d005"_s << 0;
         QTest::newRow("rows times 20 px") << u"many/d011"_s << (1 + 2 + 12) * 20;
         QTest::newRow("deep in a long list the folder is shown") << u"many/d149"_s << -1;
@@ -441,7 +439,8 @@ private Q_SLOTS:
 
     void aFailedListingShowsAnEmptyFolder()
     {
-        auto* body = opened<BrowseFolderSelectDialog>(BrowseFolderSelectDialog::show(_window, u"nosuchremote"_s, u"/"_s));
+        auto* body =
+            opened<BrowseFolderSelectDialog>(BrowseFolderSelectDialog::show(_window, u"nosuchremote"_s, u"/"_s));
         QVERIFY(body);
         FolderTreeModel* model = body->tree()->model();
         QVERIFY(model->hasEntry(QString()));

@@ -22,9 +22,9 @@ constexpr int kJobEndTimeoutMs = 30000;
 // Answers the pickers as a person would and remembers how it was asked.
 class AnsweringPicker : public FilePicker {
 public:
-    QStringList files;    // what the file picker answers; empty = cancelled
-    QString folder;       // what the folder picker answers; empty = cancelled
-    QStringList asked;    // "files" or "folder" per question
+    QStringList files; // what the file picker answers; empty = cancelled
+    QString folder;    // what the folder picker answers; empty = cancelled
+    QStringList asked; // "files" or "folder" per question
     QString title;
     QString startFolder;
 
@@ -55,7 +55,10 @@ class LocalFileTransferTest : public QObject {
     QTemporaryDir _local;
 
     QString disk(const QString& rel) const { return _disk + u'/' + rel; }
-    FileItem aliasFolder(const QString& rel) const { return explorerFolder(QStringLiteral("alias"), _name + u'/' + rel); }
+    FileItem aliasFolder(const QString& rel) const
+    {
+        return explorerFolder(QStringLiteral("alias"), _name + u'/' + rel);
+    }
     FileItem aliasFile(const QString& rel) const { return explorerFile(QStringLiteral("alias"), _name + u'/' + rel); }
 
 private Q_SLOTS:
@@ -84,7 +87,7 @@ private Q_SLOTS:
 
     void uploadThePickedFiles_data()
     {
-        QTest::addColumn<QString>("defaultFolder");   // "existing", "missing" or ""
+        QTest::addColumn<QString>("defaultFolder"); // "existing", "missing" or ""
         QTest::addColumn<bool>("startsThere");
         QTest::newRow("no default folder") << "" << false;
         QTest::newRow("an existing default folder") << "existing" << true;
@@ -108,8 +111,10 @@ private Q_SLOTS:
         QCOMPARE(_picker.title, QStringLiteral("Select files to upload"));
         QCOMPARE(_picker.startFolder, startsThere ? up : QString());
         QCOMPARE(startedJobIds(QStringLiteral("Upload")).size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/one.txt"))), QByteArray("one"), kJobEndTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/two.txt"))), QByteArray("two"), kJobEndTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/one.txt"))), QByteArray("one"),
+                                  kJobEndTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/two.txt"))), QByteArray("two"),
+                                  kJobEndTimeoutMs);
         const QString location = QStringLiteral("alias:") + _name + QStringLiteral("/in");
         QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(location), kJobEndTimeoutMs);
         jobStatusProvider().removePath(location);
@@ -117,7 +122,7 @@ private Q_SLOTS:
 
     void downloadIntoTheDefaultFolderOrThePickedOne_data()
     {
-        QTest::addColumn<QString>("defaultFolder");   // "existing", "missing" or ""
+        QTest::addColumn<QString>("defaultFolder"); // "existing", "missing" or ""
         QTest::addColumn<bool>("asks");
         QTest::newRow("an existing default folder: no question") << "existing" << false;
         QTest::newRow("no default folder") << "" << true;

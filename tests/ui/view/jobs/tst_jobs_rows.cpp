@@ -17,9 +17,9 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QItemSelectionModel>
-#include <QSignalSpy>
 #include <QPainter>
 #include <QSet>
+#include <QSignalSpy>
 
 #include <algorithm>
 
@@ -129,16 +129,22 @@ private Q_SLOTS:
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("remaining");
         QTest::addColumn<QString>("shownSpeed");
-        QTest::newRow("nothing to move") << qint64(0) << qint64(0) << 0.0 << "0%" << 0.0 << "00:00:00" << "0.00 B/s";
-        QTest::newRow("a third") << qint64(1) << qint64(3) << 1.0 << "33.3%" << 1.0 / 3 << "00:00:02" << "1.00 B/s";
+        QTest::newRow("nothing to move") << qint64(0) << qint64(0) << 0.0 << "0%" << 0.0 << "00:00:00"
+                                         << "0.00 B/s";
+        QTest::newRow("a third") << qint64(1) << qint64(3) << 1.0 << "33.3%" << 1.0 / 3 << "00:00:02"
+                                 << "1.00 B/s";
         QTest::newRow("kB/s, fraction of a second left is dropped")
-            << qint64(1000) << qint64(4096) << 2048.0 << "24.4%" << 1000.0 / 4096 << "00:00:01" << "2.00 kB/s";
+            << qint64(1000) << qint64(4096) << 2048.0 << "24.4%" << 1000.0 / 4096 << "00:00:01"
+            << "2.00 kB/s";
         QTest::newRow("hours are not wrapped")
-            << qint64(0) << qint64(100LL * 3600 * 1048576) << 1048576.0 << "0.0%" << 0.0 << "100:00:00" << "1.00 MB/s";
-        QTest::newRow("more done than announced: the text stops at 100 like the bar") << qint64(10) << qint64(5) << 5.0 << "100.0%" << 2.0 << "00:00:00"
-                                                  << "5.00 B/s";
+            << qint64(0) << qint64(100LL * 3600 * 1048576) << 1048576.0 << "0.0%" << 0.0 << "100:00:00"
+            << "1.00 MB/s";
+        QTest::newRow("more done than announced: the text stops at 100 like the bar")
+            << qint64(10) << qint64(5) << 5.0 << "100.0%" << 2.0 << "00:00:00"
+            << "5.00 B/s";
         QTest::newRow("a crawl far below a byte a second")
-            << qint64(0) << qint64(1LL << 40) << 1e-300 << "0.0%" << 0.0 << "277777777777:46:40" << "0.00 B/s";
+            << qint64(0) << qint64(1LL << 40) << 1e-300 << "0.0%" << 0.0 << "277777777777:46:40"
+            << "0.00 B/s";
     }
     void figures()
     {
@@ -166,25 +172,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("jobDst");
         QTest::addColumn<QString>("childSrc");
         QTest::addColumn<QString>("childDst");
-        QTest::newRow("copy between remotes")
-            << "Copy" << "gdrive:photos" << "box:backup" << "2024/a.jpg" << "gdrive:photos" << "box:backup"
-            << "2024/a.jpg" << "(New)";
-        QTest::newRow("download to a local folder")
-            << "Download" << "gdrive:docs/report.pdf" << ":/home/me/Downloads/report.pdf" << "report.pdf"
-            << "gdrive:docs/report.pdf" << "/home/me/Downloads" << "report.pdf" << "report.pdf";
-        QTest::newRow("upload from a local folder")
-            << "Upload" << ":/home/me/pics/cat.png" << "gdrive:pics" << "/home/me/pics/cat.png"
-            << "/home/me/pics/cat.png" << "gdrive:pics" << "cat.png" << "(New)";
-        QTest::newRow("delete") << "Delete" << "gdrive:old" << "gdrive:old" << "old/x.txt" << "gdrive:old"
-                                << "gdrive:old" << "x.txt" << "(Delete)";
-        QTest::newRow("rename") << "Rename" << "gdrive:a/b.txt" << "gdrive:a/c.txt" << "a/b.txt" << "gdrive:a/b.txt"
-                                << "gdrive:a" << "" << "c.txt";
-        QTest::newRow("sync names its files under the destination")
-            << "Sync" << "/data/src" << "box:dst" << "dst/sub/f.txt" << "/data/src" << "box:dst" << "dst/sub/f.txt"
-            << "sub/f.txt";
-        QTest::newRow("file below the source folder")
-            << "Move" << "local:/data/src" << "mem:x" << "/data/src/deep/f" << "local:/data/src" << "mem:x" << "deep/f"
-            << "(New)";
+        QTest::newRow("copy between remotes") << "Copy"
+                                              << "gdrive:photos"
+                                              << "box:backup"
+                                              << "2024/a.jpg"
+                                              << "gdrive:photos"
+                                              << "box:backup"
+                                              << "2024/a.jpg"
+                                              << "(New)";
+        QTest::newRow("download to a local folder") << "Download"
+                                                    << "gdrive:docs/report.pdf"
+                                                    << ":/home/me/Downloads/report.pdf"
+                                                    << "report.pdf"
+                                                    << "gdrive:docs/report.pdf"
+                                                    << "/home/me/Downloads"
+                                                    << "report.pdf"
+                                                    << "report.pdf";
+        QTest::newRow("upload from a local folder") << "Upload"
+                                                    << ":/home/me/pics/cat.png"
+                                                    << "gdrive:pics"
+                                                    << "/home/me/pics/cat.png"
+                                                    << "/home/me/pics/cat.png"
+                                                    << "gdrive:pics"
+                                                    << "cat.png"
+                                                    << "(New)";
+        QTest::newRow("delete") << "Delete"
+                                << "gdrive:old"
+                                << "gdrive:old"
+                                << "old/x.txt"
+                                << "gdrive:old"
+                                << "gdrive:old"
+                                << "x.txt"
+                                << "(Delete)";
+        QTest::newRow("rename") << "Rename"
+                                << "gdrive:a/b.txt"
+                                << "gdrive:a/c.txt"
+                                << "a/b.txt"
+                                << "gdrive:a/b.txt"
+                                << "gdrive:a"
+                                << ""
+                                << "c.txt";
+        QTest::newRow("sync names its files under the destination") << "Sync"
+                                                                    << "/data/src"
+                                                                    << "box:dst"
+                                                                    << "dst/sub/f.txt"
+                                                                    << "/data/src"
+                                                                    << "box:dst"
+                                                                    << "dst/sub/f.txt"
+                                                                    << "sub/f.txt";
+        QTest::newRow("file below the source folder") << "Move"
+                                                      << "local:/data/src"
+                                                      << "mem:x"
+                                                      << "/data/src/deep/f"
+                                                      << "local:/data/src"
+                                                      << "mem:x"
+                                                      << "deep/f"
+                                                      << "(New)";
     }
     void locations()
     {
@@ -225,12 +268,13 @@ private Q_SLOTS:
             {1, stats(300, 1000, {file("a", 500, 200, 40.0), file("b", 500, 100, 60.0)}), true},
             {2, stats(1, 2, {file("hidden", 2, 1, 1.0)}), true},
             {3, stats(10, 100, {file("f.bin", 100, 10, 77.0)}), true},
-            {4, stats(5, 10, {}), false},   // no registry entry: shown, with what the registry answers
+            {4, stats(5, 10, {}), false}, // no registry entry: shown, with what the registry answers
         };
         const QList<JobStatsItemContent> rows = transferringRows(list, r.registry);
         QStringList shape;
         for (const JobStatsItemContent& row : rows)
-            shape.append(QStringLiteral("%1%2").arg(row.jobId).arg(row.isChild ? QStringLiteral("/") + row.fileName : QString()));
+            shape.append(QStringLiteral("%1%2").arg(row.jobId).arg(row.isChild ? QStringLiteral("/") + row.fileName
+                                                                               : QString()));
         QCOMPARE(shape, (QStringList{"1", "1/a", "1/b", "3", "3/f.bin", "4"}));
 
         QCOMPARE(rows[0].jobTypeName, QStringLiteral("Copy"));
@@ -257,8 +301,9 @@ private Q_SLOTS:
         // The rebuilds feed the job's smoothed speed.
         for (int second = 4; second <= 6; ++second) {
             r.now = std::chrono::seconds(second);
-            transferringRows({{1, stats(300 + (second - 4) * 1000, 10000, {file("a", 1, 0, 0), file("b", 1, 0, 0)}), false}},
-                             r.registry);
+            transferringRows(
+                {{1, stats(300 + (second - 4) * 1000, 10000, {file("a", 1, 0, 0), file("b", 1, 0, 0)}), false}},
+                r.registry);
         }
         const QList<JobStatsItemContent> later =
             transferringRows({{1, stats(2300, 10000, {file("a", 1, 0, 0), file("b", 1, 0, 0)}), false}}, r.registry);
@@ -280,7 +325,7 @@ private Q_SLOTS:
               QStringLiteral("b"), false);
         r.add(9, JobGroupType::copy, QStringLiteral("mem"), QStringLiteral("a"), QStringLiteral("mem"),
               QStringLiteral("b"));
-        r.info(9)->errors = 2;   // rclone counted errors that no listed item carries
+        r.info(9)->errors = 2; // rclone counted errors that no listed item carries
         r.add(10, JobGroupType::copy, QStringLiteral("mem"), QString(), QStringLiteral("mem"), QString());
 
         const QList<TransferredJob> list{
@@ -304,8 +349,8 @@ private Q_SLOTS:
             files.append(row.getFiles());
             sizes.append(row.displaySize());
         }
-        QCOMPARE(status, (QStringList{"Error", "Success", "mkdir /x: not a directory", "Success", "Error", "Success",
-                                      "N/A"}));
+        QCOMPARE(status,
+                 (QStringList{"Error", "Success", "mkdir /x: not a directory", "Success", "Error", "Success", "N/A"}));
         QCOMPARE(files, (QStringList{"1/2", "1/1", "1/1", "-", "-", "-", "-"}));
         QCOMPARE(sizes, (QStringList{"3 MB", "5 MB", "10 B", "0", "0", "0", "0"}));
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
@@ -324,8 +369,16 @@ private Q_SLOTS:
     {
         JobTransferringModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        JobStatsItemContent job{42, QStringLiteral("Move"), QStringLiteral("mem:a"), QStringLiteral("mem:b"), 512, 2048,
-                                1536.0, QString(), false, true};
+        JobStatsItemContent job{42,
+                                QStringLiteral("Move"),
+                                QStringLiteral("mem:a"),
+                                QStringLiteral("mem:b"),
+                                512,
+                                2048,
+                                1536.0,
+                                QString(),
+                                false,
+                                true};
         JobStatsItemContent child = job;
         child.isChild = true;
         child.fileName = QStringLiteral("a/x.bin");
@@ -401,7 +454,8 @@ private Q_SLOTS:
         const JobStateLog log =
             JobStateLog()
                 .withLine(logLine(1, QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("{\"jobid\":5}")))
-                .withLine(logLine(2, QStringLiteral("Copy"), OperationStatus::failed, QStringLiteral("Status Code: 500")))
+                .withLine(
+                    logLine(2, QStringLiteral("Copy"), OperationStatus::failed, QStringLiteral("Status Code: 500")))
                 .withLine(logLine(3, QStringLiteral("Mount"), OperationStatus::exception,
                                   QStringLiteral("connection refused")));
         model.setRows(log);
@@ -433,7 +487,8 @@ private Q_SLOTS:
         QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Copy", "Copy", "Mount", "Delete"}));
         QVERIFY(selection.isRowSelected(2));
         // A clock set back: the line still goes to its place by time, and ties keep the written order.
-        model.setRows(longer.withLine(logLine(2, QStringLiteral("Rename"), OperationStatus::success, QStringLiteral("{}"))));
+        model.setRows(
+            longer.withLine(logLine(2, QStringLiteral("Rename"), OperationStatus::success, QStringLiteral("{}"))));
         QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Copy", "Copy", "Rename", "Mount", "Delete"}));
         model.sort(JobStateLogModel::time, Qt::DescendingOrder);
         QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Delete", "Mount", "Rename", "Copy", "Copy"}));
@@ -456,7 +511,8 @@ private Q_SLOTS:
         // A cleared log starts again.
         model.setRows({});
         QCOMPARE(model.rowCount(), 0);
-        model.setRows(JobStateLog().withLine(logLine(5, QStringLiteral("Sync"), OperationStatus::success, QStringLiteral("{}"))));
+        model.setRows(
+            JobStateLog().withLine(logLine(5, QStringLiteral("Sync"), OperationStatus::success, QStringLiteral("{}"))));
         QCOMPARE(column(model, JobStateLogModel::jobType), QStringList{"Sync"});
     }
 

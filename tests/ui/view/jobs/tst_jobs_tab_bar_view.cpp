@@ -89,7 +89,8 @@ int childRows(const QAbstractItemModel* model, qint64 jobId)
 
 void clickButton(JobsTableView* table, const QModelIndex& index)
 {
-    const QRect r = JobsTableDelegate::buttonRect(table->visualRect(index), index.data(JobsTableRole::buttonSize).toInt());
+    const QRect r =
+        JobsTableDelegate::buttonRect(table->visualRect(index), index.data(JobsTableRole::buttonSize).toInt());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
 }
 
@@ -109,7 +110,10 @@ void doubleClick(QWidget* widget, const QPoint& pos)
     QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
 }
 
-QImage pictureOf(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+QImage pictureOf(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
 
 void setTheme(Global::Brightness brightness)
 {
@@ -126,8 +130,11 @@ struct Area {
     {
         auto* box = new QVBoxLayout(window.get());
         box->setContentsMargins(0, 0, 0, 0);
-        bar = new JobsTabBarView([this](const QString& src, const QString& dst) { doubleTaps.append({src, dst}); },
-                                 window.get());
+        bar = new JobsTabBarView(
+            [this](const QString& src, const QString& dst) {
+                doubleTaps.append({src, dst});
+            },
+            window.get());
         box->addWidget(bar);
         window->resize(width, height);
         window->show();
@@ -156,11 +163,12 @@ class TestJobsTabBarView : public QObject {
     // Starts a copy of a folder through the client, as the explorer does, and hands it to the tracker.
     int startCopy(const QString& src, const QString& dst, const QString& dstRemote = QStringLiteral("local"))
     {
-        const int id = await(API::syncCopyJob(QStringLiteral("local:") + src, dstRemote + QLatin1Char(':') + dst,
-                                              JobGroupType::copy));
+        const int id = await(
+            API::syncCopyJob(QStringLiteral("local:") + src, dstRemote + QLatin1Char(':') + dst, JobGroupType::copy));
         if (id > 0)
             await(jobStatusProvider().addJobStatusFetch(id, {dstRemote + QLatin1Char(':') + dst}, dstRemote,
-                                                        JobGroupType::copy, QStringLiteral("local"), between(src, dst)));
+                                                        JobGroupType::copy, QStringLiteral("local"),
+                                                        between(src, dst)));
         return id;
     }
 
@@ -292,7 +300,8 @@ private Q_SLOTS:
         QCOMPARE(cell(running, id, JobTransferringModel::destination), QStringLiteral("alias:") + dst);
         QCOMPARE(cell(running, id, JobTransferringModel::jobId), QString::number(id));
         QTRY_VERIFY_WITH_TIMEOUT(rowIndex(running, id, 0, QStringLiteral("big.bin")).isValid(), 5000);
-        QCOMPARE(cell(running, id, JobTransferringModel::destination, QStringLiteral("big.bin")), QStringLiteral("(New)"));
+        QCOMPARE(cell(running, id, JobTransferringModel::destination, QStringLiteral("big.bin")),
+                 QStringLiteral("(New)"));
         // A moving job shows rclone's speed of its one file, on the job and on the file.
         QTRY_VERIFY_WITH_TIMEOUT(cell(running, id, JobTransferringModel::speed).contains(QStringLiteral("MB/s")) ||
                                      cell(running, id, JobTransferringModel::speed).contains(QStringLiteral("kB/s")),
@@ -301,7 +310,8 @@ private Q_SLOTS:
         saveScreenshot(area.window.get(), QStringLiteral("jobs_transferring_light"));
 
         // A double click on the running job opens its two remotes.
-        doubleClick(area.table(0)->viewport(), area.table(0)->visualRect(rowIndex(running, id, JobTransferringModel::source)).center());
+        doubleClick(area.table(0)->viewport(),
+                    area.table(0)->visualRect(rowIndex(running, id, JobTransferringModel::source)).center());
         QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{"local", "alias"}}));
         area.doubleTaps.clear();
 
@@ -323,7 +333,8 @@ private Q_SLOTS:
         QCOMPARE(cell(done, id, JobCompletedModel::status), QStringLiteral("Success"));
         QCOMPARE(cell(done, id, JobCompletedModel::size), QStringLiteral("10 MB"));
         QCOMPARE(cell(done, id, JobCompletedModel::job), QStringLiteral("Copy"));
-        QVERIFY(cell(done, id, JobCompletedModel::startedAt).contains(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))));
+        QVERIFY(cell(done, id, JobCompletedModel::startedAt)
+                    .contains(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))));
         QVERIFY(cell(done, id, JobCompletedModel::speed).endsWith(QStringLiteral("/s")));
         QCOMPARE(childRows(done, id), 0);
 
@@ -338,9 +349,12 @@ private Q_SLOTS:
 
         // A double click on the job opens its remotes; on its file it does nothing.
         doubleClick(area.table(1)->viewport(),
-                    area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source, QStringLiteral("big.bin"))).center());
+                    area.table(1)
+                        ->visualRect(rowIndex(done, id, JobCompletedModel::source, QStringLiteral("big.bin")))
+                        .center());
         QVERIFY(area.doubleTaps.isEmpty());
-        doubleClick(area.table(1)->viewport(), area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());
+        doubleClick(area.table(1)->viewport(),
+                    area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());
         QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{"local", "alias"}}));
 
         // Delete takes the job off the list.
@@ -368,7 +382,8 @@ private Q_SLOTS:
         clickButton(area.table(1), rowIndex(done, id, JobCompletedModel::expander));
         const QModelIndex status = rowIndex(done, id, JobCompletedModel::status, QStringLiteral("a.txt"));
         QVERIFY(status.isValid());
-        QVERIFY2(status.data().toString().contains(QStringLiteral("not a directory")), qPrintable(status.data().toString()));
+        QVERIFY2(status.data().toString().contains(QStringLiteral("not a directory")),
+                 qPrintable(status.data().toString()));
 
         // The error text waits a second under the pointer before its tooltip shows; Ctrl+C copies it.
         const QPoint at = area.table(1)->visualRect(status).center();
@@ -413,7 +428,9 @@ private Q_SLOTS:
         saveScreenshot(area.window.get(), QStringLiteral("jobs_cancel_dialog_light"));
         QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QTRY_VERIFY(!area.topDialog());
-        QVERIFY(!slow.call(QStringLiteral("job/status"), {{QStringLiteral("jobid"), id}}).body.value(QStringLiteral("finished")).toBool());
+        QVERIFY(!slow.call(QStringLiteral("job/status"), {{QStringLiteral("jobid"), id}})
+                     .body.value(QStringLiteral("finished"))
+                     .toBool());
 
         clickButton(area.table(0), rowIndex(running, id, JobTransferringModel::cancel));
         dialog = area.topDialog();
@@ -421,7 +438,8 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")), Qt::LeftButton);
         QTRY_VERIFY(!area.topDialog());
         QTRY_VERIFY_WITH_TIMEOUT(slow.call(QStringLiteral("job/status"), {{QStringLiteral("jobid"), id}})
-                                     .body.value(QStringLiteral("finished")).toBool(),
+                                     .body.value(QStringLiteral("finished"))
+                                     .toBool(),
                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(!rowIndex(running, id).isValid(), 10000);
         connectApiTo(_rclone);
@@ -468,7 +486,8 @@ private Q_SLOTS:
 
         // A flood of lines comes in whole, newest on top; clearing meanwhile empties the table at once.
         for (int i = 0; i < 300; ++i)
-            addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Copy"), OperationStatus::success, QString::number(i));
+            addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Copy"), OperationStatus::success,
+                           QString::number(i));
         QTRY_COMPARE(log->rowCount(), 302);
         QCOMPARE(log->index(0, JobStateLogModel::details).data().toString(), QStringLiteral("299"));
         QCOMPARE(log->index(299, JobStateLogModel::details).data().toString(), QStringLiteral("0"));

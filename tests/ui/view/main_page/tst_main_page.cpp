@@ -11,11 +11,11 @@
 #include "controller/connection_controller.h"
 #include "controller/connection_health.h"
 #include "controller/fetch_remote_list.h"
-#include "controller/rclone_manager.h"
 #include "controller/mount_controller.h"
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/key_down_notifier.h"
+#include "controller/rclone_manager.h"
 #include "controller/settings_controller.h"
 #include "model/cut_copy_paste.h"
 #include "model/global.h"
@@ -28,7 +28,6 @@
 #include "view/components/plain_label.h"
 #include "view/explorer/explorer_panel_empty_view.h"
 #include "view/explorer/explorer_panel_key.h"
-#include "view/explorer/explorer_panel_empty_view.h"
 #include "view/explorer/explorer_panel_view.h"
 #include "view/explorer/explorer_tree_view.h"
 #include "view/explorer/explorer_view.h"
@@ -231,9 +230,9 @@ private Q_SLOTS:
         QCOMPARE(dialogsOf(h.page).first()->panel()->objectName(), QStringLiteral("noConnectionDialog"));
         QCOMPARE(_calls.controllerInits, 0);
         // The Close button only closes it.
-        QTest::mouseClick(dialogsOf(h.page).first()->panel()->findChild<CustomFilledButton*>(
-                              QStringLiteral("closeButton")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            dialogsOf(h.page).first()->panel()->findChild<CustomFilledButton*>(QStringLiteral("closeButton")),
+            Qt::LeftButton);
         QTRY_COMPARE(dialogsOf(h.page).size(), 0);
     }
 
@@ -430,7 +429,8 @@ private Q_SLOTS:
         QCOMPARE(bar->offerButton()->text(), QStringLiteral("Start rclone again"));
         QTRY_VERIFY(remotes->failureNotice()->isVisible());
         QCOMPARE(remotes->failureNotice()->text(),
-                 QStringLiteral("The remote list could not be read from rclone. The remotes shown are the ones last known."));
+                 QStringLiteral(
+                     "The remote list could not be read from rclone. The remotes shown are the ones last known."));
         QCOMPARE(cardCount(remotes), 3);
         // The explorer's remote cards tell the same.
         QVERIFY(h.page->pane(1));
@@ -492,7 +492,7 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("height");
         QTest::addColumn<qreal>("dy");
         QTest::addColumn<qreal>("window");
-        QTest::addColumn<qreal>("expected");   // -1: the step is ignored
+        QTest::addColumn<qreal>("expected"); // -1: the step is ignored
         QTest::newRow("down at 110") << 110.0 << 5.0 << 1000.0 << -1.0;
         QTest::newRow("up at 110") << 110.0 << -5.0 << 1000.0 << 115.0;
         QTest::newRow("down below the floor") << 115.0 << 50.0 << 1000.0 << 100.0;
@@ -623,8 +623,9 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), plain);
         // A request no pane under the pointer takes is swept away again, so watch it being raised.
         bool raised = false;
-        QMetaObject::Connection watch = connect(&copyCutPasteStateProvider(), &StateHolderBase::changed, this,
-                                                [&raised] { raised |= copyCutPasteStateProvider().value().isCopyPressed; });
+        QMetaObject::Connection watch =
+            connect(&copyCutPasteStateProvider(), &StateHolderBase::changed, this,
+                    [&raised] { raised |= copyCutPasteStateProvider().value().isCopyPressed; });
         QTest::keyClick(h.window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
         disconnect(watch);
         QVERIFY(raised);
@@ -825,12 +826,15 @@ private Q_SLOTS:
         }
         if (panes > 2)
             QTRY_VERIFY(!page->pane(2)->emptyView()->cards().isEmpty());
-        QCOMPARE(Global::brightness, mode == int(ThemeMode::dark) ? Global::Brightness::dark : Global::Brightness::light);
-        const QColor surface = mode == int(ThemeMode::dark) ? QColor::fromRgba(0xFF1E1E1E) : QColor::fromRgba(0xFFECECEC);
+        QCOMPARE(Global::brightness,
+                 mode == int(ThemeMode::dark) ? Global::Brightness::dark : Global::Brightness::light);
+        const QColor surface =
+            mode == int(ThemeMode::dark) ? QColor::fromRgba(0xFF1E1E1E) : QColor::fromRgba(0xFFECECEC);
         QCOMPARE(page->palette().color(QPalette::Window), surface);
-        saveScreenshot(root.get(), QStringLiteral("main-page-%1-panes-%2")
-                                       .arg(panes)
-                                       .arg(mode == int(ThemeMode::dark) ? QStringLiteral("dark") : QStringLiteral("light")));
+        saveScreenshot(root.get(),
+                       QStringLiteral("main-page-%1-panes-%2")
+                           .arg(panes)
+                           .arg(mode == int(ThemeMode::dark) ? QStringLiteral("dark") : QStringLiteral("light")));
         SettingsStore::instance().remove(QStringLiteral("tabs_1"));
         SettingsController::instance().updateThemeMode(ThemeMode::system);
     }

@@ -44,16 +44,21 @@ class TestMainMenuBar : public QObject {
     {
         bar = nullptr;
         window.reset();
-        store = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("menu-%1.ini").arg(QTest::currentTestFunction())));
+        store = std::make_unique<SettingsStore>(
+            dir.filePath(QStringLiteral("menu-%1.ini").arg(QTest::currentTestFunction())));
         if (stored)
             store->setBool(MainMenuBar::kMenuVisibleKey, *stored);
         window = std::make_unique<QWidget>();
         window->resize(1100, 600);
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        bar = new MainMenuBar(*store, [this] { return paneCount; },
-                              [this] { ++viewToggles; panelShownDuringCommand = bar->isPanelShown(); },
-                              [this] { ++layoutToggles; }, window.get());
+        bar = new MainMenuBar(
+            *store, [this] { return paneCount; },
+            [this] {
+                ++viewToggles;
+                panelShownDuringCommand = bar->isPanelShown();
+            },
+            [this] { ++layoutToggles; }, window.get());
         column->addWidget(bar);
         column->addStretch();
         window->show();
@@ -64,19 +69,32 @@ class TestMainMenuBar : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { VantyxAboutDialog::setUrlLauncherForTest(&recordLaunch); }
-    void init() { viewToggles = layoutToggles = 0; panelShownDuringCommand = true; paneCount = 2; }
+    void init()
+    {
+        viewToggles = layoutToggles = 0;
+        panelShownDuringCommand = true;
+        paneCount = 2;
+    }
 
     void eachTabOpensItsPanel_data()
     {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("disabled");
-        QTest::newRow("home") << 0
-                              << QStringList{"newWindow", "newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager", "viewCount", "layout"}
+        QTest::newRow("home") << 0 << QStringList{"newWindow",
+                                                  "newRemoteMenuBar",
+                                                  "remoteManagerMenuBar",
+                                                  "mountManagerMenuBar",
+                                                  "jobManager",
+                                                  "viewCount",
+                                                  "layout"}
                               << QStringList{};
-        QTest::newRow("remote") << 1 << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar", "jobManager"}
+        QTest::newRow("remote") << 1
+                                << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar",
+                                               "jobManager"}
                                 << QStringList{};
-        QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"} << QStringList{};
+        QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"}
+                                  << QStringList{};
         QTest::newRow("help") << 3 << QStringList{"checkForUpdates", "homepage", "feedback", "about"} << QStringList{};
     }
     void eachTabOpensItsPanel()
@@ -99,7 +117,7 @@ private Q_SLOTS:
         for (const QString& key : disabled)
             QVERIFY2(bar->commandButton(key) && !bar->commandButton(key)->isEnabled(), qPrintable(key));
         QCOMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanel%1").arg(tab))->findChildren<QToolButton*>().size(),
-                 enabled.size() + disabled.size() + 1);   // and the pin
+                 enabled.size() + disabled.size() + 1); // and the pin
         QTRY_COMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanelBox"))->height(), MainMenuBar::kPanelHeight + 1);
         const QString title = bar->tab(tab)->title();
         QCOMPARE(bar->tab(tab)->width(), MainMenuBar::calculateTextWidth(title) + 30);
@@ -165,7 +183,8 @@ private Q_SLOTS:
         auto* wizard = window->findChild<NewRemoteDialog*>();
         QVERIFY(wizard);
         QVERIFY(!wizard->state().isEditMode());
-        QCOMPARE(wizard->findChild<QLabel*>(QStringLiteral("dialogTitleText"))->text(), AppLocalizations::of().newRemote());
+        QCOMPARE(wizard->findChild<QLabel*>(QStringLiteral("dialogTitleText"))->text(),
+                 AppLocalizations::of().newRemote());
         window->findChild<ModalDialog*>()->close();
         QTRY_VERIFY(window->findChildren<ModalDialog*>().isEmpty());
 
@@ -188,10 +207,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("remote manager, home") << 0 << "remoteManagerMenuBar" << "remoteManager";
-        QTest::newRow("mount manager, home") << 0 << "mountManagerMenuBar" << "mountManager";
-        QTest::newRow("remote manager, remote") << 1 << "remoteManagerMenuBar" << "remoteManager";
-        QTest::newRow("mount manager, remote") << 1 << "mountManagerMenuBar" << "mountManager";
+        QTest::newRow("remote manager, home") << 0 << "remoteManagerMenuBar"
+                                              << "remoteManager";
+        QTest::newRow("mount manager, home") << 0 << "mountManagerMenuBar"
+                                             << "mountManager";
+        QTest::newRow("remote manager, remote") << 1 << "remoteManagerMenuBar"
+                                                << "remoteManager";
+        QTest::newRow("mount manager, remote") << 1 << "mountManagerMenuBar"
+                                               << "mountManager";
     }
     void managerCommandsOpenTheirDialogs()
     {
@@ -217,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(bar->selectedTab(), -1);
         QCOMPARE(store->getBool(MainMenuBar::kMenuVisibleKey), std::optional<bool>(false));
         clickTab(3);
-        QVERIFY(!bar->pinButton()->property("pinned").toBool());   // the push pin
+        QVERIFY(!bar->pinButton()->property("pinned").toBool()); // the push pin
         QTest::mouseClick(bar->pinButton(), Qt::LeftButton);
         QVERIFY(bar->isPinned());
         QVERIFY(bar->isPanelShown());
@@ -240,13 +263,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, locale);
         QFETCH(qreal, labelSize);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) || LocaleNotifier::instance().locale() == QLocale(locale));
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
         makeBar(true);
         QCOMPARE(bar->tab(0)->title(), AppLocalizations::of().home());
         QCOMPARE(MainMenuBar::labelPointSize(), labelSize);
         for (int tab = 0; tab < 4; ++tab) {
             clickTab(tab);
-            QTRY_COMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanelBox"))->height(), MainMenuBar::kPanelHeight + 1);
+            QTRY_COMPARE(bar->findChild<QWidget*>(QStringLiteral("menuPanelBox"))->height(),
+                         MainMenuBar::kPanelHeight + 1);
             QCOMPARE(bar->tab(tab)->width(), MainMenuBar::calculateTextWidth(bar->tab(tab)->title()) + 30);
             vantyx::test::saveScreenshot(window.get(), QStringLiteral("menu-bar-%1-tab%2").arg(locale).arg(tab));
         }

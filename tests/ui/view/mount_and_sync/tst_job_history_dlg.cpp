@@ -85,7 +85,7 @@ class TestJobHistoryDlg : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QWidget> _window;
-    QList<Job> _jobs;   // head, then two children with the same destination
+    QList<Job> _jobs; // head, then two children with the same destination
     QPointer<ModalDialog> _dialog;
 
     JobHistoryDlg* dlg() const { return _dialog ? _dialog->findChild<JobHistoryDlg*>() : nullptr; }
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(tabs.size(), 3);
         QCOMPARE(tabs[0]->props().title, QStringLiteral("gd:/backup"));
         QCOMPARE(tabs[1]->props().title, QStringLiteral("/:/mnt/usb"));
-        QCOMPARE(tabs[2]->props().title, tabs[1]->props().title);   // same destination, same text
+        QCOMPARE(tabs[2]->props().title, tabs[1]->props().title); // same destination, same text
         QCOMPARE(tabs[0]->toolTip(), QStringLiteral("gd:/backup"));
         // Opened from a child row: that child's tab first.
         QCOMPARE(dlg()->selectedTab(), 1);
@@ -157,17 +157,16 @@ private Q_SLOTS:
         QCOMPARE(dlg()->selectedTab(), 0);
         QVERIFY(tab(0)->isVisible() && !tab(1)->isVisible());
         QTableView* table = tab(0)->table();
-        QCOMPARE(shownRows(table),
-                 QStringList({"2024-05-01T09:30:00.123|25:01:01|completed|1.5 MB|17 B/s|9|Bisync",
-                              // a run still going: only its start and status
-                              "2024-05-02T09:30:00.000|0|running|0 B|0|0|Bisync",
-                              // under a second: no speed, whatever its size
-                              "2024-05-03T09:30:00.000|00:00:00|error|4 KB|0|10|Bisync"}));
+        QCOMPARE(shownRows(table), QStringList({"2024-05-01T09:30:00.123|25:01:01|completed|1.5 MB|17 B/s|9|Bisync",
+                                                // a run still going: only its start and status
+                                                "2024-05-02T09:30:00.000|0|running|0 B|0|0|Bisync",
+                                                // under a second: no speed, whatever its size
+                                                "2024-05-03T09:30:00.000|00:00:00|error|4 KB|0|10|Bisync"}));
         QStringList headers;
         for (int c = 0; c < JobHistoryModel::columnCount_; ++c)
             headers << table->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, QStringList({"Start Time", "Time Spent", "Status", "Total Size", "Speed", "Files",
-                                       "Job Type", "Delete"}));
+        QCOMPARE(headers, QStringList({"Start Time", "Time Spent", "Status", "Total Size", "Speed", "Files", "Job Type",
+                                       "Delete"}));
         saveScreenshot(_window.get(), themedName(QStringLiteral("job-history"), Global::Brightness::light));
         useTheme(Global::Brightness::dark);
         saveScreenshot(_window.get(), themedName(QStringLiteral("job-history"), Global::Brightness::dark));
@@ -194,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(deleteButtonOfRow(table, 0)->property("historyId"),
                  QVariant(tab(0)->model()->rows().first().id.valueOr(0)));
         const QStringList before = shownRows(table);
-        clickHeader(JobHistoryModel::deleteRun);   // not sortable
+        clickHeader(JobHistoryModel::deleteRun); // not sortable
         QCOMPARE(shownRows(table), before);
     }
 
@@ -202,17 +201,18 @@ private Q_SLOTS:
     {
         open(0);
         QTableView* table = tab(0)->table();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 1)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(2, 1)).center());
         QVERIFY(highlighted(table, 2) && !highlighted(table, 0));
         QSignalSpy read(tab(0), &HistoryTabContent::historyRead);
         QToolButton* remove = deleteButtonOfRow(table, 0);
         QVERIFY(remove);
-        QTest::mouseClick(remove, Qt::LeftButton);   // no question
+        QTest::mouseClick(remove, Qt::LeftButton); // no question
         QVERIFY(read.wait(5000));
         QCOMPARE(await(History::getHistoryOfJob(*_jobs[0].id.value())).size(), 2);
         QCOMPARE(table->model()->rowCount(), 2);
         QVERIFY(table->model()->index(1, 0).data().toString().startsWith(QStringLiteral("2024-05-03")));
-        QVERIFY(highlighted(table, 1) && !highlighted(table, 0));   // the same run, now one row up
+        QVERIFY(highlighted(table, 1) && !highlighted(table, 0)); // the same run, now one row up
     }
 
     void deleteAllAsksAndEmptiesOnlyThatDestination()
@@ -220,7 +220,8 @@ private Q_SLOTS:
         open(0);
         auto* deleteAll = _dialog->findChild<CustomFilledButton*>(QStringLiteral("deleteAllButton"));
         QCOMPARE(deleteAll->text(), QStringLiteral("Delete all"));
-        QCOMPARE(_dialog->findChild<CustomFilledButton*>(QStringLiteral("closeButton"))->text(), QStringLiteral("Close"));
+        QCOMPARE(_dialog->findChild<CustomFilledButton*>(QStringLiteral("closeButton"))->text(),
+                 QStringLiteral("Close"));
 
         press(deleteAll);
         QTRY_VERIFY(top(_window.get()) != _dialog.data());

@@ -22,16 +22,16 @@
 #include "view/mount_and_sync/history_tab_content.h"
 #include "view/mount_and_sync/job_history_dlg.h"
 #include "view/mount_and_sync/job_list_model.h"
-#include "view/mount_and_sync/job_name_field.h"
 #include "view/mount_and_sync/job_manager.h"
+#include "view/mount_and_sync/job_name_field.h"
 #include "view/mount_and_sync/sync_job_dlg.h"
 #include "view/mount_and_sync/sync_storage_page.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -66,9 +66,8 @@ class TestJobManager : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    WorkFolder _work;   // a fresh folder per test
+    WorkFolder _work; // a fresh folder per test
     std::unique_ptr<QWidget> _window;
-
 
     Job savedJob(const QString& title, const QString& src, const QString& dst, bool bisync = false,
                  QList<ExtraDestination> extras = {}, bool resync = false)
@@ -270,14 +269,14 @@ private Q_SLOTS:
         QList<bool> earlierFinishedAtStart;
         const QMetaObject::Connection watch =
             connect(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted, this, [&](qint64, qint64, int rcJobId) {
-            bool finished = true;
-            for (int earlier : std::as_const(started))
-                finished = finished && _rclone.call(QStringLiteral("job/status"), {{"jobid", earlier}})
-                                           .body.value(QStringLiteral("finished"))
-                                           .toBool();
-            earlierFinishedAtStart.append(finished);
-            started.append(rcJobId);
-        });
+                bool finished = true;
+                for (int earlier : std::as_const(started))
+                    finished = finished && _rclone.call(QStringLiteral("job/status"), {{"jobid", earlier}})
+                                               .body.value(QStringLiteral("finished"))
+                                               .toBool();
+                earlierFinishedAtStart.append(finished);
+                started.append(rcJobId);
+            });
         const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
         press(m->runButton());
         QVERIFY(waitForTitle(QStringLiteral("Job started")));
@@ -289,7 +288,8 @@ private Q_SLOTS:
         press(m->runButton());
         ModalDialog* warning = waitForDialogWith(QStringLiteral("jobRunningWarning"));
         QVERIFY(warning);
-        QCOMPARE(messageOf(warning), QStringLiteral("The job is already in progress. Do you still want to execute it again?"));
+        QCOMPARE(messageOf(warning),
+                 QStringLiteral("The job is already in progress. Do you still want to execute it again?"));
         saveScreenshot(_window.get(), QStringLiteral("job_manager_already_running"));
         pressIn(warning, QStringLiteral("cancelButton"));
         QTest::qWait(300);
@@ -332,7 +332,7 @@ private Q_SLOTS:
 
     void resyncQuestion_data()
     {
-        QTest::addColumn<QString>("lastStatus");   // empty: never ran
+        QTest::addColumn<QString>("lastStatus"); // empty: never ran
         QTest::addColumn<bool>("asks");
         QTest::newRow("never ran") << QString() << true;
         QTest::newRow("last run failed") << History::kStatusError << true;
@@ -380,9 +380,9 @@ private Q_SLOTS:
         press(m->runButton());
         pressIn(waitForDialogWith(QStringLiteral("resyncQuestion")), QStringLiteral("runWithResyncButton"));
         QVERIFY(waitForTitle(QStringLiteral("Job started")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            await(History::getLatestHistoryOfJob(*job.id.value())).status.valueOr(QString()) == History::kStatusCompleted,
-            kRunBound);
+        QTRY_VERIFY_WITH_TIMEOUT(await(History::getLatestHistoryOfJob(*job.id.value())).status.valueOr(QString()) ==
+                                     History::kStatusCompleted,
+                                 kRunBound);
         QCOMPARE(filesBelow(_work.at("p1")), QStringList({"mine.txt", "theirs.txt"}));
         QCOMPARE(filesBelow(_work.at("p2")), QStringList({"mine.txt", "theirs.txt"}));
     }

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +31,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
         dialog = top(window.get());
         QSignalSpy ready(body(), &MountDialog::ready);
         QVERIFY(ready.count() == 1 || ready.wait(5000));
-        QCOMPARE(DialogLayer::of(window.get())->dialogs().size(), 2);   // FUSE is here: no message
+        QCOMPARE(DialogLayer::of(window.get())->dialogs().size(), 2); // FUSE is here: no message
         QCOMPARE(find<QLineEdit>("targetPath")->text(), QDir::homePath().mid(1) + QStringLiteral("/mnt"));
         QCOMPARE(find<QLineEdit>("folderName")->text(), QString());
         chooseRemote(QStringLiteral("alias"));
@@ -232,7 +232,8 @@ private Q_SLOTS:
         QTest::newRow("the root") << false << QStringLiteral(".") << hides.arg(u"/");
         QTest::newRow("the root, walked back") << false << QStringLiteral("a/..") << hides.arg(u"/");
         QTest::newRow("system tree") << false << QStringLiteral("etc") << system.arg(u"/etc");
-        QTest::newRow("below a system tree") << false << QStringLiteral("usr/local/cloud") << system.arg(u"/usr/local/cloud");
+        QTest::newRow("below a system tree")
+            << false << QStringLiteral("usr/local/cloud") << system.arg(u"/usr/local/cloud");
         QTest::newRow("a system folder itself") << false << QStringLiteral("tmp") << system.arg(u"/tmp");
         QTest::newRow("someone's home") << false << QStringLiteral("home/alice") << hides.arg(u"/home/alice");
         QTest::newRow("own home") << true << QStringLiteral("..") << hides.arg(QDir::homePath());
@@ -377,14 +378,22 @@ private Q_SLOTS:
         const QString size = QStringLiteral("*The unit for Cache Max Size is bytes. -1 means there is no limit on the "
                                             "cache size. ");
         const QString time = QStringLiteral("*The time unit is in nanoseconds. (");
-        QTest::newRow("no limit") << "cacheMaxSize" << "-1" << size;
-        QTest::newRow("gigabytes") << "cacheMaxSize" << "2147483648" << size + "(2.00 GB)";
-        QTest::newRow("megabytes") << "cacheMaxSize" << "524288000" << size + "(500.00 MB)";
-        QTest::newRow("zero") << "cacheMaxSize" << "0" << size + "(0.00 MB)";
-        QTest::newRow("not a number") << "cacheMaxSize" << "abc" << size + "(0.00 MB)";
-        QTest::newRow("empty") << "cacheMaxSize" << "" << size + "()";
-        QTest::newRow("five minutes") << "cacheMaxAge" << "300000000000" << time + "5.00 minutes)";
-        QTest::newRow("dir cache") << "dirCacheTime" << "90000000000" << time + "1.50 minutes)";
+        QTest::newRow("no limit") << "cacheMaxSize"
+                                  << "-1" << size;
+        QTest::newRow("gigabytes") << "cacheMaxSize"
+                                   << "2147483648" << size + "(2.00 GB)";
+        QTest::newRow("megabytes") << "cacheMaxSize"
+                                   << "524288000" << size + "(500.00 MB)";
+        QTest::newRow("zero") << "cacheMaxSize"
+                              << "0" << size + "(0.00 MB)";
+        QTest::newRow("not a number") << "cacheMaxSize"
+                                      << "abc" << size + "(0.00 MB)";
+        QTest::newRow("empty") << "cacheMaxSize"
+                               << "" << size + "()";
+        QTest::newRow("five minutes") << "cacheMaxAge"
+                                      << "300000000000" << time + "5.00 minutes)";
+        QTest::newRow("dir cache") << "dirCacheTime"
+                                   << "90000000000" << time + "1.50 minutes)";
     }
     void hintsFollowTheFields()
     {
@@ -403,14 +412,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("megabytes");
         QTest::addColumn<QString>("minutes");
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("zero") << "0" << "0.00 MB" << "0.00";
-        QTest::newRow("not a number") << "12x" << "0.00 MB" << "0.00";
-        QTest::newRow("just below a gigabyte") << "1072693248" << "1023.00 MB" << "0.02";
-        QTest::newRow("one gigabyte") << "1073741824" << "1.00 GB" << "0.02";
-        QTest::newRow("five minutes") << "300000000000" << "279.40 GB" << "5.00";
-        QTest::newRow("an hour") << "3600000000000" << "3352.76 GB" << "60.00";
-        QTest::newRow("negative") << "-60000000000" << "-57220.46 MB" << "-1.00";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("zero") << "0"
+                              << "0.00 MB"
+                              << "0.00";
+        QTest::newRow("not a number") << "12x"
+                                      << "0.00 MB"
+                                      << "0.00";
+        QTest::newRow("just below a gigabyte") << "1072693248"
+                                               << "1023.00 MB"
+                                               << "0.02";
+        QTest::newRow("one gigabyte") << "1073741824"
+                                      << "1.00 GB"
+                                      << "0.02";
+        QTest::newRow("five minutes") << "300000000000"
+                                      << "279.40 GB"
+                                      << "5.00";
+        QTest::newRow("an hour") << "3600000000000"
+                                 << "3352.76 GB"
+                                 << "60.00";
+        QTest::newRow("negative") << "-60000000000"
+                                  << "-57220.46 MB"
+                                  << "-1.00";
     }
     void formatters()
     {
@@ -464,7 +489,7 @@ private Q_SLOTS:
         auto* newMount = manager->findChild<CustomFilledButton*>(QStringLiteral("newMountButton"));
         QVERIFY(newMount->isEnabled());
         press(newMount);
-        QTRY_COMPARE(titleOf(top(window.get())), QStringLiteral("Warning"));   // over the mount dialog
+        QTRY_COMPARE(titleOf(top(window.get())), QStringLiteral("Warning")); // over the mount dialog
         acknowledge(window.get());
         QTRY_VERIFY(top(window.get())->findChild<MountDialog*>());
         dialog = top(window.get());

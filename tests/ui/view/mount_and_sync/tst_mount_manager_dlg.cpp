@@ -40,7 +40,7 @@ class TestMountManagerDlg : public QObject {
     Q_OBJECT
     RcloneFixture rclone;
     QTemporaryDir mounts;
-    QStringList mounted;   // folders a test may have left mounted
+    QStringList mounted; // folders a test may have left mounted
     std::unique_ptr<QWidget> window;
     QPointer<ModalDialog> dialog;
     QList<QUrl> opened;
@@ -120,7 +120,7 @@ private Q_SLOTS:
         f.close();
         connectApiTo(rclone);
         await(MountController::instance().fetchMountOptions());
-        await(FetchRemoteList::instance().init());   // the rows find their remotes' icons here
+        await(FetchRemoteList::instance().init()); // the rows find their remotes' icons here
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }

@@ -15,8 +15,8 @@
 #include "view/mount_and_sync/sync_dry_run_dlg.h"
 
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -49,9 +49,8 @@ class TestSyncDryRunDlg : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    WorkFolder _work;   // a fresh folder per test
+    WorkFolder _work; // a fresh folder per test
     std::unique_ptr<QWidget> _window;
-
 
     // The rows of a job from work/src to work/dst with extra destinations, as the editor builds them.
     SyncJobRows rows(const QList<ExtraDestination>& extra, bool bisync = false)
@@ -63,7 +62,7 @@ class TestSyncDryRunDlg : public QObject {
         s.targetPath = _work.at("dst");
         s.extraDestinations = extra;
         s.syncDirection = bisync ? SyncDirection::bidirectional : SyncDirection::oneWay;
-        s.resync = bisync;   // a first bidirectional run, even dry, needs it
+        s.resync = bisync; // a first bidirectional run, even dry, needs it
         return SyncJobStore::buildDryRunRows(s);
     }
 
@@ -126,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(result);
         QTRY_VERIFY(done);
         QCOMPARE(titleOf(result), QStringLiteral("Dry run"));
-        QCOMPARE(DialogLayer::of(_window.get())->dialogs().size(), 1);   // the progress dialog has gone
+        QCOMPARE(DialogLayer::of(_window.get())->dialogs().size(), 1); // the progress dialog has gone
         const QStringList blocks = blockTexts(result);
         QCOMPARE(blocks.size(), 2);
         QCOMPARE(blocks[0], QStringLiteral("On the '") + _work.at("dst") +
@@ -179,7 +178,7 @@ private Q_SLOTS:
         saveScreenshot(_window.get(), QStringLiteral("dry-run-error"));
         acknowledge(_window.get());
         QTest::qWait(200);
-        QVERIFY(!top(_window.get()));   // no result dialog follows
+        QVERIFY(!top(_window.get())); // no result dialog follows
         QCOMPARE(filesBelow(_work.at("dst")), QStringList{"stale.txt"});
     }
 
@@ -200,7 +199,7 @@ private Q_SLOTS:
         auto task = dryRunSync(_window.get(), r.main, {});
         ModalDialog* notice = waitForDialogNamed(QStringLiteral("richTextMessage"));
         QVERIFY(notice);
-        QCOMPARE(DialogLayer::of(_window.get())->dialogs().size(), 1);   // no progress dialog left behind
+        QCOMPARE(DialogLayer::of(_window.get())->dialogs().size(), 1); // no progress dialog left behind
         const QString text = richText(notice);
         QVERIFY2(text.startsWith(QStringLiteral("\n\nError: ")) && text.contains(message), qPrintable(text));
     }

@@ -14,21 +14,21 @@
 #include "util/modal_dialog.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/custom_icon_text_button.h"
+#include "view/components/plain_label.h"
 #include "view/components/step_indicator.h"
+#include "view/explorer/folder_tree_picker.h"
+#include "view/explorer/remote_folder_dialog.h"
 #include "view/mount_and_sync/job_name_field.h"
 #include "view/mount_and_sync/number_setting_row.h"
 #include "view/mount_and_sync/sync_advanced_settings_page.h"
-#include "view/mount_and_sync/sync_job_dlg.h"
-#include "view/explorer/folder_tree_picker.h"
-#include "view/explorer/remote_folder_dialog.h"
-#include "view/components/plain_label.h"
 #include "view/mount_and_sync/sync_filter_settings_page.h"
+#include "view/mount_and_sync/sync_job_dlg.h"
 #include "view/mount_and_sync/sync_storage_page.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -94,7 +94,8 @@ class TestSyncJobDlg : public QObject {
 
     void open(SyncJobDlgType type, std::optional<Job> job = std::nullopt, int tabIndex = 0)
     {
-        dialog = SyncJobDlg::show(window.get(), type, std::move(job), [this] { ++refreshed; }, tabIndex);
+        dialog = SyncJobDlg::show(
+            window.get(), type, std::move(job), [this] { ++refreshed; }, tabIndex);
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -160,15 +161,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("viewCount");
         QTest::addColumn<int>("tabIndex");
-        QTest::addColumn<QString>("third");   // remote of the third panel
+        QTest::addColumn<QString>("third"); // remote of the third panel
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
-        QTest::newRow("first of two") << 2 << 0 << QString() << "mem:/photos" << "/:/home/me/backup";
-        QTest::newRow("second of two") << 2 << 1 << QString() << "/:/home/me/backup" << "mem:/photos";
-        QTest::newRow("one panel") << 1 << 0 << QString() << "mem:/photos" << "mem:/photos";
-        QTest::newRow("three, third set") << 3 << 1 << "alias" << "/:/home/me/backup" << "alias:/docs";
-        QTest::newRow("three, third empty") << 3 << 1 << QString() << "/:/home/me/backup" << "mem:/photos";
-        QTest::newRow("other panel empty") << 3 << 2 << QString() << ":/" << ":/";
+        QTest::newRow("first of two") << 2 << 0 << QString() << "mem:/photos"
+                                      << "/:/home/me/backup";
+        QTest::newRow("second of two") << 2 << 1 << QString() << "/:/home/me/backup"
+                                       << "mem:/photos";
+        QTest::newRow("one panel") << 1 << 0 << QString() << "mem:/photos"
+                                   << "mem:/photos";
+        QTest::newRow("three, third set") << 3 << 1 << "alias"
+                                          << "/:/home/me/backup"
+                                          << "alias:/docs";
+        QTest::newRow("three, third empty") << 3 << 1 << QString() << "/:/home/me/backup"
+                                            << "mem:/photos";
+        QTest::newRow("other panel empty") << 3 << 2 << QString() << ":/"
+                                           << ":/";
     }
     void prefillFromPanels()
     {
@@ -238,14 +246,14 @@ private Q_SLOTS:
         click(dlg->nextButton());
         click(dlg->previousButton());
         QCOMPARE(dlg->currentStep(), 1);
-        QVERIFY(!dlg->isVisited(2));   // Next from step 1 does not mark step 2
+        QVERIFY(!dlg->isVisited(2)); // Next from step 1 does not mark step 2
         QVERIFY(!dlg->isVisited(3));
         click(dlg->stepIndicators().at(2));
         QCOMPARE(dlg->currentStep(), 3);
         QVERIFY(dlg->isVisited(3));
         QVERIFY(dlg->finishButton()->isVisible());
         click(dlg->stepIndicators().at(1));
-        click(dlg->nextButton());   // leaving step 2 marks both
+        click(dlg->nextButton()); // leaving step 2 marks both
         QVERIFY(dlg->isVisited(2));
         QVERIFY(dlg->previousButton()->isEnabled());
     }
@@ -375,8 +383,9 @@ private Q_SLOTS:
         vantyx::test::connectApiTo(rclone);
         open(SyncJobDlgType::add);
         CustomIconTextButton* select = editor()->storagePage()->selectButtons().first();
-        QAbstractButton* shownButton = select->iconButton()->isVisible() ? static_cast<QAbstractButton*>(select->iconButton())
-                                                                         : static_cast<QAbstractButton*>(select->textButton());
+        QAbstractButton* shownButton = select->iconButton()->isVisible()
+                                           ? static_cast<QAbstractButton*>(select->iconButton())
+                                           : static_cast<QAbstractButton*>(select->textButton());
         press(shownButton);
         ModalDialog* picker = nullptr;
         QTRY_VERIFY((picker = top(window.get())) != dialog.data());
@@ -386,8 +395,8 @@ private Q_SLOTS:
         QCOMPARE(folders->currentRemote(), QStringLiteral("mem"));
         FileItemExtras extras;
         extras.remote = QStringLiteral("alias");
-        picker->close(QVariant::fromValue(FileItem(true, QString(), QString(), QStringLiteral("docs"),
-                                                   QStringLiteral("work/docs"), -1, extras)));
+        picker->close(QVariant::fromValue(
+            FileItem(true, QString(), QString(), QStringLiteral("docs"), QStringLiteral("work/docs"), -1, extras)));
         QTRY_COMPARE(editor()->settings().value().sourceRemote, QStringLiteral("alias"));
         QCOMPARE(editor()->settings().value().sourcePath, QStringLiteral("/work/docs"));
         QTRY_VERIFY(row("sourceRow"));

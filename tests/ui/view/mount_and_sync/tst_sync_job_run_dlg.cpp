@@ -25,9 +25,8 @@ class TestSyncJobRunDlg : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
-    WorkFolder _work;   // a fresh folder per test
+    WorkFolder _work; // a fresh folder per test
     std::unique_ptr<QWidget> _window;
-
 
     // A saved one-way job from work/src to work/dst with an extra destination work/dst2.
     std::pair<Job, QList<Job>> savedJobWithChild()

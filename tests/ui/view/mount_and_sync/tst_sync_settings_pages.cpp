@@ -165,7 +165,7 @@ private Q_SLOTS:
         const SyncJobSettings& s = settings.value();
         QVERIFY(s.maxSizeEnabled);
         QCOMPARE(s.maxSize, QStringLiteral("100"));
-        QVERIFY(!s.maxAgeEnabled);   // the fields are editable with their switch off
+        QVERIFY(!s.maxAgeEnabled); // the fields are editable with their switch off
         QCOMPARE(s.maxAge, QStringLiteral("2y30d12h30m45s"));
         QCOMPARE(s.maxDepth, QStringLiteral("1234"));
         click(page->maxSizeSwitch());
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(page->newRuleField()->text(), QStringLiteral(" cache dir/** "));
         QCOMPARE(settings.value().filterTree.customRules(), QStringList({"*.iso", " cache dir/** "}));
         QVERIFY(tree->isExpanded(tree->filterModel()->index(others, 0)));
-        QVERIFY(tree->isExpanded(tree->filterModel()->index(googleDocs, 0)));   // kept across the change
+        QVERIFY(tree->isExpanded(tree->filterModel()->index(googleDocs, 0))); // kept across the change
         QVERIFY(tree->removeButton({others, 0}));
         QVERIFY(tree->removeButton({others, 1}));
         QVERIFY(!tree->removeButton({googleDocs, 0}));

@@ -371,7 +371,6 @@ private Q_SLOTS:
         QVERIFY(!config.value("pass").toString().isEmpty() && config.value("pass").toString() != secret);
         QVERIFY(!programLogHas(secret));
         QVERIFY(!programLogHas(QStringLiteral("old.example.invalid"))); // the configuration read is not logged
-
     }
 
     // An edit that changes only the host: a search keystroke and picking the back end again keep the
@@ -383,8 +382,8 @@ private Q_SLOTS:
                      .call(QStringLiteral("config/create"),
                            {{"name", "files-ftp"},
                             {"type", "ftp"},
-                            {"parameters", QJsonObject{{"host", "old.example.invalid"}, {"user", "carol"},
-                                                       {"pass", secret}}},
+                            {"parameters",
+                             QJsonObject{{"host", "old.example.invalid"}, {"user", "carol"}, {"pass", secret}}},
                             {"opt", QJsonObject{{"obscure", true}}}})
                      .status,
                  200);
@@ -434,12 +433,14 @@ private Q_SLOTS:
             p.waitForFinished(15000);
             return QString::fromUtf8(p.readAllStandardOutput());
         };
-        const QString shown = rcloneCommand({QStringLiteral("config"), QStringLiteral("show"), QStringLiteral("files-ftp")});
+        const QString shown =
+            rcloneCommand({QStringLiteral("config"), QStringLiteral("show"), QStringLiteral("files-ftp")});
         QVERIFY2(shown.contains(QStringLiteral("host = new.example.invalid")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("user = carol")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("pass = *** ENCRYPTED ***")), qPrintable(shown));
-        const QJsonObject dumped = QJsonDocument::fromJson(
-            rcloneCommand({QStringLiteral("config"), QStringLiteral("dump")}).toUtf8()).object();
+        const QJsonObject dumped =
+            QJsonDocument::fromJson(rcloneCommand({QStringLiteral("config"), QStringLiteral("dump")}).toUtf8())
+                .object();
         QCOMPARE(dumped.value("files-ftp").toObject().value("pass").toString(), storedPass);
         QCOMPARE(rcloneCommand({QStringLiteral("reveal"), storedPass}).trimmed(), secret);
         QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{"name", "files-ftp"}}).status, 200);

@@ -29,9 +29,9 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -108,7 +108,7 @@ private Q_SLOTS:
     {
         QVERIFY(rclone.start());
         connectApiTo(rclone);
-        await(NewRemoteController::instance().init());   // the wizard's back ends
+        await(NewRemoteController::instance().init()); // the wizard's back ends
     }
     void init()
     {
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QTRY_VERIFY(wizard());
         QCOMPARE(titleOf(top(window.get())), QStringLiteral("Edit Remote"));
         QCOMPARE(wizard()->state().editRemoteName(), std::optional<QString>(QStringLiteral("alias")));
-        QTRY_VERIFY_WITH_TIMEOUT(wizard()->state().hasProvider(), 15000);   // prefilled from config/get
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->state().hasProvider(), 15000); // prefilled from config/get
         saveWizard();
         QTRY_VERIFY_WITH_TIMEOUT(rebuilt.count() >= 1, 15000);
         QVERIFY(card(QStringLiteral("alias")));

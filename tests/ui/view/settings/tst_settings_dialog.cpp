@@ -6,8 +6,8 @@
 #include "ui_test_env.h"
 #include "util/dialog_layer.h"
 #include "util/file_picker.h"
-#include "util/settings_store.h"
 #include "util/modal_dialog.h"
+#include "util/settings_store.h"
 #include "view/components/custom_filled_button.h"
 #include "view/settings/categories/settings_general.h"
 #include "view/settings/categories/settings_interface.h"
@@ -54,7 +54,10 @@ public:
     }
 };
 
-SettingsController& settings() { return SettingsController::instance(); }
+SettingsController& settings()
+{
+    return SettingsController::instance();
+}
 
 void choose(QComboBox* box, const QString& text)
 {
@@ -69,9 +72,15 @@ void choose(QComboBox* box, const QString& text)
 }
 
 // Clicks the box's indicator, where a person clicks a check box.
-void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+void tick(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
 
-QLabel* titleLabel(SettingsDialog* dialog) { return dialog->title()->findChild<QLabel*>(); }
+QLabel* titleLabel(SettingsDialog* dialog)
+{
+    return dialog->title()->findChild<QLabel*>();
+}
 } // namespace
 
 class TestSettingsDialog : public QObject {

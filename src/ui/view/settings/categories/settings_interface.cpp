@@ -14,9 +14,9 @@
 const QList<ThemeColorOption>& themeColorOptions()
 {
     static const QList<ThemeColorOption> options = {
-        {QStringLiteral("Cyan"), 0xFF00BCD4},  {QStringLiteral("Blue"), 0xFF2196F3},
-        {QStringLiteral("Green"), 0xFF4CAF50}, {QStringLiteral("Yellow"), 0xFFFFEB3B},
-        {QStringLiteral("Red"), 0xFFF44336},   {QStringLiteral("Purple"), 0xFF9C27B0},
+        {QStringLiteral("Cyan"), 0xFF00BCD4},   {QStringLiteral("Blue"), 0xFF2196F3},
+        {QStringLiteral("Green"), 0xFF4CAF50},  {QStringLiteral("Yellow"), 0xFFFFEB3B},
+        {QStringLiteral("Red"), 0xFFF44336},    {QStringLiteral("Purple"), 0xFF9C27B0},
         {QStringLiteral("Orange"), 0xFFFF9800},
     };
     return options;

@@ -19,7 +19,10 @@ namespace {
 QPointer<EmbeddedRclone> g_current;
 }
 
-EmbeddedRclone* EmbeddedRclone::current() { return g_current; }
+EmbeddedRclone* EmbeddedRclone::current()
+{
+    return g_current;
+}
 
 EmbeddedRclone::EmbeddedRclone(QWidget* parent) : SettingsSection(parent)
 {
@@ -32,8 +35,10 @@ EmbeddedRclone::EmbeddedRclone(QWidget* parent) : SettingsSection(parent)
     connect(_logEnabled, &QCheckBox::clicked, this, [&c](bool on) { c.updateRcloneLogEnabled(on); });
     rows()->addWidget(_logEnabled);
 
-    _logFolder = new LocationRow(true, [&c](const QString& v) { c.updateRcloneLogFolder(v); }, this);
-    _logFile = new LocationRow(std::nullopt, [&c](const QString& v) { c.updateRcloneLogFileName(v); }, this);
+    _logFolder = new LocationRow(
+        true, [&c](const QString& v) { c.updateRcloneLogFolder(v); }, this);
+    _logFile = new LocationRow(
+        std::nullopt, [&c](const QString& v) { c.updateRcloneLogFileName(v); }, this);
     rows()->addWidget(_logFolder);
     rows()->addWidget(_logFile);
 
@@ -68,9 +73,8 @@ EmbeddedRclone::EmbeddedRclone(QWidget* parent) : SettingsSection(parent)
         else {
             _flagsDebounceTimer = new QTimer(this);
             _flagsDebounceTimer->setSingleShot(true);
-            connect(_flagsDebounceTimer, &QTimer::timeout, this, [this] {
-                SettingsController::instance().updateRcloneGlobalFlags(_pendingFlags);
-            });
+            connect(_flagsDebounceTimer, &QTimer::timeout, this,
+                    [this] { SettingsController::instance().updateRcloneGlobalFlags(_pendingFlags); });
         }
         _flagsDebounceTimer->start(flagsDebounce);
     });
@@ -87,7 +91,10 @@ EmbeddedRclone::EmbeddedRclone(QWidget* parent) : SettingsSection(parent)
     watch();
 }
 
-EmbeddedRclone::~EmbeddedRclone() { flushGlobalFlags(); }
+EmbeddedRclone::~EmbeddedRclone()
+{
+    flushGlobalFlags();
+}
 
 void EmbeddedRclone::flushGlobalFlags()
 {

@@ -12,10 +12,14 @@
 Locations::Locations(QWidget* parent) : SettingsSection(parent)
 {
     auto& c = SettingsController::instance();
-    _rclone = new LocationRow(false, [&c](const QString& v) { c.updateLocalRcloneLocation(v); }, this);
-    _config = new LocationRow(false, [&c](const QString& v) { c.updateLocalRcloneConfigLocation(v); }, this);
-    _download = new LocationRow(true, [&c](const QString& v) { c.updateDefaultDownloadFolder(v); }, this);
-    _upload = new LocationRow(true, [&c](const QString& v) { c.updateDefaultUploadFolder(v); }, this);
+    _rclone = new LocationRow(
+        false, [&c](const QString& v) { c.updateLocalRcloneLocation(v); }, this);
+    _config = new LocationRow(
+        false, [&c](const QString& v) { c.updateLocalRcloneConfigLocation(v); }, this);
+    _download = new LocationRow(
+        true, [&c](const QString& v) { c.updateDefaultDownloadFolder(v); }, this);
+    _upload = new LocationRow(
+        true, [&c](const QString& v) { c.updateDefaultUploadFolder(v); }, this);
     for (LocationRow* r : {_rclone, _config, _download, _upload})
         rows()->addWidget(r);
     auto* buttons = new QHBoxLayout;
