@@ -134,6 +134,8 @@ class TestExplorerFileActions : public QObject {
         return atStart;
     }
 
+    // The file shows as soon as rclone creates it, before its content is written: callers wait for the
+    // content too.
     void expectMovedOrCopied(const QString& from, const QString& to, bool moves)
     {
         QTRY_VERIFY_WITH_TIMEOUT(onDisk(to), kTimeoutMs);
@@ -224,7 +226,7 @@ private Q_SLOTS:
             QTest::mouseClick(dialog->findChild<CustomFilledButton*>(u"okButton"_s), Qt::LeftButton);
         }
         expectMovedOrCopied(u"src/a.txt"_s, u"dst/a.txt"_s, moves);
-        QCOMPARE(readTestFile(disk(u"dst/a.txt"_s)), QByteArray("a"));
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(u"dst/a.txt"_s)), QByteArray("a"), kTimeoutMs);
         expectTrackedJobs(moves ? u"Move"_s : u"Copy"_s, 1);
         // The target pane lists the folder again once the job has ended.
         QTRY_VERIFY_WITH_TIMEOUT(rowNamed(to, u"a.txt"_s) >= 0, kTimeoutMs);
@@ -315,8 +317,8 @@ private Q_SLOTS:
         QApplication::sendEvent(viewport, &drop);
         expectMovedOrCopied(u"os/a/x"_s, u"dst/x"_s, sameDisk);
         expectMovedOrCopied(u"os/b/y"_s, u"dst/y"_s, sameDisk);
-        QCOMPARE(readTestFile(disk(u"dst/x"_s)), QByteArray("x"));
-        QCOMPARE(readTestFile(disk(u"dst/y"_s)), QByteArray("yy"));
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(u"dst/x"_s)), QByteArray("x"), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(u"dst/y"_s)), QByteArray("yy"), kTimeoutMs);
         expectTrackedJobs(sameDisk ? u"Move"_s : u"Copy"_s, 2);
 
         // The folder os dropped onto its own subfolder os/a, shown through the local root.
