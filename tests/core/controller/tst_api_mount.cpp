@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,14 +75,7 @@ private Q_SLOTS:
         resetLogs();
     }
 
-    void cleanup()
-    {
-        _rclone.call(QStringLiteral("mount/unmountall"));
-        // Should rclone have died with a mount in place, take the stale mount down by hand.
-        for (const QString& dir : std::as_const(_mounted))
-            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-q"), dir});
-        _mounted.clear();
-    }
+    void cleanup() { _rclone.unmountAll(_mounted); }
 
     void optionsAndTypesFromRclone()
     {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -160,6 +161,14 @@ RcReply RcloneFixture::post(const QString& url, const QString& user, const QStri
     reply->abort();
     reply->deleteLater();
     return out;
+}
+
+void RcloneFixture::unmountAll(QStringList& mountPoints) const
+{
+    call(QStringLiteral("mount/unmountall"));
+    for (const QString& dir : std::as_const(mountPoints))
+        QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-q"), dir});
+    mountPoints.clear();
 }
 
 } // namespace vantyx::test

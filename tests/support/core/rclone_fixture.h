@@ -43,6 +43,9 @@ public:
 
     // A blocking authenticated POST, for checking what the code under test did.
     RcReply call(const QString& endpoint, const QJsonObject& body = {}, int timeoutMs = 30000) const;
+    // Ends every mount of this rclone; a mount left by an rclone that died is taken down by hand.
+    // The list is emptied.
+    void unmountAll(QStringList& mountPoints) const;
 
     static int freePort();
     static QString rcloneExecutable();

@@ -28,7 +28,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -120,10 +119,7 @@ private Q_SLOTS:
     {
         window.reset();
         QTRY_VERIFY(!dialog);
-        rclone.call(QStringLiteral("mount/unmountall"));
-        for (const QString& dir : std::as_const(mounted))
-            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-q"), dir});
-        mounted.clear();
+        rclone.unmountAll(mounted);
     }
 
     // The panel's remote mounted onto a new folder: rclone makes the folder, the mount shows the remote's

@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,11 +136,7 @@ private Q_SLOTS:
     {
         window.reset();
         QTRY_VERIFY(!dialog);
-        rclone.call(QStringLiteral("mount/unmountall"));
-        // Should rclone have died with a mount in place, take the stale mount down by hand.
-        for (const QString& dir : std::as_const(mounted))
-            QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-q"), dir});
-        mounted.clear();
+        rclone.unmountAll(mounted);
     }
 
     // A progress indicator until the first answer, then "No active mounts".
