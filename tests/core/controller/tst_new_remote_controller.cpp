@@ -154,8 +154,11 @@ private Q_SLOTS:
         const QString typed = u"AAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
         option(web, u"pass"_s).valueText = typed;
         QVERIFY(await(controller.createRemote(u"web"_s, web)));
-        const QString storedPass =
-            _rclone.call(u"config/get"_s, {{u"name"_s, u"web"_s}}).body.value(u"pass"_s).toString();
+        // rclone may still be writing its config file when the creation's reply is out.
+        QString storedPass;
+        QTRY_VERIFY(
+            !(storedPass = _rclone.call(u"config/get"_s, {{u"name"_s, u"web"_s}}).body.value(u"pass"_s).toString())
+                 .isEmpty());
         QVERIFY(storedPass != typed);
         QProcess reveal;
         reveal.start(u"rclone"_s, {u"reveal"_s, storedPass});
