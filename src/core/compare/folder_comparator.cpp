@@ -161,13 +161,21 @@ QCoro::Task<FolderComparator::LevelComparison> FolderComparator::compareOneLevel
                                                                                  std::optional<QString> left,
                                                                                  std::optional<QString> right)
 {
-    // The left listing, then the right one (none once a stop is asked for: listSide returns at once).
-    std::optional<QList<CompactFileItem>> leftEntries = QList<CompactFileItem>();
+    // Both sides are asked for at once (none once a stop is asked for: listSide returns at once): rclone
+    // lists them side by side, so a level takes about as long as its slower listing, not as both together.
+    using Listing = QCoro::Task<std::optional<QList<CompactFileItem>>>;
+    std::optional<Listing> leftListing;
+    std::optional<Listing> rightListing;
     if (left)
-        leftEntries = co_await listSide(s, s->srcRemote, *left);
-    std::optional<QList<CompactFileItem>> rightEntries = QList<CompactFileItem>();
+        leftListing.emplace(listSide(s, s->srcRemote, *left));
     if (right)
-        rightEntries = co_await listSide(s, s->dstRemote, *right);
+        rightListing.emplace(listSide(s, s->dstRemote, *right));
+    std::optional<QList<CompactFileItem>> leftEntries = QList<CompactFileItem>();
+    if (leftListing)
+        leftEntries = co_await std::move(*leftListing);
+    std::optional<QList<CompactFileItem>> rightEntries = QList<CompactFileItem>();
+    if (rightListing)
+        rightEntries = co_await std::move(*rightListing);
     if (s->stop)
         co_return {};
     if (!leftEntries || !rightEntries) {

@@ -293,8 +293,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("requests");
-        // The listing in flight is not compared, and nothing more is asked.
-        QTest::newRow("stop while the first listing is in flight") << u"stopAtOnce"_s << QStringList() << 1;
+        // The two listings in flight (both sides are asked at once) are not compared, and nothing more is asked.
+        QTest::newRow("stop while the first listings are in flight") << u"stopAtOnce"_s << QStringList() << 2;
         // Folder rows pending at the open level still come, each followed by nothing.
         QTest::newRow("stop after the first list")
             << u"stopAfterFirst"_s << QStringList{u"equal:top.txt|top.txt"_s, u"none:x|x"_s, u"none:-|z"_s} << 2;
