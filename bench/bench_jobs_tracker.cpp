@@ -129,11 +129,12 @@ Run trackJobs(int count)
     QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
     if (run.ended < count)
         loop.exec();
-    // The ends' last requests (the final transfer lists) come back after the last callback.
-    QElapsedTimer drain;
-    drain.start();
-    while (drain.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The ends' last requests (the final transfer lists) come back after the last callback. An event
+    // loop, not a loop of processEvents: with a time limit that does not wait for events, and the
+    // spinning would be counted as our CPU time.
+    QEventLoop drain;
+    QTimer::singleShot(300, &drain, &QEventLoop::quit);
+    drain.exec();
     run.wall = wall.nsecsElapsed() / 1e9 - 0.3;
     run.cpu = processCpuSeconds() - serverCpuSeconds() - cpu0;
     run.requests = serverRequests() - requests0;
