@@ -49,7 +49,10 @@ QCoro::Task<JobStatus> API::getJobStatus(int jobId)
     return apireply::query<JobStatus>(
         QStringLiteral("job/status"), jobIdBody(jobId), QStringLiteral("Failed to get job status. Status Code: "),
         QStringLiteral("getJobStatus - Error: "),
-        [](const QByteArray& body) { return JobStatus::fromJson(apireply::decodeObject(body)); },
+        [](const QByteArray& body) {
+            std::optional<JobStatus> status = JobStatus::scan(body);
+            return status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(body));
+        },
         [jobId](const QString& error) { return failedStatus(jobId, error); });
 }
 
@@ -73,7 +76,10 @@ QCoro::Task<StatsItem> API::coreStatsJob(int jobId)
     return apireply::query<StatsItem>(
         QStringLiteral("core/stats"), groupBody(jobId), QStringLiteral("Failed to fetch stats. Status Code: "),
         QStringLiteral("coreStatsJob - Error: "),
-        [](const QByteArray& body) { return StatsItem::fromJson(apireply::decodeObject(body)); },
+        [](const QByteArray& body) {
+            std::optional<StatsItem> stats = StatsItem::scan(body);
+            return stats ? std::move(*stats) : StatsItem::fromJson(apireply::decodeObject(body));
+        },
         [](const QString&) { return StatsItem(); });
 }
 
@@ -84,7 +90,9 @@ QCoro::Task<QList<TransferredItem>> API::fetchTransferredJob(int jobId)
         QStringLiteral("Failed to fetch transferred. Status Code: "), QStringLiteral("fetchTransferredJob - Error: "),
         [jobId](const QByteArray& body) {
             appLogDebug(QStringLiteral("fetchTransferredJob() job = ") + QString::number(jobId));
-            return apireply::readObjectList(body, QStringLiteral("transferred"), &TransferredItem::fromJson);
+            std::optional<QList<TransferredItem>> items = TransferredItem::scanList(body);
+            return items ? std::move(*items)
+                         : apireply::readObjectList(body, QStringLiteral("transferred"), &TransferredItem::fromJson);
         },
         [](const QString&) { return QList<TransferredItem>(); });
 }
