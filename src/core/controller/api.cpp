@@ -234,7 +234,16 @@ QByteArray API::basicAuthorization(bool useAccount, const QString& user, const Q
 {
     if (!useAccount)
         return QByteArrayLiteral("Basic ");
-    return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+    // Asked for again with every request, nearly always with the same account.
+    struct Last {
+        QString user;
+        QString password;
+        QByteArray value;
+    };
+    thread_local Last last;
+    if (last.value.isEmpty() || last.user != user || last.password != password)
+        last = {user, password, "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64()};
+    return last.value;
 }
 
 QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& authorization, const QByteArray& body,
