@@ -246,7 +246,7 @@ QByteArray API::basicAuthorization(bool useAccount, const QString& user, const Q
     return last.value;
 }
 
-QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& authorization, const QByteArray& body,
+QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QByteArray body,
                                        std::optional<std::chrono::milliseconds> timeout)
 {
     const QUrl address = parsedAddress(url);
@@ -323,14 +323,23 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     co_return out;
 }
 
+namespace {
+QCoro::Task<API::RcResponse> noConnection()
+{
+    co_return API::RcResponse{0, {}, QStringLiteral("No connection is selected"), false};
+}
+} // namespace
+
 QCoro::Task<API::RcResponse> API::post(const QString& endpoint, const QByteArray& body,
                                        std::optional<std::chrono::milliseconds> timeout)
 {
     // Taken now: a selection made while this call waits does not redirect it.
-    const Endpoint target = API::endpoint();
+    Endpoint target = API::endpoint();
     if (target.base.isEmpty())
-        co_return RcResponse{0, {}, QStringLiteral("No connection is selected"), false};
-    co_return co_await send(target.url(endpoint), target.authorization, body, timeout);
+        return noConnection();
+    // send's own task, not one around it: a coroutine frame less for each of the few hundred requests a
+    // second that follow running jobs (send takes its arguments by value).
+    return send(target.url(endpoint), std::move(target.authorization), body, timeout);
 }
 
 std::chrono::milliseconds API::versionTimeout()
