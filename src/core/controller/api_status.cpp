@@ -12,19 +12,32 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <charconv>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
-// Written out: these go to rclone a few hundred times a second while jobs run, and hold only digits.
+// Written out in one buffer: these go to rclone a few hundred times a second while jobs run, and hold
+// only digits.
+QByteArray withNumber(std::string_view head, int number, std::string_view tail)
+{
+    char text[64];
+    char* end = std::copy(head.begin(), head.end(), text);
+    end = std::to_chars(end, text + sizeof text - tail.size(), number).ptr;
+    end = std::copy(tail.begin(), tail.end(), end);
+    return QByteArray(text, end - text);
+}
+
 QByteArray groupBody(int jobId)
 {
-    return "{\"group\":\"job/" + QByteArray::number(jobId) + "\"}";
+    return withNumber("{\"group\":\"job/", jobId, "\"}");
 }
 
 QByteArray jobIdBody(int jobId)
 {
-    return "{\"jobid\":" + QByteArray::number(jobId) + '}';
+    return withNumber("{\"jobid\":", jobId, "}");
 }
 
 JobStatus failedStatus(int jobId, const QString& error)
