@@ -1,8 +1,8 @@
 // 100 running jobs followed by the program's own tracker against the real rclone, with the jobs area
 // showing its Transferring table: the CPU time our process spends over a window (polling, parsing,
-// the rows, the repaints; rclone's own work is another process), as a share of one core, and how old
-// the oldest shown progress of any job got. rclone's bandwidth limit keeps all 100 copies running for
-// the whole window. The window is VANTYX_BENCH_WINDOW_S seconds (20 unless set).
+// the rows, the repaints; rclone's own work is another process), as a share of one core, the kernel's
+// part of it, and how old the oldest shown progress of any job got. rclone's bandwidth limit keeps all
+// 100 copies running for the whole window. The window is VANTYX_BENCH_WINDOW_S seconds (20 unless set).
 #include "bench_support.h"
 
 #include "controller/api.h"
@@ -37,6 +37,15 @@ double processCpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The kernel's part: the loopback connections' work (both ends' TCP, waking rclone's threads) is billed
+// to the process that sends and reads, as are the event loop's waits.
+double processSystemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU seconds of this process's threads whose name starts with `prefix` (Qt names the HTTP client's
@@ -167,18 +176,21 @@ int main(int argc, char** argv)
     const int listed = int(jobStatsByJobIdProvider().value().size());
     measuring = true;
     const double cpu0 = processCpuSeconds();
+    const double system0 = processSystemSeconds();
     const double http0 = threadCpuSeconds("QNetworkAccess");
     QElapsedTimer wall;
     wall.start();
     spin(windowSeconds * 1000);
     const double cpu = processCpuSeconds() - cpu0;
+    const double system = processSystemSeconds() - system0;
     const double http = threadCpuSeconds("QNetworkAccess") - http0;
     const double seconds = wall.nsecsElapsed() / 1e9;
     const int stillListed = int(jobStatsByJobIdProvider().value().size());
     std::printf("%d jobs (%d listed, %d at the end) over %.1f s: our CPU %.2f s = %.2f %% of one core "
-                "(sampler included; the HTTP client's thread %.2f %%); oldest shown progress %lld ms\n",
-                kJobs, listed, stillListed, seconds, cpu, cpu / seconds * 100.0, http / seconds * 100.0,
-                (long long)oldest);
+                "(sampler included; in the kernel %.2f %%; the HTTP client's thread %.2f %%); oldest shown "
+                "progress %lld ms\n",
+                kJobs, listed, stillListed, seconds, cpu, cpu / seconds * 100.0, system / seconds * 100.0,
+                http / seconds * 100.0, (long long)oldest);
     rc.stop();
     return 0;
 }

@@ -3,7 +3,8 @@
 // own so that its work is not counted as ours; like rclone it keeps connections open (set
 // VANTYX_BENCH_CLOSE_CONNECTIONS to have it close each one). Every job answers "finished" at its first
 // poll, with one finished transfer. Reported per run: our CPU time (the process less the server's
-// thread, so the HTTP client's own thread counts as ours), the wall time and the rc requests per job,
+// thread, so the HTTP client's own thread counts as ours) and the part of it the kernel spent on the
+// interface thread (the loopback connection's work, billed to us), the wall time and the rc requests per job,
 // for N = 2,500, 5,000 and 10,000, so that the growth can be read off; beside them the CPU time of as
 // many bare rc requests as the tracker sends for 10,000 jobs.
 #include "fake_rc_server.h"
@@ -51,6 +52,15 @@ double processCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The system part of this thread's CPU time: with every request to the server, the kernel's work on the
+// loopback connection (both ends' TCP, the wake-ups) is billed to the thread that sends or reads.
+double threadSystemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
+
 double serverCpuSeconds()
 {
     clockid_t clock;
@@ -92,6 +102,7 @@ void startServer()
 
 struct Run {
     double cpu = 0;
+    double system = 0; // of it, in the kernel on the interface thread
     double wall = 0;
     int ended = 0;
     qsizetype requests = 0;
@@ -114,6 +125,7 @@ Run trackJobs(int count)
     const qsizetype requests0 = serverRequests();
     QEventLoop loop;
     const double cpu0 = processCpuSeconds() - serverCpuSeconds();
+    const double system0 = threadSystemSeconds();
     QElapsedTimer wall;
     wall.start();
     for (int id = 1; id <= count; ++id) {
@@ -129,13 +141,15 @@ Run trackJobs(int count)
     QTimer::singleShot(120'000, &loop, &QEventLoop::quit);
     if (run.ended < count)
         loop.exec();
-    // The ends' last requests (the final transfer lists) come back after the last callback.
-    QElapsedTimer drain;
-    drain.start();
-    while (drain.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The ends' last requests (the final transfer lists) come back after the last callback. An event
+    // loop, not a loop of processEvents: with a time limit that does not wait for events, and the
+    // spinning would be counted as our CPU time.
+    QEventLoop drain;
+    QTimer::singleShot(300, &drain, &QEventLoop::quit);
+    drain.exec();
     run.wall = wall.nsecsElapsed() / 1e9 - 0.3;
     run.cpu = processCpuSeconds() - serverCpuSeconds() - cpu0;
+    run.system = threadSystemSeconds() - system0;
     run.requests = serverRequests() - requests0;
     return run;
 }
@@ -146,6 +160,7 @@ void BM_TrackJobsToTheirEnd(benchmark::State& state)
     for (auto _ : state) {
         const Run run = trackJobs(count);
         state.counters["our_cpu_s"] = run.cpu;
+        state.counters["kernel_s"] = run.system;
         state.counters["wall_s"] = run.wall;
         state.counters["ended"] = run.ended;
         state.counters["cpu_us_per_job"] = run.cpu / count * 1e6;
@@ -159,6 +174,7 @@ void BM_BareRequests(benchmark::State& state)
     const int count = int(state.range(0));
     for (auto _ : state) {
         const double cpu0 = processCpuSeconds() - serverCpuSeconds();
+        const double system0 = threadSystemSeconds();
         int started = 0;
         int done = 0;
         QEventLoop loop;
@@ -182,6 +198,7 @@ void BM_BareRequests(benchmark::State& state)
         loop.exec();
         const double cpu = processCpuSeconds() - serverCpuSeconds() - cpu0;
         state.counters["our_cpu_s"] = cpu;
+        state.counters["kernel_s"] = threadSystemSeconds() - system0;
         state.counters["cpu_us_per_request"] = cpu / count * 1e6;
     }
 }

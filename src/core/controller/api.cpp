@@ -234,10 +234,19 @@ QByteArray API::basicAuthorization(bool useAccount, const QString& user, const Q
 {
     if (!useAccount)
         return QByteArrayLiteral("Basic ");
-    return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+    // Asked for again with every request, nearly always with the same account.
+    struct Last {
+        QString user;
+        QString password;
+        QByteArray value;
+    };
+    thread_local Last last;
+    if (last.value.isEmpty() || last.user != user || last.password != password)
+        last = {user, password, "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64()};
+    return last.value;
 }
 
-QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& authorization, const QByteArray& body,
+QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QByteArray body,
                                        std::optional<std::chrono::milliseconds> timeout)
 {
     const QUrl address = parsedAddress(url);
@@ -314,14 +323,23 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     co_return out;
 }
 
+namespace {
+QCoro::Task<API::RcResponse> noConnection()
+{
+    co_return API::RcResponse{0, {}, QStringLiteral("No connection is selected"), false};
+}
+} // namespace
+
 QCoro::Task<API::RcResponse> API::post(const QString& endpoint, const QByteArray& body,
                                        std::optional<std::chrono::milliseconds> timeout)
 {
     // Taken now: a selection made while this call waits does not redirect it.
-    const Endpoint target = API::endpoint();
+    Endpoint target = API::endpoint();
     if (target.base.isEmpty())
-        co_return RcResponse{0, {}, QStringLiteral("No connection is selected"), false};
-    co_return co_await send(target.url(endpoint), target.authorization, body, timeout);
+        return noConnection();
+    // send's own task, not one around it: a coroutine frame less for each of the few hundred requests a
+    // second that follow running jobs (send takes its arguments by value).
+    return send(target.url(endpoint), std::move(target.authorization), body, timeout);
 }
 
 std::chrono::milliseconds API::versionTimeout()

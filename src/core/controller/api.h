@@ -80,7 +80,7 @@ public:
     static QString joinUrl(const QString& base, const QString& endpoint);
     static QByteArray basicAuthorization(bool useAccount, const QString& user, const QString& password);
     // One POST to a full address with the given Authorization value.
-    static QCoro::Task<RcResponse> send(const QString& url, const QByteArray& authorization, const QByteArray& body,
+    static QCoro::Task<RcResponse> send(QString url, QByteArray authorization, QByteArray body,
                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // ===== jobs, status, statistics and mounts =====

@@ -45,9 +45,9 @@ template <typename T> QList<T> readObjectList(const QByteArray& body, const QStr
 // The uniform query of the client, which writes no job state log: on 200 the reply read by `parse`;
 // on another status the error line `refusalLine` and the code; on a failure (no reply, or `parse`
 // threw) the line `failurePrefix` and the error's text. Both give `neutral` of the line's text.
-template <typename T>
-QCoro::Task<T> query(QString endpoint, QByteArray body, QString refusalLine, QString failurePrefix,
-                     std::function<T(const QByteArray&)> parse, std::function<T(const QString&)> neutral)
+template <typename T, typename Parse, typename Neutral>
+QCoro::Task<T> query(QString endpoint, QByteArray body, QString refusalLine, QString failurePrefix, Parse parse,
+                     Neutral neutral)
 {
     QString error;
     try {

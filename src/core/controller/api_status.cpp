@@ -12,19 +12,32 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <charconv>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
-// Written out: these go to rclone a few hundred times a second while jobs run, and hold only digits.
+// Written out in one buffer: these go to rclone a few hundred times a second while jobs run, and hold
+// only digits.
+QByteArray withNumber(std::string_view head, int number, std::string_view tail)
+{
+    char text[64];
+    char* end = std::copy(head.begin(), head.end(), text);
+    end = std::to_chars(end, text + sizeof text - tail.size(), number).ptr;
+    end = std::copy(tail.begin(), tail.end(), end);
+    return QByteArray(text, end - text);
+}
+
 QByteArray groupBody(int jobId)
 {
-    return "{\"group\":\"job/" + QByteArray::number(jobId) + "\"}";
+    return withNumber("{\"group\":\"job/", jobId, "\"}");
 }
 
 QByteArray jobIdBody(int jobId)
 {
-    return "{\"jobid\":" + QByteArray::number(jobId) + '}';
+    return withNumber("{\"jobid\":", jobId, "}");
 }
 
 JobStatus failedStatus(int jobId, const QString& error)
@@ -49,7 +62,10 @@ QCoro::Task<JobStatus> API::getJobStatus(int jobId)
     return apireply::query<JobStatus>(
         QStringLiteral("job/status"), jobIdBody(jobId), QStringLiteral("Failed to get job status. Status Code: "),
         QStringLiteral("getJobStatus - Error: "),
-        [](const QByteArray& body) { return JobStatus::fromJson(apireply::decodeObject(body)); },
+        [](const QByteArray& body) {
+            std::optional<JobStatus> status = JobStatus::scan(body);
+            return status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(body));
+        },
         [jobId](const QString& error) { return failedStatus(jobId, error); });
 }
 
@@ -73,7 +89,10 @@ QCoro::Task<StatsItem> API::coreStatsJob(int jobId)
     return apireply::query<StatsItem>(
         QStringLiteral("core/stats"), groupBody(jobId), QStringLiteral("Failed to fetch stats. Status Code: "),
         QStringLiteral("coreStatsJob - Error: "),
-        [](const QByteArray& body) { return StatsItem::fromJson(apireply::decodeObject(body)); },
+        [](const QByteArray& body) {
+            std::optional<StatsItem> stats = StatsItem::scan(body);
+            return stats ? std::move(*stats) : StatsItem::fromJson(apireply::decodeObject(body));
+        },
         [](const QString&) { return StatsItem(); });
 }
 
@@ -84,7 +103,9 @@ QCoro::Task<QList<TransferredItem>> API::fetchTransferredJob(int jobId)
         QStringLiteral("Failed to fetch transferred. Status Code: "), QStringLiteral("fetchTransferredJob - Error: "),
         [jobId](const QByteArray& body) {
             appLogDebug(QStringLiteral("fetchTransferredJob() job = ") + QString::number(jobId));
-            return apireply::readObjectList(body, QStringLiteral("transferred"), &TransferredItem::fromJson);
+            std::optional<QList<TransferredItem>> items = TransferredItem::scanList(body);
+            return items ? std::move(*items)
+                         : apireply::readObjectList(body, QStringLiteral("transferred"), &TransferredItem::fromJson);
         },
         [](const QString&) { return QList<TransferredItem>(); });
 }

@@ -12,6 +12,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
+
 namespace {
 
 QString closedEarly()
@@ -44,6 +50,33 @@ QByteArray requestBytes(const QByteArray& head, const QByteArray& authorization,
            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     out += body;
     return out;
+}
+
+// Sends a request on a connected socket. What the kernel takes at once goes to it directly: the
+// socket's own write path switches its write notifier on and off for each request, and each switch
+// wakes the event loop (two wake-ups and two passes of it per request). Anything left, and every
+// failure, goes the socket's own way, which then reports it as before.
+void sendRequest(QTcpSocket* socket, const QByteArray& bytes)
+{
+    qsizetype sent = 0;
+#ifdef Q_OS_LINUX
+    if (socket->bytesToWrite() == 0 && socket->socketDescriptor() >= 0) {
+        const int fd = int(socket->socketDescriptor());
+        while (sent < bytes.size()) {
+            const ssize_t n =
+                ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+    }
+#endif
+    if (sent == bytes.size())
+        return;
+    socket->write(bytes.constData() + sent, bytes.size() - sent);
+    socket->flush();
 }
 
 } // namespace
@@ -230,8 +263,7 @@ RcHttpClient::Connection* RcHttpClient::open(Pool& pool)
         c->connected = true;
         c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (c->call) {
-            c->socket->write(c->call->request);
-            c->socket->flush();
+            sendRequest(c->socket, c->call->request);
         } else {
             dispatch(c->pool);
         }
@@ -248,8 +280,7 @@ void RcHttpClient::start(Connection& c, const CallPtr& call)
     c.parser = HttpReplyParser();
     call->connection = &c;
     if (c.connected) {
-        c.socket->write(call->request);
-        c.socket->flush();
+        sendRequest(c.socket, call->request);
     } else if (c.socket->state() == QAbstractSocket::UnconnectedState) {
         // Only now, with the request in place: a refusal may be reported from inside this call.
         c.socket->connectToHost(c.pool.host, c.pool.port);

@@ -1,6 +1,7 @@
 #include "model/job_status.h"
 
 #include "model/json_fields.h"
+#include "model/json_scanner.h"
 #include "model/record_hash.h"
 #include "model/record_text.h"
 
@@ -22,6 +23,40 @@ JobStatus JobStatus::fromJson(const QJsonObject& json)
     s.error = optString(json, "error"_L1, kRecord);
     s.group = optString(json, "group"_L1, kRecord);
     s.output = optObject(json, "output"_L1, kRecord);
+    return s;
+}
+
+std::optional<JobStatus> JobStatus::scan(QByteArrayView text)
+{
+    static constexpr QByteArrayView keys[] = {"id",      "startTime", "endTime", "finished",
+                                              "success", "error",     "group",   "output"};
+    JobStatus s;
+    std::optional<qint64> id;
+    JsonScanner scanner(text);
+    const bool read = scanObject(scanner, keys, [&](std::size_t i, JsonScanner& in) {
+        switch (i) {
+        case 0:
+            return in.readInt(id);
+        case 1:
+            return in.readString(s.startTime);
+        case 2:
+            return in.readString(s.endTime);
+        case 3:
+            return in.readBool(s.finished);
+        case 4:
+            return in.readBool(s.success);
+        case 5:
+            return in.readString(s.error);
+        case 6:
+            return in.readString(s.group);
+        default:
+            return in.readObject(s.output);
+        }
+    });
+    // A missing id is the general reader's error to report.
+    if (!read || !scanner.atEnd() || !id)
+        return std::nullopt;
+    s.id = *id;
     return s;
 }
 

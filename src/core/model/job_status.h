@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
 
@@ -18,6 +19,9 @@ struct JobStatus {
 
     // Throws JsonTypeError on a missing "id" or a value of another type.
     static JobStatus fromJson(const QJsonObject& json);
+    // The reply's text read directly (model/json_scanner.h), the same record as fromJson of its decoded
+    // object; nothing when the text is anything but plain, which the general decoder then decides.
+    static std::optional<JobStatus> scan(QByteArrayView text);
     QJsonObject toJson() const;
     QString toString() const;
 

@@ -1,6 +1,7 @@
 #include "model/stats_item.h"
 
 #include "model/json_fields.h"
+#include "model/json_scanner.h"
 #include "model/record_hash.h"
 #include "model/record_text.h"
 
@@ -67,6 +68,99 @@ StatsItem StatsItem::fromJson(const QJsonObject& json)
         s.transferring = std::move(items);
     }
     s.transfers = optInt(json, "transfers"_L1, kRecord);
+    return s;
+}
+
+std::optional<StatsItem> StatsItem::scan(QByteArrayView text)
+{
+    static constexpr QByteArrayView keys[] = {"bytes",
+                                              "checks",
+                                              "deletedDirs",
+                                              "deletes",
+                                              "elapsedTime",
+                                              "errors",
+                                              "eta",
+                                              "fatalError",
+                                              "renames",
+                                              "retryError",
+                                              "serverSideCopies",
+                                              "serverSideCopyBytes",
+                                              "serverSideMoveBytes",
+                                              "serverSideMoves",
+                                              "speed",
+                                              "totalBytes",
+                                              "totalChecks",
+                                              "totalTransfers",
+                                              "transferTime",
+                                              "transferring",
+                                              "transfers"};
+    StatsItem s;
+    JsonScanner scanner(text);
+    const auto readList = [&s](JsonScanner& in) {
+        if (in.peek() == JsonScanner::Kind::null) {
+            std::optional<bool> none;
+            return in.readBool(none); // reads the null
+        }
+        if (!in.beginArray())
+            return false;
+        QList<TransferringItem> items;
+        while (in.nextElement()) {
+            std::optional<TransferringItem> item = TransferringItem::scan(in);
+            if (!item)
+                return false;
+            items.append(std::move(*item));
+        }
+        s.transferring = std::move(items);
+        return !in.failed();
+    };
+    const bool read = scanObject(scanner, keys, [&](std::size_t i, JsonScanner& in) {
+        switch (i) {
+        case 0:
+            return in.readInt(s.bytes);
+        case 1:
+            return in.readInt(s.checks);
+        case 2:
+            return in.readInt(s.deletedDirs);
+        case 3:
+            return in.readInt(s.deletes);
+        case 4:
+            return in.readReal(s.elapsedTime);
+        case 5:
+            return in.readInt(s.errors);
+        case 6:
+            return in.readInt(s.eta);
+        case 7:
+            return in.readBool(s.fatalError);
+        case 8:
+            return in.readInt(s.renames);
+        case 9:
+            return in.readBool(s.retryError);
+        case 10:
+            return in.readInt(s.serverSideCopies);
+        case 11:
+            return in.readInt(s.serverSideCopyBytes);
+        case 12:
+            return in.readInt(s.serverSideMoveBytes);
+        case 13:
+            return in.readInt(s.serverSideMoves);
+        case 14:
+            return in.readReal(s.speed);
+        case 15:
+            return in.readInt(s.totalBytes);
+        case 16:
+            return in.readInt(s.totalChecks);
+        case 17:
+            return in.readInt(s.totalTransfers);
+        case 18:
+            return in.readReal(s.transferTime);
+        case 19:
+            return readList(in);
+        default:
+            return in.readInt(s.transfers);
+        }
+    });
+    if (!read || !scanner.atEnd())
+        return std::nullopt;
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "model/transferred_item.h"
 
 #include "model/json_fields.h"
+#include "model/json_scanner.h"
 #include "model/record_hash.h"
 #include "model/record_text.h"
 
@@ -52,6 +53,54 @@ TransferredItem TransferredItem::fromJson(const QJsonObject& json)
     t.completedAt = optString(json, "completed_at"_L1, kRecord);
     t.group = optString(json, "group"_L1, kRecord);
     return t;
+}
+
+std::optional<QList<TransferredItem>> TransferredItem::scanList(QByteArrayView text)
+{
+    static constexpr QByteArrayView listKey[] = {"transferred"};
+    static constexpr QByteArrayView keys[] = {"error",   "name",       "size",         "bytes",
+                                              "checked", "started_at", "completed_at", "group"};
+    std::optional<QList<TransferredItem>> items;
+    JsonScanner scanner(text);
+    const auto readItem = [](JsonScanner& in, TransferredItem& t) {
+        return scanObject(in, keys, [&t](std::size_t i, JsonScanner& s) {
+            switch (i) {
+            case 0:
+                return s.readString(t.error);
+            case 1:
+                return s.readString(t.name);
+            case 2:
+                return s.readInt(t.size);
+            case 3:
+                return s.readInt(t.bytes);
+            case 4:
+                return s.readBool(t.checked);
+            case 5:
+                return s.readString(t.startedAt);
+            case 6:
+                return s.readString(t.completedAt);
+            default:
+                return s.readString(t.group);
+            }
+        });
+    };
+    const bool read = scanObject(scanner, listKey, [&](std::size_t, JsonScanner& in) {
+        // A null or missing list is the general reader's error to report.
+        if (!in.beginArray())
+            return false;
+        QList<TransferredItem> list;
+        while (in.nextElement()) {
+            TransferredItem t;
+            if (!readItem(in, t))
+                return false;
+            list.append(std::move(t));
+        }
+        items = std::move(list);
+        return !in.failed();
+    });
+    if (!read || !scanner.atEnd() || !items)
+        return std::nullopt;
+    return items;
 }
 
 QJsonObject TransferredItem::toJson() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,6 +20,10 @@ struct TransferredItem {
 
     // Throws JsonTypeError on a value of another type.
     static TransferredItem fromJson(const QJsonObject& json);
+    // The items of a core/transferred reply's text read directly (model/json_scanner.h), the same as
+    // fromJson of each object of its "transferred" list; nothing when the text is anything but plain,
+    // which the general decoder then decides.
+    static std::optional<QList<TransferredItem>> scanList(QByteArrayView text);
     QJsonObject toJson() const;
     QString toString() const;
 

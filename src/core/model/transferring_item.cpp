@@ -1,6 +1,7 @@
 #include "model/transferring_item.h"
 
 #include "model/json_fields.h"
+#include "model/json_scanner.h"
 #include "model/record_hash.h"
 #include "model/record_text.h"
 
@@ -23,6 +24,47 @@ TransferringItem TransferringItem::fromJson(const QJsonObject& json)
     t.speed = optReal(json, "speed"_L1, kRecord);
     t.speedAvg = optReal(json, "speedAvg"_L1, kRecord);
     t.isWaiting = optBool(json, "isWaiting"_L1, kRecord).value_or(false);
+    return t;
+}
+
+std::optional<TransferringItem> TransferringItem::scan(JsonScanner& scanner)
+{
+    static constexpr QByteArrayView keys[] = {"bytes", "eta",   "group",    "name",     "percentage",
+                                              "size",  "speed", "speedAvg", "isWaiting"};
+    TransferringItem t;
+    std::optional<QString> name;
+    std::optional<qint64> size;
+    std::optional<bool> waiting;
+    const bool read = scanObject(scanner, keys, [&](std::size_t i, JsonScanner& s) {
+        switch (i) {
+        case 0:
+            return s.readInt(t.bytes);
+        case 1:
+            return s.readInt(t.eta);
+        case 2:
+            return s.readString(t.group);
+        case 3:
+            return s.readString(name);
+        case 4:
+            return s.readInt(t.percentage);
+        case 5:
+            return s.readInt(size);
+        case 6:
+            return s.readReal(t.speed);
+        case 7:
+            return s.readReal(t.speedAvg);
+        default:
+            return s.readBool(waiting);
+        }
+    });
+    // A missing name or size is the general reader's error to report.
+    if (!read || !name || !size) {
+        scanner.fail();
+        return std::nullopt;
+    }
+    t.name = std::move(*name);
+    t.size = *size;
+    t.isWaiting = waiting.value_or(false);
     return t;
 }
 

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class JsonScanner;
+
 // One file in transfer within a core/stats reply.
 struct TransferringItem {
     std::optional<qint64> bytes;
@@ -19,6 +21,8 @@ struct TransferringItem {
 
     // Throws JsonTypeError on a missing "name" or "size" or a value of another type.
     static TransferringItem fromJson(const QJsonObject& json);
+    // The object that comes next in the scanner, as fromJson reads it; nothing when the scanner gives up.
+    static std::optional<TransferringItem> scan(JsonScanner& scanner);
     QJsonObject toJson() const;
     QString toString() const;
 

@@ -1,5 +1,7 @@
 #include "util/dprint.h"
 
+#include "util/local_clock.h"
+
 #include <stdexcept>
 
 QString logLevelName(LogLevel level)
@@ -29,7 +31,7 @@ ProgramLog& ProgramLog::instance()
 
 void ProgramLog::add(LogLevel level, const QString& message)
 {
-    LogEntry entry{level, message, QDateTime::currentDateTime()};
+    LogEntry entry{level, message, currentLocalDateTime()};
     _entries.push_back(entry);
     while (_entries.size() > static_cast<size_t>(kCapacity))
         _entries.pop_front();

@@ -1,5 +1,7 @@
 #include "controller/provider/job_state_log.h"
 
+#include "util/local_clock.h"
+
 QString operationStatusText(OperationStatus status)
 {
     switch (status) {
@@ -71,5 +73,5 @@ JobStateLogNotifier& jobStateLogProvider()
 void addJobStateLog(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
                     const QString& details)
 {
-    jobStateLogProvider().addLog({QDateTime::currentDateTime(), eventType, jobType, operationStatus, details});
+    jobStateLogProvider().addLog({currentLocalDateTime(), eventType, jobType, operationStatus, details});
 }

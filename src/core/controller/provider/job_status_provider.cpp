@@ -12,6 +12,7 @@
 #include "model/job_status.h"
 #include "model/stats_item.h"
 #include "util/dprint.h"
+#include "util/local_clock.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -80,7 +81,7 @@ QCoro::Task<> JobStatusNotifier::addJobStatusFetch(int jobId, QStringList paths,
     const QString group = API::jobGroup(jobId);
     // Not awaited: the registry stores the entry before it first waits, so it exists from here on.
     _deps.registry.addJobGroupInfo(group, type, srcRemote, options.srcPath, dstRemote, options.dstPath,
-                                   QDateTime::currentDateTime(), options.jobGroupVisible);
+                                   currentLocalDateTime(), options.jobGroupVisible);
 
     JobPtr job = _jobs.value(jobId);
     if (job && job->instance != _instance) {

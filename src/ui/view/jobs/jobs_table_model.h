@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <utility>
+
 // A flat table model of the jobs area with a fixed set of columns. Its rows are replaced as a whole list
 // but announced to the view as the rows that left, came and changed, matched by a key per row, so that
 // selection and scroll position stay with their rows when the list is rebuilt, as they would not after a
@@ -59,8 +61,7 @@ protected:
     void replaceRows(const QList<Row>& next)
     {
         const QStringList nextKeys = keysOf(next);
-        int changedFirst = -1;
-        int changedLast = -1;
+        QList<std::pair<int, int>> changedCells; // (row, column)
         int i = 0;
         for (qsizetype n = 0; n < next.size(); ++n) {
             if (i < _rows.size() && _keys.at(i) != nextKeys.at(n)) {
@@ -82,9 +83,8 @@ protected:
             }
             if (i < _rows.size()) {
                 if (!(_rows.at(i) == next.at(n))) {
+                    noteChangedCells(i, _rows.at(i), next.at(n), changedCells);
                     _rows[i] = next.at(n);
-                    changedFirst = changedFirst < 0 ? i : changedFirst;
-                    changedLast = i;
                 }
             } else {
                 beginInsertRows(QModelIndex(), i, i);
@@ -100,8 +100,10 @@ protected:
             _keys.remove(i, _keys.size() - i);
             endRemoveRows();
         }
-        if (changedFirst >= 0)
-            Q_EMIT dataChanged(index(changedFirst, 0), index(changedLast, columnCount() - 1));
+        // Cell by cell: a view repaints just those cells, where a range would repaint all rows between
+        // its ends, and the Transferring table changes a few cells of most rows twice a second.
+        for (const auto& [row, column] : std::as_const(changedCells))
+            Q_EMIT dataChanged(index(row, column), index(row, column));
     }
 
     // The same rows in another order (a sort): persistent indexes, and so the selection, move with them.
@@ -126,6 +128,23 @@ protected:
     }
 
 private:
+    // The cells of a row that show something else after the change. A cell's picture goes with its
+    // text in these tables (the kind's picture with the kind's name), so texts stand for both.
+    void noteChangedCells(int row, const Row& before, const Row& after, QList<std::pair<int, int>>& cells) const
+    {
+        static constexpr int kShownRoles[] = {Qt::DisplayRole,           JobsTableRole::buttonGlyph,
+                                              JobsTableRole::buttonSize, JobsTableRole::progress,
+                                              JobsTableRole::isChild,    JobsTableRole::jobId};
+        for (int column = 0; column < int(_columns.size()); ++column) {
+            for (const int role : kShownRoles) {
+                if (cellData(before, column, role) != cellData(after, column, role)) {
+                    cells.append({row, column});
+                    break;
+                }
+            }
+        }
+    }
+
     QStringList keysOf(const QList<Row>& rows) const
     {
         QStringList keys;

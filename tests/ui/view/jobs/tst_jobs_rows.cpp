@@ -409,6 +409,23 @@ private Q_SLOTS:
         model.setRows({job});
         QCOMPARE(model.index(0, JobTransferringModel::expander).data(JobsTableRole::buttonGlyph).toInt(),
                  int(JobsGlyph::addCircleOutline));
+
+        // A rebuild tells of each cell that shows something else, on its own, so that a view repaints
+        // only those; an equal row tells of nothing.
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setRows({job});
+        QCOMPARE(changes.size(), 0);
+        job.bytes = 1024;
+        model.setRows({job});
+        QSet<int> columns;
+        for (const QList<QVariant>& change : std::as_const(changes)) {
+            const QModelIndex from = change.at(0).toModelIndex();
+            QCOMPARE(change.at(1).toModelIndex(), from);
+            QCOMPARE(from.row(), 0);
+            columns.insert(from.column());
+        }
+        QCOMPARE(columns, (QSet<int>{JobTransferringModel::receivedSize, JobTransferringModel::progress,
+                                     JobTransferringModel::percentage, JobTransferringModel::timeLeft}));
     }
 
     // A rebuild announces only what changed, so a selected row stays selected wherever it moves.
