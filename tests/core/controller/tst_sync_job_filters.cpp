@@ -7,6 +7,7 @@
 #include "work_folder.h"
 
 #include "controller/api.h"
+#include "controller/sync_job_runner.h"
 #include "controller/sync_job_store.h"
 #include "db/database_provider.h"
 #include "db/sql_table.h"
@@ -79,8 +80,8 @@ private Q_SLOTS:
         QCOMPARE(options.ExcludeRule, QStringList({u"*.mp3"_s, u"*.gdoc"_s, u"*.gdraw"_s, u"*.gjam"_s, u"*.gform"_s,
                                                    u"*.gscript"_s, u"*.gsheet"_s, u"*.gslides"_s, u"*.gtable"_s,
                                                    u"*.boxnote"_s, u"*.webdoc"_s, u"*.log"_s, kShellRule}));
-        const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
-        const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
+        const FsString src = SyncJobRunner::jobFsString(*job.srcRemote.value(), *job.srcPath.value());
+        const FsString dst = SyncJobRunner::jobFsString(*job.dstRemote.value(), *job.dstPath.value());
 
         const int id = await(API::syncSyncJob(src.fs, dst.fs, options));
         QVERIFY2(id > 0, qPrintable(errorLines().join(QLatin1Char('\n'))));
@@ -103,8 +104,8 @@ private Q_SLOTS:
         const Job job = storedJob();
         const SyncOptions options =
             SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::dryRun);
-        const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
-        const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
+        const FsString src = SyncJobRunner::jobFsString(*job.srcRemote.value(), *job.srcPath.value());
+        const FsString dst = SyncJobRunner::jobFsString(*job.dstRemote.value(), *job.dstPath.value());
         const QString output =
             await(API::runSyncJobWithCoreCommand(src.fs, dst.fs, options, _rclone.configPath(), false, true));
         QVERIFY2(output.contains(QStringLiteral("a.txt")), qPrintable(output));
