@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -356,10 +355,7 @@ BENCHMARK_CAPTURE(BM_Rclone, delete, Action::remove)->Arg(kItems)->Iterations(1)
 int main(int argc, char** argv)
 {
     // The connection is selected through the program's own controller: keep it away from the user's settings.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     QCoreApplication app(argc, argv);
     serverThread = new QThread;
     serverThread->start();

@@ -2,6 +2,8 @@
 // while the jobs area shows its Log tab. After each line the event loop runs, so the table takes the
 // line in and repaints as it would in the program. Reported: the whole run, until the table shows every
 // line, and the longest single turn of the event loop (line plus repaint), the interface's stall.
+#include "bench_support.h"
+
 #include "controller/provider/job_state_log.h"
 #include "controller/settings_controller.h"
 #include "view/jobs/job_state_log_model.h"
@@ -13,8 +15,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,12 +83,9 @@ BENCHMARK(BM_StateLogWithLogTabShown)
 int main(int argc, char** argv)
 {
     // The setting that shows the Log tab is stored: keep it away from the user's settings.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, home.path().toUtf8());
+    BenchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     SettingsController::instance().updateShowJobStateLog(true);
     benchmark::Initialize(&argc, argv);

@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     const QString dir = rc->dir.path() + QStringLiteral("/many");
     listedPath = dir.mid(1);
     const auto name = [](int i) {
-        return QStringLiteral("file_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(i % 3 ? "txt" : "jpg");
+        return QStringLiteral("file_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(i % 3 ? "txt" : "jpg"));
     };
     if (!BenchRclone::writeFiles(dir, kEntries, name, [](int i) { return i % 7; }) || !rc->start() || !connect()) {
         std::fprintf(stderr, "rclone could not be started\n");

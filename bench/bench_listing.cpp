@@ -40,7 +40,7 @@ bool startRclone()
     rc = new BenchRclone;
     listedFolder = rc->dir.path() + QStringLiteral("/many");
     const auto name = [](int i) {
-        return QStringLiteral("file_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(i % 3 ? "txt" : "jpg");
+        return QStringLiteral("file_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(i % 3 ? "txt" : "jpg"));
     };
     return BenchRclone::writeFiles(listedFolder, kEntries, name) && rc->start();
 }

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -103,6 +104,21 @@ public:
         process.terminate();
         process.waitForFinished(5000);
     }
+};
+
+// Points HOME and the XDG folders at a temporary folder and puts Qt's standard paths in test mode, for
+// as long as it lives (all of main): a benchmark's settings, database and files never touch the user's.
+class BenchHome {
+public:
+    BenchHome()
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            qputenv(name, _dir.path().toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+private:
+    QTemporaryDir _dir;
 };
 
 // The interface thread's longest stall: the longest wall-clock gap between two passes of its event

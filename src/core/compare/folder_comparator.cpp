@@ -2,13 +2,12 @@
 
 #include "controller/fetch_child_file_items.h"
 #include "util/next_emission.h"
+#include "util/on_worker.h"
 
-#include <QCoroFuture>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent>
 
 namespace {
 
@@ -44,18 +43,6 @@ private:
     StepDone _signal;
     std::shared_ptr<std::optional<T>> _out = std::make_shared<std::optional<T>>();
 };
-
-// Runs fn(args...) on a worker and hands its result over whole. (A QFuture keeps a copy of its result
-// that shares the result's lists: the first change of such a list here would then copy all of it, and
-// the last thread to let go of a share frees it, the interface thread as often as not.) The arguments
-// are freed on the worker.
-template <typename T, typename Fn, typename... Args> QCoro::Task<T> onWorker(Fn fn, Args... args)
-{
-    auto slot = std::make_shared<std::optional<T>>();
-    co_await QtConcurrent::run([](std::shared_ptr<std::optional<T>> out, Fn f, Args... a) { out->emplace(f(a...)); },
-                               slot, fn, std::move(args)...);
-    co_return std::move(**slot);
-}
 
 QList<CompactFileItem> toCompact(const QList<FileItem>& items, const QString& listedPath)
 {

@@ -121,8 +121,9 @@ QCoro::Task<int> fileJob(QString endpoint, QString name, QString refusalLine, QS
                 QStringLiteral(", srcPath=") + srcPath + QStringLiteral(", dstRemote=") + dstRemote +
                 QStringLiteral(", dstPath=") + dstPath);
     return runJob({endpoint, jobGroupTypeLabel(type), refusalLine, name + QStringLiteral(" - Error: "), {}}, [=] {
-        const auto [srcFs, srcRel] = getFsPath(srcRemote, srcPath);
-        const auto [dstFs, dstRel] = getFsPath(dstRemote, dstPath);
+        const bool windows = ConnectionController::instance().isWindows();
+        const auto [srcFs, srcRel] = getFsPath(srcRemote, srcPath, windows);
+        const auto [dstFs, dstRel] = getFsPath(dstRemote, dstPath, windows);
         return JsonBody()
             .add(QStringLiteral("srcFs"), srcFs)
             .add(QStringLiteral("srcRemote"), srcRel)

@@ -224,7 +224,7 @@ QCoro::Task<> removeMovedFolder(JobEnd end, QString remote, QString path)
                       u" stays: its move did not succeed"_s);
         co_return;
     }
-    const FsPath fp = getFsPath(remote, path);
+    const FsPath fp = getFsPath(remote, path, ConnectionController::instance().isWindows());
     const API::StatReply left = co_await API::statItem(fp.fs, fp.remote);
     if (left.answered && !left.name)
         co_return;
@@ -294,7 +294,7 @@ QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch)
 QCoro::Task<> deleteOne(FileItem item, BatchPtr batch)
 {
     const QString remote = remoteOf(item);
-    const FsPath fp = getFsPath(remote, item.path());
+    const FsPath fp = getFsPath(remote, item.path(), ConnectionController::instance().isWindows());
     int jobId = -1;
     if (item.isDir())
         jobId = co_await API::deleteDirectoryJob(fp.fs, fp.remote);
@@ -437,7 +437,7 @@ QCoro::Task<> FileOperation::createDirectory(FileItem folder, QString name)
     if (!mayName(JobGroupType::newFolder, folder, name))
         co_return;
     const QString remote = remoteOf(folder);
-    const FsPath fp = getFsPath(remote, folder.path());
+    const FsPath fp = getFsPath(remote, folder.path(), ConnectionController::instance().isWindows());
     const QString newPath = fp.remote.isEmpty() ? name : fp.remote + u'/' + name;
     appLogDebug(u"createDirectory: "_s + fp.fs);
     appLogDebug(u"createDirectory: "_s + newPath);
@@ -464,7 +464,7 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
     const QString newPath = parent.isEmpty() ? newName : parent + u'/' + newName;
 
     // A move onto a taken name would replace that file, or merge into that folder.
-    const FsPath target = getFsPath(remote, newPath);
+    const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
     const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
     if (!taken.answered) {
         refuse(JobGroupType::rename, u"Could not check whether "_s + location(remote, newPath) + u" exists"_s);

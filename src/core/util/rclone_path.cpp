@@ -1,8 +1,5 @@
 #include "util/rclone_path.h"
 
-#include "controller/connection_controller.h"
-#include "model/sync_items_info.h"
-
 #include <QDir>
 #include <QStandardPaths>
 
@@ -30,11 +27,6 @@ bool isLocalFs(const std::optional<QString>& remoteName)
     return *remoteName == u"/"_s || (remoteName->size() == 3 && startsWithDriveRoot(*remoteName));
 }
 
-FsPath getFsPath(const QString& remoteName, const QString& path)
-{
-    return getFsPath(remoteName, path, ConnectionController::instance().isWindows());
-}
-
 FsPath getFsPath(const QString& remoteName, const QString& path, bool windows)
 {
     const bool local = isLocalFs(remoteName);
@@ -48,12 +40,6 @@ FsPath getFsPath(const QString& remoteName, const QString& path, bool windows)
     if (out.remote.startsWith(u'/'))
         out.remote = out.remote.mid(1);
     return out;
-}
-
-FsString makeFsString(const QString& remoteName, const QString& path)
-{
-    return makeFsString(remoteName, path, SyncItemsInfo::instance().localRoots,
-                        ConnectionController::instance().isWindows());
 }
 
 FsString makeFsString(const QString& remoteName, const QString& path, const QStringList& localRoots, bool windows)

@@ -23,12 +23,10 @@ struct FsString {
 // A lone slash, or three characters whose last two are ":/" (C:/). C:, C:\ and gdrive: are remotes.
 bool isLocalFs(const std::optional<QString>& remoteName);
 
-// On a Windows connection a drive root at the start of the path wins over the remote name. The
-// two-argument forms read the selected connection's OS (and, for makeFsString, the explorer's local
-// roots); the others take them as arguments.
-FsPath getFsPath(const QString& remoteName, const QString& path);
+// On a Windows rclone (`windows`, the selected connection's OS) a drive root at the start of the path
+// wins over the remote name. `localRoots` are the explorer's local roots. The callers read both, so
+// that these stay plain functions of their arguments.
 FsPath getFsPath(const QString& remoteName, const QString& path, bool windows);
-FsString makeFsString(const QString& remoteName, const QString& path);
 FsString makeFsString(const QString& remoteName, const QString& path, const QStringList& localRoots, bool windows);
 
 // The POSIX directory part of the path; "" at the top (for "a", "/a" and "").

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestProcessRole : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -16,13 +18,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         const QString flag = QString::fromLatin1(kClientWindowFlag);
         QTest::newRow("no argument") << QStringList() << true << 0 << -1 << QString();
-        QTest::newRow("further window") << QStringList{flag, "2", "14000", "abc"} << true << 2 << 14000 << "abc";
+        QTest::newRow("further window") << QStringList{flag, u"2"_s, u"14000"_s, u"abc"_s} << true << 2 << 14000
+                                        << u"abc"_s;
         QTest::newRow("extra arguments ignored")
-            << QStringList{flag, "1", "14000", "k", "x"} << true << 1 << 14000 << "k";
-        QTest::newRow("too short") << QStringList{flag, "2", "14000"} << false << 0 << 0 << QString();
-        QTest::newRow("flag second") << QStringList{"x", flag, "1", "2", "3"} << true << 0 << -1 << QString();
-        QTest::newRow("id not a number") << QStringList{flag, "two", "14000", "k"} << false << 0 << 0 << QString();
-        QTest::newRow("port not a number") << QStringList{flag, "2", "p", "k"} << false << 0 << 0 << QString();
+            << QStringList{flag, u"1"_s, u"14000"_s, u"k"_s, u"x"_s} << true << 1 << 14000 << u"k"_s;
+        QTest::newRow("too short") << QStringList{flag, u"2"_s, u"14000"_s} << false << 0 << 0 << QString();
+        QTest::newRow("flag second") << QStringList{u"x"_s, flag, u"1"_s, u"2"_s, u"3"_s} << true << 0 << -1
+                                     << QString();
+        QTest::newRow("id not a number") << QStringList{flag, u"two"_s, u"14000"_s, u"k"_s} << false << 0 << 0
+                                         << QString();
+        QTest::newRow("port not a number") << QStringList{flag, u"2"_s, u"p"_s, u"k"_s} << false << 0 << 0 << QString();
     }
     void roles()
     {

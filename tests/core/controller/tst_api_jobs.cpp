@@ -20,6 +20,7 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -72,43 +73,43 @@ const QList<JobCase>& jobCases()
 {
     static const QList<JobCase> cases{
         {"copyFileJob",
-         [] { return API::copyFileJob("gdrive", "/a/b.txt", "/", "/tmp/b.txt", JobGroupType::download); }, "Download",
-         "Failed to copy file. Status Code: 500",
+         [] { return API::copyFileJob(u"gdrive"_s, u"/a/b.txt"_s, u"/"_s, u"/tmp/b.txt"_s, JobGroupType::download); },
+         u"Download"_s, u"Failed to copy file. Status Code: 500"_s,
          R"({"srcFs":"gdrive:","srcRemote":"a/b.txt","dstFs":"/","dstRemote":"tmp/b.txt","_async":true})"},
-        {"moveFileJob", [] { return API::moveFileJob("gdrive:", "x", "other", "y/x", JobGroupType::move); }, "Move",
-         "Failed to move file. Status Code: 500",
+        {"moveFileJob", [] { return API::moveFileJob(u"gdrive:"_s, u"x"_s, u"other"_s, u"y/x"_s, JobGroupType::move); },
+         u"Move"_s, u"Failed to move file. Status Code: 500"_s,
          R"({"srcFs":"gdrive:","srcRemote":"x","dstFs":"other:","dstRemote":"y/x","_async":true})"},
-        {"syncCopyJob", [] { return API::syncCopyJob("gdrive:a", "/b", JobGroupType::copy); }, "Copy",
-         "Failed to sync/copy. Status Code: 500",
+        {"syncCopyJob", [] { return API::syncCopyJob(u"gdrive:a"_s, u"/b"_s, JobGroupType::copy); }, u"Copy"_s,
+         u"Failed to sync/copy. Status Code: 500"_s,
          R"({"srcFs":"gdrive:a","dstFs":"/b","createEmptySrcDirs":true,"_async":true})"},
-        {"syncMoveJob", [] { return API::syncMoveJob("gdrive:a", "/b", JobGroupType::upload); }, "Upload",
-         "Failed to sync/move. Status Code: 500",
+        {"syncMoveJob", [] { return API::syncMoveJob(u"gdrive:a"_s, u"/b"_s, JobGroupType::upload); }, u"Upload"_s,
+         u"Failed to sync/move. Status Code: 500"_s,
          R"({"srcFs":"gdrive:a","dstFs":"/b","createEmptySrcDirs":true,"deleteEmptySrcDirs":true,"_async":true})"},
-        {"syncSyncJob", [] { return API::syncSyncJob("/a", "gdrive:b", someOptions()); }, "Sync",
-         "Failed to sync/sync. Status Code: 500",
+        {"syncSyncJob", [] { return API::syncSyncJob(u"/a"_s, u"gdrive:b"_s, someOptions()); }, u"Sync"_s,
+         u"Failed to sync/sync. Status Code: 500"_s,
          R"({"srcFs":"/a","dstFs":"gdrive:b","createEmptySrcDirs":true,"_async":true,)"
          R"("_config":{"Transfers":2,"Checkers":3,"MultiThreadStreams":1,"Retries":1,"CheckSum":true,"MaxDepth":3},)"
          R"("_filter":{"MaxAge":"1d","MaxSize":"100M","ExcludeRule":["*.tmp"]}})"},
-        {"syncSyncJob without limits", [] { return API::syncSyncJob("/a", "gdrive:b", SyncOptions()); }, "Sync",
-         "Failed to sync/sync. Status Code: 500",
+        {"syncSyncJob without limits", [] { return API::syncSyncJob(u"/a"_s, u"gdrive:b"_s, SyncOptions()); },
+         u"Sync"_s, u"Failed to sync/sync. Status Code: 500"_s,
          R"({"srcFs":"/a","dstFs":"gdrive:b","createEmptySrcDirs":false,"_async":true,)"
          R"("_config":{"Transfers":4,"Checkers":8,"MultiThreadStreams":4,"Retries":3,"CheckSum":false},)"
          R"("_filter":{"ExcludeRule":[]}})"},
-        {"syncBisyncJob", [] { return API::syncBisyncJob("/a", "gdrive:b", someOptions()); }, "Sync",
-         "Failed to sync/bisync. Status Code: 500",
+        {"syncBisyncJob", [] { return API::syncBisyncJob(u"/a"_s, u"gdrive:b"_s, someOptions()); }, u"Sync"_s,
+         u"Failed to sync/bisync. Status Code: 500"_s,
          R"({"path1":"/a","path2":"gdrive:b","resync":true,"createEmptySrcDirs":true,"force":false,)"
          R"("checkSync":"true","_async":true,)"
          R"("_config":{"Transfers":2,"Checkers":3,"MultiThreadStreams":1,"Retries":1,"CheckSum":true,"MaxDepth":3},)"
          R"("_filter":{"MaxAge":"1d","MaxSize":"100M","ExcludeRule":["*.tmp"]}})"},
-        {"deleteFileJob", [] { return API::deleteFileJob("gdrive:", "a/b.txt"); }, "Delete",
-         "Failed to delete file. Status Code: 500", R"({"fs":"gdrive:","remote":"a/b.txt","_async":true})"},
-        {"deleteDirectoryJob", [] { return API::deleteDirectoryJob("gdrive:", "a"); }, "Delete",
-         "Failed to delete directory. Status Code: 500", R"({"fs":"gdrive:","remote":"a","_async":true})"},
-        {"deleteEmptyDirectoryJob", [] { return API::deleteEmptyDirectoryJob("gdrive:", "a"); }, "Delete",
-         "Failed to delete directory. Status Code: 500", R"({"fs":"gdrive:","remote":"a","_async":false})"},
-        {"createDirectoryJob", [] { return API::createDirectoryJob("gdrive:", "n", JobGroupType::newFolder, true); },
-         "New Folder", "Failed to create directory. Status Code: 500",
-         R"({"fs":"gdrive:","remote":"n","_async":true})"},
+        {"deleteFileJob", [] { return API::deleteFileJob(u"gdrive:"_s, u"a/b.txt"_s); }, u"Delete"_s,
+         u"Failed to delete file. Status Code: 500"_s, R"({"fs":"gdrive:","remote":"a/b.txt","_async":true})"},
+        {"deleteDirectoryJob", [] { return API::deleteDirectoryJob(u"gdrive:"_s, u"a"_s); }, u"Delete"_s,
+         u"Failed to delete directory. Status Code: 500"_s, R"({"fs":"gdrive:","remote":"a","_async":true})"},
+        {"deleteEmptyDirectoryJob", [] { return API::deleteEmptyDirectoryJob(u"gdrive:"_s, u"a"_s); }, u"Delete"_s,
+         u"Failed to delete directory. Status Code: 500"_s, R"({"fs":"gdrive:","remote":"a","_async":false})"},
+        {"createDirectoryJob",
+         [] { return API::createDirectoryJob(u"gdrive:"_s, u"n"_s, JobGroupType::newFolder, true); }, u"New Folder"_s,
+         u"Failed to create directory. Status Code: 500"_s, R"({"fs":"gdrive:","remote":"n","_async":true})"},
     };
     return cases;
 }
@@ -325,22 +326,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QStringList>("tail"); // after the six fixed flags, before the locations
         QTest::newRow("bisync dry run, rclone 1.60")
-            << true << true << "v1.60.1"
-            << QStringList{"--config=/c.conf", "--dry-run",     "--resync",        "--checksum",      "--force",
-                           "--max-age=1d",     "--max-depth=3", "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
+            << true << true << u"v1.60.1"_s
+            << QStringList{u"--config=/c.conf"_s, u"--dry-run"_s,    u"--resync"_s,      u"--checksum"_s,
+                           u"--force"_s,          u"--max-age=1d"_s, u"--max-depth=3"_s, u"--max-size=100M"_s,
+                           u"--exclude=*.tmp"_s,  u"--exclude=a b"_s};
         QTest::newRow("bisync, rclone 1.64")
-            << true << false << "v1.64.0"
-            << QStringList{"--config=/c.conf",        "--resync",     "--checksum",    "--force",
-                           "--create-empty-src-dirs", "--max-age=1d", "--max-depth=3", "--max-size=100M",
-                           "--exclude=*.tmp",         "--exclude=a b"};
+            << true << false << u"v1.64.0"_s
+            << QStringList{u"--config=/c.conf"_s,        u"--resync"_s,     u"--checksum"_s,    u"--force"_s,
+                           u"--create-empty-src-dirs"_s, u"--max-age=1d"_s, u"--max-depth=3"_s, u"--max-size=100M"_s,
+                           u"--exclude=*.tmp"_s,         u"--exclude=a b"_s};
         QTest::newRow("bisync, version unknown")
-            << true << false << ""
-            << QStringList{"--config=/c.conf", "--resync",        "--checksum",      "--force",      "--max-age=1d",
-                           "--max-depth=3",    "--max-size=100M", "--exclude=*.tmp", "--exclude=a b"};
+            << true << false << u""_s << QStringList{u"--config=/c.conf"_s, u"--resync"_s,        u"--checksum"_s,
+                                                     u"--force"_s,          u"--max-age=1d"_s,    u"--max-depth=3"_s,
+                                                     u"--max-size=100M"_s,  u"--exclude=*.tmp"_s, u"--exclude=a b"_s};
         QTest::newRow("one-way never resyncs or forces")
-            << false << true << "v1.60.1" << QStringList{"--config=/c.conf",        "--dry-run",       "--checksum",
-                                                         "--create-empty-src-dirs", "--max-age=1d",    "--max-depth=3",
-                                                         "--max-size=100M",         "--exclude=*.tmp", "--exclude=a b"};
+            << false << true << u"v1.60.1"_s
+            << QStringList{u"--config=/c.conf"_s,        u"--dry-run"_s,       u"--checksum"_s,
+                           u"--create-empty-src-dirs"_s, u"--max-age=1d"_s,    u"--max-depth=3"_s,
+                           u"--max-size=100M"_s,         u"--exclude=*.tmp"_s, u"--exclude=a b"_s};
     }
     void commandArguments()
     {
@@ -353,14 +356,14 @@ private Q_SLOTS:
         o.ExcludeRule << QStringLiteral("a b");
         const QStringList args = API::coreCommandArguments(QStringLiteral("/s"), QStringLiteral("r:d"), o,
                                                            QStringLiteral("/c.conf"), bisync, dryRun, version);
-        QCOMPARE(args.mid(0, 6), (QStringList{"--transfers=2", "--multi-thread-streams=1", "--checkers=3",
-                                              "--retries=1", "--use-json-log=true", "--log-level=NOTICE"}));
+        QCOMPARE(args.mid(0, 6), (QStringList{u"--transfers=2"_s, u"--multi-thread-streams=1"_s, u"--checkers=3"_s,
+                                              u"--retries=1"_s, u"--use-json-log=true"_s, u"--log-level=NOTICE"_s}));
         // The locations close the list after "--", so a folder named like a flag stays a location.
-        QCOMPARE(args.mid(6), (tail + QStringList{"--", "/s", "r:d"}));
+        QCOMPARE(args.mid(6), (tail + QStringList{u"--"_s, u"/s"_s, u"r:d"_s}));
         const QStringList bare =
-            API::coreCommandArguments("-s", "r:d", SyncOptions(), QString(), bisync, false, version);
+            API::coreCommandArguments(u"-s"_s, u"r:d"_s, SyncOptions(), QString(), bisync, false, version);
         QCOMPARE(bare.size(), 9);
-        QCOMPARE(bare.mid(6), (QStringList{"--", "-s", "r:d"}));
+        QCOMPARE(bare.mid(6), (QStringList{u"--"_s, u"-s"_s, u"r:d"_s}));
     }
 
     void refusedJobs_data()
@@ -460,7 +463,8 @@ private Q_SLOTS:
         fake.setDefaultReply({500, "{}"});
         selectFake(fake);
         resetLogs();
-        QCOMPARE(await(API::runSyncJobWithCoreCommand("/a", "/b", SyncOptions(), QString(), true, true)), QString());
+        QCOMPARE(await(API::runSyncJobWithCoreCommand(u"/a"_s, u"/b"_s, SyncOptions(), QString(), true, true)),
+                 QString());
         QCOMPARE(fake.requests().first().endpoint, QStringLiteral("core/command"));
         QCOMPARE(fake.requests().first().body.left(40), QByteArray("{\"command\":\"bisync\",\"arg\":[\"--transfers="));
         QVERIFY(fake.requests().first().body.endsWith(R"("--","/a","/b"],"_async":false,"returnType":"STREAM"})"));
@@ -469,7 +473,8 @@ private Q_SLOTS:
 
         selectUnreachable();
         resetLogs();
-        QCOMPARE(await(API::runSyncJobWithCoreCommand("/a", "/b", SyncOptions(), QString(), false, true)), QString());
+        QCOMPARE(await(API::runSyncJobWithCoreCommand(u"/a"_s, u"/b"_s, SyncOptions(), QString(), false, true)),
+                 QString());
         QCOMPARE(stateLog().first().operationStatus, OperationStatus::exception);
         QVERIFY(errorLines().first().startsWith(QStringLiteral("runSyncJobWithCoreCommand - Error: ")));
         QCOMPARE(await(API::deleteFileJob(QStringLiteral("/"), QStringLiteral("x"))), -1);

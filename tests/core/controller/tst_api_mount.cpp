@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -268,7 +269,7 @@ private Q_SLOTS:
         const MountOptions current = *MountController::instance().mountOptions();
         QCOMPARE(current.mountTypes, (QStringList{QStringLiteral("mount"), QStringLiteral("mount2")}));
         QJsonObject other = QJsonDocument::fromJson(optionsReply()).object();
-        other[QStringLiteral("mount")] = QJsonObject{{"AllowOther", true}, {"VolumeName", "earlier"}};
+        other[QStringLiteral("mount")] = QJsonObject{{u"AllowOther"_s, true}, {u"VolumeName"_s, u"earlier"_s}};
         earlier.answer(QJsonDocument(other).toJson());
         QVERIFY(!await(std::move(stale)));
         QCOMPARE(*MountController::instance().mountOptions(), current);

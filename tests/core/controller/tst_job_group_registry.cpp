@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 using vantyx::test::debugLines;
@@ -41,7 +42,8 @@ private Q_SLOTS:
             labels << jobGroupTypeLabel(t);
             names << jobGroupTypeText(t);
         }
-        QCOMPARE(labels, (QStringList{"Copy", "Move", "Download", "Delete", "Sync", "New Folder", "Rename", "Upload"}));
+        QCOMPARE(labels, (QStringList{u"Copy"_s, u"Move"_s, u"Download"_s, u"Delete"_s, u"Sync"_s, u"New Folder"_s,
+                                      u"Rename"_s, u"Upload"_s}));
         QCOMPARE(names[3], QStringLiteral("JobGroupType.delete"));
         QCOMPARE(names[5], QStringLiteral("JobGroupType.newFolder"));
     }

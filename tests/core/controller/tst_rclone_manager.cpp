@@ -24,6 +24,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
 using vantyx::test::RcloneFixture;
@@ -114,21 +115,17 @@ private Q_SLOTS:
                                                 << ""
                                                 << "   " << QStringList{};
         QTest::newRow("config untrimmed") << " /c/rclone.conf" << false << ""
-                                          << ""
-                                          << "" << QStringList{"--config= /c/rclone.conf"};
+                                          << "" << u""_s << QStringList{u"--config= /c/rclone.conf"_s};
         QTest::newRow("logging off ignores log values") << "" << false << "/l/r.log"
                                                         << "INFO"
                                                         << "" << QStringList{};
         QTest::newRow("logging with empty level") << "" << true << "/l/r.log"
-                                                  << ""
-                                                  << "" << QStringList{"--log-file=/l/r.log"};
+                                                  << "" << u""_s << QStringList{u"--log-file=/l/r.log"_s};
         QTest::newRow("logging") << "" << true << "/l/r.log"
-                                 << "DEBUG"
-                                 << "" << QStringList{"--log-level=DEBUG", "--log-file=/l/r.log"};
-        QTest::newRow("flags split at ;")
-            << "" << false << ""
-            << ""
-            << "--fast-list;--transfers=8; --x" << QStringList{"--fast-list", "--transfers=8", " --x"};
+                                 << "DEBUG" << u""_s << QStringList{u"--log-level=DEBUG"_s, u"--log-file=/l/r.log"_s};
+        QTest::newRow("flags split at ;") << "" << false << ""
+                                          << "" << u"--fast-list;--transfers=8; --x"_s
+                                          << QStringList{u"--fast-list"_s, u"--transfers=8"_s, u" --x"_s};
     }
     void commandLine()
     {
@@ -140,30 +137,34 @@ private Q_SLOTS:
         QFETCH(QStringList, tail);
         const Settings s{config, flags, logEnabled, logFile, logLevel, {}};
         const QStringList args = EmbeddedRcloneManager::buildArguments(5600, s);
-        QCOMPARE(args, QStringList({"rcd", "--rc-addr=127.0.0.1:5600"}) + tail);
+        QCOMPARE(args, QStringList({u"rcd"_s, u"--rc-addr=127.0.0.1:5600"_s}) + tail);
     }
 
     void secretsAreHiddenInLoggedArguments_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("plain") << QStringList{"--fast-list", "--transfers=4"}
-                               << QStringList{"--fast-list", "--transfers=4"};
-        QTest::newRow("with =") << QStringList{"--s3-secret-access-key=abc", "--webdav-pass=p", "--drive-token={x}"}
-                                << QStringList{"--s3-secret-access-key=***", "--webdav-pass=***", "--drive-token=***"};
-        QTest::newRow("value as next piece") << QStringList{"--sftp-key-file", "/k", "--fast-list"}
-                                             << QStringList{"--sftp-key-file", "***", "--fast-list"};
-        QTest::newRow("value after a blank") << QStringList{"--ftp-pass secret"} << QStringList{"--ftp-pass ***"};
+        QTest::newRow("plain") << QStringList{u"--fast-list"_s, u"--transfers=4"_s}
+                               << QStringList{u"--fast-list"_s, u"--transfers=4"_s};
+        QTest::newRow("with =") << QStringList{u"--s3-secret-access-key=abc"_s, u"--webdav-pass=p"_s,
+                                               u"--drive-token={x}"_s}
+                                << QStringList{u"--s3-secret-access-key=***"_s, u"--webdav-pass=***"_s,
+                                               u"--drive-token=***"_s};
+        QTest::newRow("value as next piece") << QStringList{u"--sftp-key-file"_s, u"/k"_s, u"--fast-list"_s}
+                                             << QStringList{u"--sftp-key-file"_s, u"***"_s, u"--fast-list"_s};
+        QTest::newRow("value after a blank") << QStringList{u"--ftp-pass secret"_s} << QStringList{u"--ftp-pass ***"_s};
         QTest::newRow("sas, credentials, auth by name")
-            << QStringList{"--azureblob-sas-url=https://acc.example/c?sv=1&sig=abc",
-                           "--gcs-service-account-credentials={\"k\":1}", "--onedrive-auth-url=https://login.example/a"}
-            << QStringList{"--azureblob-sas-url=***", "--gcs-service-account-credentials=***",
-                           "--onedrive-auth-url=***"};
+            << QStringList{u"--azureblob-sas-url=https://acc.example/c?sv=1&sig=abc"_s,
+                           u"--gcs-service-account-credentials={\"k\":1}"_s,
+                           u"--onedrive-auth-url=https://login.example/a"_s}
+            << QStringList{u"--azureblob-sas-url=***"_s, u"--gcs-service-account-credentials=***"_s,
+                           u"--onedrive-auth-url=***"_s};
         QTest::newRow("address with a user or a query")
-            << QStringList{"--webdav-url=https://u:pw@dav.example/", "--http-url=https://files.example/d?token=x",
-                           "--http-url", "https://u:pw@files.example/", "--webdav-url=https://dav.example/remote.php"}
-            << QStringList{"--webdav-url=***", "--http-url=***", "--http-url", "***",
-                           "--webdav-url=https://dav.example/remote.php"};
+            << QStringList{u"--webdav-url=https://u:pw@dav.example/"_s, u"--http-url=https://files.example/d?token=x"_s,
+                           u"--http-url"_s, u"https://u:pw@files.example/"_s,
+                           u"--webdav-url=https://dav.example/remote.php"_s}
+            << QStringList{u"--webdav-url=***"_s, u"--http-url=***"_s, u"--http-url"_s, u"***"_s,
+                           u"--webdav-url=https://dav.example/remote.php"_s};
     }
     void secretsAreHiddenInLoggedArguments()
     {

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 Job job(qint64 type, const QString& configJson)
@@ -52,22 +54,23 @@ private Q_SLOTS:
         QTest::newRow("the last statistics record counts")
             << stats(10, 1, 2, 0, 0, 0.5) + QStringLiteral("\n{\"level\":\"warning\",\"msg\":\"Skipped copy\"}\n") +
                    stats(3072, 2, 3, 1, 1, 1.25) + QStringLiteral("\n{}")
-            << false << QList<qint64>{3072, 2, 3, 1, 1} << 1.25 << QStringList({"stats", "Skipped copy", "stats"});
+            << false << QList<qint64>{3072, 2, 3, 1, 1} << 1.25
+            << QStringList({u"stats"_s, u"Skipped copy"_s, u"stats"_s});
         QTest::newRow("an error record, and reading goes on past text that is not JSON")
             << QStringLiteral(R"({"level":"error","msg":"not found"} {oops} )") + stats(1, 1, 1, 0, 0, 2) << true
-            << QList<qint64>{1, 1, 1, 0, 0} << 2.0 << QStringList({"not found", "stats"});
+            << QList<qint64>{1, 1, 1, 0, 0} << 2.0 << QStringList({u"not found"_s, u"stats"_s});
         QTest::newRow("a failed command shows its reason")
             << QStringLiteral(
                    "Error: unknown flag\n{\"error\":\"exit status 1\",\"path\":\"core/command\",\"status\":500}")
-            << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({"exit status 1"});
+            << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({u"exit status 1"_s});
         QTest::newRow("records without a message")
             << QStringLiteral(R"({"level":"notice"}{"other":1})") + stats(0, 0, 0, 0, 0, 0) << false
-            << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({"stats"});
+            << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({u"stats"_s});
         // A folder named "a}" in one of rclone's plain lines must not hide the records after it.
         QTest::newRow("a brace in a plain line hides nothing")
             << QStringLiteral("2024/05/01 09:30:00 ERROR : a}: not deleted\n") + stats(5, 1, 1, 0, 0, 1) +
                    QStringLiteral("\n{\"level\":\"error\",\"msg\":\"failed\"}")
-            << true << QList<qint64>{5, 1, 1, 0, 0} << 1.0 << QStringList({"stats", "failed"});
+            << true << QList<qint64>{5, 1, 1, 0, 0} << 1.0 << QStringList({u"stats"_s, u"failed"_s});
     }
 
     void collectDryRunResult()
@@ -96,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(r.spans.size() >= 2);
         QCOMPARE(r.spans.first().text, QStringLiteral("bad"));
         QVERIFY(r.spans.first().foreground.has_value());
-        QCOMPARE(r.logDetails, QStringList{"\x1b[31mbad\x1b[0m ok"});
+        QCOMPARE(r.logDetails, QStringList{u"\x1b[31mbad\x1b[0m ok"_s});
     }
 
     void unexpectedTypesThrow()
@@ -119,11 +122,11 @@ private Q_SLOTS:
         SyncDryRun::Setup s;
         s.dstFs = QStringLiteral("gd:/b");
         QCOMPARE(SyncDryRun::blockLines(r, s),
-                 QStringList({"On the 'gd:/b", "1.5 MB will be transferred", "2 files, 1 dirs will be deleted",
-                              "1/3(33.3%) files will be transferred", "Elapsed Time: 0.13"}));
+                 QStringList({u"On the 'gd:/b"_s, u"1.5 MB will be transferred"_s, u"2 files, 1 dirs will be deleted"_s,
+                              u"1/3(33.3%) files will be transferred"_s, u"Elapsed Time: 0.13"_s}));
         QCOMPARE(SyncDryRun::blockLines(SyncDryRun::Result(), s).mid(1),
-                 QStringList({"0 B will be transferred", "0 files, 0 dirs will be deleted",
-                              "0/0(0.0%) files will be transferred", "Elapsed Time: 0.00"}));
+                 QStringList({u"0 B will be transferred"_s, u"0 files, 0 dirs will be deleted"_s,
+                              u"0/0(0.0%) files will be transferred"_s, u"Elapsed Time: 0.00"_s}));
     }
 
     void prepareSyncSetup()

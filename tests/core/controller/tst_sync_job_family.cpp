@@ -11,6 +11,7 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 class TestSyncJobFamily : public QObject {
@@ -22,12 +23,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Backup" << QStringList{"Backup"} << "Backup (1)";
+        QTest::newRow("plain") << u"Backup"_s << QStringList{u"Backup"_s} << u"Backup (1)"_s;
         QTest::newRow("plain, next free")
-            << "Backup" << QStringList{"Backup", "Backup (1)", "Backup (2)"} << "Backup (3)";
+            << u"Backup"_s << QStringList{u"Backup"_s, u"Backup (1)"_s, u"Backup (2)"_s} << u"Backup (3)"_s;
         QTest::newRow("numbered: the number goes up, no second group")
-            << "Report (4)" << QStringList{"Report (4)"} << "Report (5)";
-        QTest::newRow("numbered, next free") << "Report (4)" << QStringList{"Report (5)", "Report (6)"} << "Report (7)";
+            << u"Report (4)"_s << QStringList{u"Report (4)"_s} << u"Report (5)"_s;
+        QTest::newRow("numbered, next free")
+            << u"Report (4)"_s << QStringList{u"Report (5)"_s, u"Report (6)"_s} << u"Report (7)"_s;
         QTest::newRow("a group not at the end stays") << "a (1) b" << QStringList() << "a (1) b (1)";
     }
     void duplicateTitle()

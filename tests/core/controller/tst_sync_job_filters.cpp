@@ -7,6 +7,7 @@
 #include "work_folder.h"
 
 #include "controller/api.h"
+#include "controller/sync_job_runner.h"
 #include "controller/sync_job_store.h"
 #include "db/database_provider.h"
 #include "db/sql_table.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -75,11 +77,11 @@ private Q_SLOTS:
     {
         const Job job = storedJob();
         const SyncOptions options = SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::run);
-        QCOMPARE(options.ExcludeRule,
-                 QStringList({"*.mp3", "*.gdoc", "*.gdraw", "*.gjam", "*.gform", "*.gscript", "*.gsheet", "*.gslides",
-                              "*.gtable", "*.boxnote", "*.webdoc", "*.log", kShellRule}));
-        const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
-        const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
+        QCOMPARE(options.ExcludeRule, QStringList({u"*.mp3"_s, u"*.gdoc"_s, u"*.gdraw"_s, u"*.gjam"_s, u"*.gform"_s,
+                                                   u"*.gscript"_s, u"*.gsheet"_s, u"*.gslides"_s, u"*.gtable"_s,
+                                                   u"*.boxnote"_s, u"*.webdoc"_s, u"*.log"_s, kShellRule}));
+        const FsString src = SyncJobRunner::jobFsString(*job.srcRemote.value(), *job.srcPath.value());
+        const FsString dst = SyncJobRunner::jobFsString(*job.dstRemote.value(), *job.dstPath.value());
 
         const int id = await(API::syncSyncJob(src.fs, dst.fs, options));
         QVERIFY2(id > 0, qPrintable(errorLines().join(QLatin1Char('\n'))));
@@ -88,7 +90,8 @@ private Q_SLOTS:
 
         // Copied: what no ticked pattern names (the unticked *.txt filters nothing). Kept on the
         // destination: an excluded file is neither copied nor deleted. Deleted: what the source lacks.
-        QCOMPARE(filesBelow(_work.at(QStringLiteral("dst"))), QStringList({"a.txt", "old.log", "sub/keep.txt"}));
+        QCOMPARE(filesBelow(_work.at(QStringLiteral("dst"))),
+                 QStringList({u"a.txt"_s, u"old.log"_s, u"sub/keep.txt"_s}));
         // The rule reached rclone as one pattern: no shell ran it anywhere.
         for (const QString& root :
              {_rclone.rootDir(), _rclone.dataDir(), _work.path(), QDir::currentPath(), isolatedHome()})
@@ -101,8 +104,8 @@ private Q_SLOTS:
         const Job job = storedJob();
         const SyncOptions options =
             SyncJobDocument::syncOptionsOf(*job.configJson.value(), SyncOptionsDefaults::dryRun);
-        const FsString src = makeFsString(*job.srcRemote.value(), *job.srcPath.value());
-        const FsString dst = makeFsString(*job.dstRemote.value(), *job.dstPath.value());
+        const FsString src = SyncJobRunner::jobFsString(*job.srcRemote.value(), *job.srcPath.value());
+        const FsString dst = SyncJobRunner::jobFsString(*job.dstRemote.value(), *job.dstPath.value());
         const QString output =
             await(API::runSyncJobWithCoreCommand(src.fs, dst.fs, options, _rclone.configPath(), false, true));
         QVERIFY2(output.contains(QStringLiteral("a.txt")), qPrintable(output));
@@ -111,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!output.contains(QStringLiteral("notes.log")));
         QVERIFY(!output.contains(QStringLiteral("old.log")));
         QVERIFY(!output.contains(QStringLiteral("pwned")));
-        QCOMPARE(filesBelow(_work.at(QStringLiteral("dst"))), QStringList({"old.log", "stale.txt"}));
+        QCOMPARE(filesBelow(_work.at(QStringLiteral("dst"))), QStringList({u"old.log"_s, u"stale.txt"_s}));
     }
 };
 

@@ -24,6 +24,7 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -92,18 +93,18 @@ private Q_SLOTS:
         SettingsController::instance().updateShowSyncJobs(true);
     }
 
-    void cleanup() { _rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "off"}}); }
+    void cleanup() { _rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"off"_s}}); }
 
     void oneWaySyncRunsToItsEnd()
     {
-        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
-        QVERIFY(writeTreeFile(_work.at("src/sub/big.bin"), QByteArray(3 * 1024 * 1024, 'x')));
-        QVERIFY(writeTreeFile(_work.at("dst/stale.txt")));
-        const Job job = savedJob("src", "dst", false);
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        QVERIFY(writeTreeFile(_work.at(u"src/sub/big.bin"_s), QByteArray(3 * 1024 * 1024, 'x')));
+        QVERIFY(writeTreeFile(_work.at(u"dst/stale.txt"_s)));
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
         const qint64 id = *job.id.value();
         SettingsController::instance().updateShowSyncJobs(false);
         // Slow enough for the run to take whole seconds.
-        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "1M"}}).status, 200);
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"1M"_s}}).status, 200);
 
         QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
         QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
@@ -123,10 +124,10 @@ private Q_SLOTS:
         const QString group = API::jobGroup(rcJobId);
         QCOMPARE(JobGroupRegistry::instance().getJobGroupJobManagerJobId(group), std::optional(int(id)));
         QCOMPARE(JobGroupRegistry::instance().getJobGroupVisibility(group), std::optional(false));
-        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemote(group), std::optional(_work.at("dst")));
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemote(group), std::optional(_work.at(u"dst"_s)));
 
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList({"a.txt", "sub/big.bin"}));
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList({u"a.txt"_s, u"sub/big.bin"_s}));
         const History done = onlyRunOf(id);
         QCOMPARE(done.status.value(), std::optional(History::kStatusCompleted));
         QCOMPARE(done.numBytes.value(), std::optional(qint64(5 + 3 * 1024 * 1024)));
@@ -166,9 +167,9 @@ private Q_SLOTS:
         QFETCH(bool, bisync);
         QFETCH(QString, alert);
         if (bisync)
-            QVERIFY(writeTreeFile(_work.at("src/mine.txt")));
-        QVERIFY(writeTreeFile(_work.at("dst/theirs.txt")));
-        const Job job = savedJob("src", "dst", bisync);
+            QVERIFY(writeTreeFile(_work.at(u"src/mine.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"dst/theirs.txt"_s)));
+        const Job job = savedJob(u"src"_s, u"dst"_s, bisync);
         const qint64 id = *job.id.value();
         QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
         QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
@@ -182,7 +183,7 @@ private Q_SLOTS:
             QCOMPARE(globalAlertProvider().value().message, alert);
             QVERIFY(globalAlertProvider().value().show);
             QCOMPARE(onlyRunOf(id).status.value(), std::optional(History::kStatusError));
-            QCOMPARE(filesBelow(_work.at("src")), QStringList{"mine.txt"});
+            QCOMPARE(filesBelow(_work.at(u"src"_s)), QStringList{u"mine.txt"_s});
         } else {
             // A failed one-way run is said too, with rclone's reason.
             QTRY_VERIFY(globalAlertProvider().value().show);
@@ -190,20 +191,20 @@ private Q_SLOTS:
                      qPrintable(globalAlertProvider().value().message));
         }
         // Nothing was lost on the destination.
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"theirs.txt"});
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"theirs.txt"_s});
     }
 
     // rclone 1.60's bisync: the first run with resync joins both sides, a later run carries a deletion
     // over as configured; excluded files stay where they are on both runs.
     void bidirectionalSync()
     {
-        QVERIFY(writeTreeFile(_work.at("p1/a.txt")));
-        QVERIFY(writeTreeFile(_work.at("p1/one.log")));
-        QVERIFY(writeTreeFile(_work.at("p1/d.txt")));
-        QVERIFY(writeTreeFile(_work.at("p2/b.txt")));
-        QVERIFY(writeTreeFile(_work.at("p2/e.txt")));
-        QVERIFY(writeTreeFile(_work.at("p2/two.log")));
-        const Job job = savedJob("p1", "p2", true, [](SyncJobSettings& s) {
+        QVERIFY(writeTreeFile(_work.at(u"p1/a.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p1/one.log"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p1/d.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/b.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/e.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/two.log"_s)));
+        const Job job = savedJob(u"p1"_s, u"p2"_s, true, [](SyncJobSettings& s) {
             s.filterTree.addRule(QStringLiteral("*.log"));
             s.filterTree.tick({s.filterTree.othersRow(), 0});
         });
@@ -221,11 +222,13 @@ private Q_SLOTS:
         const History first = onlyRunOf(id);
         QCOMPARE(first.status.value(), std::optional(History::kStatusCompleted));
         QCOMPARE(first.numFiles.value(), std::optional(qint64(4)));
-        QCOMPARE(filesBelow(_work.at("p1")), QStringList({"a.txt", "b.txt", "d.txt", "e.txt", "one.log"}));
-        QCOMPARE(filesBelow(_work.at("p2")), QStringList({"a.txt", "b.txt", "d.txt", "e.txt", "two.log"}));
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)),
+                 QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)),
+                 QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
 
-        QVERIFY(QFile::remove(_work.at("p1/a.txt")));
-        QVERIFY(writeTreeFile(_work.at("p2/c.txt")));
+        QVERIFY(QFile::remove(_work.at(u"p1/a.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/c.txt"_s)));
         ended.clear();
         second.clear();
         QVERIFY(SyncJobRunner::runSync(job));
@@ -236,28 +239,31 @@ private Q_SLOTS:
         // rclone 1.60's sync/bisync ignores maxDelete and aborts on any deletion ("too many deletes
         // (>0%...)") unless forced: that run is recorded as failed with rclone's reason, and nothing
         // changes a file behind it (the deletion stays undone on both sides).
-        const QString version = _rclone.call(QStringLiteral("core/version")).body.value("version").toString();
+        const QString version = _rclone.call(QStringLiteral("core/version")).body.value(u"version"_s).toString();
         if (version.startsWith(QStringLiteral("v1.60."))) {
             QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
             QCOMPARE(runs.last().status.value(), std::optional(History::kStatusError));
             QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("too many deletes")),
                      qPrintable(globalAlertProvider().value().message));
-            QCOMPARE(filesBelow(_work.at("p1")), QStringList({"b.txt", "d.txt", "e.txt", "one.log"}));
-            QCOMPARE(filesBelow(_work.at("p2")), QStringList({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "two.log"}));
+            QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
+            QCOMPARE(filesBelow(_work.at(u"p2"_s)),
+                     QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
         } else {
             QCOMPARE(emissionFor(second, id).value(2).toBool(), false);
             QCOMPARE(runs.last().status.value(), std::optional(History::kStatusCompleted));
-            QCOMPARE(filesBelow(_work.at("p1")), QStringList({"b.txt", "c.txt", "d.txt", "e.txt", "one.log"}));
-            QCOMPARE(filesBelow(_work.at("p2")), QStringList({"b.txt", "c.txt", "d.txt", "e.txt", "two.log"}));
+            QCOMPARE(filesBelow(_work.at(u"p1"_s)),
+                     QStringList({u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
+            QCOMPARE(filesBelow(_work.at(u"p2"_s)),
+                     QStringList({u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
         }
     }
 
     void historyRowDeletedWhileRunning()
     {
-        QVERIFY(writeTreeFile(_work.at("src/big.bin"), QByteArray(2 * 1024 * 1024, 'y')));
-        QVERIFY(writeTreeFile(_work.at("dst/keep.txt")));
-        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "1M"}}).status, 200);
-        const Job job = savedJob("src", "dst", true, [](SyncJobSettings& s) { s.resync = true; });
+        QVERIFY(writeTreeFile(_work.at(u"src/big.bin"_s), QByteArray(2 * 1024 * 1024, 'y')));
+        QVERIFY(writeTreeFile(_work.at(u"dst/keep.txt"_s)));
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"1M"_s}}).status, 200);
+        const Job job = savedJob(u"src"_s, u"dst"_s, true, [](SyncJobSettings& s) { s.resync = true; });
         const qint64 id = *job.id.value();
         QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
         QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
@@ -280,17 +286,17 @@ private Q_SLOTS:
         QVERIFY(!SyncJobRunner::runSync(std::nullopt));
 
         // A row whose options cannot be read is not run on guessed ones.
-        Job broken = savedJob("src", "dst", false);
+        Job broken = savedJob(u"src"_s, u"dst"_s, false);
         broken.configJson = QStringLiteral("not json");
         QVERIFY(!SyncJobRunner::runSync(broken));
         QCOMPARE(stateLog().size(), 1);
         QCOMPARE(stateLog().first().eventType, QStringLiteral("ERROR"));
-        Job withoutDocument = savedJob("src", "dst", false);
+        Job withoutDocument = savedJob(u"src"_s, u"dst"_s, false);
         withoutDocument.configJson.clear();
         QVERIFY(!SyncJobRunner::runSync(withoutDocument));
 
         // rclone cannot be reached: no history row and nothing tracked.
-        const Job job = savedJob("src", "dst", false);
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
         selectUnreachable();
         QVERIFY(SyncJobRunner::runSync(job));
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(refused, *job.id.value()), 10000);
@@ -385,13 +391,13 @@ private Q_SLOTS:
                       QStringLiteral("2026/12/15 15:37:25 ERROR : Bisync critical error: cannot find prior listings\n"
                                      "2026/12/15 15:37:25 NOTICE: a}: kept\n"
                                      "2026/12/15 15:37:25 ERROR : Bisync aborted.\n"))
-            << true << QStringList({"Bisync critical error: cannot find prior listings", "Bisync aborted."});
+            << true << QStringList({u"Bisync critical error: cannot find prior listings"_s, u"Bisync aborted."_s});
         QTest::newRow("JSON log records")
             << status(true, QString(), QStringLiteral("{\"level\":\"error\",\"msg\":\"gone\"}\n")) << true
-            << QStringList({"gone"});
+            << QStringList({u"gone"_s});
         QTest::newRow("a clean run") << status(true, QString(), QStringLiteral("x\n")) << false << QStringList();
         QTest::newRow("failed without a log: its error") << status(false, QStringLiteral("context canceled"), QString())
-                                                         << true << QStringList({"context canceled"});
+                                                         << true << QStringList({u"context canceled"_s});
     }
     void bisyncLogResult()
     {
@@ -417,22 +423,22 @@ private Q_SLOTS:
         QTest::newRow("error records in order, text between dropped")
             << R"({"level":"error","msg":"first"} 2024/01/01 Failed {"level":"warning","msg":"w"}
 {"level":"error","msg":"second {braced}"})"
-            << true << QStringList({"first", "second {braced}"});
+            << true << QStringList({u"first"_s, u"second {braced}"_s});
         QTest::newRow("a span that is not JSON ends the reading")
-            << R"({"level":"error","msg":"a"} {not json} {"level":"error","msg":"b"})" << true << QStringList({"a"});
+            << R"({"level":"error","msg":"a"} {not json} {"level":"error","msg":"b"})" << true << QStringList({u"a"_s});
         QTest::newRow("a failed command without error records")
             << "Error: unknown flag: --bogus\n{\n\t\"error\": \"exit status 1\",\n\t\"input\": {},\n\t\"path\": "
                "\"core/command\",\n\t\"status\": 500\n}"
-            << true << QStringList({"exit status 1"});
+            << true << QStringList({u"exit status 1"_s});
         QTest::newRow("a failed command's own dated lines")
             << "{\"level\":\"warning\",\"msg\":\"w\"}\n2024/05/01 09:30:00 Failed to create file system for "
                "\"nosuch:/x\": didn't find section in config file\n{\"error\":\"exit status 1\",\"path\":"
                "\"core/command\",\"status\":500}"
             << true
-            << QStringList({"Failed to create file system for \"nosuch:/x\": didn't find section in config file"});
+            << QStringList({u"Failed to create file system for \"nosuch:/x\": didn't find section in config file"_s});
         QTest::newRow("the closing object adds nothing to error records")
             << R"({"level":"error","msg":"gone"}{"error":"exit status 3","path":"core/command","status":500})" << true
-            << QStringList({"gone"});
+            << QStringList({u"gone"_s});
     }
 
     void collectRunResult()

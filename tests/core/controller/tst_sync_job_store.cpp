@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using vantyx::test::await;
 
 namespace {
@@ -182,8 +184,8 @@ private Q_SLOTS:
         QVERIFY(l.maxAgeEnabled);
         QCOMPARE(l.filterTree, s.filterTree);
         const QList<Job> kids = childRowsOf(id);
-        QCOMPARE(l.extraDestinations, QList<ExtraDestination>({{"mem", "/one", *kids[0].id.value()},
-                                                               {"alias", "/two", *kids[1].id.value()}}));
+        QCOMPARE(l.extraDestinations, QList<ExtraDestination>({{u"mem"_s, u"/one"_s, *kids[0].id.value()},
+                                                               {u"alias"_s, u"/two"_s, *kids[1].id.value()}}));
         QVERIFY(vantyx::test::programLogHas(QStringLiteral("configJson: {\"source\":\"gdrive\""), LogLevel::debug));
 
         // Saved again unchanged, the document is the same text.
@@ -276,8 +278,8 @@ private Q_SLOTS:
         const SyncJobLoadResult r = load(id);
         QVERIFY(r.loaded);
         // The rows after the gone one still load: dropping them would delete them at the next save.
-        QCOMPARE(r.settings.extraDestinations,
-                 QList<ExtraDestination>({{"mem", "/a", *kids[0].id.value()}, {"mem", "/c", *kids[2].id.value()}}));
+        QCOMPARE(r.settings.extraDestinations, QList<ExtraDestination>({{u"mem"_s, u"/a"_s, *kids[0].id.value()},
+                                                                        {u"mem"_s, u"/c"_s, *kids[2].id.value()}}));
         QCOMPARE(r.problems.size(), 1);
         QVERIFY(r.problems.first().contains(QString::number(*kids[1].id.value())));
     }
@@ -338,8 +340,8 @@ private Q_SLOTS:
         foreign.configJson = QStringLiteral(R"({"excludeRules":["*.iso"],"excludeRulesEnabled":["*.mp3","*.bak"]})");
         r = load(await(Job::insert(foreign)));
         QVERIFY(r.loaded);
-        QCOMPARE(r.settings.filterTree.customRules(), QStringList({"*.iso", "*.bak"}));
-        QCOMPARE(r.settings.filterTree.getEnabledFilterRules(), QStringList({"*.mp3", "*.bak"}));
+        QCOMPARE(r.settings.filterTree.customRules(), QStringList({u"*.iso"_s, u"*.bak"_s}));
+        QCOMPARE(r.settings.filterTree.getEnabledFilterRules(), QStringList({u"*.mp3"_s, u"*.bak"_s}));
         QCOMPARE(r.settings.buildConfigJson().contains(QStringLiteral(R"("excludeRulesEnabled":["*.mp3","*.bak"])")),
                  true);
 

@@ -156,7 +156,8 @@ private Q_SLOTS:
         QFETCH(QString, endpoint);
         Global::windowId = windowId;
         SettingsStore store =
-            makeStore(QStringLiteral("none-%1.ini").arg(QTest::currentDataTag()).replace(' ', '_'), endpoint);
+            makeStore(QStringLiteral("none-%1.ini").arg(QString::fromUtf8(QTest::currentDataTag())).replace(u' ', u'_'),
+                      endpoint);
         const qsizetype before = server.requests().size();
         Telemetry::queueStartupReport(store);
         await(Telemetry::telemetry({}, store), std::chrono::seconds(5)); // the endpoint rule alone

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QStringList kLanguages = {QStringLiteral("de"), QStringLiteral("en"),   QStringLiteral("es"),
@@ -439,7 +441,7 @@ private Q_SLOTS:
         QStringList names;
         for (const QLocale& l : AppLocalizations::supportedLocales())
             names << QLocale::languageToCode(l.language());
-        QCOMPARE(names, (QStringList{"de", "en", "es", "fr", "ja", "ko", "zh", "zh"}));
+        QCOMPARE(names, (QStringList{u"de"_s, u"en"_s, u"es"_s, u"fr"_s, u"ja"_s, u"ko"_s, u"zh"_s, u"zh"_s}));
         QCOMPARE(AppLocalizations::supportedLocales().last().territory(), QLocale::Taiwan);
         for (const QLocale& l : AppLocalizations::supportedLocales())
             QVERIFY(AppLocalizations::isSupported(l));

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Path = FilterTree::Path;
@@ -53,7 +55,8 @@ private Q_SLOTS:
                 QCOMPARE(p.checked, r.checked);
             }
         }
-        QCOMPARE(names, QStringList({"Music", "Video", "Image", "Document", "Google Docs", "Box Docs", "Others"}));
+        QCOMPARE(names, QStringList({u"Music"_s, u"Video"_s, u"Image"_s, u"Document"_s, u"Google Docs"_s, u"Box Docs"_s,
+                                     u"Others"_s}));
         QCOMPARE(sizes, QList<int>({33, 52, 72, 20, 8, 2, 0}));
         QCOMPARE(tree.node({music, 0})->name, QStringLiteral("*.aac"));
         const int mos = rowOf(tree, image, QStringLiteral("*.mos"));
@@ -109,16 +112,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("groups"); // Music, Google Docs, Box Docs, Others
 
-        QTest::newRow("only mp3") << QStringList() << QStringList{"*.mp3"} << QStringList{"*.mp3"}
-                                  << QStringList{"partial", "empty", "empty", "empty"};
+        QTest::newRow("only mp3") << QStringList() << QStringList{u"*.mp3"_s} << QStringList{u"*.mp3"_s}
+                                  << QStringList{u"partial"_s, u"empty"_s, u"empty"_s, u"empty"_s};
         QTest::newRow("empty list keeps the new job's ticks")
-            << QStringList() << QStringList() << kGoogleAndBox << QStringList{"empty", "ticked", "ticked", "empty"};
+            << QStringList() << QStringList() << kGoogleAndBox
+            << QStringList{u"empty"_s, u"ticked"_s, u"ticked"_s, u"empty"_s};
         QTest::newRow("user rule repeating a built-in pattern")
-            << QStringList{"*.mp3", "*.iso"} << QStringList{"*.mp3"} << QStringList{"*.mp3", "*.mp3"}
-            << QStringList{"partial", "empty", "empty", "partial"};
-        QTest::newRow("all user rules") << QStringList{"a b", "*.iso"} << QStringList{"*.iso", "a b"}
-                                        << QStringList{"a b", "*.iso"}
-                                        << QStringList{"empty", "empty", "empty", "ticked"};
+            << QStringList{u"*.mp3"_s, u"*.iso"_s} << QStringList{u"*.mp3"_s} << QStringList{u"*.mp3"_s, u"*.mp3"_s}
+            << QStringList{u"partial"_s, u"empty"_s, u"empty"_s, u"partial"_s};
+        QTest::newRow("all user rules") << QStringList{u"a b"_s, u"*.iso"_s} << QStringList{u"*.iso"_s, u"a b"_s}
+                                        << QStringList{u"a b"_s, u"*.iso"_s}
+                                        << QStringList{u"empty"_s, u"empty"_s, u"empty"_s, u"ticked"_s};
     }
 
     void storedTicks()
@@ -144,7 +148,7 @@ private Q_SLOTS:
         tree.addRule(QStringLiteral(" *.iso ")); // kept as typed
         tree.addRule(QStringLiteral(" *.iso ")); // twice is allowed
         tree.addRule(QString());
-        QCOMPARE(tree.customRules(), QStringList({" *.iso ", " *.iso ", ""}));
+        QCOMPARE(tree.customRules(), QStringList({u" *.iso "_s, u" *.iso "_s, u""_s}));
         const FilterTreeNode* rule = tree.node({others, 0});
         QVERIFY(rule->removable);
         QVERIFY(!rule->checked);

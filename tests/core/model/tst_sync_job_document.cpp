@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(SyncOptions)
 Q_DECLARE_METATYPE(SyncOptionsDefaults)
 
@@ -85,8 +87,8 @@ private Q_SLOTS:
         SyncJobSettings s = edited();
         const QString doc = s.buildConfigJson();
         QVERIFY(doc.startsWith(QStringLiteral(R"({"source":"gdrive","sourcePath":"/Photos/2024",)")));
-        QCOMPARE(s.customRules, QStringList({"*.tmp", "--delete-excluded"}));
-        QCOMPARE(s.tickedPatterns, QStringList({"*.boxnote", "*.webdoc", "--delete-excluded"}));
+        QCOMPARE(s.customRules, QStringList({u"*.tmp"_s, u"--delete-excluded"_s}));
+        QCOMPARE(s.tickedPatterns, QStringList({u"*.boxnote"_s, u"*.webdoc"_s, u"--delete-excluded"_s}));
 
         SyncJobSettings loaded;
         QVERIFY(loaded.loadConfigJson(doc));
@@ -302,7 +304,7 @@ private Q_SLOTS:
         SyncJobSettings s = edited();
         s.restoreAdvancedDefaults();
         QCOMPARE(QStringList({s.transfers, s.multiThreadStreams, s.numEqualityCheckers, s.retries}),
-                 QStringList({"4", "4", "8", "3"}));
+                 QStringList({u"4"_s, u"4"_s, u"8"_s, u"3"_s}));
         QVERIFY(!s.checkSum);
         QVERIFY(s.resync && s.force && s.maxSizeEnabled); // the rest stays
         QCOMPARE(s.filterTree, edited().filterTree);

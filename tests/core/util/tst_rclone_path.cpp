@@ -88,16 +88,6 @@ private Q_SLOTS:
         QCOMPARE(got.isLocal, local);
     }
 
-    void fromTheSelectedConnectionAndExplorer()
-    {
-        // Nothing selected counts as not Windows; the local roots are the explorer's.
-        SyncItemsInfo::instance().localRoots = {u"/"_s};
-        QCOMPARE(getFsPath(u"C:/"_s, u"C:/x"_s).remote, u"C:/x"_s);
-        QCOMPARE(makeFsString(u"/"_s, u"/srv"_s).fs, u"/srv"_s);
-        QCOMPARE(makeFsString(u"C:/"_s, u"/x"_s).fs, u"C:/:/x"_s);
-        SyncItemsInfo::instance().localRoots.clear();
-    }
-
     void parentPath_data()
     {
         QTest::addColumn<QString>("path");

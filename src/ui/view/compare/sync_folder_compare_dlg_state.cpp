@@ -3,14 +3,13 @@
 #include "controller/file_operation.h"
 #include "model/sync_items_info.h"
 #include "util/dprint.h"
+#include "util/on_worker.h"
 #include "util/rclone_path.h"
 #include "view/compare/compare_row_model.h"
 
-#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <chrono>
@@ -79,16 +78,6 @@ QList<CompareItem> roomFor(qsizetype capacity)
     room.reserve(capacity);
     std::memset(static_cast<void*>(room.data()), 0, size_t(capacity) * sizeof(CompareItem));
     return room;
-}
-
-// Runs fn(args...) on a worker and hands its result over whole (a QFuture keeps a copy of its result
-// that shares its list).
-template <typename T, typename Fn, typename... Args> QCoro::Task<T> onWorker(Fn fn, Args... args)
-{
-    auto slot = std::make_shared<std::optional<T>>();
-    co_await QtConcurrent::run([](std::shared_ptr<std::optional<T>> out, Fn f, Args... a) { out->emplace(f(a...)); },
-                               slot, fn, std::move(args)...);
-    co_return std::move(**slot);
 }
 
 } // namespace

@@ -22,10 +22,7 @@ ModalDialog* BrowseFolderSelectDialog::show(QWidget* context, const QString& rem
 QCoro::Task<std::optional<QString>> BrowseFolderSelectDialog::pick(QWidget* context, QString remoteName,
                                                                    QString startPath)
 {
-    const QVariant result = co_await awaitResult(show(context, remoteName, startPath));
-    if (!result.isValid())
-        co_return std::nullopt;
-    co_return result.toString();
+    return awaitPicked<QString>(show(context, remoteName, startPath));
 }
 
 BrowseFolderSelectDialog::BrowseFolderSelectDialog(const QString& remoteName, const QString& startPath, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "view/explorer/explorer_view.h"
 
 #include "controller/api.h"
+#include "controller/connection_controller.h"
 #include "controller/file_operation.h"
 #include "controller/provider/job_status_provider.h"
 #include "l10n/app_localizations.h"
@@ -63,7 +64,8 @@ QCoro::Task<std::optional<QString>> renameRefusal(FileItem item, QString name)
         co_return std::nullopt;
     const QString parent = getParentPath(item.path());
     const QString newPath = parent.isEmpty() ? name : parent + u'/' + name;
-    const FsPath target = getFsPath(item.remote().value_or(QString()), newPath);
+    const FsPath target =
+        getFsPath(item.remote().value_or(QString()), newPath, ConnectionController::instance().isWindows());
     const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
     if (!taken.answered)
         co_return AppLocalizations::of().nameCheckFailed();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "util/modal_dialog.h"
+
+#include <QCoroTask>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
-class ModalDialog;
 class QWidget;
 
 // The frame both folder pickers open in: the title with its close button, the content, then Cancel and
@@ -14,3 +17,12 @@ class QWidget;
 // drawn. Nullptr when there is no window to open in.
 ModalDialog* openFolderPicker(QWidget* context, const QString& title, QWidget* content, const QString& objectName,
                               std::function<QVariant()> result, std::function<void()> start);
+
+// Waits for a picker opened there: what OK gave, as T, or none when it was closed any other way.
+template <typename T> QCoro::Task<std::optional<T>> awaitPicked(ModalDialog* dialog)
+{
+    const QVariant result = co_await awaitResult(dialog);
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.value<T>();
+}

@@ -80,10 +80,7 @@ ModalDialog* RemoteFolderDialog::show(QWidget* context, const QString& startRemo
 
 QCoro::Task<std::optional<FileItem>> RemoteFolderDialog::pick(QWidget* context, QString startRemote, QString startPath)
 {
-    const QVariant result = co_await awaitResult(show(context, startRemote, startPath));
-    if (!result.isValid())
-        co_return std::nullopt;
-    co_return result.value<FileItem>();
+    return awaitPicked<FileItem>(show(context, startRemote, startPath));
 }
 
 RemoteFolderDialog::RemoteFolderDialog(const QString& startRemote, const QString& startPath, QWidget* parent)

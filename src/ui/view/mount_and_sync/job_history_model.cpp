@@ -9,28 +9,18 @@
 
 #include <QFont>
 
-JobHistoryModel::JobHistoryModel(qint64 jobType, QObject* parent) : QAbstractTableModel(parent), _jobType(jobType)
+JobHistoryModel::JobHistoryModel(qint64 jobType, QObject* parent)
+    : HighlightedRowsModel(columnCount_, parent), _jobType(jobType)
 {
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this,
             [this] { Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1); });
-    watchTheme(this, [this](const AppTheme&) {
-        if (!_rows.isEmpty())
-            Q_EMIT dataChanged(index(0, 0), index(int(_rows.size()) - 1, columnCount_ - 1), {Qt::BackgroundRole});
-    });
-}
-
-void JobHistoryModel::setRows(QList<History> rows)
-{
-    beginResetModel();
-    _rows = std::move(rows);
-    endResetModel();
+    watchTheme(this, [this](const AppTheme&) { repaintBackgrounds(); });
 }
 
 void JobHistoryModel::setSelected(std::optional<History> selected)
 {
     _selected = std::move(selected);
-    if (!_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(_rows.size()) - 1, columnCount_ - 1), {Qt::BackgroundRole});
+    repaintBackgrounds();
 }
 
 QString JobHistoryModel::formatDuration(qint64 seconds)
@@ -72,21 +62,12 @@ int JobHistoryModel::growFactor(int column)
     return column == startTime ? 2 : column == deleteRun ? 0 : 1;
 }
 
-int JobHistoryModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(_rows.size());
-}
-
-int JobHistoryModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : columnCount_;
-}
-
 QVariant JobHistoryModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= _rows.size())
+    const History* at = rowAt(index);
+    if (!at)
         return {};
-    const History& row = _rows[index.row()];
+    const History& row = *at;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -94,12 +75,7 @@ QVariant JobHistoryModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return index.column() == startTime ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
     case Qt::BackgroundRole:
-        if (_selected && *_selected == row) {
-            QColor highlight = currentTheme().primary;
-            highlight.setAlpha(0x40);
-            return highlight;
-        }
-        return {};
+        return _selected && *_selected == row ? QVariant(highlight()) : QVariant();
     default:
         return {};
     }

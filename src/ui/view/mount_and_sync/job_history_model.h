@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/history.h"
+#include "view/mount_and_sync/highlighted_rows_model.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 #include <optional>
@@ -10,7 +10,7 @@
 // The run history of one job row as the history dialog's table shows it: one row per `history` row in
 // the order the query gave them, eight columns, the clicked row highlighted. The selection is kept as
 // a value, so after a reload the highlight stays on a row whose fields are all unchanged.
-class JobHistoryModel : public QAbstractTableModel {
+class JobHistoryModel : public HighlightedRowsModel<History> {
     Q_OBJECT
 public:
     enum Column { startTime, elapsedTime, status, numBytes, speed, numFiles, jobType, deleteRun, columnCount_ };
@@ -19,9 +19,6 @@ public:
     static constexpr int kDeleteColumnWidth = 80;
 
     explicit JobHistoryModel(qint64 jobType, QObject* parent = nullptr);
-
-    void setRows(QList<History> rows);
-    const QList<History>& rows() const { return _rows; }
 
     void setSelected(std::optional<History> selected);
     const std::optional<History>& selected() const { return _selected; }
@@ -33,13 +30,10 @@ public:
     // The column's share of the width (the delete column has its own fixed width: 0).
     static int growFactor(int column);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     qint64 _jobType;
-    QList<History> _rows;
     std::optional<History> _selected;
 };

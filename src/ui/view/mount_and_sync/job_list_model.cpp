@@ -4,22 +4,14 @@
 #include "l10n/app_localizations.h"
 #include "view/theme_notifier.h"
 
-JobListModel::JobListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void JobListModel::setRows(QList<Job> rows)
-{
-    beginResetModel();
-    _rows = std::move(rows);
-    endResetModel();
-}
+JobListModel::JobListModel(QObject* parent) : HighlightedRowsModel(columnCount_, parent) {}
 
 void JobListModel::setSelectedId(qint64 id)
 {
     if (_selectedId == id)
         return;
     _selectedId = id;
-    if (!_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(_rows.size()) - 1, columnCount_ - 1), {Qt::BackgroundRole});
+    repaintBackgrounds();
 }
 
 int JobListModel::columnWidth(int column)
@@ -63,21 +55,12 @@ QString JobListModel::cellText(const Job& job, int column)
     }
 }
 
-int JobListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(_rows.size());
-}
-
-int JobListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : columnCount_;
-}
-
 QVariant JobListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= _rows.size())
+    const Job* at = rowAt(index);
+    if (!at)
         return {};
-    const Job& job = _rows.at(index.row());
+    const Job& job = *at;
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -95,12 +78,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
             return int(Qt::AlignCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-        if (!SyncJobFamily::isChild(job) && job.id.valueOr(-2) == _selectedId) {
-            QColor highlight = currentTheme().primary;
-            highlight.setAlpha(0x40);
-            return highlight;
-        }
-        return {};
+        return !SyncJobFamily::isChild(job) && job.id.valueOr(-2) == _selectedId ? QVariant(highlight()) : QVariant();
     default:
         return {};
     }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "db/job.h"
+#include "view/mount_and_sync/highlighted_rows_model.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 // The job manager's table: one row per job of the list it is given (main rows, each followed by its
 // child rows while expanded), seven columns, the selected job's row highlighted. The name, expander and
 // history cells are widgets of the view; the model gives their tooltips and the texts of the others.
-class JobListModel : public QAbstractTableModel {
+class JobListModel : public HighlightedRowsModel<Job> {
     Q_OBJECT
 public:
     enum Column { expander, jobName, src, dst, lastExecution, created, history, columnCount_ };
@@ -17,8 +17,6 @@ public:
 
     explicit JobListModel(QObject* parent = nullptr);
 
-    void setRows(QList<Job> rows);
-    const QList<Job>& rows() const { return _rows; }
     void setSelectedId(qint64 id);
 
     // The width of each column.
@@ -26,12 +24,9 @@ public:
     // What a text cell shows ("remote:path" for the locations; empty for the widget cells).
     static QString cellText(const Job& job, int column);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<Job> _rows;
     qint64 _selectedId = -1;
 };

@@ -747,7 +747,9 @@ QCoro::Task<> MountDialog::mount()
         showAlertDialog(this, l.mount(), l.mountFolderNameRequired(), l.ok());
         co_return;
     }
-    const QString fs = makeFsString(*_sourceRemote, _sourcePath).fs;
+    const QString fs = makeFsString(*_sourceRemote, _sourcePath, SyncItemsInfo::instance().localRoots,
+                                    ConnectionController::instance().isWindows())
+                           .fs;
     std::optional<QString> point = mountPoint();
     if (!point) {
         ModalDialog::closeContaining(this);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace std::chrono_literals;
 
@@ -265,9 +266,9 @@ private Q_SLOTS:
         r.add(3, JobGroupType::download, QStringLiteral("mem"), QStringLiteral("f.bin"), QString(),
               QStringLiteral("/home/me/f.bin"));
         const QList<JobStatsItemJobId> list{
-            {1, stats(300, 1000, {file("a", 500, 200, 40.0), file("b", 500, 100, 60.0)}), true},
-            {2, stats(1, 2, {file("hidden", 2, 1, 1.0)}), true},
-            {3, stats(10, 100, {file("f.bin", 100, 10, 77.0)}), true},
+            {1, stats(300, 1000, {file(u"a"_s, 500, 200, 40.0), file(u"b"_s, 500, 100, 60.0)}), true},
+            {2, stats(1, 2, {file(u"hidden"_s, 2, 1, 1.0)}), true},
+            {3, stats(10, 100, {file(u"f.bin"_s, 100, 10, 77.0)}), true},
             {4, stats(5, 10, {}), false}, // no registry entry: shown, with what the registry answers
         };
         const QList<JobStatsItemContent> rows = transferringRows(list, r.registry);
@@ -275,7 +276,7 @@ private Q_SLOTS:
         for (const JobStatsItemContent& row : rows)
             shape.append(QStringLiteral("%1%2").arg(row.jobId).arg(row.isChild ? QStringLiteral("/") + row.fileName
                                                                                : QString()));
-        QCOMPARE(shape, (QStringList{"1", "1/a", "1/b", "3", "3/f.bin", "4"}));
+        QCOMPARE(shape, (QStringList{u"1"_s, u"1/a"_s, u"1/b"_s, u"3"_s, u"3/f.bin"_s, u"4"_s}));
 
         QCOMPARE(rows[0].jobTypeName, QStringLiteral("Copy"));
         QCOMPARE(rows[0].srcRemotePath, QStringLiteral("local:/src"));
@@ -302,11 +303,11 @@ private Q_SLOTS:
         for (int second = 4; second <= 6; ++second) {
             r.now = std::chrono::seconds(second);
             transferringRows(
-                {{1, stats(300 + (second - 4) * 1000, 10000, {file("a", 1, 0, 0), file("b", 1, 0, 0)}), false}},
+                {{1, stats(300 + (second - 4) * 1000, 10000, {file(u"a"_s, 1, 0, 0), file(u"b"_s, 1, 0, 0)}), false}},
                 r.registry);
         }
-        const QList<JobStatsItemContent> later =
-            transferringRows({{1, stats(2300, 10000, {file("a", 1, 0, 0), file("b", 1, 0, 0)}), false}}, r.registry);
+        const QList<JobStatsItemContent> later = transferringRows(
+            {{1, stats(2300, 10000, {file(u"a"_s, 1, 0, 0), file(u"b"_s, 1, 0, 0)}), false}}, r.registry);
         QVERIFY2(later[0].speed > 0, qPrintable(QString::number(later[0].speed)));
         QCOMPARE(later.size(), 1);
     }
@@ -349,10 +350,10 @@ private Q_SLOTS:
             files.append(row.getFiles());
             sizes.append(row.displaySize());
         }
-        QCOMPARE(status,
-                 (QStringList{"Error", "Success", "mkdir /x: not a directory", "Success", "Error", "Success", "N/A"}));
-        QCOMPARE(files, (QStringList{"1/2", "1/1", "1/1", "-", "-", "-", "-"}));
-        QCOMPARE(sizes, (QStringList{"3 MB", "5 MB", "10 B", "0", "0", "0", "0"}));
+        QCOMPARE(status, (QStringList{u"Error"_s, u"Success"_s, u"mkdir /x: not a directory"_s, u"Success"_s,
+                                      u"Error"_s, u"Success"_s, u"N/A"_s}));
+        QCOMPARE(files, (QStringList{u"1/2"_s, u"1/1"_s, u"1/1"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
+        QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
         QCOMPARE(rows[3].getFormattedStartTime(), rows[0].getFormattedStartTime());
         QCOMPARE(rows[0].elapsedTime, QStringLiteral("00:00:02"));
@@ -387,13 +388,13 @@ private Q_SLOTS:
         QCOMPARE(model.headerData(JobTransferringModel::receivedSize, Qt::Horizontal).toString(),
                  QStringLiteral("Received Size"));
         QCOMPARE(model.headerData(JobTransferringModel::expander, Qt::Horizontal).toString(), QString());
-        QCOMPARE(column(model, JobTransferringModel::job), (QStringList{"Move", ""}));
-        QCOMPARE(column(model, JobTransferringModel::receivedSize), (QStringList{"512 B/ 2 KB", "512 B/ 2 KB"}));
-        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{"1.50 kB/s", "1.50 kB/s"}));
-        QCOMPARE(column(model, JobTransferringModel::percentage), (QStringList{"25.0%", "25.0%"}));
-        QCOMPARE(column(model, JobTransferringModel::timeLeft), (QStringList{"00:00:01", "00:00:01"}));
-        QCOMPARE(column(model, JobTransferringModel::jobId), (QStringList{"42", ""}));
-        QCOMPARE(column(model, JobTransferringModel::destination), (QStringList{"mem:b", "(New)"}));
+        QCOMPARE(column(model, JobTransferringModel::job), (QStringList{u"Move"_s, u""_s}));
+        QCOMPARE(column(model, JobTransferringModel::receivedSize), (QStringList{u"512 B/ 2 KB"_s, u"512 B/ 2 KB"_s}));
+        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{u"1.50 kB/s"_s, u"1.50 kB/s"_s}));
+        QCOMPARE(column(model, JobTransferringModel::percentage), (QStringList{u"25.0%"_s, u"25.0%"_s}));
+        QCOMPARE(column(model, JobTransferringModel::timeLeft), (QStringList{u"00:00:01"_s, u"00:00:01"_s}));
+        QCOMPARE(column(model, JobTransferringModel::jobId), (QStringList{u"42"_s, u""_s}));
+        QCOMPARE(column(model, JobTransferringModel::destination), (QStringList{u"mem:b"_s, u"(New)"_s}));
         QCOMPARE(model.index(0, JobTransferringModel::progress).data(JobsTableRole::progress).toDouble(), 0.25);
         QCOMPARE(model.index(0, JobTransferringModel::expander).data(JobsTableRole::buttonGlyph).toInt(),
                  int(JobsGlyph::removeCircleOutline));
@@ -441,14 +442,14 @@ private Q_SLOTS:
             r.isChild = !file.isEmpty();
             return r;
         };
-        model.setRows({row(3), row(2), row(2, "a"), row(2, "b"), row(1)});
+        model.setRows({row(3), row(2), row(2, u"a"_s), row(2, u"b"_s), row(1)});
         selection.select(model.index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QPersistentModelIndex selected = model.index(3, 0);
 
-        TransferredJobContent changed = row(2, "b");
+        TransferredJobContent changed = row(2, u"b"_s);
         changed.bytes = 99;
         // A new job in front, job 3 gone, a file added before the selected one, job 1 unchanged.
-        model.setRows({row(4), row(2), row(2, "a"), row(2, "a2"), changed, row(1)});
+        model.setRows({row(4), row(2), row(2, u"a"_s), row(2, u"a2"_s), changed, row(1)});
         QCOMPARE(model.rowCount(), 6);
         QCOMPARE(selected.row(), 4);
         QVERIFY(selection.isRowSelected(4));
@@ -456,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(selection.selectedRows().size(), 1);
 
         // Equal names stay apart by their order; removing everything empties the model.
-        model.setRows({row(4), row(4, "same"), row(4, "same")});
+        model.setRows({row(4), row(4, u"same"_s), row(4, u"same"_s)});
         QCOMPARE(model.rowCount(), 3);
         QVERIFY(!selected.isValid());
         model.setRows({});
@@ -477,51 +478,57 @@ private Q_SLOTS:
                                   QStringLiteral("connection refused")));
         model.setRows(log);
         QCOMPARE(model.sortOrder(), Qt::DescendingOrder);
-        QCOMPARE(column(model, JobStateLogModel::time),
-                 (QStringList{"2024-05-06 07:08:03.250", "2024-05-06 07:08:02.250", "2024-05-06 07:08:01.250"}));
-        QCOMPARE(column(model, JobStateLogModel::eventType), (QStringList{"ERROR", "ERROR", "INFO"}));
+        QCOMPARE(
+            column(model, JobStateLogModel::time),
+            (QStringList{u"2024-05-06 07:08:03.250"_s, u"2024-05-06 07:08:02.250"_s, u"2024-05-06 07:08:01.250"_s}));
+        QCOMPARE(column(model, JobStateLogModel::eventType), (QStringList{u"ERROR"_s, u"ERROR"_s, u"INFO"_s}));
         QCOMPARE(column(model, JobStateLogModel::message),
-                 (QStringList{"Mount request could not be completed.", "Copy request failed.",
-                              "Copy request completed successfully."}));
+                 (QStringList{u"Mount request could not be completed."_s, u"Copy request failed."_s,
+                              u"Copy request completed successfully."_s}));
         QCOMPARE(column(model, JobStateLogModel::details, Qt::ToolTipRole),
-                 (QStringList{"connection refused", "Status Code: 500", "{\"jobid\":5}"}));
+                 (QStringList{u"connection refused"_s, u"Status Code: 500"_s, u"{\"jobid\":5}"_s}));
         QCOMPARE(column(model, JobStateLogModel::message, Qt::ToolTipRole), column(model, JobStateLogModel::message));
         QVERIFY(!model.index(0, JobStateLogModel::time).data(Qt::ToolTipRole).isValid());
 
         // Only Time sorts; the selection goes with its line.
         selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         model.sort(JobStateLogModel::jobType, Qt::AscendingOrder);
-        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Mount", "Copy", "Copy"}));
+        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{u"Mount"_s, u"Copy"_s, u"Copy"_s}));
         model.sort(JobStateLogModel::time, Qt::AscendingOrder);
         QCOMPARE(column(model, JobStateLogModel::details),
-                 (QStringList{"{\"jobid\":5}", "Status Code: 500", "connection refused"}));
+                 (QStringList{u"{\"jobid\":5}"_s, u"Status Code: 500"_s, u"connection refused"_s}));
         QVERIFY(selection.isRowSelected(2));
         // New lines arrive in the chosen order, as inserted rows: the selection stays with its line.
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         const JobStateLog longer =
             log.withLine(logLine(4, QStringLiteral("Delete"), OperationStatus::success, QStringLiteral("{}")));
         model.setRows(longer);
-        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Copy", "Copy", "Mount", "Delete"}));
+        QCOMPARE(column(model, JobStateLogModel::jobType),
+                 (QStringList{u"Copy"_s, u"Copy"_s, u"Mount"_s, u"Delete"_s}));
         QVERIFY(selection.isRowSelected(2));
         // A clock set back: the line still goes to its place by time, and ties keep the written order.
         model.setRows(
             longer.withLine(logLine(2, QStringLiteral("Rename"), OperationStatus::success, QStringLiteral("{}"))));
-        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Copy", "Copy", "Rename", "Mount", "Delete"}));
+        QCOMPARE(column(model, JobStateLogModel::jobType),
+                 (QStringList{u"Copy"_s, u"Copy"_s, u"Rename"_s, u"Mount"_s, u"Delete"_s}));
         model.sort(JobStateLogModel::time, Qt::DescendingOrder);
-        QCOMPARE(column(model, JobStateLogModel::jobType), (QStringList{"Delete", "Mount", "Rename", "Copy", "Copy"}));
+        QCOMPARE(column(model, JobStateLogModel::jobType),
+                 (QStringList{u"Delete"_s, u"Mount"_s, u"Rename"_s, u"Copy"_s, u"Copy"_s}));
         QVERIFY(selection.isRowSelected(1));
         // Lines that the table takes in together, one of them behind the clock: each goes to its place.
         auto line = [](int second, const char* jobType) {
             return logLine(second, QString::fromLatin1(jobType), OperationStatus::success, QStringLiteral("{}"));
         };
         model.setRows(model.log().withLine(line(6, "Sync")).withLine(line(7, "Copy")).withLine(line(5, "Move")));
-        QCOMPARE(column(model, JobStateLogModel::jobType),
-                 (QStringList{"Copy", "Sync", "Move", "Delete", "Mount", "Rename", "Copy", "Copy"}));
+        QCOMPARE(
+            column(model, JobStateLogModel::jobType),
+            (QStringList{u"Copy"_s, u"Sync"_s, u"Move"_s, u"Delete"_s, u"Mount"_s, u"Rename"_s, u"Copy"_s, u"Copy"_s}));
         QVERIFY(selection.isRowSelected(4));
         model.sort(JobStateLogModel::time, Qt::AscendingOrder);
         model.setRows(model.log().withLine(line(8, "Purge")).withLine(line(9, "Mkdir")));
         QCOMPARE(column(model, JobStateLogModel::jobType),
-                 (QStringList{"Copy", "Copy", "Rename", "Mount", "Delete", "Move", "Sync", "Copy", "Purge", "Mkdir"}));
+                 (QStringList{u"Copy"_s, u"Copy"_s, u"Rename"_s, u"Mount"_s, u"Delete"_s, u"Move"_s, u"Sync"_s,
+                              u"Copy"_s, u"Purge"_s, u"Mkdir"_s}));
         QVERIFY(selection.isRowSelected(3));
         model.sort(JobStateLogModel::time, Qt::DescendingOrder);
         QCOMPARE(resets.count(), 0);
@@ -530,7 +537,7 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
         model.setRows(
             JobStateLog().withLine(logLine(5, QStringLiteral("Sync"), OperationStatus::success, QStringLiteral("{}"))));
-        QCOMPARE(column(model, JobStateLogModel::jobType), QStringList{"Sync"});
+        QCOMPARE(column(model, JobStateLogModel::jobType), QStringList{u"Sync"_s});
     }
 
     void rowShades()
@@ -563,7 +570,7 @@ private Q_SLOTS:
     }
     void typePictures()
     {
-        const QStringList kinds{"Copy", "Move", "Download", "Delete", "Sync", "Upload", "Rename"};
+        const QStringList kinds{u"Copy"_s, u"Move"_s, u"Download"_s, u"Delete"_s, u"Sync"_s, u"Upload"_s, u"Rename"_s};
         QSet<int> seen;
         for (const QString& kind : kinds)
             seen.insert(int(jobTypeGlyph(kind)));

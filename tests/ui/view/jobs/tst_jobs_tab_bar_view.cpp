@@ -45,6 +45,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -219,7 +220,7 @@ private Q_SLOTS:
         QStringList titles;
         for (CustomTabItem* tab : area.bar->tabItems())
             titles.append(tab->props().title);
-        QCOMPARE(titles, (QStringList{"Transfer", "Completed", "Log"}));
+        QCOMPARE(titles, (QStringList{u"Transfer"_s, u"Completed"_s, u"Log"_s}));
         QCOMPARE(area.bar->selectedIndex(), 0);
         QCOMPARE(area.bar->currentPage(), area.bar->tabContents().at(0));
         QVERIFY(area.bar->tabItems().at(0)->props().selected);
@@ -312,7 +313,7 @@ private Q_SLOTS:
         // A double click on the running job opens its two remotes.
         doubleClick(area.table(0)->viewport(),
                     area.table(0)->visualRect(rowIndex(running, id, JobTransferringModel::source)).center());
-        QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{"local", "alias"}}));
+        QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{u"local"_s, u"alias"_s}}));
         area.doubleTaps.clear();
 
         // The expander folds the file away.
@@ -355,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(area.doubleTaps.isEmpty());
         doubleClick(area.table(1)->viewport(),
                     area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());
-        QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{"local", "alias"}}));
+        QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{u"local"_s, u"alias"_s}}));
 
         // Delete takes the job off the list.
         clickButton(area.table(1), rowIndex(done, id, JobCompletedModel::delete_));

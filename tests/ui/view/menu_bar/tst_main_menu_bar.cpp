@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QStringList launched;
 bool recordLaunch(const QString& link)
@@ -45,7 +47,7 @@ class TestMainMenuBar : public QObject {
         bar = nullptr;
         window.reset();
         store = std::make_unique<SettingsStore>(
-            dir.filePath(QStringLiteral("menu-%1.ini").arg(QTest::currentTestFunction())));
+            dir.filePath(QStringLiteral("menu-%1.ini").arg(QString::fromUtf8(QTest::currentTestFunction()))));
         if (stored)
             store->setBool(MainMenuBar::kMenuVisibleKey, *stored);
         window = std::make_unique<QWidget>();
@@ -81,21 +83,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("disabled");
-        QTest::newRow("home") << 0 << QStringList{"newWindow",
-                                                  "newRemoteMenuBar",
-                                                  "remoteManagerMenuBar",
-                                                  "mountManagerMenuBar",
-                                                  "jobManager",
-                                                  "viewCount",
-                                                  "layout"}
+        QTest::newRow("home") << 0
+                              << QStringList{u"newWindow"_s,
+                                             u"newRemoteMenuBar"_s,
+                                             u"remoteManagerMenuBar"_s,
+                                             u"mountManagerMenuBar"_s,
+                                             u"jobManager"_s,
+                                             u"viewCount"_s,
+                                             u"layout"_s}
                               << QStringList{};
         QTest::newRow("remote") << 1
-                                << QStringList{"newRemoteMenuBar", "remoteManagerMenuBar", "mountManagerMenuBar",
-                                               "jobManager"}
+                                << QStringList{u"newRemoteMenuBar"_s, u"remoteManagerMenuBar"_s,
+                                               u"mountManagerMenuBar"_s, u"jobManager"_s}
                                 << QStringList{};
-        QTest::newRow("settings") << 2 << QStringList{"connectManager", "generalSettings", "viewCount", "layout"}
+        QTest::newRow("settings") << 2
+                                  << QStringList{u"connectManager"_s, u"generalSettings"_s, u"viewCount"_s, u"layout"_s}
                                   << QStringList{};
-        QTest::newRow("help") << 3 << QStringList{"checkForUpdates", "homepage", "feedback", "about"} << QStringList{};
+        QTest::newRow("help") << 3 << QStringList{u"checkForUpdates"_s, u"homepage"_s, u"feedback"_s, u"about"_s}
+                              << QStringList{};
     }
     void eachTabOpensItsPanel()
     {

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -150,23 +151,23 @@ private Q_SLOTS:
         QVERIFY(tabs[1]->props().selected && !tabs[0]->props().selected);
         QVERIFY(tab(1)->isVisible() && !tab(0)->isVisible());
         QCOMPARE(shownRows(tab(1)->table()),
-                 QStringList{"2024-05-01T09:31:00.000|00:00:02|completed|2 KB|1 KB/s|1|Bisync"});
+                 QStringList{u"2024-05-01T09:31:00.000|00:00:02|completed|2 KB|1 KB/s|1|Bisync"_s});
         QVERIFY(shownRows(tab(2)->table()).isEmpty());
 
         QTest::mouseClick(tabs[0], Qt::LeftButton);
         QCOMPARE(dlg()->selectedTab(), 0);
         QVERIFY(tab(0)->isVisible() && !tab(1)->isVisible());
         QTableView* table = tab(0)->table();
-        QCOMPARE(shownRows(table), QStringList({"2024-05-01T09:30:00.123|25:01:01|completed|1.5 MB|17 B/s|9|Bisync",
+        QCOMPARE(shownRows(table), QStringList({u"2024-05-01T09:30:00.123|25:01:01|completed|1.5 MB|17 B/s|9|Bisync"_s,
                                                 // a run still going: only its start and status
-                                                "2024-05-02T09:30:00.000|0|running|0 B|0|0|Bisync",
+                                                u"2024-05-02T09:30:00.000|0|running|0 B|0|0|Bisync"_s,
                                                 // under a second: no speed, whatever its size
-                                                "2024-05-03T09:30:00.000|00:00:00|error|4 KB|0|10|Bisync"}));
+                                                u"2024-05-03T09:30:00.000|00:00:00|error|4 KB|0|10|Bisync"_s}));
         QStringList headers;
         for (int c = 0; c < JobHistoryModel::columnCount_; ++c)
             headers << table->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, QStringList({"Start Time", "Time Spent", "Status", "Total Size", "Speed", "Files", "Job Type",
-                                       "Delete"}));
+        QCOMPARE(headers, QStringList({u"Start Time"_s, u"Time Spent"_s, u"Status"_s, u"Total Size"_s, u"Speed"_s,
+                                       u"Files"_s, u"Job Type"_s, u"Delete"_s}));
         saveScreenshot(_window.get(), themedName(QStringLiteral("job-history"), Global::Brightness::light));
         useTheme(Global::Brightness::dark);
         saveScreenshot(_window.get(), themedName(QStringLiteral("job-history"), Global::Brightness::dark));
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QStringList files;
         for (int r = 0; r < 3; ++r)
             files << table->model()->index(r, JobHistoryModel::numFiles).data().toString();
-        QCOMPARE(files, QStringList({"0", "10", "9"}));
+        QCOMPARE(files, QStringList({u"0"_s, u"10"_s, u"9"_s}));
         clickHeader(JobHistoryModel::numFiles);
         QCOMPARE(table->model()->index(0, JobHistoryModel::numFiles).data().toString(), QStringLiteral("9"));
         // The delete buttons moved with their rows.

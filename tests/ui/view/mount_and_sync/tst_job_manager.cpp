@@ -39,6 +39,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -166,7 +167,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        _rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "off"}});
+        _rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"off"_s}});
         while (ModalDialog* d = top(_window.get())) {
             d->close();
             QTRY_VERIFY(top(_window.get()) != d);
@@ -176,12 +177,12 @@ private Q_SLOTS:
     // The whole road: a job made from the two panels' locations, run from the manager, its history read.
     void makeRunAndReadAJob()
     {
-        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
-        QVERIFY(writeTreeFile(_work.at("src/sub/b.bin"), QByteArray(2048, 'b')));
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        QVERIFY(writeTreeFile(_work.at(u"src/sub/b.bin"_s), QByteArray(2048, 'b')));
         SyncItemsInfo& info = SyncItemsInfo::instance();
         info.viewCount = 2;
-        info.setSyncInfo(0, QStringLiteral("/"), _work.at("src").mid(1));
-        info.setSyncInfo(1, QStringLiteral("/"), _work.at("dst").mid(1));
+        info.setSyncInfo(0, QStringLiteral("/"), _work.at(u"src"_s).mid(1));
+        info.setSyncInfo(1, QStringLiteral("/"), _work.at(u"dst"_s).mid(1));
 
         JobManager* m = openManager();
         QVERIFY(m);
@@ -191,16 +192,16 @@ private Q_SLOTS:
         QVERIFY(editorDlg);
         SyncJobDlg* editor = editorDlg->findChild<SyncJobDlg*>();
         QCOMPARE(editor->dlgType(), SyncJobDlgType::add);
-        QCOMPARE(editor->settings().value().sourcePath, _work.at("src"));
-        QCOMPARE(editor->settings().value().targetPath, _work.at("dst"));
+        QCOMPARE(editor->settings().value().sourcePath, _work.at(u"src"_s));
+        QCOMPARE(editor->settings().value().targetPath, _work.at(u"dst"_s));
         typeInto(editor->storagePage()->nameField(), QStringLiteral("Nightly"));
         press(editor->nextButton());
         press(editor->nextButton());
         press(editor->finishButton());
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(m, QStringLiteral("Nightly")) == 0, 10000);
         QCOMPARE(m->rows().size(), 1);
-        QCOMPARE(m->model()->index(0, JobListModel::src).data().toString(), QStringLiteral("/:") + _work.at("src"));
-        QCOMPARE(m->model()->index(0, JobListModel::dst).data().toString(), QStringLiteral("/:") + _work.at("dst"));
+        QCOMPARE(m->model()->index(0, JobListModel::src).data().toString(), QStringLiteral("/:") + _work.at(u"src"_s));
+        QCOMPARE(m->model()->index(0, JobListModel::dst).data().toString(), QStringLiteral("/:") + _work.at(u"dst"_s));
         // No extra destinations: no expander.
         QVERIFY(!cellButton(m, 0, JobListModel::expander, QStringLiteral("expandButton")));
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(messageOf(top(_window.get())), QStringLiteral("Job Nightly started."));
         acknowledge(_window.get());
         QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kRunBound);
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList({"a.txt", "sub/b.bin"}));
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList({u"a.txt"_s, u"sub/b.bin"_s}));
         const qint64 id = *m->rows()[0].id.value();
         const QList<History> runs = await(History::getHistoryOfJob(id));
         QCOMPARE(runs.size(), 1);
@@ -238,7 +239,7 @@ private Q_SLOTS:
     // A job whose source is gone: an error row, and the user is told why.
     void aFailingRunIsRecordedAndSaid()
     {
-        QVERIFY(writeTreeFile(_work.at("dst/keep.txt")));
+        QVERIFY(writeTreeFile(_work.at(u"dst/keep.txt"_s)));
         savedJob(QStringLiteral("Broken"), QStringLiteral("missing"), QStringLiteral("dst"));
         JobManager* m = openManager();
         clickRow(m, rowOf(m, QStringLiteral("Broken")));
@@ -253,15 +254,15 @@ private Q_SLOTS:
         QTRY_VERIFY(globalAlertProvider().value().show);
         QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("directory not found")),
                  qPrintable(globalAlertProvider().value().message));
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"keep.txt"});
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"keep.txt"_s});
     }
 
     // Run while the job runs: after Proceed the old rclone job has ended before the new one starts.
     void proceedStopsTheRunningJobFirst()
     {
-        QVERIFY(writeTreeFile(_work.at("src/big.bin"), QByteArray(6 * 1024 * 1024, 'x')));
+        QVERIFY(writeTreeFile(_work.at(u"src/big.bin"_s), QByteArray(6 * 1024 * 1024, 'x')));
         savedJob(QStringLiteral("Slow"), QStringLiteral("src"), QStringLiteral("dst"));
-        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "512k"}}).status, 200);
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"512k"_s}}).status, 200);
         JobManager* m = openManager();
         clickRow(m, rowOf(m, QStringLiteral("Slow")));
 
@@ -271,7 +272,7 @@ private Q_SLOTS:
             connect(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted, this, [&](qint64, qint64, int rcJobId) {
                 bool finished = true;
                 for (int earlier : std::as_const(started))
-                    finished = finished && _rclone.call(QStringLiteral("job/status"), {{"jobid", earlier}})
+                    finished = finished && _rclone.call(QStringLiteral("job/status"), {{u"jobid"_s, earlier}})
                                                .body.value(QStringLiteral("finished"))
                                                .toBool();
                 earlierFinishedAtStart.append(finished);
@@ -301,32 +302,32 @@ private Q_SLOTS:
         QCOMPARE(earlierFinishedAtStart, (QList<bool>{true, true}));
         QVERIFY(waitForTitle(QStringLiteral("Job started")));
         acknowledge(_window.get());
-        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{"rate", "off"}}).status, 200);
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"off"_s}}).status, 200);
         QTRY_VERIFY_WITH_TIMEOUT(await(History::getLatestHistoryOfJob(m->selectedJobId())).status.valueOr(QString()) ==
                                      History::kStatusCompleted,
                                  kRunBound);
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"big.bin"});
-        QCOMPARE(QFileInfo(_work.at("dst/big.bin")).size(), qint64(6 * 1024 * 1024));
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"big.bin"_s});
+        QCOMPARE(QFileInfo(_work.at(u"dst/big.bin"_s)).size(), qint64(6 * 1024 * 1024));
     }
 
     // A dry run of a bidirectional job leaves both trees exactly as they were.
     void bisyncDryRunChangesNothing()
     {
-        QVERIFY(writeTreeFile(_work.at("p1/only1.txt"), "one"));
-        QVERIFY(writeTreeFile(_work.at("p1/same.txt"), "path1 version"));
-        QVERIFY(writeTreeFile(_work.at("p2/only2.txt"), "two"));
-        QVERIFY(writeTreeFile(_work.at("p2/same.txt"), "path2"));
+        QVERIFY(writeTreeFile(_work.at(u"p1/only1.txt"_s), "one"));
+        QVERIFY(writeTreeFile(_work.at(u"p1/same.txt"_s), "path1 version"));
+        QVERIFY(writeTreeFile(_work.at(u"p2/only2.txt"_s), "two"));
+        QVERIFY(writeTreeFile(_work.at(u"p2/same.txt"_s), "path2"));
         savedJob(QStringLiteral("Both ways"), QStringLiteral("p1"), QStringLiteral("p2"), true, {}, true);
-        const auto before1 = snapshot(_work.at("p1"));
-        const auto before2 = snapshot(_work.at("p2"));
+        const auto before1 = snapshot(_work.at(u"p1"_s));
+        const auto before2 = snapshot(_work.at(u"p2"_s));
         JobManager* m = openManager();
         clickRow(m, rowOf(m, QStringLiteral("Both ways")));
         press(m->dryRunButton());
         ModalDialog* result = waitForDialogWith(QStringLiteral("dryRunResults"), kRunBound);
         QVERIFY(result);
         saveScreenshot(_window.get(), QStringLiteral("job_manager_dry_run"));
-        QCOMPARE(snapshot(_work.at("p1")), before1);
-        QCOMPARE(snapshot(_work.at("p2")), before2);
+        QCOMPARE(snapshot(_work.at(u"p1"_s)), before1);
+        QCOMPARE(snapshot(_work.at(u"p2"_s)), before2);
         QVERIFY(await(History::getHistoryOfJob(m->selectedJobId())).isEmpty());
     }
 
@@ -343,8 +344,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, lastStatus);
         QFETCH(bool, asks);
-        QVERIFY(writeTreeFile(_work.at("p1/mine.txt"), "1"));
-        QVERIFY(writeTreeFile(_work.at("p2/theirs.txt"), "2"));
+        QVERIFY(writeTreeFile(_work.at(u"p1/mine.txt"_s), "1"));
+        QVERIFY(writeTreeFile(_work.at(u"p2/theirs.txt"_s), "2"));
         const Job job = savedJob(QStringLiteral("Mirror"), QStringLiteral("p1"), QStringLiteral("p2"), true);
         if (!lastStatus.isEmpty()) {
             History h;
@@ -383,8 +384,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(await(History::getLatestHistoryOfJob(*job.id.value())).status.valueOr(QString()) ==
                                      History::kStatusCompleted,
                                  kRunBound);
-        QCOMPARE(filesBelow(_work.at("p1")), QStringList({"mine.txt", "theirs.txt"}));
-        QCOMPARE(filesBelow(_work.at("p2")), QStringList({"mine.txt", "theirs.txt"}));
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"mine.txt"_s, u"theirs.txt"_s}));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"mine.txt"_s, u"theirs.txt"_s}));
     }
 
     // Extra destinations fold under their job; Duplicate copies the family under the next free "(n)";
@@ -392,8 +393,8 @@ private Q_SLOTS:
     void familiesDuplicateAndDelete()
     {
         const Job main = savedJob(QStringLiteral("Backup"), QStringLiteral("src"), QStringLiteral("dst"), false,
-                                  {{QStringLiteral("/"), _work.at("two"), std::nullopt},
-                                   {QStringLiteral("/"), _work.at("three"), std::nullopt}});
+                                  {{QStringLiteral("/"), _work.at(u"two"_s), std::nullopt},
+                                   {QStringLiteral("/"), _work.at(u"three"_s), std::nullopt}});
         savedJob(QStringLiteral("Backup (1)"), QStringLiteral("src"), QStringLiteral("x"));
         Job foreign = savedJob(QStringLiteral("Elsewhere"), QStringLiteral("src"), QStringLiteral("y"));
         foreign.connectionName = QStringLiteral("another connection");
@@ -420,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(m->rows()[row + 2].id.value(), std::optional(children[1]));
         QCOMPARE(m->model()->index(row + 1, JobListModel::src).data().toString(), QString());
         QCOMPARE(m->model()->index(row + 2, JobListModel::dst).data().toString(),
-                 QStringLiteral("/:") + _work.at("three"));
+                 QStringLiteral("/:") + _work.at(u"three"_s));
         QVERIFY(!m->table()->indexWidget(m->model()->index(row + 1, JobListModel::jobName)));
         saveScreenshot(_window.get(), QStringLiteral("job_manager_expanded"));
         // Child rows cannot be selected; their history button opens their own tab.

@@ -35,6 +35,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -154,10 +155,11 @@ private Q_SLOTS:
         QCOMPARE(mountedFile.readAll(), QByteArray("hello"));
         mountedFile.close();
         QCOMPARE(SyncItemsInfo::instance().localRoots, rootsBefore + QStringList{point + QLatin1Char('/')});
-        const QJsonArray listed = rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray();
+        const QJsonArray listed =
+            rclone.call(QStringLiteral("mount/listmounts")).body.value(u"mountPoints"_s).toArray();
         QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed.first()["MountPoint"].toString(), point);
-        QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{"mountPoint", point}}).status, 200);
+        QCOMPARE(listed.first()[u"MountPoint"_s].toString(), point);
+        QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{u"mountPoint"_s, point}}).status, 200);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(point + QStringLiteral("/hello.txt")), 15000);
     }
 
@@ -207,7 +209,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 3, 15000);
         QVERIFY(list->mounts().isEmpty());
         QVERIFY(!QFile::exists(point + QStringLiteral("/hello.txt")));
-        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray().isEmpty());
+        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value(u"mountPoints"_s).toArray().isEmpty());
         manager->close();
     }
 
@@ -250,7 +252,7 @@ private Q_SLOTS:
         pressMount();
         expectMessage(QStringLiteral("Mount"), message);
         QCOMPARE(top(window.get()), dialog.data());
-        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray().isEmpty());
+        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value(u"mountPoints"_s).toArray().isEmpty());
         dialog->close();
     }
 
@@ -294,24 +296,24 @@ private Q_SLOTS:
         const auto mkdirs = fake.requestsTo(QStringLiteral("operations/mkdir"));
         QCOMPARE(mkdirs.size(), 1);
         const QJsonObject mkdir = QJsonDocument::fromJson(mkdirs.first().body).object();
-        QCOMPARE(mkdir.value("fs").toString(), QStringLiteral("/"));
-        QCOMPARE(mkdir.value("remote").toString(), QStringLiteral("mnt/cloud"));
+        QCOMPARE(mkdir.value(u"fs"_s).toString(), QStringLiteral("/"));
+        QCOMPARE(mkdir.value(u"remote"_s).toString(), QStringLiteral("mnt/cloud"));
         const auto requests = fake.requestsTo(QStringLiteral("mount/mount"));
         QCOMPARE(requests.size(), 1);
         const QJsonObject sent = QJsonDocument::fromJson(requests.first().body).object();
-        QCOMPARE(sent.value("fs").toString(), QStringLiteral("mem:/bucket/photos"));
-        QCOMPARE(sent.value("mountPoint").toString(), QStringLiteral("/mnt/cloud"));
+        QCOMPARE(sent.value(u"fs"_s).toString(), QStringLiteral("mem:/bucket/photos"));
+        QCOMPARE(sent.value(u"mountPoint"_s).toString(), QStringLiteral("/mnt/cloud"));
         const MountOptions& held = *MountController::instance().mountOptions();
-        QCOMPARE(sent.value("mountType").toString(), held.mountTypes.value(0));
-        const QJsonObject mountOpt = sent.value("mountOpt").toObject();
-        QCOMPARE(mountOpt.value("VolumeName").toString(), QStringLiteral("Cloud"));
-        QCOMPARE(mountOpt.value("AllowNonEmpty").toBool(), true);
-        const QJsonObject vfsOpt = sent.value("vfsOpt").toObject();
-        QCOMPARE(vfsOpt.value("CacheMode").toString(), QStringLiteral("writes"));
-        QCOMPARE(vfsOpt.value("CacheMaxAge").toInteger(), 60000000000LL);
-        QCOMPARE(vfsOpt.value("ReadOnly").toBool(), !held.vfs.ReadOnly);
-        QCOMPARE(vfsOpt.value("DirPerms").toInteger(), held.vfs.DirPerms);
-        QCOMPARE(vfsOpt.value("CacheMaxSize").toInteger(), held.vfs.CacheMaxSize);
+        QCOMPARE(sent.value(u"mountType"_s).toString(), held.mountTypes.value(0));
+        const QJsonObject mountOpt = sent.value(u"mountOpt"_s).toObject();
+        QCOMPARE(mountOpt.value(u"VolumeName"_s).toString(), QStringLiteral("Cloud"));
+        QCOMPARE(mountOpt.value(u"AllowNonEmpty"_s).toBool(), true);
+        const QJsonObject vfsOpt = sent.value(u"vfsOpt"_s).toObject();
+        QCOMPARE(vfsOpt.value(u"CacheMode"_s).toString(), QStringLiteral("writes"));
+        QCOMPARE(vfsOpt.value(u"CacheMaxAge"_s).toInteger(), 60000000000LL);
+        QCOMPARE(vfsOpt.value(u"ReadOnly"_s).toBool(), !held.vfs.ReadOnly);
+        QCOMPARE(vfsOpt.value(u"DirPerms"_s).toInteger(), held.vfs.DirPerms);
+        QCOMPARE(vfsOpt.value(u"CacheMaxSize"_s).toInteger(), held.vfs.CacheMaxSize);
     }
 
     // Opened without a panel (as the mount manager does): no remote, Mount asks for one; edits and a
@@ -339,7 +341,7 @@ private Q_SLOTS:
         press(find<CustomFilledButton>("cancelButton"));
         QTRY_VERIFY(!dialog);
         QCOMPARE(*MountController::instance().mountOptions(), before);
-        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray().isEmpty());
+        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value(u"mountPoints"_s).toArray().isEmpty());
     }
 
     // Browse opens the folder picker on the source remote at the source path; its folder becomes the
@@ -376,20 +378,13 @@ private Q_SLOTS:
         const QString time = QStringLiteral("*The time unit is in nanoseconds. (");
         QTest::newRow("no limit") << "cacheMaxSize"
                                   << "-1" << size;
-        QTest::newRow("gigabytes") << "cacheMaxSize"
-                                   << "2147483648" << size + "(2.00 GB)";
-        QTest::newRow("megabytes") << "cacheMaxSize"
-                                   << "524288000" << size + "(500.00 MB)";
-        QTest::newRow("zero") << "cacheMaxSize"
-                              << "0" << size + "(0.00 MB)";
-        QTest::newRow("not a number") << "cacheMaxSize"
-                                      << "abc" << size + "(0.00 MB)";
-        QTest::newRow("empty") << "cacheMaxSize"
-                               << "" << size + "()";
-        QTest::newRow("five minutes") << "cacheMaxAge"
-                                      << "300000000000" << time + "5.00 minutes)";
-        QTest::newRow("dir cache") << "dirCacheTime"
-                                   << "90000000000" << time + "1.50 minutes)";
+        QTest::newRow("gigabytes") << "cacheMaxSize" << u"2147483648"_s << size + u"(2.00 GB)"_s;
+        QTest::newRow("megabytes") << "cacheMaxSize" << u"524288000"_s << size + u"(500.00 MB)"_s;
+        QTest::newRow("zero") << "cacheMaxSize" << u"0"_s << size + u"(0.00 MB)"_s;
+        QTest::newRow("not a number") << "cacheMaxSize" << u"abc"_s << size + u"(0.00 MB)"_s;
+        QTest::newRow("empty") << "cacheMaxSize" << u""_s << size + u"()"_s;
+        QTest::newRow("five minutes") << "cacheMaxAge" << u"300000000000"_s << time + u"5.00 minutes)"_s;
+        QTest::newRow("dir cache") << "dirCacheTime" << u"90000000000"_s << time + u"1.50 minutes)"_s;
     }
     void hintsFollowTheFields()
     {

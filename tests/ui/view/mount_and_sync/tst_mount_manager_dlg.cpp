@@ -32,6 +32,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -67,8 +68,9 @@ class TestMountManagerDlg : public QObject {
     QStringList rcloneMounts() const
     {
         QStringList rows;
-        for (const QJsonValue& v : rclone.call(QStringLiteral("mount/listmounts")).body.value("mountPoints").toArray())
-            rows << v["Fs"].toString() + QStringLiteral(" -> ") + v["MountPoint"].toString();
+        for (const QJsonValue& v :
+             rclone.call(QStringLiteral("mount/listmounts")).body.value(u"mountPoints"_s).toArray())
+            rows << v[u"Fs"_s].toString() + QStringLiteral(" -> ") + v[u"MountPoint"_s].toString();
         return rows;
     }
     QList<QWidget*> rows() const { return manager()->findChildren<QWidget*>(QStringLiteral("mountRow")); }
@@ -214,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(rcloneMounts(), rowTexts());
 
         // Taken down behind the manager's back: rclone refuses, the row stays and the list is not read.
-        QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{"mountPoint", folderTarget}}).status, 200);
+        QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{u"mountPoint"_s, folderTarget}}).status, 200);
         pressAndAcknowledge(row(folderTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
                             QStringLiteral("Unmount"), rclone.dataDir() + QStringLiteral(" unmount failed"));
         QCOMPARE(listed.count(), 1);
@@ -249,11 +251,11 @@ private Q_SLOTS:
         fake.setReply(QStringLiteral("mount/unmountall"), {500, R"({"error":"busy"})"});
         selectFakeServer(fake);
         openManager();
-        QCOMPARE(rowTexts(), QStringList{"gdrive:Photos -> /mnt/x"});
+        QCOMPARE(rowTexts(), QStringList{u"gdrive:Photos -> /mnt/x"_s});
         pressAndAcknowledge(dialog->findChild<CustomFilledButton*>(QStringLiteral("unmountAllButton")),
                             QStringLiteral("Unmount all"), QStringLiteral("Unmount all failed"));
         QCOMPARE(fake.requestsTo(QStringLiteral("mount/listmounts")).size(), 1);
-        QCOMPARE(rowTexts(), QStringList{"gdrive:Photos -> /mnt/x"});
+        QCOMPARE(rowTexts(), QStringList{u"gdrive:Photos -> /mnt/x"_s});
     }
 
     void readableInBothThemes()

@@ -20,6 +20,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -57,9 +58,9 @@ class TestSyncDryRunDlg : public QObject {
     {
         SyncJobSettings s = SyncJobStore::newJobSettings();
         s.sourceRemote = QStringLiteral("/");
-        s.sourcePath = _work.at("src");
+        s.sourcePath = _work.at(u"src"_s);
         s.targetRemote = QStringLiteral("/");
-        s.targetPath = _work.at("dst");
+        s.targetPath = _work.at(u"dst"_s);
         s.extraDestinations = extra;
         s.syncDirection = bisync ? SyncDirection::bidirectional : SyncDirection::oneWay;
         s.resync = bisync; // a first bidirectional run, even dry, needs it
@@ -93,9 +94,9 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("dry")));
-        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
-        QVERIFY(writeTreeFile(_work.at("dst/stale.txt")));
-        QVERIFY(writeTreeFile(_work.at("dst2/a.txt"), "hello"));
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        QVERIFY(writeTreeFile(_work.at(u"dst/stale.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"dst2/a.txt"_s), "hello"));
         connectApiTo(_rclone);
         resetLogs();
         useTheme(Global::Brightness::light);
@@ -109,7 +110,7 @@ private Q_SLOTS:
 
     void dryRunShowsWhatWouldChange()
     {
-        const SyncJobRows r = rows({{QStringLiteral("/"), _work.at("dst2"), std::nullopt}});
+        const SyncJobRows r = rows({{QStringLiteral("/"), _work.at(u"dst2"_s), std::nullopt}});
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
             co_await dryRunSync(_window.get(), r.main, r.children);
@@ -128,11 +129,11 @@ private Q_SLOTS:
         QCOMPARE(DialogLayer::of(_window.get())->dialogs().size(), 1); // the progress dialog has gone
         const QStringList blocks = blockTexts(result);
         QCOMPARE(blocks.size(), 2);
-        QCOMPARE(blocks[0], QStringLiteral("On the '") + _work.at("dst") +
+        QCOMPARE(blocks[0], QStringLiteral("On the '") + _work.at(u"dst"_s) +
                                 QStringLiteral("|5 B will be transferred|1 files, 0 dirs will be deleted|"
                                                "1/1(100.0%) files will be transferred|Elapsed Time: ") +
                                 blocks[0].section(QStringLiteral("Elapsed Time: "), 1));
-        QVERIFY2(blocks[1].startsWith(QStringLiteral("On the '") + _work.at("dst2") +
+        QVERIFY2(blocks[1].startsWith(QStringLiteral("On the '") + _work.at(u"dst2"_s) +
                                       QStringLiteral("|0 B will be transferred|0 files, 0 dirs will be deleted|"
                                                      "0/0(0.0%) files will be transferred|Elapsed Time: 0.")),
                  qPrintable(blocks[1]));
@@ -158,8 +159,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!top(_window.get()));
 
         // Nothing changed on disk.
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"stale.txt"});
-        QCOMPARE(filesBelow(_work.at("src")), QStringList{"a.txt"});
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"stale.txt"_s});
+        QCOMPARE(filesBelow(_work.at(u"src"_s)), QStringList{u"a.txt"_s});
     }
 
     void anErrorShowsThatDestinationsLog()
@@ -179,7 +180,7 @@ private Q_SLOTS:
         acknowledge(_window.get());
         QTest::qWait(200);
         QVERIFY(!top(_window.get())); // no result dialog follows
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"stale.txt"});
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"stale.txt"_s});
     }
 
     void unreadableJobEndsWithItsError_data()

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -34,10 +35,10 @@ class TestSyncJobRunDlg : public QObject {
         SyncJobSettings s = SyncJobStore::newJobSettings();
         s.jobName = QStringLiteral("Nightly");
         s.sourceRemote = QStringLiteral("/");
-        s.sourcePath = _work.at("src");
+        s.sourcePath = _work.at(u"src"_s);
         s.targetRemote = QStringLiteral("/");
-        s.targetPath = _work.at("dst");
-        s.extraDestinations = {{QStringLiteral("/"), _work.at("dst2"), std::nullopt}};
+        s.targetPath = _work.at(u"dst"_s);
+        s.extraDestinations = {{QStringLiteral("/"), _work.at(u"dst2"_s), std::nullopt}};
         const Job main = await(Job::get(await(SyncJobStore::save(s))));
         const QString ids = *main.anotherAddTargetList.value();
         const qint64 childId = ids.mid(1, ids.size() - 2).toLongLong();
@@ -57,7 +58,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("runs")));
-        QVERIFY(writeTreeFile(_work.at("src/a.txt"), "hello"));
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
         connectApiTo(_rclone);
         resetLogs();
     }
@@ -83,8 +84,8 @@ private Q_SLOTS:
 
         // Each row is a run of its own with its own history row.
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 60000);
-        QCOMPARE(filesBelow(_work.at("dst")), QStringList{"a.txt"});
-        QCOMPARE(filesBelow(_work.at("dst2")), QStringList{"a.txt"});
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"a.txt"_s});
+        QCOMPARE(filesBelow(_work.at(u"dst2"_s)), QStringList{u"a.txt"_s});
         for (const Job& row : {main, children.first()}) {
             const QList<History> runs = await(History::getHistoryOfJob(*row.id.value()));
             QCOMPARE(runs.size(), 1);

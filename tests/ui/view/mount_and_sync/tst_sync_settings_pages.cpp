@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 enum Root { music, video, image, document, googleDocs, boxDocs, others };
@@ -99,7 +101,7 @@ private Q_SLOTS:
             return QStringList({page->transfersRow()->field()->text(), page->multiThreadStreamsRow()->field()->text(),
                                 page->checkersRow()->field()->text(), page->retriesRow()->field()->text()});
         };
-        QCOMPARE(fields(), QStringList({"4", "4", "8", "3"}));
+        QCOMPARE(fields(), QStringList({u"4"_s, u"4"_s, u"8"_s, u"3"_s}));
         QVERIFY(page->checkSumRow()->isVisible());
         QVERIFY(!page->resyncRow()->isVisible());
         QVERIFY(!page->forceRow()->isVisible());
@@ -132,7 +134,7 @@ private Q_SLOTS:
         vantyx::test::saveScreenshot(shown.get(), QStringLiteral("sync_advanced_settings_bidirectional"));
 
         click(page->restoreDefaultButton());
-        QCOMPARE(fields(), QStringList({"4", "4", "8", "3"}));
+        QCOMPARE(fields(), QStringList({u"4"_s, u"4"_s, u"8"_s, u"3"_s}));
         QVERIFY(!settings.value().checkSum);
         QVERIFY(!page->checkSumRow()->isChecked());
         QVERIFY(settings.value().resync);
@@ -217,7 +219,7 @@ private Q_SLOTS:
         typeInto(page->newRuleField(), QStringLiteral(" cache dir/** "));
         click(page->addButton());
         QCOMPARE(page->newRuleField()->text(), QStringLiteral(" cache dir/** "));
-        QCOMPARE(settings.value().filterTree.customRules(), QStringList({"*.iso", " cache dir/** "}));
+        QCOMPARE(settings.value().filterTree.customRules(), QStringList({u"*.iso"_s, u" cache dir/** "_s}));
         QVERIFY(tree->isExpanded(tree->filterModel()->index(others, 0)));
         QVERIFY(tree->isExpanded(tree->filterModel()->index(googleDocs, 0))); // kept across the change
         QVERIFY(tree->removeButton({others, 0}));
@@ -232,7 +234,7 @@ private Q_SLOTS:
         vantyx::test::saveScreenshot(shown.get(), QStringLiteral("sync_filter_settings_rules"));
 
         click(tree->removeButton({others, 0}));
-        QTRY_COMPARE(settings.value().filterTree.customRules(), QStringList({" cache dir/** "}));
+        QTRY_COMPARE(settings.value().filterTree.customRules(), QStringList({u" cache dir/** "_s}));
         QVERIFY(!settings.value().filterTree.getEnabledFilterRules().contains(QStringLiteral("*.iso")));
         QVERIFY(tree->removeButton({others, 0}));
         QVERIFY(!tree->removeButton({others, 1}));

@@ -43,6 +43,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 using Look = NewRemoteStepTitle::Look;
@@ -162,7 +163,7 @@ class TestNewRemoteDialog : public QObject {
 
     QJsonObject configOf(const QString& name) const
     {
-        return rclone.call(QStringLiteral("config/get"), {{"name", name}}).body;
+        return rclone.call(QStringLiteral("config/get"), {{u"name"_s, name}}).body;
     }
 
     // Selects the fixture's rclone again, and its catalogue.
@@ -229,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(wizard()->stepTitle(2)->look(), Look::current);
         QVERIFY(wizard()->backButton()->isVisible());
         // Only the basic options until the advanced ones are asked for.
-        QCOMPARE(shownOptionNames(), (QStringList{"url", "vendor", "user", "pass", "bearer_token"}));
+        QCOMPARE(shownOptionNames(), (QStringList{u"url"_s, u"vendor"_s, u"user"_s, u"pass"_s, u"bearer_token"_s}));
         QCOMPARE(row(QStringLiteral("url"))->caption()->text(), QStringLiteral("url *"));
         QCOMPARE(row(QStringLiteral("url"))->error()->text(), NewRemoteOptionsPage::kRequiredBeforeCheck);
         QVERIFY(row(QStringLiteral("url"))->error()->isVisible());
@@ -281,14 +282,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 15000);
         QCOMPARE(savedCalls, 1);
         const QJsonObject config = configOf(name);
-        QCOMPARE(config.value("type").toString(), QStringLiteral("webdav"));
-        QCOMPARE(config.value("url").toString(), QStringLiteral("https://dav.example.invalid/remote.php"));
-        QCOMPARE(config.value("vendor").toString(), QStringLiteral("nextcloud"));
-        QCOMPARE(config.value("user").toString(), QStringLiteral("alice"));
+        QCOMPARE(config.value(u"type"_s).toString(), QStringLiteral("webdav"));
+        QCOMPARE(config.value(u"url"_s).toString(), QStringLiteral("https://dav.example.invalid/remote.php"));
+        QCOMPARE(config.value(u"vendor"_s).toString(), QStringLiteral("nextcloud"));
+        QCOMPARE(config.value(u"user"_s).toString(), QStringLiteral("alice"));
         // rclone keeps the password obscured; the empty bearer token was not sent.
-        QVERIFY(!config.value("pass").toString().isEmpty());
-        QVERIFY(config.value("pass").toString() != secret);
-        QVERIFY(!config.contains("bearer_token"));
+        QVERIFY(!config.value(u"pass"_s).toString().isEmpty());
+        QVERIFY(config.value(u"pass"_s).toString() != secret);
+        QVERIFY(!config.contains(u"bearer_token"_s));
         // The catalogue the wizard copied from is as it was.
         for (const ProviderItem& p : NewRemoteController::instance().providers()) {
             for (const Option& o : p.options)
@@ -299,14 +300,15 @@ private Q_SLOTS:
 
     void editsAnExistingRemote()
     {
-        QCOMPARE(
-            rclone
-                .call(QStringLiteral("config/create"),
-                      {{"name", "box-sftp"},
-                       {"type", "sftp"},
-                       {"parameters", QJsonObject{{"host", "old.example.invalid"}, {"user", "bob"}, {"port", "2222"}}}})
-                .status,
-            200);
+        QCOMPARE(rclone
+                     .call(QStringLiteral("config/create"),
+                           {{u"name"_s, u"box-sftp"_s},
+                            {u"type"_s, u"sftp"_s},
+                            {u"parameters"_s, QJsonObject{{u"host"_s, u"old.example.invalid"_s},
+                                                          {u"user"_s, u"bob"_s},
+                                                          {u"port"_s, u"2222"_s}}}})
+                     .status,
+                 200);
         ProgramLog::instance().clear();
         openWizard(QStringLiteral("box-sftp"));
         const AppLocalizations& l = AppLocalizations::of();
@@ -340,7 +342,7 @@ private Q_SLOTS:
         ModalDialog* sheet = top();
         QVERIFY(sheet->findChild<NewRemoteChoiceSheet*>());
         QCOMPARE(texts(sheet, QStringLiteral("choiceSheetTitle")), QStringList{QStringLiteral("key_use_agent")});
-        QCOMPARE(texts(sheet, QStringLiteral("choiceValue")), (QStringList{"true", "false"}));
+        QCOMPARE(texts(sheet, QStringLiteral("choiceValue")), (QStringList{u"true"_s, u"false"_s}));
         saveScreenshot(window, QStringLiteral("edit-remote-2-bool-sheet"));
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5)); // beside the sheet: nothing picked
         QTRY_COMPARE(top(), dialog.data());
@@ -363,12 +365,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 15000);
         QCOMPARE(savedCalls, 1);
         const QJsonObject config = configOf(QStringLiteral("box-sftp"));
-        QCOMPARE(config.value("type").toString(), QStringLiteral("sftp"));
-        QCOMPARE(config.value("host").toString(), QStringLiteral("new.example.invalid"));
-        QCOMPARE(config.value("user").toString(), QStringLiteral("bob"));
-        QCOMPARE(config.value("port").toString(), QStringLiteral("2222"));
-        QCOMPARE(config.value("key_use_agent").toString(), QStringLiteral("true"));
-        QVERIFY(!config.value("pass").toString().isEmpty() && config.value("pass").toString() != secret);
+        QCOMPARE(config.value(u"type"_s).toString(), QStringLiteral("sftp"));
+        QCOMPARE(config.value(u"host"_s).toString(), QStringLiteral("new.example.invalid"));
+        QCOMPARE(config.value(u"user"_s).toString(), QStringLiteral("bob"));
+        QCOMPARE(config.value(u"port"_s).toString(), QStringLiteral("2222"));
+        QCOMPARE(config.value(u"key_use_agent"_s).toString(), QStringLiteral("true"));
+        QVERIFY(!config.value(u"pass"_s).toString().isEmpty() && config.value(u"pass"_s).toString() != secret);
         QVERIFY(!programLogHas(secret));
         QVERIFY(!programLogHas(QStringLiteral("old.example.invalid"))); // the configuration read is not logged
     }
@@ -380,14 +382,15 @@ private Q_SLOTS:
         const QString secret = QStringLiteral("ftp-S3cret");
         QCOMPARE(rclone
                      .call(QStringLiteral("config/create"),
-                           {{"name", "files-ftp"},
-                            {"type", "ftp"},
-                            {"parameters",
-                             QJsonObject{{"host", "old.example.invalid"}, {"user", "carol"}, {"pass", secret}}},
-                            {"opt", QJsonObject{{"obscure", true}}}})
+                           {{u"name"_s, u"files-ftp"_s},
+                            {u"type"_s, u"ftp"_s},
+                            {u"parameters"_s, QJsonObject{{u"host"_s, u"old.example.invalid"_s},
+                                                          {u"user"_s, u"carol"_s},
+                                                          {u"pass"_s, secret}}},
+                            {u"opt"_s, QJsonObject{{u"obscure"_s, true}}}})
                      .status,
                  200);
-        const QString storedPass = configOf(QStringLiteral("files-ftp")).value("pass").toString();
+        const QString storedPass = configOf(QStringLiteral("files-ftp")).value(u"pass"_s).toString();
         QVERIFY(!storedPass.isEmpty() && storedPass != secret);
         ProgramLog::instance().clear();
         openWizard(QStringLiteral("files-ftp"));
@@ -441,9 +444,9 @@ private Q_SLOTS:
         const QJsonObject dumped =
             QJsonDocument::fromJson(rcloneCommand({QStringLiteral("config"), QStringLiteral("dump")}).toUtf8())
                 .object();
-        QCOMPARE(dumped.value("files-ftp").toObject().value("pass").toString(), storedPass);
+        QCOMPARE(dumped.value(u"files-ftp"_s).toObject().value(u"pass"_s).toString(), storedPass);
         QCOMPARE(rcloneCommand({QStringLiteral("reveal"), storedPass}).trimmed(), secret);
-        QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{"name", "files-ftp"}}).status, 200);
+        QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{u"name"_s, u"files-ftp"_s}}).status, 200);
     }
 
     void cancelLeavesNothingBehind_data()
@@ -463,7 +466,7 @@ private Q_SLOTS:
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
         QTRY_VERIFY(!dialog);
         QCOMPARE(savedCalls, 0);
-        const QJsonArray remotes = rclone.call(QStringLiteral("config/listremotes")).body.value("remotes").toArray();
+        const QJsonArray remotes = rclone.call(QStringLiteral("config/listremotes")).body.value(u"remotes"_s).toArray();
         QVERIFY(!remotes.contains(QStringLiteral("ghost")));
         // A new wizard starts from the defaults again.
         openWizard();

@@ -38,6 +38,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -66,7 +67,7 @@ class TestRemoteManagerDialog : public QObject {
     QStringList rcloneRemotes() const
     {
         QStringList names;
-        for (const QJsonValue& v : rclone.call(QStringLiteral("config/listremotes")).body.value("remotes").toArray())
+        for (const QJsonValue& v : rclone.call(QStringLiteral("config/listremotes")).body.value(u"remotes"_s).toArray())
             names << v.toString();
         return names;
     }
@@ -129,7 +130,7 @@ private Q_SLOTS:
     {
         openManager();
         QCOMPARE(titleOf(dialog), QStringLiteral("Remote Manager"));
-        QCOMPARE(rcloneRemotes(), (QStringList{"mem", "local", "alias"}));
+        QCOMPARE(rcloneRemotes(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
         QCOMPARE(cardNames(), rcloneRemotes());
         auto* grid = qobject_cast<QGridLayout*>(manager()->findChild<QWidget*>(QStringLiteral("remoteGrid"))->layout());
         QVERIFY(grid);
@@ -159,11 +160,11 @@ private Q_SLOTS:
     {
         QCOMPARE(rclone
                      .call(QStringLiteral("config/create"),
-                           {{"name", "doomed"}, {"type", "memory"}, {"parameters", QJsonObject()}})
+                           {{u"name"_s, u"doomed"_s}, {u"type"_s, u"memory"_s}, {u"parameters"_s, QJsonObject()}})
                      .status,
                  200);
         openManager();
-        QCOMPARE(cardNames(), (QStringList{"mem", "local", "alias", "doomed"}));
+        QCOMPARE(cardNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s, u"doomed"_s}));
 
         pressDeleteOn(QStringLiteral("doomed"));
         press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("cancelButton")));
@@ -181,7 +182,7 @@ private Q_SLOTS:
         pressDeleteOn(QStringLiteral("doomed"));
         press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("deleteButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!cardNames().contains(QStringLiteral("doomed")), 15000);
-        QCOMPARE(cardNames(), (QStringList{"mem", "local", "alias"}));
+        QCOMPARE(cardNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
         QVERIFY(!rcloneRemotes().contains(QStringLiteral("doomed")));
         QVERIFY(rebuilt.count() >= 1);
         QCOMPARE(top(window.get()), dialog.data());
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(grid->itemAtPosition(1, 0)->widget(), card(QStringLiteral("fresh")));
         QCOMPARE(grid->itemAtPosition(1, 1)->widget(), manager()->newRemoteTile());
         QCOMPARE(top(window.get()), dialog.data());
-        QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{"name", "fresh"}}).status, 200);
+        QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{u"name"_s, u"fresh"_s}}).status, 200);
     }
 
     // Edit opens the wizard for that remote; after its save the card's onChanged draws the grid again.
@@ -228,8 +229,9 @@ private Q_SLOTS:
         saveWizard();
         QTRY_VERIFY_WITH_TIMEOUT(rebuilt.count() >= 1, 15000);
         QVERIFY(card(QStringLiteral("alias")));
-        QCOMPARE(rclone.call(QStringLiteral("config/get"), {{"name", "alias"}}).body.value("remote").toString(),
-                 rclone.dataDir());
+        QCOMPARE(
+            rclone.call(QStringLiteral("config/get"), {{u"name"_s, u"alias"_s}}).body.value(u"remote"_s).toString(),
+            rclone.dataDir());
     }
 
     // rclone refuses the delete: the notice says so and the card stays.
@@ -242,7 +244,7 @@ private Q_SLOTS:
         fake.setReply(QStringLiteral("config/delete"), {500, R"({"error":"refused"})"});
         selectFakeServer(fake);
         openManager();
-        QCOMPARE(cardNames(), QStringList{"kept"});
+        QCOMPARE(cardNames(), QStringList{u"kept"_s});
         QSignalSpy rebuilt(manager(), &RemoteManagerDialog::rebuilt);
         pressDeleteOn(QStringLiteral("kept"));
         press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("deleteButton")));
@@ -250,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(notification(window.get())->message(), QStringLiteral("Failed to delete remote"));
         QCOMPARE(fake.requestsTo(QStringLiteral("config/delete")).size(), 1);
         QCOMPARE(rebuilt.count(), 0); // onChanged did not run, and the list was not read again
-        QCOMPARE(cardNames(), QStringList{"kept"});
+        QCOMPARE(cardNames(), QStringList{u"kept"_s});
         QCOMPARE(top(window.get()), dialog.data());
     }
 
@@ -305,7 +307,7 @@ private Q_SLOTS:
     void withoutRemotesOnlyTheTile()
     {
         for (const QString& name : rcloneRemotes())
-            QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{"name", name}}).status, 200);
+            QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{u"name"_s, name}}).status, 200);
         openManager();
         QVERIFY(manager()->cards().isEmpty());
         QVERIFY(manager()->newRemoteTile()->isVisible());

@@ -26,6 +26,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -115,13 +116,14 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("other");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<int>("gap");
-        QTest::newRow("no other") << qint64(300) << qint64(100) << qint64(-1) << QStringList{"75.0%", "25.0%"} << 2;
+        QTest::newRow("no other") << qint64(300) << qint64(100) << qint64(-1) << QStringList{u"75.0%"_s, u"25.0%"_s}
+                                  << 2;
         // Other is measured against used + free, so the shares add up to more than 100.
         QTest::newRow("with other") << qint64(300) << qint64(100) << qint64(50)
-                                    << QStringList{"75.0%", "25.0%", "12.5%"} << 3;
+                                    << QStringList{u"75.0%"_s, u"25.0%"_s, u"12.5%"_s} << 3;
         QTest::newRow("nothing known") << qint64(-1) << qint64(-1) << qint64(-1) << QStringList{} << 2;
         // A figure rclone leaves out has no slice and adds nothing to the total.
-        QTest::newRow("free unknown") << qint64(300) << qint64(-1) << qint64(-1) << QStringList{"100.0%"} << 2;
+        QTest::newRow("free unknown") << qint64(300) << qint64(-1) << qint64(-1) << QStringList{u"100.0%"_s} << 2;
         QTest::newRow("empty drive") << qint64(0) << qint64(0) << qint64(-1) << QStringList{} << 2;
     }
     void pieSections()
@@ -152,14 +154,14 @@ private Q_SLOTS:
         QVERIFY(card->isUsageShown());
         QCOMPARE(card->findChild<PlainLabel*>(QStringLiteral("remoteName"))->text(), QStringLiteral("local"));
         QCOMPARE(card->findChild<PlainLabel*>(QStringLiteral("remoteType"))->text(), QStringLiteral("local"));
-        QCOMPARE(texts(card, QStringLiteral("legendLabel")), (QStringList{"Used", "Free"}));
+        QCOMPARE(texts(card, QStringLiteral("legendLabel")), (QStringList{u"Used"_s, u"Free"_s}));
         const QStringList figures = texts(card, QStringLiteral("legendFigure"));
         QCOMPARE(figures.size(), 2);
         // rclone's own figures for the same remote, in the card's format (the disk may move a little).
-        const QJsonObject about = rclone.call(QStringLiteral("operations/about"), {{"fs", "local:"}}).body;
-        QCOMPARE(
-            figures[1].section(QLatin1Char(' '), 1),
-            FileSizeFormatter::readableFileSize(qint64(about.value("free").toDouble())).section(QLatin1Char(' '), 1));
+        const QJsonObject about = rclone.call(QStringLiteral("operations/about"), {{u"fs"_s, u"local:"_s}}).body;
+        QCOMPARE(figures[1].section(QLatin1Char(' '), 1),
+                 FileSizeFormatter::readableFileSize(qint64(about.value(u"free"_s).toDouble()))
+                     .section(QLatin1Char(' '), 1));
         auto* chart = card->findChild<RemoteUsageChart*>(QStringLiteral("usageChart"));
         QVERIFY(chart && chart->isVisible());
         QCOMPARE(chart->sections().size(), 2);
@@ -173,7 +175,7 @@ private Q_SLOTS:
         QStringList names;
         for (auto* b : buttons)
             names << b->objectName();
-        QCOMPARE(names, (QStringList{"editButton", "deleteButton", "openButton"}));
+        QCOMPARE(names, (QStringList{u"editButton"_s, u"deleteButton"_s, u"openButton"_s}));
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("remoteIcon"))->size(), QSize(32, 32));
         saveScreenshot(window.get(), QStringLiteral("remote-panel-manager"));
     }
@@ -182,7 +184,7 @@ private Q_SLOTS:
     void remoteWithoutQuotaIsNotMeasured()
     {
         RemotePanel* card = showCard(QStringLiteral("mem"), QStringLiteral("memory"), false, 210);
-        QCOMPARE(texts(card, QStringLiteral("usageMessage")), QStringList{"Not measured"});
+        QCOMPARE(texts(card, QStringLiteral("usageMessage")), QStringList{u"Not measured"_s});
         QVERIFY(texts(card, QStringLiteral("legendLabel")).isEmpty());
         QVERIFY(!card->findChild<RemoteUsageChart*>());
     }
@@ -246,7 +248,7 @@ private Q_SLOTS:
         QSignalSpy updated(card, &RemotePanel::usageUpdated);
         QVERIFY(updated.wait(5000));
         FetchRemoteList::setAboutTimeout(before);
-        QCOMPARE(texts(card, QStringLiteral("usageMessage")), QStringList{"Not measured"});
+        QCOMPARE(texts(card, QStringLiteral("usageMessage")), QStringList{u"Not measured"_s});
         QVERIFY(!card->findChild<ProgressCircle*>());
     }
 
