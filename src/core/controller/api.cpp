@@ -106,6 +106,24 @@ QUrl parsedAddress(const QString& url)
     return *parsed.insert(url, QUrl(url, QUrl::StrictMode));
 }
 
+// The event loop has ended, so no reply can finish by itself any more: aborted, each finishes now and
+// its waiter resumes (a waiter left suspended would keep its coroutine frame, and every frame awaiting
+// it, for good). A waiter may send again as it resumes; that reply goes the same way.
+void abortReplies(QNetworkAccessManager& nam)
+{
+    for (int round = 0; round < 16; ++round) {
+        QList<QPointer<QNetworkReply>> open;
+        for (QNetworkReply* reply : nam.findChildren<QNetworkReply*>())
+            if (reply->isRunning())
+                open.append(reply);
+        if (open.isEmpty())
+            return;
+        for (const QPointer<QNetworkReply>& reply : std::as_const(open))
+            if (reply)
+                reply->abort();
+    }
+}
+
 // The path from `rclone config file`'s text: the last non-empty line.
 QString pathFromConfigFileText(const QString& text)
 {
@@ -220,8 +238,10 @@ QNetworkAccessManager& API::network()
 {
     // Owned by the application, so it goes before the event loop does.
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
+    if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, nam, [] { abortReplies(*nam); });
+    }
     return *nam;
 }
 
