@@ -271,7 +271,7 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
             RcHttpClient::instance().post(address, authorization, body, timeout);
         RcHttpClient::Reply r = co_await std::move(exchange);
         Q_EMIT RcTraffic::instance().requestFinished();
-        RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut};
+        RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut, r.cancelled};
         if (r.timedOut) {
             out.error = kTimedOut;
             reportToHealth(selectedBase, false);
@@ -323,7 +323,8 @@ QCoro::Task<API::RcResponse> API::send(const QString& url, const QByteArray& aut
     if (!status.isValid()) {
         out.error = reply->errorString();
         // Cancelled by someone other than our deadline: that says nothing about rclone.
-        if (reply->error() != QNetworkReply::OperationCanceledError)
+        out.cancelled = reply->error() == QNetworkReply::OperationCanceledError;
+        if (!out.cancelled)
             reportToHealth(selectedBase, false);
         co_return out;
     }
