@@ -4,6 +4,8 @@
 # folder outside the source tree and runs them there. Arguments go to both ctest runs (e.g. -L core, -R tst_tray).
 #   VANTYX_ASAN_BUILD_DIR  the sanitizer build folder (default ${TMPDIR:-/tmp}/vantyx-asan-<checkout hash>,
 #                          one per checkout, so that ccache finds it again and worktrees do not share it)
+#   VANTYX_SANITIZE=all    (the default) every test under the sanitizers
+#   VANTYX_SANITIZE=core   only the core library and the core tests (label core) under them: what CI runs
 #   VANTYX_SANITIZE=0      skips the sanitizer run
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,9 +19,12 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 ctest --test-dir "${VANTYX_BUILD_DIR:-build}" -j "$jobs" --output-on-failure --timeout 600 "$@" </dev/null
 
-if [ "${VANTYX_SANITIZE:-1}" = 0 ]; then
-  exit 0
-fi
+case "${VANTYX_SANITIZE:-all}" in
+  0) exit 0 ;;
+  core) targets=(--target vantyx_core_tests) only=(-L '^core$') ;;
+  all | 1) targets=() only=() ;;
+  *) echo "VANTYX_SANITIZE is all, core or 0" >&2; exit 2 ;;
+esac
 asan=${VANTYX_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/vantyx-asan-$(pwd | md5sum | cut -c1-8)}
 if [ ! -f "$asan/build.ninja" ]; then
   launcher=()
@@ -31,6 +36,6 @@ if [ ! -f "$asan/build.ninja" ]; then
     -DCMAKE_CXX_FLAGS_SANITIZE="$flags" -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="-fsanitize=address,undefined" \
     -DVANTYX_BUILD_BENCH=OFF
 fi
-cmake --build "$asan" -j "$(nproc)"
+cmake --build "$asan" -j "$(nproc)" "${targets[@]}"
 # The sanitizers' settings and the suppressions come with each test (tests/CMakeLists.txt).
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure --timeout 900 "$@" </dev/null
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure --timeout 900 "${only[@]}" "$@" </dev/null

@@ -106,6 +106,24 @@ QUrl parsedAddress(const QString& url)
     return *parsed.insert(url, QUrl(url, QUrl::StrictMode));
 }
 
+// The event loop has ended, so no reply can finish by itself any more: aborted, each finishes now and
+// its waiter resumes (a waiter left suspended would keep its coroutine frame, and every frame awaiting
+// it, for good). A waiter may send again as it resumes; that reply goes the same way.
+void abortReplies(QNetworkAccessManager& nam)
+{
+    for (int round = 0; round < 16; ++round) {
+        QList<QPointer<QNetworkReply>> open;
+        for (QNetworkReply* reply : nam.findChildren<QNetworkReply*>())
+            if (reply->isRunning())
+                open.append(reply);
+        if (open.isEmpty())
+            return;
+        for (const QPointer<QNetworkReply>& reply : std::as_const(open))
+            if (reply)
+                reply->abort();
+    }
+}
+
 // The path from `rclone config file`'s text: the last non-empty line.
 QString pathFromConfigFileText(const QString& text)
 {
@@ -220,8 +238,10 @@ QNetworkAccessManager& API::network()
 {
     // Owned by the application, so it goes before the event loop does.
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
+    if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, nam, [] { abortReplies(*nam); });
+    }
     return *nam;
 }
 
@@ -260,7 +280,7 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
             RcHttpClient::instance().post(address, authorization, body, timeout);
         RcHttpClient::Reply r = co_await std::move(exchange);
         Q_EMIT RcTraffic::instance().requestFinished();
-        RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut};
+        RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut, r.cancelled};
         if (r.timedOut) {
             out.error = kTimedOut;
             reportToHealth(selectedBase, false);
@@ -312,7 +332,8 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
     if (!status.isValid()) {
         out.error = reply->errorString();
         // Cancelled by someone other than our deadline: that says nothing about rclone.
-        if (reply->error() != QNetworkReply::OperationCanceledError)
+        out.cancelled = reply->error() == QNetworkReply::OperationCanceledError;
+        if (!out.cancelled)
             reportToHealth(selectedBase, false);
         co_return out;
     }

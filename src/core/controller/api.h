@@ -39,6 +39,7 @@ public:
         QByteArray body;
         QString error;
         bool timedOut = false;
+        bool cancelled = false; // aborted on our side (the application quits): sending it again is pointless
     };
 
     // The selected connection's address and credentials, read together from one value.

@@ -98,6 +98,9 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
             error = u"Failed to load file items: %1, %2"_s.arg(r.status).arg(folder.path());
         } else {
             error = r.error;
+            // Ended on our side, as when the application quits: a retry would only wait for nothing.
+            if (r.cancelled)
+                break;
         }
         appLogDebug(u"fetchChildFileItems - An error occurred: "_s + error);
         if (attempt < kListingTries) {

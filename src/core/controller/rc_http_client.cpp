@@ -124,7 +124,8 @@ RcHttpClient::RcHttpClient(QObject* parent) : QObject(parent) {}
 
 RcHttpClient::~RcHttpClient()
 {
-    // The process is ending: requests still out are never answered, and nothing is resumed from here.
+    // Requests still out here are never answered, and nothing is resumed from here (the process-wide
+    // client has ended its requests when the application quit).
     _closing = true;
     for (const auto& pool : std::as_const(_pools)) {
         for (Connection* c : std::as_const(pool->connections))
@@ -136,8 +137,12 @@ RcHttpClient& RcHttpClient::instance()
 {
     // Owned by the application, so it goes before the event loop does.
     static QPointer<RcHttpClient> client;
-    if (!client)
+    if (!client) {
         client = new RcHttpClient(QCoreApplication::instance());
+        // After the event loop no reply comes back: a waiter left suspended would keep its coroutine
+        // frame, and every frame awaiting it, for good.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, client, &RcHttpClient::closeDown);
+    }
     return *client;
 }
 
@@ -417,6 +422,14 @@ void RcHttpClient::abortAll()
             complete(call, std::move(r));
         }
     }
+}
+
+void RcHttpClient::closeDown()
+{
+    _closing = true;
+    abortAll();
+    // No turn of the event loop is left to run the resumptions that complete() queued.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void RcHttpClient::stopDeadline(Call& call)

@@ -66,6 +66,9 @@ public:
     int requestsOut() const { return int(_out.size()); }
     // Ends every request that is out as cancelled; their waiters resume from the event loop.
     void abortAll();
+    // The application's event loop has ended: every request out ends as cancelled and its waiter resumes
+    // now, and later requests end at once. The process-wide client does this when the application quits.
+    void closeDown();
 
     // Open connections to all addresses, and connections made since the client was made.
     int openConnections() const;

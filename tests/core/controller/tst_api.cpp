@@ -119,7 +119,7 @@ private Q_SLOTS:
         QString text;
         text.reserve(3 << 20);
         for (int i = 0; text.size() < (3 << 20); ++i)
-            text += QString::number(i * 7919) + QLatin1Char(i % 3 ? ',' : ';');
+            text += QString::number(qint64(i) * 7919) + QLatin1Char(i % 3 ? ',' : ';');
         const QByteArray body =
             QJsonDocument(QJsonObject{{QStringLiteral("data"), text}}).toJson(QJsonDocument::Compact);
         const auto r = await(API::post(QStringLiteral("rc/noop"), body));

@@ -8,6 +8,7 @@
 
 #include "controller/fetch_child_file_items.h"
 #include "controller/fetch_remote_list.h"
+#include "controller/rc_http_client.h"
 #include "util/dprint.h"
 
 #include <QDir>
@@ -172,6 +173,20 @@ private Q_SLOTS:
         QCOMPARE(requests[1].body,
                  QByteArray(R"({"fs":"gdrive:","remote":"docs","opt":{"showOrigIDs":true,"dirsOnly":true}})"));
         QCOMPARE(requests[0].body, requests[1].body);
+    }
+
+    // Cancelled on our side (the application quitting ends every request): no try follows, so no
+    // listing waits on a timer that will never fire.
+    void cancelledIsNotRetried()
+    {
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        vantyx::test::selectFakeServer(fake);
+        fake.setReply(u"operations/list"_s, {200, "{}", true});
+        connect(&fake, &FakeRcServer::requestReceived, &fake, [] { RcHttpClient::instance().abortAll(); });
+        const FileItemListing listing = await(fetchChildFileItems(folder(u"gdrive"_s, u"docs"_s), true));
+        QVERIFY(!listing.ok());
+        QCOMPARE(fake.requestsTo(u"operations/list"_s).size(), 1);
     }
 
     void dropboxBusinessAndBigReplies()

@@ -385,6 +385,37 @@ private Q_SLOTS:
         QCOMPARE(client.requestsOut(), 0);
     }
 
+    // As the application quits: no event loop runs after it, so the waiters resume inside the call.
+    void closeDownEndsEveryRequestAtOnce()
+    {
+        ScriptedServer server;
+        server.onRequest = [](QTcpSocket*, const ScriptedServer::Seen&) {};
+        RcHttpClient client;
+        std::vector<RcHttpClient::Reply> replies;
+        const auto waiter = [](RcHttpClient* c, QUrl url, std::vector<RcHttpClient::Reply>* out) -> QCoro::Task<> {
+            out->push_back(co_await c->post(url, "Basic ", "{}"));
+        };
+        // As many as there are connections go out and stay unanswered; two more wait for a connection.
+        const int count = RcHttpClient::kMaxConnections + 2;
+        for (int i = 0; i < count; ++i)
+            waiter(&client, server.url(QStringLiteral("n/%1").arg(i)), &replies);
+        QTRY_COMPARE(server.seen.size(), RcHttpClient::kMaxConnections);
+        QCOMPARE(client.requestsOut(), count);
+
+        client.closeDown();
+        QCOMPARE(int(replies.size()), count);
+        for (const auto& r : replies) {
+            QCOMPARE(r.status, 0);
+            QVERIFY(r.cancelled);
+        }
+        QCOMPARE(client.requestsOut(), 0);
+        QCOMPARE(client.openConnections(), 0);
+        // One sent now ends before it suspends.
+        waiter(&client, server.url(), &replies);
+        QCOMPARE(int(replies.size()), count + 1);
+        QVERIFY(replies.back().cancelled);
+    }
+
     void replyWithoutLength()
     {
         ScriptedServer server;

@@ -6,6 +6,7 @@
 
 #include "controller/api.h"
 #include "controller/connection_controller.h"
+#include "controller/fetch_child_file_items.h"
 #include "controller/fetch_remote_list.h"
 #include "controller/provider/job_state_log.h"
 #include "controller/rclone_manager.h"
@@ -123,6 +124,10 @@ class TestConnectionManagerDialog : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        // The main page's explorer lists whatever connection is selected, and a listing of one the test
+        // took away retries after a pause: a pause of seconds still runs when the program ends, and
+        // leaves its coroutine frame behind.
+        setListingRetryDelay(std::chrono::milliseconds(10));
         QVERIFY(embedded.start());
         QVERIFY(second.start());
         QCOMPARE(second
