@@ -7,6 +7,7 @@
 
 #include "controller/api.h"
 #include "controller/connection_controller.h"
+#include "controller/rc_http_client.h"
 #include "model/connection_info.h"
 #include "util/dprint.h"
 #include "view/explorer/explorer_list_view.h"
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -83,11 +85,18 @@ Run runOnce()
     QCoreApplication::processEvents();
 
     QElapsedTimer clock;
+    // The listing is the one request of the load: it is complete when the rc client hands it over.
     qint64 replyAt = 0;
-    auto conn =
-        QObject::connect(&API::network(), &QNetworkAccessManager::finished, [&] { replyAt = clock.nsecsElapsed(); });
+    int replies = 0;
+    auto conn = QObject::connect(&RcTraffic::instance(), &RcTraffic::requestFinished, [&] {
+        if (replies++ == 0)
+            replyAt = clock.nsecsElapsed();
+    });
     bool finished = false;
     QObject::connect(&list, &ExplorerListView::listingFinished, [&] { finished = true; });
+    // The previous run's entries are let go on workers: counted before they are gone, they would be
+    // taken from this run's figure.
+    QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
     meter.start("load");
@@ -98,9 +107,14 @@ Run runOnce()
     const qint64 paintedAt = clock.nsecsElapsed();
     run.load = meter.stop();
     QObject::disconnect(conn);
+    if (replies != 1)
+        std::fprintf(stderr, "%d requests finished while the folder loaded\n", replies);
     run.rcloneMs = replyAt / 1e6;
     run.oursMs = (paintedAt - replyAt) / 1e6;
-    run.bytesPerEntry = double(mallinfo2().uordblks - before) / kEntries;
+    // What the workers still hold of the reply is not the listing's.
+    QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
+    run.bytesPerEntry = double(qint64(mallinfo2().uordblks) - qint64(before)) / kEntries;
     if (list.model()->rowCount() != kEntries + 1)
         std::fprintf(stderr, "listing has %d rows\n", list.model()->rowCount());
 
