@@ -187,6 +187,14 @@ void report()
         scroll.append(r.scroll);
         bytes.append(r.bytesPerEntry);
     }
+    // rclone's time for the same listing asked alone, read by the general layer on its own thread: the
+    // reply time above is the program's own client's, which reads the reply on the interface thread.
+    QList<double> alone;
+    for (int i = 0; i < 3; ++i) {
+        double seconds = 0;
+        rc->list(QStringLiteral("/"), listedPath, &seconds);
+        alone.append(seconds * 1000);
+    }
     appLogInfo(QStringLiteral("file list of %1 entries: rclone's reply %2 ms, reply to sorted painted model %3 ms "
                               "= %4 x rclone's; %5 bytes per entry held")
                    .arg(kEntries)
@@ -194,6 +202,9 @@ void report()
                    .arg(median(ours), 0, 'f', 1)
                    .arg(median(ours) / median(rclone), 0, 'f', 3)
                    .arg(median(bytes), 0, 'f', 0));
+    appLogInfo(QStringLiteral("rclone's reply asked alone %1 ms: reply to sorted painted model = %2 x that")
+                   .arg(median(alone), 0, 'f', 1)
+                   .arg(median(ours) / median(alone), 0, 'f', 3));
     appLogInfo(QStringLiteral("longest interface-thread stall, median of %1 runs:").arg(kRuns));
     appLogInfo(QStringLiteral("  load %1").arg(stallText(load)));
     appLogInfo(QStringLiteral("  sort %1").arg(stallText(sort)));
