@@ -23,7 +23,7 @@ struct Run {
     bool ok = false;
 };
 
-// The text from `skip` bytes into the first part, `length` bytes long, joined when it spans parts.
+// A run across pieces is joined first, as the reader wants one text; one inside a piece is read in place.
 Run readRun(QList<QByteArray> parts, qsizetype skip, qsizetype length, FileItem folder, std::optional<QString> remote,
             bool last)
 {
