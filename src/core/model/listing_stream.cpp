@@ -241,5 +241,8 @@ QCoro::Task<ListingStream::Result> ListingStream::finish()
     runs.clear();
     if (size < kReadWholeOnWorkerFrom)
         co_return readWhole(std::move(pieces), size, state->folder, state->remote);
-    co_return co_await QtConcurrent::run(readWhole, std::move(pieces), size, state->folder, state->remote);
+    QFuture<Result> job = QtConcurrent::run(readWhole, std::move(pieces), size, state->folder, state->remote);
+    co_await job;
+    // Taken out, not copied: entries shared with the future's copy would be copied by the first change.
+    co_return job.takeResult();
 }

@@ -279,9 +279,13 @@ QCoro::Task<> ExplorerListView::loadListChildren(std::optional<ListSort> sort)
         working = _model->entries();
     }
     PreparedListing prepared;
-    if (working.size() >= kPrepareInBackgroundFrom)
-        prepared = co_await QtConcurrent::run(&PreparedListing::prepare, std::move(working), sort);
-    else
+    if (working.size() >= kPrepareInBackgroundFrom) {
+        QFuture<PreparedListing> job = QtConcurrent::run(&PreparedListing::prepare, std::move(working), sort);
+        co_await job;
+        // Taken out of the future, not copied: rows shared with its copy would be copied whole, a count
+        // on every entry, by the first change (the "."/".." row put in front).
+        prepared = job.takeResult();
+    } else
         prepared = PreparedListing::prepare(std::move(working), sort);
     if (!self || generation != _generation)
         co_return;
