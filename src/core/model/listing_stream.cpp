@@ -5,6 +5,7 @@
 
 #include <QCoroFuture>
 #include <QFuture>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -93,6 +94,17 @@ void releaseLater(QList<QByteArray> pieces)
     QThreadPool::globalInstance()->start([pieces = std::move(pieces)]() mutable { pieces.clear(); });
 }
 
+// Half the cores at most: the interface thread and rclone, still sending, need the others.
+QThreadPool& runPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 struct ListingStream::State {
@@ -155,7 +167,7 @@ struct ListingStream::State {
     {
         const qsizetype firstPiece = pieceAt(from);
         const qsizetype lastPiece = to > from ? pieceAt(to - 1) : firstPiece;
-        runs.append(QtConcurrent::run(readRun, pieces.mid(firstPiece, lastPiece - firstPiece + 1),
+        runs.append(QtConcurrent::run(&runPool(), readRun, pieces.mid(firstPiece, lastPiece - firstPiece + 1),
                                       qsizetype(from - starts.at(firstPiece)), qsizetype(to - from), folder, remote,
                                       last));
     }
