@@ -7,6 +7,7 @@
 
 #include "controller/api.h"
 #include "controller/connection_controller.h"
+#include "controller/rc_http_client.h"
 #include "model/connection_info.h"
 #include "util/dprint.h"
 #include "view/explorer/explorer_list_view.h"
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -83,11 +85,18 @@ Run runOnce()
     QCoreApplication::processEvents();
 
     QElapsedTimer clock;
+    // The listing is the one request of the load: it is complete when the rc client hands it over.
     qint64 replyAt = 0;
-    auto conn =
-        QObject::connect(&API::network(), &QNetworkAccessManager::finished, [&] { replyAt = clock.nsecsElapsed(); });
+    int replies = 0;
+    auto conn = QObject::connect(&RcTraffic::instance(), &RcTraffic::requestFinished, [&] {
+        if (replies++ == 0)
+            replyAt = clock.nsecsElapsed();
+    });
     bool finished = false;
     QObject::connect(&list, &ExplorerListView::listingFinished, [&] { finished = true; });
+    // The previous run's entries are let go on workers: counted before they are gone, they would be
+    // taken from this run's figure.
+    QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
     meter.start("load");
@@ -98,9 +107,14 @@ Run runOnce()
     const qint64 paintedAt = clock.nsecsElapsed();
     run.load = meter.stop();
     QObject::disconnect(conn);
+    if (replies != 1)
+        std::fprintf(stderr, "%d requests finished while the folder loaded\n", replies);
     run.rcloneMs = replyAt / 1e6;
     run.oursMs = (paintedAt - replyAt) / 1e6;
-    run.bytesPerEntry = double(mallinfo2().uordblks - before) / kEntries;
+    // What the workers still hold of the reply is not the listing's.
+    QThreadPool::globalInstance()->waitForDone();
+    malloc_trim(0);
+    run.bytesPerEntry = double(qint64(mallinfo2().uordblks) - qint64(before)) / kEntries;
     if (list.model()->rowCount() != kEntries + 1)
         std::fprintf(stderr, "listing has %d rows\n", list.model()->rowCount());
 
@@ -173,6 +187,14 @@ void report()
         scroll.append(r.scroll);
         bytes.append(r.bytesPerEntry);
     }
+    // rclone's time for the same listing asked alone, read by the general layer on its own thread: the
+    // reply time above is the program's own client's, which reads the reply on the interface thread.
+    QList<double> alone;
+    for (int i = 0; i < 3; ++i) {
+        double seconds = 0;
+        rc->list(QStringLiteral("/"), listedPath, &seconds);
+        alone.append(seconds * 1000);
+    }
     appLogInfo(QStringLiteral("file list of %1 entries: rclone's reply %2 ms, reply to sorted painted model %3 ms "
                               "= %4 x rclone's; %5 bytes per entry held")
                    .arg(kEntries)
@@ -180,6 +202,9 @@ void report()
                    .arg(median(ours), 0, 'f', 1)
                    .arg(median(ours) / median(rclone), 0, 'f', 3)
                    .arg(median(bytes), 0, 'f', 0));
+    appLogInfo(QStringLiteral("rclone's reply asked alone %1 ms: reply to sorted painted model = %2 x that")
+                   .arg(median(alone), 0, 'f', 1)
+                   .arg(median(ours) / median(alone), 0, 'f', 3));
     appLogInfo(QStringLiteral("longest interface-thread stall, median of %1 runs:").arg(kRuns));
     appLogInfo(QStringLiteral("  load %1").arg(stallText(load)));
     appLogInfo(QStringLiteral("  sort %1").arg(stallText(sort)));

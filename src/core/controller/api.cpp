@@ -267,7 +267,7 @@ QByteArray API::basicAuthorization(bool useAccount, const QString& user, const Q
 }
 
 QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QByteArray body,
-                                       std::optional<std::chrono::milliseconds> timeout)
+                                       std::optional<std::chrono::milliseconds> timeout, BodySink sink)
 {
     const QUrl address = parsedAddress(url);
     const QString scheme = address.scheme();
@@ -277,7 +277,7 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
     const QString selectedBase = selectedBaseOf(url);
     if (RcHttpClient::serves(address)) {
         QCoro::Task<RcHttpClient::Reply> exchange =
-            RcHttpClient::instance().post(address, authorization, body, timeout);
+            RcHttpClient::instance().post(address, authorization, body, timeout, std::move(sink));
         RcHttpClient::Reply r = co_await std::move(exchange);
         Q_EMIT RcTraffic::instance().requestFinished();
         RcResponse out{r.status, std::move(r.body), std::move(r.error), r.timedOut, r.cancelled};
@@ -339,6 +339,8 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
     }
     out.status = status.toInt();
     out.body = co_await reader.rest();
+    if (sink && out.status == 200)
+        sink(std::exchange(out.body, {}));
     // Any HTTP reply, an error status too, means rclone answers.
     reportToHealth(selectedBase, true);
     co_return out;

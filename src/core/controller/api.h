@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -80,9 +81,13 @@ public:
     // Helpers shared by the operations of this client.
     static QString joinUrl(const QString& base, const QString& endpoint);
     static QByteArray basicAuthorization(bool useAccount, const QString& user, const QString& password);
-    // One POST to a full address with the given Authorization value.
+    // Takes a 200 reply's body in order, on the interface thread; the response then holds none.
+    using BodySink = std::function<void(QByteArray)>;
+    // One POST to a full address with the given Authorization value. With a sink, a 200 reply's body
+    // goes to it as it arrives from this machine (in one piece at the end from elsewhere).
     static QCoro::Task<RcResponse> send(QString url, QByteArray authorization, QByteArray body,
-                                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                                        std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                                        BodySink sink = {});
 
     // ===== jobs, status, statistics and mounts =====
     // Job operations answer the reply's jobid, 0 when the reply has none, and -1 when rclone refused

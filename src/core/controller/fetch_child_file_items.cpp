@@ -2,14 +2,12 @@
 
 #include "controller/api.h"
 #include "controller/fetch_remote_list.h"
-#include "model/json_type_error.h"
+#include "model/listing_stream.h"
 #include "util/dprint.h"
 #include "util/json_body.h"
 #include "util/rclone_path.h"
 
-#include <QCoroFuture>
 #include <QCoroTimer>
-#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -18,27 +16,11 @@ namespace {
 
 constexpr int kListingTries = 3;
 constexpr auto kMaxListingDelay = 5s;
-// Replies this big are read off the interface thread (100,000 entries are about 20 MB).
-constexpr qsizetype kParseInBackgroundFrom = 1 << 20;
 
 std::chrono::milliseconds& retryDelay()
 {
     static std::chrono::milliseconds first = 1s;
     return first;
-}
-
-struct Parsed {
-    QList<FileItem> items;
-    QString error;
-};
-
-Parsed parseListing(const QByteArray& body, const FileItem& folder, const std::optional<QString>& remote)
-{
-    try {
-        return {FileItemListing::parseReply(body, folder, remote), QString()};
-    } catch (const JsonTypeError& e) {
-        return {{}, e.message()};
-    }
 }
 
 QByteArray listingBody(const FileItem& folder, bool dirsOnly)
@@ -83,13 +65,12 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
         const API::Endpoint target = API::endpoint();
         if (target.base.isEmpty())
             co_return FileItemListing{{}, u"No connection is selected"_s};
-        const API::RcResponse r = co_await API::send(target.url(u"operations/list"_s), target.authorization, body);
+        // Read while it arrives: a listing of 100,000 entries takes rclone a while to send.
+        ListingStream stream(folder, folder.remote());
+        const API::RcResponse r = co_await API::send(target.url(u"operations/list"_s), target.authorization, body,
+                                                     std::nullopt, stream.sink());
         if (r.status == 200) {
-            Parsed parsed;
-            if (r.body.size() >= kParseInBackgroundFrom)
-                parsed = co_await QtConcurrent::run(parseListing, r.body, folder, folder.remote());
-            else
-                parsed = parseListing(r.body, folder, folder.remote());
+            ListingStream::Result parsed = co_await stream.finish();
             if (parsed.error.isEmpty())
                 co_return FileItemListing{std::move(parsed.items), QString()};
             error = parsed.error;

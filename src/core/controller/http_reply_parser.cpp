@@ -9,8 +9,6 @@ namespace {
 
 // Far above anything rclone sends; a server that sends more in its status line and headers is not one.
 constexpr qsizetype kMaxHeaderBytes = 256 * 1024;
-// What a Content-Length may make us reserve ahead.
-constexpr qint64 kMaxReserve = qint64(64) << 20;
 
 } // namespace
 
@@ -95,12 +93,13 @@ bool HttpReplyParser::header(const QByteArray& text)
     return true;
 }
 
-void HttpReplyParser::take(const QByteArray& in, qsizetype& at)
+void HttpReplyParser::take(const QByteArray& in, qsizetype& at, qsizetype n)
 {
-    const qint64 n = std::min<qint64>(_remaining, in.size() - at);
-    _body.append(in.constData() + at, qsizetype(n));
-    at += qsizetype(n);
-    _remaining -= n;
+    if (n <= 0)
+        return;
+    _pieces.append(at == 0 && n == in.size() ? in : in.mid(at, n));
+    _bodySize += n;
+    at += n;
 }
 
 HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
@@ -136,7 +135,6 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
             } else if (_chunked) {
                 _stage = Stage::chunkSize;
             } else if (_length >= 0) {
-                _body.reserve(qsizetype(std::min(_length, kMaxReserve)));
                 _remaining = _length;
                 _stage = _length == 0 ? Stage::done : Stage::fixed;
             } else {
@@ -146,11 +144,15 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
             }
             break;
         case Stage::fixed:
-            take(in, at);
+        case Stage::chunkData: {
+            const qint64 n = std::min<qint64>(_remaining, in.size() - at);
+            take(in, at, qsizetype(n));
+            _remaining -= n;
             if (_remaining > 0)
                 return Outcome::more;
-            _stage = Stage::done;
+            _stage = _stage == Stage::fixed ? Stage::done : Stage::chunkEnd;
             break;
+        }
         case Stage::chunkSize: {
             if (!line(in, at, text))
                 goto needMore;
@@ -163,12 +165,6 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
             _stage = size == 0 ? Stage::trailers : Stage::chunkData;
             break;
         }
-        case Stage::chunkData:
-            take(in, at);
-            if (_remaining > 0)
-                return Outcome::more;
-            _stage = Stage::chunkEnd;
-            break;
         case Stage::chunkEnd:
             if (!line(in, at, text))
                 goto needMore;
@@ -183,7 +179,7 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
                 _stage = Stage::done;
             break;
         case Stage::untilEnd:
-            _body.append(in.constData() + at, in.size() - at);
+            take(in, at, in.size() - at);
             return Outcome::more;
         case Stage::done:
             _extra += in.size() - at;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // One HTTP/1.x reply, read as its bytes arrive in pieces of any size: the status line, the headers
 // (interim 1xx replies are passed over), and a body framed by Content-Length, by chunks, or by the end
-// of the connection.
+// of the connection. The body is kept in the pieces it came in (a piece that is body only is shared,
+// not copied): one growing buffer would be copied whole each time it moved, on the interface thread.
 class HttpReplyParser {
 public:
     enum class Outcome { more, done, failed };
@@ -20,7 +22,9 @@ public:
     // Complete, nothing came beyond it, and the server keeps the connection open.
     bool reusable() const { return _keepAlive && _stage == Stage::done && _extra == 0; }
     int status() const { return _status; }
-    QByteArray takeBody() { return std::move(_body); }
+    // The body's pieces read since the last call, in order, and the size of the whole body so far.
+    QList<QByteArray> takePieces() { return std::move(_pieces); }
+    qint64 bodySize() const { return _bodySize; }
     const QString& error() const { return _error; }
 
 private:
@@ -30,12 +34,13 @@ private:
     bool line(const QByteArray& in, qsizetype& at, QByteArray& out);
     bool statusLine(const QByteArray& text);
     bool header(const QByteArray& text);
-    void take(const QByteArray& in, qsizetype& at);
+    void take(const QByteArray& in, qsizetype& at, qsizetype n);
     Outcome fail(const char* what);
 
     Stage _stage = Stage::statusLine;
     QByteArray _carry; // the start of a line that has not come whole
-    QByteArray _body;
+    QList<QByteArray> _pieces;
+    qint64 _bodySize = 0;
     QString _error;
     qint64 _length = -1;
     qint64 _remaining = 0;

@@ -3,10 +3,12 @@
 #include "controller/http_reply_parser.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <utility>
@@ -79,6 +81,15 @@ void sendRequest(QTcpSocket* socket, const QByteArray& bytes)
     socket->flush();
 }
 
+QByteArray joined(QList<QByteArray> pieces, qint64 size)
+{
+    QByteArray out;
+    out.reserve(qsizetype(size));
+    for (const QByteArray& piece : std::as_const(pieces))
+        out.append(piece);
+    return out;
+}
+
 } // namespace
 
 RcTraffic& RcTraffic::instance()
@@ -92,6 +103,7 @@ struct RcHttpClient::Call {
     std::weak_ptr<Pool> pool;
     Connection* connection = nullptr; // while it is being served
     QTimer* deadline = nullptr;
+    BodySink sink;
     std::coroutine_handle<> waiting;
     Reply reply;
     bool done = false;
@@ -172,7 +184,7 @@ void RcHttpClient::Wait::await_suspend(std::coroutine_handle<> waiting)
 }
 
 QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authorization, QByteArray body,
-                                                    std::optional<std::chrono::milliseconds> timeout)
+                                                    std::optional<std::chrono::milliseconds> timeout, BodySink sink)
 {
     if (_closing) {
         Reply r;
@@ -198,6 +210,7 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
     auto call = std::make_shared<Call>();
     call->request = requestBytes(target->head, authorization, body);
     call->pool = pool;
+    call->sink = std::move(sink);
     if (timeout) {
         call->deadline = new QTimer(this);
         call->deadline->setSingleShot(true);
@@ -309,6 +322,7 @@ void RcHttpClient::onReadable(Connection& c)
     const HttpReplyParser::Outcome outcome = c.parser.feed(piece);
     if (!hadHeaders && c.parser.headersDone())
         stopDeadline(*c.call);
+    deliver(c);
     if (outcome == HttpReplyParser::Outcome::more) {
         // A piece larger than the buffer's share leaves more behind, which no new signal announces.
         if (c.socket->bytesAvailable() > 0)
@@ -328,18 +342,44 @@ void RcHttpClient::onReadable(Connection& c)
     finishExchange(c, c.parser.reusable() && c.socket->bytesAvailable() == 0);
 }
 
+void RcHttpClient::deliver(Connection& c)
+{
+    if (!c.call || !c.call->sink || !c.parser.headersDone() || c.parser.status() != 200)
+        return;
+    for (QByteArray& piece : c.parser.takePieces())
+        c.call->sink(std::move(piece));
+}
+
 void RcHttpClient::finishExchange(Connection& c, bool reusable)
 {
+    deliver(c);
     const CallPtr call = std::exchange(c.call, {});
     call->connection = nullptr;
     Reply r;
     r.status = c.parser.status();
-    r.body = c.parser.takeBody();
+    const qint64 size = c.parser.bodySize();
+    QList<QByteArray> pieces = c.parser.takePieces();
     ++c.served;
+    Pool& pool = c.pool;
     if (!reusable)
         drop(c);
-    complete(call, std::move(r));
-    dispatch(c.pool);
+    if (pieces.size() > 1 && size >= kJoinOnWorkerFrom) {
+        // As long a copy as taking the body whole; the worker frees the pieces too.
+        _joining.append(call);
+        auto* watcher = new QFutureWatcher<QByteArray>(this);
+        connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, call, r]() mutable {
+            watcher->deleteLater();
+            _joining.removeOne(call);
+            r.body = watcher->result();
+            complete(call, std::move(r));
+        });
+        watcher->setFuture(QtConcurrent::run(joined, std::move(pieces), size));
+    } else {
+        if (!pieces.isEmpty())
+            r.body = pieces.size() == 1 ? std::move(pieces.first()) : joined(std::move(pieces), size);
+        complete(call, std::move(r));
+    }
+    dispatch(pool);
 }
 
 void RcHttpClient::onBroken(Connection& c)
@@ -358,6 +398,7 @@ void RcHttpClient::onBroken(Connection& c)
         const HttpReplyParser::Outcome outcome = c.parser.feed(rest);
         if (!hadHeaders && c.parser.headersDone())
             stopDeadline(*c.call);
+        deliver(c);
         if (outcome == HttpReplyParser::Outcome::done) {
             finishExchange(c, false);
             return;
@@ -407,6 +448,12 @@ void RcHttpClient::onDeadline(const CallPtr& call)
 
 void RcHttpClient::abortAll()
 {
+    for (const CallPtr& call : std::exchange(_joining, {})) {
+        Reply r;
+        r.error = QStringLiteral("Operation canceled");
+        r.cancelled = true;
+        complete(call, std::move(r));
+    }
     for (const auto& pool : std::as_const(_pools)) {
         std::vector<CallPtr> calls(pool->queue.begin(), pool->queue.end());
         pool->queue.clear();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,7 +36,8 @@ Q_SIGNALS:
 // an error text, and bounds the wait for a reply's headers, not the reading of its body. A request
 // sent on a kept-alive connection that the server closed before any of the reply came back is sent
 // once more on a fresh connection (the server closes idle connections when it likes). Replies are read
-// a bounded piece at a time, so a listing of many megabytes never holds the interface thread long.
+// a bounded piece at a time and kept in those pieces; a body of a megabyte or more is joined on a
+// worker, so a listing of many megabytes never holds the interface thread long.
 class RcHttpClient : public QObject {
 public:
     struct Reply {
@@ -50,6 +52,12 @@ public:
     static constexpr int kMaxConnections = 6;
     // The most a reply's handler takes from a connection at once.
     static constexpr qint64 kReadPiece = qint64(1) << 20;
+    // Bodies this big are joined from their pieces on a worker.
+    static constexpr qint64 kJoinOnWorkerFrom = qint64(1) << 20;
+
+    // Takes the body of a 200 reply, piece by piece in order as it arrives, on the interface thread;
+    // the reply then holds none. Other replies keep theirs.
+    using BodySink = std::function<void(QByteArray)>;
 
     explicit RcHttpClient(QObject* parent = nullptr);
     ~RcHttpClient() override;
@@ -60,7 +68,7 @@ public:
 
     // One POST of a JSON body with the given Authorization value. Never throws.
     QCoro::Task<Reply> post(QUrl url, QByteArray authorization, QByteArray body,
-                            std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                            std::optional<std::chrono::milliseconds> timeout = std::nullopt, BodySink sink = {});
 
     // Requests waiting for a connection or for their reply.
     int requestsOut() const { return int(_out.size()); }
@@ -92,6 +100,8 @@ private:
     void start(Connection& connection, const CallPtr& call);
     void onReadable(Connection& connection);
     void onBroken(Connection& connection);
+    // Hands what came of the body to the call's sink, when it has one and the reply is for it.
+    void deliver(Connection& connection);
     void onDeadline(const CallPtr& call);
     void stopDeadline(Call& call);
     // The reply came: the connection serves the next request, or goes when it cannot be used again.
@@ -106,6 +116,7 @@ private:
     QHash<QString, std::shared_ptr<Pool>> _pools; // by "host:port"
     QHash<QUrl, Target> _targets;
     QSet<Call*> _out;
+    QList<CallPtr> _joining; // complete but for joining their bodies
     quint64 _connectionsMade = 0;
     bool _closing = false;
 };

@@ -483,3 +483,53 @@ QList<FileItem> ListingJsonReader::readEntries(const FileItem& folder, const std
         fail(u"The listing reply has no list"_s);
     return items;
 }
+
+std::optional<qsizetype> ListingJsonReader::firstEntry()
+{
+    try {
+        expect('{');
+        skipSpace();
+        if (_end - _p < 6 || QByteArrayView(_p, 6) != R"("list")")
+            return std::nullopt;
+        _p += 6;
+        expect(':');
+        expect('[');
+        if (peek() != '{')
+            return std::nullopt;
+        return _p - _begin;
+    } catch (const JsonTypeError&) {
+        return std::nullopt;
+    }
+}
+
+bool ListingJsonReader::readRun(const FileItem& folder, const std::optional<QString>& remote, bool last,
+                                QList<FileItem>& out)
+{
+    // The same steps as readEntries takes from one entry to the next, so a run that reads the same
+    // bytes reads the same entries.
+    try {
+        while (true) {
+            out.append(readEntry(folder, remote));
+            const char next = peek();
+            if (next == ',') {
+                ++_p;
+                if (last)
+                    continue;
+                skipSpace();
+                if (_p == _end)
+                    return true;
+                continue;
+            }
+            if (!last || next != ']')
+                return false;
+            ++_p;
+            if (peek() != '}')
+                return false;
+            ++_p;
+            skipSpace();
+            return _p == _end;
+        }
+    } catch (const JsonTypeError&) {
+        return false;
+    }
+}

@@ -21,6 +21,13 @@ public:
     // and its Path as ID when it has none. Reads no field of `folder`, so it may run on another thread.
     QList<FileItem> readEntries(const FileItem& folder, const std::optional<QString>& remote);
 
+    // For reading a reply in runs of entries (ListingStream). Where the first entry starts when the
+    // text begins as `{"list":[{`; nullopt when it does not (or not yet).
+    std::optional<qsizetype> firstEntry();
+    // Reads entries to the end of the text, each followed by a ",", or with `last` to the end of the
+    // list and of the reply. False when the text is anything else; readEntries then says why.
+    bool readRun(const FileItem& folder, const std::optional<QString>& remote, bool last, QList<FileItem>& out);
+
 private:
     struct Number {
         bool integral = true;

@@ -190,9 +190,13 @@ private Q_SLOTS:
         for (const QList<QByteArray>& pieces : std::as_const(splits)) {
             HttpReplyParser parser;
             HttpReplyParser::Outcome outcome = HttpReplyParser::Outcome::more;
+            // The body is taken as it comes, as a sink takes it, and what is left at the end.
+            QByteArray taken;
             for (const QByteArray& piece : pieces) {
                 // What comes after the end is fed too, as a connection would deliver it.
                 const HttpReplyParser::Outcome next = parser.feed(piece);
+                for (const QByteArray& part : parser.takePieces())
+                    taken += part;
                 if (outcome == HttpReplyParser::Outcome::more)
                     outcome = next;
                 if (outcome == HttpReplyParser::Outcome::failed)
@@ -210,7 +214,10 @@ private Q_SLOTS:
             }
             QCOMPARE(parser.status(), status);
             QCOMPARE(parser.reusable(), reusable);
-            QCOMPARE(parser.takeBody(), body);
+            for (const QByteArray& part : parser.takePieces())
+                taken += part;
+            QCOMPARE(taken, body);
+            QCOMPARE(parser.bodySize(), body.size());
         }
     }
 
@@ -458,6 +465,39 @@ private Q_SLOTS:
         QVERIFY(r.body == body);
         QCOMPARE(post(client, server.url()).body.size(), body.size());
         QCOMPARE(client.connectionsMade(), quint64(1));
+
+        // Given a sink, the body goes there in order as it comes, and the reply holds none.
+        QByteArray sunk;
+        int pieces = 0;
+        const auto streamed = await(client.post(server.url(), "Basic ", "{}", std::nullopt,
+                                                [&](QByteArray piece) {
+                                                    sunk += piece;
+                                                    ++pieces;
+                                                }),
+                                    20s);
+        QCOMPARE(streamed.status, 200);
+        QVERIFY(streamed.body.isEmpty());
+        QVERIFY(sunk == body);
+        QVERIFY(pieces > 1);
+    }
+
+    void sinkTakesOnlyTheBodyOfA200()
+    {
+        ScriptedServer server;
+        server.onRequest = [&](QTcpSocket* s, const ScriptedServer::Seen& seen) {
+            s->write(seen.onConnection == 0 ? reply(500, R"({"error":"no"})") : reply(200, R"({"a":1})"));
+        };
+        RcHttpClient client;
+        QByteArray sunk;
+        const auto sink = [&](QByteArray piece) { sunk += piece; };
+        const auto refused = await(client.post(server.url(), "Basic ", "{}", std::nullopt, sink), 20s);
+        QCOMPARE(refused.status, 500);
+        QCOMPARE(refused.body, QByteArray(R"({"error":"no"})"));
+        QVERIFY(sunk.isEmpty());
+        const auto answered = await(client.post(server.url(), "Basic ", "{}", std::nullopt, sink), 20s);
+        QCOMPARE(answered.status, 200);
+        QVERIFY(answered.body.isEmpty());
+        QCOMPARE(sunk, QByteArray(R"({"a":1})"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "model/file_item_listing.h"
 #include "model/json_type_error.h"
+#include "model/listing_stream.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using vantyx::test::await;
 
 namespace {
 FileItem folder()
@@ -73,6 +75,51 @@ void badReplyRows()
 }
 } // namespace
 
+// Entry `i` as rclone writes it, indented with tabs; `extra` goes in before its last key.
+QByteArray indentedEntry(int i, const QByteArray& extra = {})
+{
+    const QByteArray n = QByteArray::number(i);
+    return "\t\t{\n\t\t\t\"Path\": \"d/f" + n + "\",\n\t\t\t\"Name\": \"f" + n + "\",\n\t\t\t\"Size\": " + n +
+           ",\n\t\t\t\"MimeType\": \"text/plain\",\n\t\t\t\"ModTime\": \"2026-01-01T00:00:00Z\",\n" + extra +
+           "\t\t\t\"IsDir\": false\n\t\t}";
+}
+
+// A reply of `count` entries; `extras` puts something into some of them.
+QByteArray indentedReply(int count, const QHash<int, QByteArray>& extras = {})
+{
+    QByteArray out = "{\n\t\"list\": [\n";
+    for (int i = 0; i < count; ++i)
+        out += indentedEntry(i, extras.value(i)) + (i + 1 < count ? ",\n" : "\n");
+    return out + "\t]\n}\n";
+}
+
+void streamRows()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("inRuns"); // read in runs, not again whole (for the others it depends on the cuts)
+    const QByteArray plain = indentedReply(200);
+    QTest::newRow("indented") << plain << true;
+    QTest::newRow("texts with escapes and braces")
+        << indentedReply(200, {{7, "\t\t\t\"X\": \"\\n\\t\\t{\\\"\",\n"}, {150, "\t\t\t\"Y\": \"}, {\",\n"}}) << true;
+    // A line inside an entry that starts like the next entry: the guess fails and the reply is read whole.
+    QHash<int, QByteArray> nested;
+    for (int i = 0; i < 200; i += 3)
+        nested.insert(i, "\t\t\t\"Z\": [\n\t\t{}],\n");
+    QTest::newRow("nested object at an entry's indent") << indentedReply(200, nested) << false;
+    QTest::newRow("indented with spaces") << QByteArray(plain).replace('\t', "  ") << true;
+    QTest::newRow("not indented") << QByteArray(plain).replace('\t', "").replace('\n', "") << false;
+    QTest::newRow("empty list") << QByteArray("{\n\t\"list\": []\n}\n") << false;
+    QTest::newRow("bad entry") << indentedReply(200, {{100, "\t\t\t\"Size\": \"x\",\n"}}) << false;
+    QTest::newRow("cut off") << plain.first(plain.size() * 2 / 3) << false;
+    QTest::newRow("cut off after the list") << plain.chopped(3) << false;
+    QTest::newRow("text after") << plain + "x" << false;
+    QTest::newRow("a second list") << plain.chopped(3) + ",\n\t\"list\": []\n}" << false;
+    QTest::newRow("another key first") << "{\"other\": 1," + plain.mid(1) << false;
+    QTest::newRow("control character") << QByteArray(plain).replace("f150\"", "f\t150\"") << false;
+    QTest::newRow("not JSON") << QByteArray("<html>") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
 class TestFileItemListing : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -137,6 +184,44 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, FileItemListing::parseReply(body, folder()));
+    }
+
+    // Read in runs while it arrives, a reply gives exactly what reading it whole gives, or fails alike,
+    // however it is cut into pieces.
+    void streamReadsLikeTheWholeReply_data() { streamRows(); }
+    void streamReadsLikeTheWholeReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, inRuns);
+        const FileItem dir = folder();
+        QStringList expected;
+        QString error;
+        try {
+            for (const FileItem& item : FileItemListing::parseReply(body, dir, dir.remote()))
+                expected.append(item.toString());
+        } catch (const JsonTypeError& e) {
+            error = e.message();
+        }
+        for (const qsizetype pieceSize : {qsizetype(1), qsizetype(97), qsizetype(4096), body.size()}) {
+            for (const qsizetype runBytes : {qsizetype(300), ListingStream::kRunBytes}) {
+                ListingStream stream(dir, dir.remote(), runBytes);
+                for (qsizetype at = 0; at < body.size(); at += std::max<qsizetype>(1, pieceSize))
+                    stream.feed(body.mid(at, pieceSize));
+                const ListingStream::Result result = await(stream.finish());
+                const QByteArray where =
+                    "pieces of " + QByteArray::number(pieceSize) + ", runs of " + QByteArray::number(runBytes);
+                QVERIFY2(result.error == error, where.constData());
+                QStringList got;
+                for (const FileItem& item : result.items) {
+                    QVERIFY(item.parent() == dir);
+                    got.append(item.toString());
+                }
+                QVERIFY2(got == expected, where.constData());
+                // A boundary split between pieces is passed over, so single bytes are never cut.
+                if (inRuns && pieceSize > 1 && runBytes < body.size() / 4)
+                    QVERIFY2(stream.runs() > 1, where.constData());
+            }
+        }
     }
 
     void emptyFolderAndSharedTexts()

@@ -35,7 +35,7 @@ template <typename Entries> void release(Entries&& entries)
 
 // Sorts by a key taken once per entry (so comparisons never go through the entries themselves),
 // keeping equal entries in their order. rclone lists a folder in name order, so the default order and
-// a sort by name mostly find the keys already in order and only check them.
+// a sort by name mostly find the entries already in order and only check them, in one pass.
 template <typename KeyOf, typename Before>
 QList<FileItem> sortedByKey(QList<FileItem> items, KeyOf keyOf, Before before)
 {
@@ -44,13 +44,27 @@ QList<FileItem> sortedByKey(QList<FileItem> items, KeyOf keyOf, Before before)
         Key key;
         qsizetype index;
     };
+    // Checked on the entries first: a listing in order already needs no table of keys and no copy.
+    const auto alreadyInOrder = [&] {
+        if (items.isEmpty())
+            return true;
+        Key last = keyOf(items.constFirst());
+        for (qsizetype i = 1; i < items.size(); ++i) {
+            Key key = keyOf(items.at(i));
+            if (before(key, last))
+                return false;
+            last = std::move(key);
+        }
+        return true;
+    };
+    if (alreadyInOrder())
+        return items;
     std::vector<Entry> keys;
     keys.reserve(size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i)
-        keys.push_back({keyOf(items[i]), i});
+        keys.push_back({keyOf(items.at(i)), i});
     const auto cmp = [&](const Entry& a, const Entry& b) { return before(a.key, b.key); };
-    if (!std::is_sorted(keys.begin(), keys.end(), cmp))
-        std::stable_sort(keys.begin(), keys.end(), cmp);
+    std::stable_sort(keys.begin(), keys.end(), cmp);
     QList<FileItem> out;
     out.reserve(items.size());
     for (const Entry& e : keys)
@@ -185,7 +199,8 @@ void ExplorerListModel::reorder(QList<FileItem> rows)
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     rows.prepend(_rows.first());
-    _rows = std::move(rows);
+    // The old order holds a count on every entry: dropping it touches them all.
+    release(std::exchange(_rows, std::move(rows)));
     _texts.clear();
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

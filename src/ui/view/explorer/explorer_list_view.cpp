@@ -56,6 +56,15 @@ constexpr int kMinColumnWidth = 60;
 // Folders this big are counted and sorted off the interface thread.
 constexpr qsizetype kPrepareInBackgroundFrom = 5000;
 
+// The model's rows are handed over whole (shared, not copied) and the "."/".." row is dropped here: the
+// copy that makes touches every entry, which is a worker's job.
+PreparedListing prepareRows(QList<FileItem> rows, bool withPseudoRow, std::optional<ListSort> sort)
+{
+    if (withPseudoRow && !rows.isEmpty())
+        rows.removeFirst();
+    return PreparedListing::prepare(std::move(rows), sort);
+}
+
 const QColor kAcceptColor(0x43, 0xA0, 0x47);
 const QColor kRefuseColor(0xE5, 0x39, 0x35);
 
@@ -276,13 +285,17 @@ QCoro::Task<> ExplorerListView::loadListChildren(std::optional<ListSort> sort)
         }
         working = std::move(listing.items);
     } else {
-        working = _model->entries();
+        working = _model->rows();
     }
     PreparedListing prepared;
-    if (working.size() >= kPrepareInBackgroundFrom)
-        prepared = co_await QtConcurrent::run(&PreparedListing::prepare, std::move(working), sort);
-    else
-        prepared = PreparedListing::prepare(std::move(working), sort);
+    if (working.size() >= kPrepareInBackgroundFrom) {
+        QFuture<PreparedListing> job = QtConcurrent::run(prepareRows, std::move(working), !relist, sort);
+        co_await job;
+        // Taken out of the future, not copied: rows shared with its copy would be copied whole, a count
+        // on every entry, by the first change (the "."/".." row put in front).
+        prepared = job.takeResult();
+    } else
+        prepared = prepareRows(std::move(working), !relist, sort);
     if (!self || generation != _generation)
         co_return;
     _summary = prepared.summary;
