@@ -33,7 +33,8 @@ HttpReplyParser::Outcome HttpReplyParser::fail(const char* what)
     return Outcome::failed;
 }
 
-bool HttpReplyParser::line(const QByteArray& in, qsizetype& at, QByteArray& out)
+// The line is a view into the piece being read: every step uses it before the next line is taken.
+bool HttpReplyParser::line(const QByteArray& in, qsizetype& at, QByteArrayView& out)
 {
     const qsizetype nl = in.indexOf('\n', at);
     if (nl < 0)
@@ -41,23 +42,28 @@ bool HttpReplyParser::line(const QByteArray& in, qsizetype& at, QByteArray& out)
     qsizetype stop = nl;
     if (stop > at && in.at(stop - 1) == '\r')
         --stop;
-    out = in.mid(at, stop - at);
+    out = QByteArrayView(in).sliced(at, stop - at);
     if (_stage != Stage::chunkSize && _stage != Stage::chunkEnd)
         _headerBytes += nl + 1 - at;
     at = nl + 1;
     return true;
 }
 
-bool HttpReplyParser::statusLine(const QByteArray& text)
+bool HttpReplyParser::statusLine(QByteArrayView text)
 {
-    // "HTTP/1.1 200 OK"; the reason may be missing.
+    // "HTTP/1.1 200 OK"; the reason may be missing. The code is the second word, of three characters.
     if (!text.startsWith("HTTP/1."))
         return false;
-    const QList<QByteArray> parts = text.split(' ');
-    if (parts.size() < 2 || parts.at(1).size() != 3)
+    const qsizetype space = text.indexOf(' ');
+    if (space < 0)
+        return false;
+    QByteArrayView code = text.sliced(space + 1);
+    if (const qsizetype end = code.indexOf(' '); end >= 0)
+        code = code.first(end);
+    if (code.size() != 3)
         return false;
     bool ok = false;
-    _status = parts.at(1).toInt(&ok);
+    _status = code.toInt(&ok);
     if (!ok || _status < 100)
         return false;
     _http11 = !text.startsWith("HTTP/1.0");
@@ -67,23 +73,25 @@ bool HttpReplyParser::statusLine(const QByteArray& text)
     return true;
 }
 
-bool HttpReplyParser::header(const QByteArray& text)
+bool HttpReplyParser::header(QByteArrayView text)
 {
     const qsizetype colon = text.indexOf(':');
     if (colon <= 0)
         return false;
-    const QByteArray name = text.left(colon).trimmed().toLower();
-    const QByteArray value = text.mid(colon + 1).trimmed().toLower();
-    if (name == "content-length") {
+    // Read in place: a reply's few headers were copied and lowered, a good part of a small request's cost.
+    const QByteArrayView name = text.first(colon).trimmed();
+    const auto is = [&name](const char* known) { return name.compare(known, Qt::CaseInsensitive) == 0; };
+    const QByteArrayView value = text.sliced(colon + 1).trimmed();
+    if (is("content-length")) {
         bool ok = false;
         const qint64 n = value.toLongLong(&ok);
         if (!ok || n < 0 || (_length >= 0 && _length != n))
             return false;
         _length = n;
-    } else if (name == "transfer-encoding") {
-        _chunked = value.contains("chunked");
-    } else if (name == "connection") {
-        for (const QByteArray& token : value.split(',')) {
+    } else if (is("transfer-encoding")) {
+        _chunked = value.toByteArray().toLower().contains("chunked");
+    } else if (is("connection")) {
+        for (const QByteArray& token : value.toByteArray().toLower().split(',')) {
             if (token.trimmed() == "close")
                 _keepAlive = false;
             else if (token.trimmed() == "keep-alive" && !_http11)
@@ -107,7 +115,7 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
     if (!in.isEmpty())
         _anything = true;
     qsizetype at = 0;
-    QByteArray text;
+    QByteArrayView text;
     while (true) {
         switch (_stage) {
         case Stage::statusLine:
@@ -158,7 +166,7 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
                 goto needMore;
             const qsizetype semicolon = text.indexOf(';');
             bool ok = false;
-            const qint64 size = (semicolon < 0 ? text : text.left(semicolon)).trimmed().toLongLong(&ok, 16);
+            const qint64 size = (semicolon < 0 ? text : text.first(semicolon)).trimmed().toLongLong(&ok, 16);
             if (!ok || size < 0)
                 return fail("chunk size");
             _remaining = size;

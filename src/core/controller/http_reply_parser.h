@@ -31,9 +31,9 @@ private:
     enum class Stage { statusLine, headers, fixed, chunkSize, chunkData, chunkEnd, trailers, untilEnd, done };
 
     Outcome run(const QByteArray& in);
-    bool line(const QByteArray& in, qsizetype& at, QByteArray& out);
-    bool statusLine(const QByteArray& text);
-    bool header(const QByteArray& text);
+    bool line(const QByteArray& in, qsizetype& at, QByteArrayView& out);
+    bool statusLine(QByteArrayView text);
+    bool header(QByteArrayView text);
     void take(const QByteArray& in, qsizetype& at, qsizetype n);
     Outcome fail(const char* what);
 
