@@ -161,7 +161,8 @@ private Q_SLOTS:
                  .isEmpty());
         QVERIFY(storedPass != typed);
         QProcess reveal;
-        reveal.start(u"rclone"_s, {u"reveal"_s, storedPass});
+        // An obscured value may begin with "-": without the "--" rclone takes it for an option.
+        reveal.start(u"rclone"_s, {u"reveal"_s, u"--"_s, storedPass});
         QVERIFY(reveal.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(reveal.readAllStandardOutput()).trimmed(), typed);
         QVERIFY(await(controller.deleteRemote(u"web"_s)));

@@ -445,7 +445,7 @@ private Q_SLOTS:
             QJsonDocument::fromJson(rcloneCommand({QStringLiteral("config"), QStringLiteral("dump")}).toUtf8())
                 .object();
         QCOMPARE(dumped.value(u"files-ftp"_s).toObject().value(u"pass"_s).toString(), storedPass);
-        QCOMPARE(rcloneCommand({QStringLiteral("reveal"), storedPass}).trimmed(), secret);
+        QCOMPARE(rcloneCommand({QStringLiteral("reveal"), QStringLiteral("--"), storedPass}).trimmed(), secret);
         QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{u"name"_s, u"files-ftp"_s}}).status, 200);
     }
 
