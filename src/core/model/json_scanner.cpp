@@ -407,43 +407,41 @@ bool JsonScanner::readString(std::optional<QString>& out)
     }
 }
 
-bool JsonScanner::readObject(std::optional<QJsonObject>& out)
+// A nested object or array is handed to the general decoder as its own text; null leaves doc empty.
+bool JsonScanner::readComposite(Kind wanted, std::optional<QJsonDocument>& doc)
 {
     const Kind kind = peek();
     if (kind == Kind::null) {
-        out.reset();
+        doc.reset();
         return literal("null");
     }
-    if (kind != Kind::object)
+    if (kind != wanted)
         return fail();
     const char* start = _p;
     if (!skip(0))
         return false;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(start, _p - start), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    doc = QJsonDocument::fromJson(QByteArray(start, _p - start), &error);
+    if (error.error != QJsonParseError::NoError || (wanted == Kind::object ? !doc->isObject() : !doc->isArray()))
         return fail();
-    out = doc.object();
+    return true;
+}
+
+bool JsonScanner::readObject(std::optional<QJsonObject>& out)
+{
+    std::optional<QJsonDocument> doc;
+    if (!readComposite(Kind::object, doc))
+        return false;
+    out = doc ? std::optional(doc->object()) : std::nullopt;
     return true;
 }
 
 bool JsonScanner::readArray(std::optional<QJsonArray>& out)
 {
-    const Kind kind = peek();
-    if (kind == Kind::null) {
-        out.reset();
-        return literal("null");
-    }
-    if (kind != Kind::array)
-        return fail();
-    const char* start = _p;
-    if (!skip(0))
+    std::optional<QJsonDocument> doc;
+    if (!readComposite(Kind::array, doc))
         return false;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(start, _p - start), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return fail();
-    out = doc.array();
+    out = doc ? std::optional(doc->array()) : std::nullopt;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
@@ -67,6 +68,7 @@ private:
     static bool unescape(QByteArrayView raw, QByteArray& out);
     bool literal(const char* word);
     bool skip(int depth);
+    bool readComposite(Kind wanted, std::optional<QJsonDocument>& doc);
 
     const char* _p;
     const char* _end;
