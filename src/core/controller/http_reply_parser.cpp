@@ -190,7 +190,8 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
             take(in, at, in.size() - at);
             return Outcome::more;
         case Stage::done:
-            _extra += in.size() - at;
+            if (at < in.size())
+                _rest += at == 0 ? in : in.mid(at);
             return Outcome::done;
         }
     }

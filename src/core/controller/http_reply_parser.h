@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // One HTTP/1.x reply, read as its bytes arrive in pieces of any size: the status line, the headers
 // (interim 1xx replies are passed over), and a body framed by Content-Length, by chunks, or by the end
 // of the connection. The body is kept in the pieces it came in (a piece that is body only is shared,
@@ -12,7 +14,8 @@ class HttpReplyParser {
 public:
     enum class Outcome { more, done, failed };
 
-    // Takes the next piece. After `done`, bytes beyond the reply are counted, not kept.
+    // Takes the next piece. After `done`, bytes beyond the reply are kept for takeRest(): on a connection
+    // that carries several requests at once they are the start of the next reply.
     Outcome feed(const QByteArray& piece);
     // The connection ended: a reply framed by its end is then complete; any other that is not is not.
     Outcome end();
@@ -20,7 +23,10 @@ public:
     bool headersDone() const { return _headersDone; }
     bool anythingCame() const { return _anything; }
     // Complete, nothing came beyond it, and the server keeps the connection open.
-    bool reusable() const { return _keepAlive && _stage == Stage::done && _extra == 0; }
+    bool reusable() const { return keepsAlive() && _rest.isEmpty(); }
+    // Complete, and the server keeps the connection open.
+    bool keepsAlive() const { return _keepAlive && _stage == Stage::done; }
+    QByteArray takeRest() { return std::move(_rest); }
     int status() const { return _status; }
     // The body's pieces read since the last call, in order, and the size of the whole body so far.
     QList<QByteArray> takePieces() { return std::move(_pieces); }
@@ -45,7 +51,7 @@ private:
     qint64 _length = -1;
     qint64 _remaining = 0;
     qsizetype _headerBytes = 0;
-    qsizetype _extra = 0;
+    QByteArray _rest; // what came after the reply
     int _status = 0;
     bool _http11 = true;
     bool _keepAlive = true;

@@ -106,6 +106,7 @@ struct RcHttpClient::Call {
     BodySink sink;
     std::coroutine_handle<> waiting;
     Reply reply;
+    bool readsOnly = false;
     bool done = false;
     bool freshConnection = false; // sent once more: only on a connection of its own
 };
@@ -117,18 +118,26 @@ struct RcHttpClient::Pool {
     QList<Connection*> connections;
     bool dispatching = false;
     bool dispatchAgain = false;
+    bool dispatchQueued = false;
 };
 
 class RcHttpClient::Connection : public QObject {
 public:
     Connection(Pool& pool, QObject* parent) : QObject(parent), pool(pool), socket(new QTcpSocket(this)) {}
 
+    bool idle() const { return calls.empty(); }
+
     Pool& pool;
     QTcpSocket* socket;
-    CallPtr call;
+    // Sent or about to be, in order; the reply being read is the first one's. A call that timed out
+    // behind another stays here, done, until its reply has passed.
+    std::deque<CallPtr> calls;
+    QByteArray unsent; // the requests of `calls` not written yet
     HttpReplyParser parser;
-    int served = 0; // exchanges it completed
+    int served = 0;    // exchanges it completed
+    int exclusive = 0; // calls that must have the connection to themselves
     bool connected = false;
+    bool broken = false; // the server closed it: what it still holds is read, nothing more is sent
     bool dead = false;
 };
 
@@ -164,6 +173,21 @@ bool RcHttpClient::serves(const QUrl& url)
         return false;
     const QString host = url.host();
     return host == u"127.0.0.1" || host == u"::1" || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
+}
+
+bool RcHttpClient::readsOnly(const QUrl& url)
+{
+    // rclone answers these from what it holds, changing nothing.
+    static const QStringList reading{QStringLiteral("job/status"),   QStringLiteral("job/list"),
+                                     QStringLiteral("core/stats"),   QStringLiteral("core/transferred"),
+                                     QStringLiteral("core/version"), QStringLiteral("core/pid")};
+    const QString path = url.path();
+    for (const QString& endpoint : reading) {
+        if (path.endsWith(endpoint) && path.size() > endpoint.size() &&
+            path.at(path.size() - endpoint.size() - 1) == u'/')
+            return true;
+    }
+    return false;
 }
 
 int RcHttpClient::openConnections() const
@@ -204,13 +228,14 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
         }
         if (_targets.size() >= 256)
             _targets.clear();
-        target = _targets.insert(url, {slot, requestHead(url)});
+        target = _targets.insert(url, {slot, requestHead(url), readsOnly(url)});
     }
     const std::shared_ptr<Pool> pool = target->pool;
     auto call = std::make_shared<Call>();
     call->request = requestBytes(target->head, authorization, body);
     call->pool = pool;
     call->sink = std::move(sink);
+    call->readsOnly = target->readsOnly && !call->sink;
     if (timeout) {
         call->deadline = new QTimer(this);
         call->deadline->setSingleShot(true);
@@ -223,11 +248,60 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
     }
     pool->queue.push_back(call);
     _out.insert(call.get());
-    dispatch(*pool);
+    if (pool->queue.size() == 1 && (idleConnection(*pool) || pool->connections.size() < kMaxConnections)) {
+        dispatch(*pool);
+    } else {
+        // Every connection is busy: the requests posted until the next turn of the event loop go out
+        // together, a few to a connection in one write.
+        dispatchSoon(pool);
+    }
     // Named: g++ 12 destroys a temporary awaiter of a co_await twice.
     Wait wait{call};
     co_await wait;
     co_return std::move(call->reply);
+}
+
+RcHttpClient::Connection* RcHttpClient::idleConnection(Pool& pool)
+{
+    // The most recently used one: the others may then go idle long enough to be closed.
+    for (auto it = pool.connections.crbegin(); it != pool.connections.crend(); ++it) {
+        if ((*it)->idle() && (*it)->connected && !(*it)->dead && !(*it)->broken)
+            return *it;
+    }
+    return nullptr;
+}
+
+RcHttpClient::Connection* RcHttpClient::pipelineFor(Pool& pool, const Call& call)
+{
+    if (!call.readsOnly || call.freshConnection)
+        return nullptr;
+    // Behind the replies a connection still owes, on the one that owes fewest.
+    Connection* best = nullptr;
+    for (Connection* c : std::as_const(pool.connections)) {
+        if (c->dead || c->broken || c->exclusive > 0 || c->calls.size() >= size_t(kMaxPipelined) ||
+            (!c->calls.empty() && c->calls.front()->freshConnection))
+            continue;
+        if (!best || c->calls.size() < best->calls.size())
+            best = c;
+    }
+    return best;
+}
+
+void RcHttpClient::dispatchSoon(const std::shared_ptr<Pool>& pool)
+{
+    if (pool->dispatchQueued)
+        return;
+    pool->dispatchQueued = true;
+    const std::weak_ptr<Pool> weak = pool;
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak] {
+            if (const auto p = weak.lock()) {
+                p->dispatchQueued = false;
+                dispatch(*p);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void RcHttpClient::dispatch(Pool& pool)
@@ -242,29 +316,29 @@ void RcHttpClient::dispatch(Pool& pool)
         pool.dispatchAgain = false;
         while (!pool.queue.empty()) {
             const CallPtr call = pool.queue.front();
-            Connection* idle = nullptr;
-            if (!call->freshConnection) {
-                // The most recently used one: the others may then go idle long enough to be closed.
-                for (auto it = pool.connections.crbegin(); it != pool.connections.crend(); ++it) {
-                    if (!(*it)->call && (*it)->connected && !(*it)->dead) {
-                        idle = *it;
-                        break;
-                    }
-                }
-            }
-            if (!idle && pool.connections.size() >= kMaxConnections && call->freshConnection) {
+            if (call->freshConnection && pool.connections.size() >= kMaxConnections) {
                 // Room for a fresh one: an idle connection goes.
                 for (Connection* c : std::as_const(pool.connections)) {
-                    if (!c->call) {
+                    if (c->idle()) {
                         drop(*c);
                         break;
                     }
                 }
             }
-            if (!idle && pool.connections.size() >= kMaxConnections)
+            Connection* to = call->freshConnection ? nullptr : idleConnection(pool);
+            if (!to && pool.connections.size() < kMaxConnections)
+                to = open(pool);
+            if (!to)
+                to = pipelineFor(pool, *call);
+            if (!to)
                 break;
             pool.queue.pop_front();
-            start(idle ? *idle : *open(pool), call);
+            start(*to, call);
+        }
+        // Each connection's new requests in one write.
+        for (Connection* c : QList<Connection*>(pool.connections)) {
+            if (c->connected && !c->dead && !c->unsent.isEmpty())
+                sendRequest(c->socket, std::exchange(c->unsent, {}));
         }
     } while (pool.dispatchAgain);
     pool.dispatching = false;
@@ -280,11 +354,10 @@ RcHttpClient::Connection* RcHttpClient::open(Pool& pool)
     connect(s, &QTcpSocket::connected, c, [this, c] {
         c->connected = true;
         c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (c->call) {
-            sendRequest(c->socket, c->call->request);
-        } else {
+        if (!c->unsent.isEmpty())
+            sendRequest(c->socket, std::exchange(c->unsent, {}));
+        else if (c->idle())
             dispatch(c->pool);
-        }
     });
     connect(s, &QTcpSocket::readyRead, c, [this, c] { onReadable(*c); });
     connect(s, &QTcpSocket::disconnected, c, [this, c] { onBroken(*c); });
@@ -294,12 +367,15 @@ RcHttpClient::Connection* RcHttpClient::open(Pool& pool)
 
 void RcHttpClient::start(Connection& c, const CallPtr& call)
 {
-    c.call = call;
-    c.parser = HttpReplyParser();
+    if (c.idle())
+        c.parser = HttpReplyParser();
+    c.calls.push_back(call);
+    if (!call->readsOnly)
+        ++c.exclusive;
     call->connection = &c;
-    if (c.connected) {
-        sendRequest(c.socket, call->request);
-    } else if (c.socket->state() == QAbstractSocket::UnconnectedState) {
+    // Written when the dispatch is through, with the others for this connection.
+    c.unsent += call->request;
+    if (!c.connected && c.socket->state() == QAbstractSocket::UnconnectedState) {
         // Only now, with the request in place: a refusal may be reported from inside this call.
         c.socket->connectToHost(c.pool.host, c.pool.port);
     }
@@ -309,61 +385,79 @@ void RcHttpClient::onReadable(Connection& c)
 {
     if (c.dead)
         return;
-    const QByteArray piece = c.socket->read(kReadPiece);
+    QByteArray piece = c.socket->read(kReadPiece);
     if (piece.isEmpty())
         return;
-    if (!c.call) {
-        // Nothing was asked: a server that talks out of turn is not to be trusted with the next request.
-        drop(c);
-        dispatch(c.pool);
-        return;
-    }
-    const bool hadHeaders = c.parser.headersDone();
-    const HttpReplyParser::Outcome outcome = c.parser.feed(piece);
-    if (!hadHeaders && c.parser.headersDone())
-        stopDeadline(*c.call);
-    deliver(c);
-    if (outcome == HttpReplyParser::Outcome::more) {
-        // A piece larger than the buffer's share leaves more behind, which no new signal announces.
-        if (c.socket->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(
-                &c, [this, &c] { onReadable(c); }, Qt::QueuedConnection);
-        return;
-    }
-    if (outcome == HttpReplyParser::Outcome::failed) {
-        const CallPtr call = c.call;
-        Reply r;
-        r.error = c.parser.error();
-        drop(c);
-        complete(call, std::move(r));
-        dispatch(c.pool);
-        return;
-    }
-    finishExchange(c, c.parser.reusable() && c.socket->bytesAvailable() == 0);
+    consume(c, std::move(piece));
+    // A piece larger than the buffer's share leaves more behind, which no new signal announces.
+    if (!c.dead && c.socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(
+            &c, [this, &c] { onReadable(c); }, Qt::QueuedConnection);
 }
 
+void RcHttpClient::consume(Connection& c, QByteArray bytes)
+{
+    while (!c.dead) {
+        if (c.calls.empty()) {
+            // Nothing was asked: a server that talks out of turn is not to be trusted with the next request.
+            drop(c);
+            dispatch(c.pool);
+            return;
+        }
+        Call& call = *c.calls.front();
+        const bool hadHeaders = c.parser.headersDone();
+        const HttpReplyParser::Outcome outcome = c.parser.feed(bytes);
+        if (!hadHeaders && c.parser.headersDone())
+            stopDeadline(call);
+        deliver(c);
+        if (outcome == HttpReplyParser::Outcome::more)
+            return;
+        if (outcome == HttpReplyParser::Outcome::failed) {
+            const CallPtr failed = c.calls.front();
+            c.calls.pop_front();
+            Reply r;
+            r.error = c.parser.error();
+            drop(c);
+            complete(failed, std::move(r));
+            dispatch(c.pool);
+            return;
+        }
+        bytes = c.parser.takeRest();
+        finishExchange(c, c.parser.keepsAlive() && !c.broken);
+        if (bytes.isEmpty())
+            return;
+    }
+}
 void RcHttpClient::deliver(Connection& c)
 {
-    if (!c.call || !c.call->sink || !c.parser.headersDone() || c.parser.status() != 200)
+    if (c.calls.empty() || !c.calls.front()->sink || !c.parser.headersDone() || c.parser.status() != 200)
         return;
+    Call& call = *c.calls.front();
     for (QByteArray& piece : c.parser.takePieces())
-        c.call->sink(std::move(piece));
+        call.sink(std::move(piece));
 }
 
 void RcHttpClient::finishExchange(Connection& c, bool reusable)
 {
     deliver(c);
-    const CallPtr call = std::exchange(c.call, {});
+    const CallPtr call = c.calls.front();
+    c.calls.pop_front();
+    if (!call->readsOnly)
+        --c.exclusive;
     call->connection = nullptr;
     Reply r;
     r.status = c.parser.status();
     const qint64 size = c.parser.bodySize();
     QList<QByteArray> pieces = c.parser.takePieces();
+    c.parser = HttpReplyParser(); // for the next reply it owes
     ++c.served;
     Pool& pool = c.pool;
-    if (!reusable)
+    // A connection the server closed is dropped once all that came on it is read.
+    if (!reusable && !c.broken)
         drop(c);
-    if (pieces.size() > 1 && size >= kJoinOnWorkerFrom) {
+    if (call->done) {
+        // It timed out behind another; its reply only had to pass.
+    } else if (pieces.size() > 1 && size >= kJoinOnWorkerFrom) {
         // As long a copy as taking the body whole; the worker frees the pieces too.
         _joining.append(call);
         auto* watcher = new QFutureWatcher<QByteArray>(this);
@@ -386,39 +480,34 @@ void RcHttpClient::onBroken(Connection& c)
 {
     if (c.dead)
         return;
-    if (!c.call) {
+    c.broken = true;
+    // What was read before the end may still hold the rest of the replies.
+    if (!c.calls.empty() && c.socket->bytesAvailable() > 0)
+        consume(c, c.socket->readAll());
+    if (c.dead)
+        return;
+    if (c.calls.empty()) {
         drop(c);
         dispatch(c.pool);
         return;
-    }
-    // What was read before the end may still hold the rest of the reply.
-    if (c.socket->bytesAvailable() > 0) {
-        const QByteArray rest = c.socket->readAll();
-        const bool hadHeaders = c.parser.headersDone();
-        const HttpReplyParser::Outcome outcome = c.parser.feed(rest);
-        if (!hadHeaders && c.parser.headersDone())
-            stopDeadline(*c.call);
-        deliver(c);
-        if (outcome == HttpReplyParser::Outcome::done) {
-            finishExchange(c, false);
-            return;
-        }
     }
     if (c.parser.end() == HttpReplyParser::Outcome::done) {
         finishExchange(c, false);
         return;
     }
-    const CallPtr call = std::exchange(c.call, {});
-    call->connection = nullptr;
+    const CallPtr call = c.calls.front();
+    c.calls.pop_front();
     const bool stale = c.served > 0 && !c.parser.anythingCame();
     const QString error = c.parser.anythingCame() && c.parser.error().isEmpty() ? closedEarly()
                           : !c.parser.error().isEmpty()                         ? c.parser.error()
                                                                                 : c.socket->errorString();
-    drop(c);
-    if (stale && !call->freshConnection) {
+    // Never connected: what waited behind the first request met the same refusal.
+    drop(c, c.connected ? QString() : error);
+    if (stale && !call->freshConnection && !call->done) {
         // The server closed a kept-alive connection as the request went out: nothing of it was
         // answered, so it goes once more, on a connection made for it.
         call->freshConnection = true;
+        call->connection = nullptr;
         c.pool.queue.push_front(call);
     } else {
         Reply r;
@@ -432,15 +521,22 @@ void RcHttpClient::onDeadline(const CallPtr& call)
 {
     if (call->done)
         return;
-    if (Connection* c = std::exchange(call->connection, nullptr)) {
+    Connection* c = call->connection;
+    if (c && !c->calls.empty() && c->calls.front() == call) {
         // Half an exchange: the connection cannot carry another.
-        c->call.reset();
+        c->calls.pop_front();
+        if (!call->readsOnly)
+            --c->exclusive;
+        call->connection = nullptr;
         drop(*c);
         if (const auto pool = call->pool.lock())
             dispatch(*pool);
-    } else if (const auto pool = call->pool.lock()) {
-        pool->queue.erase(std::remove(pool->queue.begin(), pool->queue.end(), call), pool->queue.end());
+    } else if (!c) {
+        if (const auto pool = call->pool.lock())
+            pool->queue.erase(std::remove(pool->queue.begin(), pool->queue.end(), call), pool->queue.end());
     }
+    // Behind another on its connection, it stays there until its reply has passed, so that the replies
+    // still match their requests.
     Reply r;
     r.timedOut = true;
     complete(call, std::move(r));
@@ -448,26 +544,22 @@ void RcHttpClient::onDeadline(const CallPtr& call)
 
 void RcHttpClient::abortAll()
 {
-    for (const CallPtr& call : std::exchange(_joining, {})) {
+    std::vector<CallPtr> calls(_joining.begin(), _joining.end());
+    _joining.clear();
+    for (const auto& pool : std::as_const(_pools)) {
+        calls.insert(calls.end(), pool->queue.begin(), pool->queue.end());
+        pool->queue.clear();
+        for (Connection* c : QList<Connection*>(pool->connections)) {
+            calls.insert(calls.end(), c->calls.begin(), c->calls.end());
+            c->calls.clear();
+            drop(*c);
+        }
+    }
+    for (const CallPtr& call : calls) {
         Reply r;
         r.error = QStringLiteral("Operation canceled");
         r.cancelled = true;
         complete(call, std::move(r));
-    }
-    for (const auto& pool : std::as_const(_pools)) {
-        std::vector<CallPtr> calls(pool->queue.begin(), pool->queue.end());
-        pool->queue.clear();
-        for (Connection* c : QList<Connection*>(pool->connections)) {
-            if (c->call)
-                calls.push_back(std::exchange(c->call, {}));
-            drop(*c);
-        }
-        for (const CallPtr& call : calls) {
-            Reply r;
-            r.error = QStringLiteral("Operation canceled");
-            r.cancelled = true;
-            complete(call, std::move(r));
-        }
     }
 }
 
@@ -488,7 +580,7 @@ void RcHttpClient::stopDeadline(Call& call)
     }
 }
 
-void RcHttpClient::drop(Connection& c)
+void RcHttpClient::drop(Connection& c, const QString& error)
 {
     if (c.dead)
         return;
@@ -497,6 +589,24 @@ void RcHttpClient::drop(Connection& c)
     c.socket->disconnect(&c);
     c.socket->abort();
     c.deleteLater();
+    // Nothing of their replies came: the first one's was read to its end or taken by the caller.
+    const std::deque<CallPtr> owed = std::exchange(c.calls, {});
+    c.exclusive = 0;
+    std::vector<CallPtr> again;
+    for (const CallPtr& call : owed) {
+        call->connection = nullptr;
+        if (call->done)
+            continue;
+        if (error.isEmpty() && !call->freshConnection) {
+            call->freshConnection = true;
+            again.push_back(call);
+        } else {
+            Reply r;
+            r.error = error.isEmpty() ? closedEarly() : error;
+            complete(call, std::move(r));
+        }
+    }
+    c.pool.queue.insert(c.pool.queue.begin(), again.begin(), again.end());
 }
 
 void RcHttpClient::complete(const CallPtr& call, Reply reply)
@@ -504,14 +614,33 @@ void RcHttpClient::complete(const CallPtr& call, Reply reply)
     if (call->done)
         return;
     stopDeadline(*call);
-    call->connection = nullptr;
     call->reply = std::move(reply);
     call->done = true;
     _out.remove(call.get());
     if (!call->waiting)
         return;
     // From the event loop, as the general layer does: the waiting code may send the next request, or
-    // wait in an event loop of its own, and must not do so inside this connection's signal.
-    QMetaObject::invokeMethod(
-        this, [call] { std::exchange(call->waiting, {}).resume(); }, Qt::QueuedConnection);
+    // wait in an event loop of its own, and must not do so inside this connection's signal. The calls
+    // completed in one pass resume in one turn of it.
+    _resumable.push_back(call);
+    if (!_resumeQueued) {
+        _resumeQueued = true;
+        QMetaObject::invokeMethod(this, &RcHttpClient::resumeWaiting, Qt::QueuedConnection);
+    }
+}
+
+void RcHttpClient::resumeWaiting()
+{
+    _resumeQueued = false;
+    while (!_resumable.empty()) {
+        const CallPtr call = _resumable.front();
+        _resumable.pop_front();
+        // A waiter may run an event loop of its own: the rest are then resumed from there.
+        if (!_resumable.empty() && !_resumeQueued) {
+            _resumeQueued = true;
+            QMetaObject::invokeMethod(this, &RcHttpClient::resumeWaiting, Qt::QueuedConnection);
+        }
+        if (call->waiting)
+            std::exchange(call->waiting, {}).resume();
+    }
 }

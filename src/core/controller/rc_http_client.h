@@ -35,7 +35,11 @@ Q_SIGNALS:
 // general layer. Like the general layer it follows no redirect, gives a failed exchange status 0 and
 // an error text, and bounds the wait for a reply's headers, not the reading of its body. A request
 // sent on a kept-alive connection that the server closed before any of the reply came back is sent
-// once more on a fresh connection (the server closes idle connections when it likes). Replies are read
+// once more on a fresh connection (the server closes idle connections when it likes). Requests that only
+// read rclone's state (job/status, core/stats, core/transferred, ...) may also follow one another on a
+// busy connection before their replies come (HTTP/1.1 pipelining, which rclone's server answers in
+// order): a round of polls for a hundred jobs then goes out in a few writes and comes back in a few
+// reads, instead of a write, a read and a wake-up of the event loop for each. Replies are read
 // a bounded piece at a time and kept in those pieces; a body of a megabyte or more is joined on a
 // worker, so a listing of many megabytes never holds the interface thread long.
 class RcHttpClient : public QObject {
@@ -54,6 +58,8 @@ public:
     static constexpr qint64 kReadPiece = qint64(1) << 20;
     // Bodies this big are joined from their pieces on a worker.
     static constexpr qint64 kJoinOnWorkerFrom = qint64(1) << 20;
+    // Reading requests sent on one connection ahead of their replies.
+    static constexpr int kMaxPipelined = 16;
 
     // Takes the body of a 200 reply, piece by piece in order as it arrives, on the interface thread;
     // the reply then holds none. Other replies keep theirs.
@@ -78,6 +84,10 @@ public:
     // now, and later requests end at once. The process-wide client does this when the application quits.
     void closeDown();
 
+    // Whether a request to this rc endpoint may be sent on a connection that still owes replies: it only
+    // reads, so sending it once more after a broken connection changes nothing.
+    static bool readsOnly(const QUrl& url);
+
     // Open connections to all addresses, and connections made since the client was made.
     int openConnections() const;
     quint64 connectionsMade() const { return _connectionsMade; }
@@ -96,9 +106,16 @@ private:
     };
 
     void dispatch(Pool& pool);
+    // Dispatches at the next turn of the event loop, with the requests posted until then.
+    void dispatchSoon(const std::shared_ptr<Pool>& pool);
     Connection* open(Pool& pool);
+    Connection* idleConnection(Pool& pool);
+    // A busy connection the request may follow the others on.
+    Connection* pipelineFor(Pool& pool, const Call& call);
     void start(Connection& connection, const CallPtr& call);
     void onReadable(Connection& connection);
+    // Reads what came on the connection: the end of one reply may be followed by the next ones.
+    void consume(Connection& connection, QByteArray bytes);
     void onBroken(Connection& connection);
     // Hands what came of the body to the call's sink, when it has one and the reply is for it.
     void deliver(Connection& connection);
@@ -106,17 +123,23 @@ private:
     void stopDeadline(Call& call);
     // The reply came: the connection serves the next request, or goes when it cannot be used again.
     void finishExchange(Connection& connection, bool reusable);
-    void drop(Connection& connection);
+    // Closes the connection. The requests it still carried got nothing back: each goes once more on a
+    // fresh connection, or fails with `error` when one is given or it was sent once more already.
+    void drop(Connection& connection, const QString& error = {});
     void complete(const CallPtr& call, Reply reply);
+    void resumeWaiting();
 
     struct Target {
         std::shared_ptr<Pool> pool;
         QByteArray head; // the request line and Host
+        bool readsOnly = false;
     };
     QHash<QString, std::shared_ptr<Pool>> _pools; // by "host:port"
     QHash<QUrl, Target> _targets;
     QSet<Call*> _out;
-    QList<CallPtr> _joining; // complete but for joining their bodies
+    QList<CallPtr> _joining;        // complete but for joining their bodies
+    std::deque<CallPtr> _resumable; // complete, their waiters not yet resumed
+    bool _resumeQueued = false;
     quint64 _connectionsMade = 0;
     bool _closing = false;
 };

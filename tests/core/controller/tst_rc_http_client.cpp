@@ -41,6 +41,8 @@ public:
         int connection;   // 0 for the first connection made
         int onConnection; // 0 for the first request on that connection
         QByteArray endpoint;
+        QByteArray body;
+        QTcpSocket* socket;
     };
     std::function<void(QTcpSocket*, const Seen&)> onRequest;
     QList<Seen> seen;
@@ -79,8 +81,9 @@ private:
             if (buffer.size() < end + 4 + length)
                 return;
             const QByteArray endpoint = buffer.left(buffer.indexOf(' ', 5)).mid(6);
+            const QByteArray body = buffer.mid(end + 4, length);
             buffer.remove(0, end + 4 + length);
-            seen.append({index, _onConnection[s]++, endpoint});
+            seen.append({index, _onConnection[s]++, endpoint, body, s});
             onRequest(s, seen.last());
         }
     }
@@ -479,6 +482,149 @@ private Q_SLOTS:
         QVERIFY(streamed.body.isEmpty());
         QVERIFY(sunk == body);
         QVERIFY(pieces > 1);
+    }
+
+    // Requests that only read rclone's state follow one another on a busy connection before their
+    // replies come; the replies still reach their own requests. Others wait for a connection of their own.
+    void readingRequestsShareBusyConnections()
+    {
+        ScriptedServer server;
+        // Nothing is answered until every request has come: without sharing, only one per connection would.
+        constexpr int kReads = 60;
+        QHash<QTcpSocket*, int> answered; // per connection
+        const auto answerAll = [&] {
+            for (const ScriptedServer::Seen& seen : std::as_const(server.seen)) {
+                if (seen.onConnection == answered.value(seen.socket)) {
+                    seen.socket->write(reply(200, seen.body));
+                    ++answered[seen.socket];
+                }
+            }
+        };
+        QList<int> owedOnArrival; // replies its connection still owed when each request came
+        server.onRequest = [&](QTcpSocket* s, const ScriptedServer::Seen& seen) {
+            owedOnArrival.append(seen.onConnection - answered.value(s));
+            if (server.seen.size() == kReads)
+                answerAll();
+        };
+        RcHttpClient client;
+        std::vector<QCoro::Task<RcHttpClient::Reply>> tasks;
+        for (int i = 0; i < kReads; ++i)
+            tasks.push_back(client.post(server.url(QStringLiteral("core/stats")), "Basic ",
+                                        R"({"n":)" + QByteArray::number(i) + "}"));
+        for (int i = 0; i < kReads; ++i) {
+            const auto r = await(std::move(tasks[size_t(i)]), 20s);
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.body, R"({"n":)" + QByteArray::number(i) + "}");
+        }
+        QVERIFY(client.connectionsMade() <= quint64(RcHttpClient::kMaxConnections));
+
+        // A request that changes something goes out only on a connection that owes nothing, and those
+        // behind it wait their turn.
+        server.seen.clear();
+        owedOnArrival.clear();
+        server.onRequest = [&](QTcpSocket* s, const ScriptedServer::Seen& seen) {
+            owedOnArrival.append(seen.onConnection - answered.value(s));
+            if (server.seen.size() > RcHttpClient::kMaxConnections)
+                answerAll();
+        };
+        tasks.clear();
+        for (int i = 0; i < 2 * RcHttpClient::kMaxConnections; ++i) {
+            const QString endpoint =
+                i == RcHttpClient::kMaxConnections + 1 ? QStringLiteral("sync/copy") : QStringLiteral("core/stats");
+            tasks.push_back(client.post(server.url(endpoint), "Basic ", QByteArray::number(i)));
+        }
+        for (auto& task : tasks)
+            QCOMPARE(await(std::move(task), 20s).status, 200);
+        QCOMPARE(server.seen.size(), 2 * RcHttpClient::kMaxConnections);
+        const ScriptedServer::Seen copy = server.seen.at(RcHttpClient::kMaxConnections + 1);
+        QCOMPARE(copy.endpoint, QByteArray("sync/copy"));
+        QCOMPARE(owedOnArrival.at(RcHttpClient::kMaxConnections + 1), 0);
+        QCOMPARE(client.requestsOut(), 0);
+    }
+
+    // The server answers the first request on each connection and closes it, with more sent behind: those
+    // go once more, each on a fresh connection, and only once.
+    void closedWhileOwingReplies_data()
+    {
+        QTest::addColumn<bool>("answerAgain"); // whether the requests sent again are answered
+        QTest::newRow("sent again and answered") << true;
+        QTest::newRow("sent again and closed on") << false;
+    }
+    void closedWhileOwingReplies()
+    {
+        QFETCH(bool, answerAgain);
+        constexpr int kReads = 20;
+        ScriptedServer server;
+        QList<ScriptedServer::Seen> held;
+        const auto answer = [&](const ScriptedServer::Seen& seen) {
+            if (seen.onConnection == 0 && (answerAgain || seen.connection < RcHttpClient::kMaxConnections))
+                seen.socket->write(reply(200, seen.body, "Connection: close\r\n"));
+            seen.socket->disconnectFromHost();
+        };
+        server.onRequest = [&](QTcpSocket*, const ScriptedServer::Seen& seen) {
+            // Held until all have come, so that most wait behind another on their connection.
+            if (server.seen.size() < kReads) {
+                held.append(seen);
+                return;
+            }
+            for (const ScriptedServer::Seen& h : std::as_const(held))
+                answer(h);
+            held.clear();
+            answer(seen);
+        };
+        RcHttpClient client;
+        std::vector<QCoro::Task<RcHttpClient::Reply>> tasks;
+        for (int i = 0; i < kReads; ++i)
+            tasks.push_back(client.post(server.url(QStringLiteral("job/status")), "Basic ", QByteArray::number(i)));
+        int answered = 0;
+        for (int i = 0; i < kReads; ++i) {
+            const auto r = await(std::move(tasks[size_t(i)]), 20s);
+            if (r.status == 200) {
+                QCOMPARE(r.body, QByteArray::number(i));
+                ++answered;
+            } else {
+                QCOMPARE(r.status, 0);
+                QVERIFY(!r.error.isEmpty());
+            }
+        }
+        const int sentAgain = kReads - RcHttpClient::kMaxConnections;
+        QCOMPARE(answered, answerAgain ? kReads : RcHttpClient::kMaxConnections);
+        QCOMPARE(server.seen.size(), kReads + sentAgain);
+        QCOMPARE(client.requestsOut(), 0);
+    }
+
+    // A request that times out behind another keeps its place until its reply has passed: the next
+    // replies still reach their own requests.
+    void timeOutBehindAnother()
+    {
+        ScriptedServer server;
+        QList<ScriptedServer::Seen> held;
+        bool holding = true;
+        server.onRequest = [&](QTcpSocket*, const ScriptedServer::Seen& seen) {
+            if (holding) {
+                held.append(seen);
+                return;
+            }
+            seen.socket->write(reply(200, seen.body));
+        };
+        RcHttpClient client;
+        std::vector<QCoro::Task<RcHttpClient::Reply>> busy;
+        for (int i = 0; i < RcHttpClient::kMaxConnections; ++i)
+            busy.push_back(client.post(server.url(QStringLiteral("core/stats")), "Basic ", QByteArray::number(i)));
+        QTRY_COMPARE(held.size(), RcHttpClient::kMaxConnections);
+        const auto late = await(client.post(server.url(QStringLiteral("core/stats")), "Basic ", "late", 100ms), 20s);
+        QVERIFY(late.timedOut);
+        QTRY_COMPARE(held.size(), RcHttpClient::kMaxConnections + 1); // it went out, behind one of the others
+        holding = false;
+        for (const ScriptedServer::Seen& h : std::as_const(held))
+            h.socket->write(reply(200, h.body));
+        for (int i = 0; i < RcHttpClient::kMaxConnections; ++i)
+            QCOMPARE(await(std::move(busy[size_t(i)]), 20s).body, QByteArray::number(i));
+        for (int i = 0; i < 2 * RcHttpClient::kMaxConnections; ++i) {
+            const QByteArray body = "after " + QByteArray::number(i);
+            QCOMPARE(post(client, server.url(QStringLiteral("core/stats")), "Basic ", std::nullopt, body).body, body);
+        }
+        QCOMPARE(client.connectionsMade(), quint64(RcHttpClient::kMaxConnections));
     }
 
     void sinkTakesOnlyTheBodyOfA200()

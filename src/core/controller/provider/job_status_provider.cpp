@@ -76,8 +76,10 @@ bool JobStatusNotifier::isTracked(const JobPtr& job) const
 QCoro::Task<> JobStatusNotifier::addJobStatusFetch(int jobId, QStringList paths, QString dstRemote, JobGroupType type,
                                                    QString srcRemote, JobStatusFetchOptions options)
 {
-    if (_jobs.isEmpty())
+    if (_jobs.isEmpty()) {
         _address = API::serverURL();
+        _roundsFrom = Clock::now();
+    }
     const QString group = API::jobGroup(jobId);
     // Not awaited: the registry stores the entry before it first waits, so it exists from here on.
     _deps.registry.addJobGroupInfo(group, type, srcRemote, options.srcPath, dstRemote, options.dstPath,
@@ -216,9 +218,17 @@ void JobStatusNotifier::dispose()
     _due.clear();
 }
 
+Clock::time_point JobStatusNotifier::nextRound(Clock::time_point polled) const
+{
+    const Clock::duration interval = _pollInterval;
+    const Clock::duration since = polled + interval / 2 - _roundsFrom;
+    const auto rounds = since.count() <= 0 ? 0 : (since.count() + interval.count() - 1) / interval.count();
+    return _roundsFrom + interval * rounds;
+}
+
 void JobStatusNotifier::schedule(const JobPtr& job, Clock::time_point at)
 {
-    // Every job is due one interval after its last poll, so the queue stays ordered by appending.
+    // Jobs are due at rounds, and a new job at once, so the queue nearly always stays ordered by appending.
     if (!_due.empty() && _due.back().at > at) {
         const auto it =
             std::upper_bound(_due.begin(), _due.end(), at, [](Clock::time_point t, const Due& d) { return t < d.at; });
@@ -254,7 +264,7 @@ void JobStatusNotifier::pollDue()
         _due.pop_front();
         if (!isTracked(job) || job->ending)
             continue;
-        schedule(job, now + _pollInterval);
+        schedule(job, nextRound(now));
         // A job whose last status request has not come back is not asked again meanwhile.
         if (!job->polling)
             poll(job);

@@ -93,10 +93,10 @@ public:
     // Status requests in a row that got no status before the job is taken as ended, outcome unknown:
     // rclone forgets its jobs when it restarts, and a killed rclone answers nothing at all.
     static constexpr int kMaxUnansweredPolls = 3;
-    // Status requests out at once. The network layer opens only a few connections to rclone anyway;
-    // handing it thousands of requests at once (a drop of many files starts that many jobs) costs far
-    // more per request than a steady stream, and the statistics requests would queue behind them.
-    static constexpr int kMaxStatusRequests = 8;
+    // Status requests out at once. Handing the client thousands at once (a drop of many files starts
+    // that many jobs) would queue everything else behind them; a round of a hundred jobs goes out whole,
+    // a few requests to a connection in one write, which costs much less than a steady stream.
+    static constexpr int kMaxStatusRequests = 64;
     // A running job's finished transfers are asked for again when its counters moved, and after this
     // many polls without a change.
     static constexpr int kTransferredRecheckPolls = 10;
@@ -145,6 +145,8 @@ private:
     };
 
     void schedule(const JobPtr& job, std::chrono::steady_clock::time_point at);
+    // The first round at least half an interval after `polled`.
+    std::chrono::steady_clock::time_point nextRound(std::chrono::steady_clock::time_point polled) const;
     void armTimer();
     void pollDue();
     QCoro::Task<> poll(JobPtr job);
@@ -162,9 +164,12 @@ private:
     QTimer* _timer;
     QHash<int, JobPtr> _jobs;
     QHash<QString, QList<int>> _locationHolders; // a location and the tracked jobs whose set holds it
-    std::deque<Due> _due;                        // by due time: every job is due one interval after its poll
-    int _statusRequests = 0;                     // status requests out to the current address
-    quint64 _addressGeneration = 0;              // counts changes of address
+    std::deque<Due> _due;                        // by due time
+    // Polls after a job's first are due at rounds one interval apart, from the first registration: the
+    // jobs' requests then go out together, instead of each waking the event loop on its own.
+    std::chrono::steady_clock::time_point _roundsFrom;
+    int _statusRequests = 0;        // status requests out to the current address
+    quint64 _addressGeneration = 0; // counts changes of address
     quint64 _registrations = 0;
     quint64 _instance = 0; // counts connection changes
     QString _address;      // of the instance the jobs belong to
