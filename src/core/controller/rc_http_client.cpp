@@ -248,13 +248,9 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
     }
     pool->queue.push_back(call);
     _out.insert(call.get());
-    if (pool->queue.size() == 1 && (idleConnection(*pool) || pool->connections.size() < kMaxConnections)) {
-        dispatch(*pool);
-    } else {
-        // Every connection is busy: the requests posted until the next turn of the event loop go out
-        // together, a few to a connection in one write.
-        dispatchSoon(pool);
-    }
+    // The requests posted until the next turn of the event loop go out together: those for a busy
+    // connection in one write (a round of polls posts a hundred at once).
+    dispatchSoon(pool);
     // Named: g++ 12 destroys a temporary awaiter of a co_await twice.
     Wait wait{call};
     co_await wait;

@@ -71,11 +71,13 @@ protected:
                     beginRemoveRows(QModelIndex(), i, int(later) - 1);
                     _rows.remove(i, later - i);
                     _keys.remove(i, later - i);
+                    _texts.remove(i, later - i);
                     endRemoveRows();
                 } else {
                     beginInsertRows(QModelIndex(), i, i);
                     _rows.insert(i, next.at(n));
                     _keys.insert(i, nextKeys.at(n));
+                    _texts.insert(i, QList<QVariant>());
                     endInsertRows();
                     ++i;
                     continue;
@@ -83,13 +85,14 @@ protected:
             }
             if (i < _rows.size()) {
                 if (!(_rows.at(i) == next.at(n))) {
-                    noteChangedCells(i, _rows.at(i), next.at(n), changedCells);
+                    noteChangedCells(i, next.at(n), changedCells);
                     _rows[i] = next.at(n);
                 }
             } else {
                 beginInsertRows(QModelIndex(), i, i);
                 _rows.append(next.at(n));
                 _keys.append(nextKeys.at(n));
+                _texts.append(QList<QVariant>());
                 endInsertRows();
             }
             ++i;
@@ -98,6 +101,7 @@ protected:
             beginRemoveRows(QModelIndex(), i, int(_rows.size()) - 1);
             _rows.remove(i, _rows.size() - i);
             _keys.remove(i, _keys.size() - i);
+            _texts.remove(i, _texts.size() - i);
             endRemoveRows();
         }
         // Cell by cell: a view repaints just those cells, where a range would repaint all rows between
@@ -123,25 +127,40 @@ protected:
         }
         _rows = next;
         _keys = nextKeys;
+        _texts = QList<QList<QVariant>>(_rows.size());
         changePersistentIndexList(before, after);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
 private:
     // The cells of a row that show something else after the change. A cell's picture goes with its
-    // text in these tables (the kind's picture with the kind's name), so texts stand for both.
-    void noteChangedCells(int row, const Row& before, const Row& after, QList<std::pair<int, int>>& cells) const
+    // text in these tables (the kind's picture with the kind's name), so texts stand for both. The texts
+    // a row showed are kept from its last change: making them is most of the cost, and the Transferring
+    // table changes most of its rows every second.
+    void noteChangedCells(int row, const Row& after, QList<std::pair<int, int>>& cells)
     {
-        static constexpr int kShownRoles[] = {Qt::DisplayRole,           JobsTableRole::buttonGlyph,
-                                              JobsTableRole::buttonSize, JobsTableRole::progress,
-                                              JobsTableRole::isChild,    JobsTableRole::jobId};
-        for (int column = 0; column < int(_columns.size()); ++column) {
-            for (const int role : kShownRoles) {
-                if (cellData(before, column, role) != cellData(after, column, role)) {
-                    cells.append({row, column});
+        static constexpr int kOtherShownRoles[] = {JobsTableRole::buttonGlyph, JobsTableRole::buttonSize,
+                                                   JobsTableRole::progress, JobsTableRole::isChild,
+                                                   JobsTableRole::jobId};
+        const Row& before = _rows.at(row);
+        QList<QVariant>& texts = _texts[row];
+        const int columns = int(_columns.size());
+        if (texts.isEmpty()) {
+            texts.reserve(columns);
+            for (int column = 0; column < columns; ++column)
+                texts.append(cellData(before, column, Qt::DisplayRole));
+        }
+        for (int column = 0; column < columns; ++column) {
+            QVariant text = cellData(after, column, Qt::DisplayRole);
+            bool changed = text != texts.at(column);
+            texts[column] = std::move(text);
+            for (const int role : kOtherShownRoles) {
+                if (changed)
                     break;
-                }
+                changed = cellData(before, column, role) != cellData(after, column, role);
             }
+            if (changed)
+                cells.append({row, column});
         }
     }
 
@@ -160,4 +179,5 @@ private:
     QList<JobsTableColumn> _columns;
     QList<Row> _rows;
     QStringList _keys;
+    QList<QList<QVariant>> _texts; // per row, what it showed at its last change; empty until then
 };
