@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QThreadPool>
 
@@ -194,10 +193,7 @@ void report()
 int main(int argc, char** argv)
 {
     // The connection is selected through the program's own controller: keep it away from the user's settings.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     rc = new BenchRclone;
