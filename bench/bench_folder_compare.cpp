@@ -17,11 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -262,70 +260,64 @@ BENCHMARK(BM_RcloneListsBothTrees)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_DialogRun, flat, "left", "right")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_DialogRun, tree, "treeL", "treeR")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The median of the runs' longest stalls, with the CPU time the thread spent in the median run's stall.
-QString stallText(QList<StallProbe::Gap> gaps)
-{
-    std::sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
-    const StallProbe::Gap& mid = gaps[gaps.size() / 2];
-    return QStringLiteral("%1 ms (cpu %2 ms, switches %3 voluntary / %4 involuntary; worst %5 ms)")
-        .arg(mid.wallMs, 0, 'f', 1)
-        .arg(mid.cpuMs, 0, 'f', 1)
-        .arg(mid.voluntary)
-        .arg(mid.involuntary)
-        .arg(gaps.last().wallMs, 0, 'f', 1);
-}
-
 // The runs of one side by side report, written to the program log and printed: medians of kReportRuns.
 constexpr int kReportRuns = 5;
 
+// What one run of the report measures, in seconds.
+struct ReportRun {
+    double treeRclone = 0;
+    DialogOutcome flatDialog;
+    DialogOutcome treeDialog;
+    double rclone = 0;
+    Outcome compare;
+    double matching = 0;
+};
+
 void reportSideBySide()
 {
-    QList<double> theirs, treeTheirs, ours, matching, flatDialog, treeDialog, firstRows;
-    QList<StallProbe::Gap> stalls, flatDialogStalls, treeDialogStalls;
     const auto [left, right] = syntheticLevel();
-    for (int i = 0; i < kReportRuns; ++i) {
-        treeTheirs.append(rcloneListsBothTrees());
-        const DialogOutcome flat =
-            dialogRunOnce(folder(QStringLiteral("left")).mid(1), folder(QStringLiteral("right")).mid(1));
-        const DialogOutcome tree =
-            dialogRunOnce(folder(QStringLiteral("treeL")).mid(1), folder(QStringLiteral("treeR")).mid(1));
-        flatDialog.append(flat.seconds);
-        treeDialog.append(tree.seconds);
-        flatDialogStalls.append(flat.stall);
-        treeDialogStalls.append(tree.stall);
-        firstRows.append(tree.firstRowsSeconds);
-        theirs.append(rcloneListsBoth());
-        const Outcome o = compareOnce(folder(QStringLiteral("left")), folder(QStringLiteral("right")));
-        ours.append(o.seconds);
-        stalls.append(o.stall);
+    const QList<ReportRun> runs = repeatRuns(kReportRuns, [&left, &right] {
+        ReportRun run;
+        run.treeRclone = rcloneListsBothTrees();
+        run.flatDialog = dialogRunOnce(folder(QStringLiteral("left")).mid(1), folder(QStringLiteral("right")).mid(1));
+        run.treeDialog = dialogRunOnce(folder(QStringLiteral("treeL")).mid(1), folder(QStringLiteral("treeR")).mid(1));
+        run.rclone = rcloneListsBoth();
+        run.compare = compareOnce(folder(QStringLiteral("left")), folder(QStringLiteral("right")));
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(FolderComparator::compareLevel(left, right).fileRows.size());
-        matching.append(timer.nsecsElapsed() / 1e9);
-    }
+        run.matching = timer.nsecsElapsed() / 1e9;
+        return run;
+    });
+    const double theirs = median(runs, &ReportRun::rclone);
+    const double treeTheirs = median(runs, &ReportRun::treeRclone);
+    const double ours = median(runs, [](const ReportRun& r) { return r.compare.seconds; });
+    const double flatDialog = median(runs, [](const ReportRun& r) { return r.flatDialog.seconds; });
+    const double treeDialog = median(runs, [](const ReportRun& r) { return r.treeDialog.seconds; });
     appLogInfo(
         QStringLiteral("comparison of two folders of %1 entries (medians of %2 runs): rclone lists both in %3 ms, "
                        "the comparator's whole run takes %4 ms = %5 x rclone's; matching alone %6 ms; longest "
                        "interface-thread stall %7")
             .arg(kEntries)
             .arg(kReportRuns)
-            .arg(median(theirs) * 1000, 0, 'f', 1)
-            .arg(median(ours) * 1000, 0, 'f', 1)
-            .arg(median(ours) / median(theirs), 0, 'f', 2)
-            .arg(median(matching) * 1000, 0, 'f', 1)
-            .arg(stallText(stalls)));
+            .arg(theirs * 1000, 0, 'f', 1)
+            .arg(ours * 1000, 0, 'f', 1)
+            .arg(ours / theirs, 0, 'f', 2)
+            .arg(median(runs, &ReportRun::matching) * 1000, 0, 'f', 1)
+            .arg(stallText(runs, [](const ReportRun& r) { return r.compare.stall; })));
     appLogInfo(QStringLiteral("comparison dialog, flat pair: %1 ms = %2 x rclone's two listings; longest "
                               "interface-thread stall %3")
-                   .arg(median(flatDialog) * 1000, 0, 'f', 1)
-                   .arg(median(flatDialog) / median(theirs), 0, 'f', 2)
-                   .arg(stallText(flatDialogStalls)));
-    appLogInfo(QStringLiteral("comparison dialog, tree pair: %1 ms, rclone lists both trees in %2 ms = %3 x; first "
-                              "rows shown after %4 ms; longest interface-thread stall %5")
-                   .arg(median(treeDialog) * 1000, 0, 'f', 1)
-                   .arg(median(treeTheirs) * 1000, 0, 'f', 1)
-                   .arg(median(treeDialog) / median(treeTheirs), 0, 'f', 2)
-                   .arg(median(firstRows) * 1000, 0, 'f', 1)
-                   .arg(stallText(treeDialogStalls)));
+                   .arg(flatDialog * 1000, 0, 'f', 1)
+                   .arg(flatDialog / theirs, 0, 'f', 2)
+                   .arg(stallText(runs, [](const ReportRun& r) { return r.flatDialog.stall; })));
+    appLogInfo(
+        QStringLiteral("comparison dialog, tree pair: %1 ms, rclone lists both trees in %2 ms = %3 x; first "
+                       "rows shown after %4 ms; longest interface-thread stall %5")
+            .arg(treeDialog * 1000, 0, 'f', 1)
+            .arg(treeTheirs * 1000, 0, 'f', 1)
+            .arg(treeDialog / treeTheirs, 0, 'f', 2)
+            .arg(median(runs, [](const ReportRun& r) { return r.treeDialog.firstRowsSeconds; }) * 1000, 0, 'f', 1)
+            .arg(stallText(runs, [](const ReportRun& r) { return r.treeDialog.stall; })));
     printProgramLog(LogLevel::info);
 }
 
@@ -334,10 +326,7 @@ void reportSideBySide()
 int main(int argc, char** argv)
 {
     // The connection is selected through the program's own controller: keep it away from the user's settings.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QThreadPool>
 
@@ -158,59 +157,34 @@ void BM_ListViewLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ListViewLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The median of the runs' longest stalls of one phase, with the CPU time the thread spent in the
-// median run's stall, and the worst run's stall.
-QString stallText(QList<StallProbe::Gap> gaps)
-{
-    std::sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
-    const StallProbe::Gap& mid = gaps[gaps.size() / 2];
-    return QStringLiteral("%1 ms (cpu %2 ms, switches %3 voluntary / %4 involuntary; worst %5 ms)")
-        .arg(mid.wallMs, 0, 'f', 1)
-        .arg(mid.cpuMs, 0, 'f', 1)
-        .arg(mid.voluntary)
-        .arg(mid.involuntary)
-        .arg(gaps.last().wallMs, 0, 'f', 1);
-}
-
 void report()
 {
-    QList<double> rclone, ours, bytes;
-    QList<StallProbe::Gap> load, sort, select, deselect, scroll;
-    for (int i = 0; i < kRuns; ++i) {
-        const Run r = runOnce();
-        rclone.append(r.rcloneMs);
-        ours.append(r.oursMs);
-        load.append(r.load);
-        sort.append(r.sort);
-        select.append(r.select);
-        deselect.append(r.deselect);
-        scroll.append(r.scroll);
-        bytes.append(r.bytesPerEntry);
-    }
+    const QList<Run> runs = repeatRuns(kRuns, runOnce);
     // rclone's time for the same listing asked alone, read by the general layer on its own thread: the
     // reply time above is the program's own client's, which reads the reply on the interface thread.
-    QList<double> alone;
-    for (int i = 0; i < 3; ++i) {
+    const QList<double> alone = repeatRuns(3, [] {
         double seconds = 0;
         rc->list(QStringLiteral("/"), listedPath, &seconds);
-        alone.append(seconds * 1000);
-    }
+        return seconds * 1000;
+    });
+    const double rclone = median(runs, &Run::rcloneMs);
+    const double ours = median(runs, &Run::oursMs);
     appLogInfo(QStringLiteral("file list of %1 entries: rclone's reply %2 ms, reply to sorted painted model %3 ms "
                               "= %4 x rclone's; %5 bytes per entry held")
                    .arg(kEntries)
-                   .arg(median(rclone), 0, 'f', 1)
-                   .arg(median(ours), 0, 'f', 1)
-                   .arg(median(ours) / median(rclone), 0, 'f', 3)
-                   .arg(median(bytes), 0, 'f', 0));
+                   .arg(rclone, 0, 'f', 1)
+                   .arg(ours, 0, 'f', 1)
+                   .arg(ours / rclone, 0, 'f', 3)
+                   .arg(median(runs, &Run::bytesPerEntry), 0, 'f', 0));
     appLogInfo(QStringLiteral("rclone's reply asked alone %1 ms: reply to sorted painted model = %2 x that")
                    .arg(median(alone), 0, 'f', 1)
-                   .arg(median(ours) / median(alone), 0, 'f', 3));
+                   .arg(ours / median(alone), 0, 'f', 3));
     appLogInfo(QStringLiteral("longest interface-thread stall, median of %1 runs:").arg(kRuns));
-    appLogInfo(QStringLiteral("  load %1").arg(stallText(load)));
-    appLogInfo(QStringLiteral("  sort %1").arg(stallText(sort)));
-    appLogInfo(QStringLiteral("  select all %1").arg(stallText(select)));
-    appLogInfo(QStringLiteral("  select none %1").arg(stallText(deselect)));
-    appLogInfo(QStringLiteral("  scroll %1").arg(stallText(scroll)));
+    appLogInfo(QStringLiteral("  load %1").arg(stallText(runs, &Run::load)));
+    appLogInfo(QStringLiteral("  sort %1").arg(stallText(runs, &Run::sort)));
+    appLogInfo(QStringLiteral("  select all %1").arg(stallText(runs, &Run::select)));
+    appLogInfo(QStringLiteral("  select none %1").arg(stallText(runs, &Run::deselect)));
+    appLogInfo(QStringLiteral("  scroll %1").arg(stallText(runs, &Run::scroll)));
     printProgramLog(LogLevel::info);
 }
 
@@ -219,10 +193,7 @@ void report()
 int main(int argc, char** argv)
 {
     // The connection is selected through the program's own controller: keep it away from the user's settings.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    BenchHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     rc = new BenchRclone;

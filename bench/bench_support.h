@@ -1,8 +1,8 @@
 #pragma once
 
 // What the benchmarks share: the real rclone (`rclone rcd` on a free loopback port with its own config
-// file and random credentials, and one raw operations/list timed as rclone answers it), the median of
-// the runs of a side-by-side report, and the report's printing.
+// file and random credentials, and one raw operations/list timed as rclone answers it), a report's runs
+// with the medians of their figures and stalls, and the report's printing.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 
 class BenchRclone {
 public:
@@ -200,6 +201,46 @@ inline double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Runs one measured step `runs` times in turn and keeps what each run gave, for a report's medians.
+template <typename Step> auto repeatRuns(int runs, Step step)
+{
+    QList<std::invoke_result_t<Step&>> out;
+    out.reserve(runs);
+    for (int i = 0; i < runs; ++i)
+        out.append(step());
+    return out;
+}
+
+// One figure of every run: `figure` is a member of the run or a function of it.
+template <typename Run, typename Figure> auto figureOfRuns(const QList<Run>& runs, Figure figure)
+{
+    QList<std::decay_t<std::invoke_result_t<Figure&, const Run&>>> out;
+    out.reserve(runs.size());
+    for (const Run& run : runs)
+        out.append(std::invoke(figure, run));
+    return out;
+}
+
+template <typename Run, typename Figure> double median(const QList<Run>& runs, Figure figure)
+{
+    return median(figureOfRuns(runs, figure));
+}
+
+// The median of the runs' longest stalls of one phase, with the CPU time and the context switches of the
+// median run's stall, and the worst run's stall.
+template <typename Run, typename Phase> QString stallText(const QList<Run>& runs, Phase phase)
+{
+    QList<StallProbe::Gap> gaps = figureOfRuns(runs, phase);
+    std::sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
+    const StallProbe::Gap& mid = gaps[gaps.size() / 2];
+    return QStringLiteral("%1 ms (cpu %2 ms, switches %3 voluntary / %4 involuntary; worst %5 ms)")
+        .arg(mid.wallMs, 0, 'f', 1)
+        .arg(mid.cpuMs, 0, 'f', 1)
+        .arg(mid.voluntary)
+        .arg(mid.involuntary)
+        .arg(gaps.last().wallMs, 0, 'f', 1);
 }
 
 // Prints the lines a report wrote to the program log at the given level.
