@@ -157,6 +157,7 @@ RcReply RcloneFixture::post(const QString& url, const QString& user, const QStri
         out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         out.raw = reply->readAll();
         out.body = QJsonDocument::fromJson(out.raw).object();
+        out.jobId = reply->rawHeader("X-Rclone-Jobid").toLongLong();
     }
     reply->abort();
     reply->deleteLater();

@@ -13,6 +13,7 @@ struct RcReply {
     int status = 0; // HTTP status, 0 when no reply came
     QJsonObject body;
     QByteArray raw;
+    qint64 jobId = 0; // rclone gives every call a job id, asynchronous or not, and names it in a header
 };
 
 // A real `rclone rcd` on a free loopback port with its own config file and random credentials.

@@ -91,10 +91,12 @@ void CoreTransferredNotifier::reindex()
         _fromEnd.insert({jobs.at(i).jobId, jobs.at(i).jobGroupInfo.get()}, jobs.size() - 1 - i);
 }
 
-void CoreTransferredNotifier::removeTransferredItem(int jobId)
+void CoreTransferredNotifier::removeTransferredItem(int jobId, const JobGroupInfo* group)
 {
-    modify([jobId](QList<TransferredJob>& jobs) {
-        jobs.removeIf([jobId](const TransferredJob& entry) { return entry.jobId == jobId; });
+    modify([jobId, group](QList<TransferredJob>& jobs) {
+        jobs.removeIf([jobId, group](const TransferredJob& entry) {
+            return entry.jobId == jobId && entry.jobGroupInfo.get() == group;
+        });
     });
     reindex();
 }
@@ -120,11 +122,11 @@ int CoreTransferredNotifier::countErrorsForJob(int jobId) const
     return 0;
 }
 
-void CoreTransferredNotifier::toggleExpand(int jobId)
+void CoreTransferredNotifier::toggleExpand(int jobId, const JobGroupInfo* group)
 {
-    modify([jobId](QList<TransferredJob>& jobs) {
+    modify([jobId, group](QList<TransferredJob>& jobs) {
         for (TransferredJob& entry : jobs) {
-            if (entry.jobId == jobId)
+            if (entry.jobId == jobId && entry.jobGroupInfo.get() == group)
                 entry = entry.withExpandedToggled();
         }
     });

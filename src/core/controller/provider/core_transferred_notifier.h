@@ -27,11 +27,12 @@ public:
     QCoro::Task<> fetchTransferredByJob(int jobId, JobGroupInfoPtr info, bool final = false);
     // A job that ended without success is listed even when rclone reports no transfer for it.
     void addEndedJob(int jobId, JobGroupInfoPtr info);
-    // The delete button of a Completed row.
-    void removeTransferredItem(int jobId);
+    // The delete button of a Completed row: the entry of the job with that group entry (after a restart
+    // an id may name two jobs, each with an entry).
+    void removeTransferredItem(int jobId, const JobGroupInfo* group);
     // Items whose error text is present and not empty; 0 for a job without entry.
     int countErrorsForJob(int jobId) const;
-    void toggleExpand(int jobId);
+    void toggleExpand(int jobId, const JobGroupInfo* group);
     void clear();
 
 private:

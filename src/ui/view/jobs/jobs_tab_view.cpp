@@ -179,10 +179,11 @@ void JobsTabView::onButtonClicked(const QModelIndex& index)
         else if (index.column() == JobTransferringModel::cancel && jobId != 0)
             showCancellationDialog(jobId);
     } else if (_completedModel) {
+        const JobGroupInfo* group = _completedModel->rowAt(index.row()).group;
         if (index.column() == JobCompletedModel::expander)
-            coreTransferredJobProvider().toggleExpand(int(jobId));
+            coreTransferredJobProvider().toggleExpand(int(jobId), group);
         else if (index.column() == JobCompletedModel::delete_)
-            coreTransferredJobProvider().removeTransferredItem(int(jobId));
+            coreTransferredJobProvider().removeTransferredItem(int(jobId), group);
     }
 }
 

@@ -78,6 +78,7 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             continue;
         TransferredJobContent row;
         row.jobId = job.jobId;
+        row.group = job.jobGroupInfo.get();
         if (info) {
             row.jobTypeName = jobGroupTypeLabel(info->type);
             row.srcRemotePath = JobGroupRegistry::remotePathText(info->srcRemote, info->srcPath);

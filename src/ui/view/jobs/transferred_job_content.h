@@ -8,6 +8,7 @@
 #include <optional>
 
 class JobGroupRegistry;
+struct JobGroupInfo;
 struct TransferredJob;
 
 // One row of the Completed table: a job with finished transfers, or one of its transfers or checks
@@ -32,6 +33,9 @@ struct TransferredJobContent {
     // (absent without a job group entry).
     int failedItems = 0;
     std::optional<qint64> groupErrors;
+    // The group entry of the row's list entry (none when it has none): which of two jobs of one id,
+    // after a restart, the row belongs to.
+    const JobGroupInfo* group = nullptr;
 
     // A child row's bytes, a job row's total; "0" for nothing.
     QString displaySize() const;

@@ -64,19 +64,19 @@ private Q_SLOTS:
         QCOMPARE(jobIds(done), (QList<qint64>{8, 7}));
         QVERIFY(!done.value().first().jobGroupInfo); // a job the registry does not know
 
-        done.toggleExpand(7);
+        done.toggleExpand(7, registry.getJobGroupInfo(QStringLiteral("job/7")).get());
         await(done.fetchTransferredByJob(7));
         QCOMPARE(jobIds(done), (QList<qint64>{8, 7}));
         QVERIFY(done.value()[1].expanded); // kept through the update
 
         const auto before = done.value();
         QSignalSpy changed(&done, &StateHolderBase::changed);
-        done.toggleExpand(99);
+        done.toggleExpand(99, nullptr);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(done.value(), before);
 
         // Deleted or cleared while the job is still polled: the next poll brings the entry back.
-        done.removeTransferredItem(8);
+        done.removeTransferredItem(8, nullptr);
         QCOMPARE(jobIds(done), QList<qint64>{7});
         done.clear();
         QVERIFY(done.value().isEmpty());

@@ -1,0 +1,381 @@
+// ctest-label: integration
+#include "explorer_test_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "ui_test_env.h"
+
+#include "app/embedded_rclone_start.h"
+#include "controller/connection_controller.h"
+#include "controller/fetch_remote_list.h"
+#include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/provider/job_status_provider.h"
+#include "controller/rclone_manager.h"
+#include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "model/global.h"
+#include "util/dialog_layer.h"
+#include "util/modal_dialog.h"
+#include "util/settings_store.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/custom_tab_item.h"
+#include "view/explorer/explorer_drop_handler.h"
+#include "view/explorer/explorer_panel_view.h"
+#include "view/explorer/explorer_view.h"
+#include "view/jobs/job_completed_model.h"
+#include "view/jobs/job_state_log_model.h"
+#include "view/jobs/job_type_icon.h"
+#include "view/jobs/jobs_tab_bar_view.h"
+#include "view/jobs/jobs_tab_view.h"
+#include "view/jobs/jobs_tab_view_content.h"
+#include "view/jobs/jobs_table_delegate.h"
+#include "view/jobs/jobs_table_view.h"
+#include "view/main_page/main_page.h"
+#include "view/main_page/main_page_services.h"
+#include "view/settings/settings_categories.h"
+#include "view/tray/tray_controller.h"
+#include "view/vantyx.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace vantyx::test;
+
+namespace {
+constexpr qint64 kMiB = 1024 * 1024;
+
+void writeSparseFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(size));
+}
+
+// The rows of a job id in a jobs table, its files left out: after a restart one id may name two jobs.
+QList<int> jobRows(const QAbstractItemModel* model, qint64 jobId)
+{
+    QList<int> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex i = model->index(r, 0);
+        if (i.data(JobsTableRole::jobId).toLongLong() == jobId && !i.data(JobsTableRole::isChild).toBool())
+            rows.append(r);
+    }
+    return rows;
+}
+
+QString cell(const QAbstractItemModel* model, int row, int column)
+{
+    return model->index(row, column).data().toString();
+}
+
+// The Completed row of the job going to `destination`, -1 without one.
+int completedRow(const QAbstractItemModel* completed, qint64 jobId, const QString& destination)
+{
+    for (const int r : jobRows(completed, jobId)) {
+        if (cell(completed, r, JobCompletedModel::destination) == destination)
+            return r;
+    }
+    return -1;
+}
+
+// The status a person reads on that row; empty without one.
+QString completedStatus(const QAbstractItemModel* completed, qint64 jobId, const QString& destination)
+{
+    const int row = completedRow(completed, jobId, destination);
+    return row < 0 ? QString() : cell(completed, row, JobCompletedModel::status);
+}
+
+// The file rows shown under a job's row.
+int fileRowsUnder(const QAbstractItemModel* model, int row)
+{
+    int n = 0;
+    while (row + 1 + n < model->rowCount() && model->index(row + 1 + n, 0).data(JobsTableRole::isChild).toBool())
+        ++n;
+    return n;
+}
+
+void clickButton(JobsTableView* table, const QModelIndex& index)
+{
+    const QRect r =
+        JobsTableDelegate::buttonRect(table->visualRect(index), index.data(JobsTableRole::buttonSize).toInt());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// The longest time between two passes of the event loop while it lives, as a 10 ms timer sees it.
+struct LoopGaps {
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    LoopGaps()
+    {
+        QObject::connect(&ticker, &QTimer::timeout, &ticker,
+                         [this] { longest = std::max(longest, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(10);
+    }
+};
+} // namespace
+
+// The jobs area of the main window when jobs go wrong, over the program's own rclone started as the
+// program starts it: rclone killed under a copy, rclone restarted and numbering its jobs afresh, and a
+// job that rclone fails.
+class TestJobsAreaFailures : public QObject {
+    Q_OBJECT
+    // Never started: its config (mem, local, alias) and data folder are the embedded rclone's.
+    RcloneFixture _files;
+    std::unique_ptr<Vantyx> _root;
+    MainPage* _page = nullptr;
+    int _quits = 0;
+    int _run = 0;
+    // Every location the tracker published for reloading, in order, and its list at the last change.
+    QStringList _published;
+    QStringList _lastPublished;
+
+    QString folder(const QString& name) const { return QStringLiteral("run%1/").arg(_run) + name; }
+    QString disk(const QString& name) const { return _files.dataDir() + u'/' + folder(name); }
+
+    JobsTabBarView* bar() const { return _page->jobsTabBar(); }
+    JobsTableView* table(int tab) const { return bar()->tabContents().at(tab)->tabView()->table(); }
+    const QAbstractItemModel* model(int tab) const { return table(tab)->model(); }
+    void showTab(int tab) const { QTest::mouseClick(bar()->tabItems().at(tab), Qt::LeftButton); }
+    ModalDialog* topDialog() const { return DialogLayer::of(_root.get())->top(); }
+
+    // Drags the folder of the data folder onto a folder of the alias remote, from the local disk: a
+    // copy. The job id the explorer got; -1 when none started.
+    int dropCopy(const QString& name, const QString& targetName)
+    {
+        const qsizetype before = startedJobIds(u"Copy"_s).size();
+        await(ExplorerDropHandler::onDrop(_page, {explorerFolder(u"/"_s, disk(name).mid(1))},
+                                          explorerFolder(u"alias"_s, folder(targetName)), false));
+        const QList<int> ids = startedJobIds(u"Copy"_s);
+        return ids.size() > before ? ids.last() : -1;
+    }
+
+    // Calls the embedded rclone until the id of the last call is `id`; false when it is already past.
+    static bool takeIdsUpTo(qint64 id)
+    {
+        const QString url = u"http://127.0.0.1:%1/core/version"_s.arg(EmbeddedRcloneManager::instance().port());
+        for (;;) {
+            const RcReply r = RcloneFixture::post(url, EmbeddedRcloneManager::rcUser(),
+                                                  EmbeddedRcloneManager::rcPassword(), {}, 5000);
+            if (r.status != 200 || r.jobId >= id)
+                return r.jobId == id;
+        }
+    }
+
+    // The Settings page's restart of rclone, confirmed, and its notice closed.
+    void restartThroughTheSettings()
+    {
+        bool done = false;
+        bool ok = false;
+        auto restarting = [&]() -> QCoro::Task<> {
+            ok = co_await confirmAndRestartRclone(_page);
+            done = true;
+        };
+        auto restart = restarting();
+        QVERIFY(topDialog());
+        for (CustomFilledButton* b : topDialog()->findChildren<CustomFilledButton*>()) {
+            if (b->text() == AppLocalizations::of().proceed())
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY(ok);
+        QTRY_VERIFY(topDialog());
+        topDialog()->close();
+        QTRY_VERIFY(!topDialog());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Global::windowId = 0;
+        SettingsController& settings = SettingsController::instance();
+        settings.updateLocalRcloneLocation(RcloneFixture::rcloneExecutable());
+        settings.updateLocalRcloneConfigLocation(_files.configPath());
+        // 1 MiB/s after a burst of 4 MiB: a 64 MiB copy runs for a minute.
+        settings.updateRcloneGlobalFlags(u"--bwlimit=1M"_s);
+        settings.updateShowJobStateLog(true);
+        settings.updateConfirmDragAndDrop(false);
+        ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList,
+                                                             [] { FetchRemoteList::instance().init(); });
+        await(initEmbeddedRclone(SettingsStore::instance()));
+        QVERIFY(EmbeddedRcloneManager::instance().process());
+        QTRY_VERIFY(ConnectionController::instance().selectedConnection() &&
+                    ConnectionController::instance().selectedConnection()->isInternal);
+        TrayController::instance().setQuitAction([this](bool) -> QCoro::Task<> {
+            ++_quits;
+            co_return;
+        });
+
+        MainPageServices services = MainPageServices::program();
+        services.startDelayedActions = [] {};
+        services.stopTrayListener = [] {};
+        services.queueUsageReport = [] {};
+        _root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
+        _page = new MainPage(SettingsStore::instance(), std::move(services));
+        QSignalSpy started(_page, &MainPage::controllersInitialized);
+        _root->setContent(_page);
+        _root->resize(1280, 900);
+        _root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_root.get()));
+        QVERIFY(started.wait(30000));
+        QCOMPARE(started.first().first().toBool(), true);
+
+        connect(&jobStatusProvider(), &StateHolderBase::changed, this, [this] {
+            const QStringList now = jobStatusProvider().value();
+            QStringList before = _lastPublished;
+            for (const QString& location : now) {
+                if (!before.removeOne(location))
+                    _published.append(location);
+            }
+            _lastPublished = now;
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        _root.reset();
+        // Left running, the program's rclone would outlive the test: it is kept for the next run.
+        QVERIFY(await(EmbeddedRcloneManager::instance().kill()));
+    }
+
+    void init()
+    {
+        ++_run;
+        QProcess* rclone = EmbeddedRcloneManager::instance().process();
+        if (!rclone || rclone->state() != QProcess::Running)
+            QVERIFY(await(MainPageServices::program().restartEmbeddedRclone()));
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatsByJobIdProvider().value().isEmpty(), 30000);
+        coreTransferredJobProvider().clear();
+        resetLogs();
+        _published.clear();
+    }
+
+    void killedRcloneFailsTheRunningCopy()
+    {
+        writeSparseFile(disk(u"src/big.bin"_s), 64 * kMiB);
+        const int id = dropCopy(u"src"_s, u"dst"_s);
+        QVERIFY(id > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobRows(model(0), id).isEmpty(), 5000);
+        QVERIFY(jobsAreRunning());
+
+        LoopGaps gaps;
+        QElapsedTimer sinceKill;
+        EmbeddedRcloneManager::instance().process()->kill();
+        sinceKill.start();
+        showTab(1);
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, u"alias:"_s + folder(u"dst"_s)), u"Error"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(jobRows(model(0), id).isEmpty(), 1000);
+        QVERIFY2(sinceKill.elapsed() < 5000, qPrintable(QString::number(sinceKill.elapsed())));
+        QVERIFY2(gaps.longest < 500, qPrintable(QString::number(gaps.longest)));
+        showTab(2);
+        QTRY_COMPARE(cell(model(2), 0, JobStateLogModel::eventType), u"ERROR"_s);
+        QCOMPARE(cell(model(2), 0, JobStateLogModel::jobType), u"Copy"_s);
+        QCOMPARE(cell(model(2), 0, JobStateLogModel::details), AppLocalizations::of().jobOutcomeUnknown());
+
+        // Nothing runs for the quit to ask about: it goes ahead without a question.
+        QVERIFY(jobStatsByJobIdProvider().value().isEmpty());
+        QVERIFY(!jobsAreRunning());
+        bool done = false;
+        bool quit = false;
+        auto quitting = [&]() -> QCoro::Task<> {
+            quit = co_await TrayController::instance().processMainAppQuit();
+            done = true;
+        };
+        auto quitTask = quitting();
+        QTRY_VERIFY(done || topDialog());
+        if (!done) {
+            topDialog()->close();
+            QTRY_VERIFY(done);
+            QFAIL("the quit asked about running jobs");
+        }
+        QVERIFY(quit);
+        QCOMPARE(_quits, 1);
+    }
+
+    void restartedRcloneReusingTheIdKeepsTheJobsApart()
+    {
+        writeSparseFile(disk(u"old-src/big.bin"_s), 64 * kMiB);
+        // The restarted rclone's own start-up takes ids too; the old job's id must lie beyond them.
+        QVERIFY(takeIdsUpTo(300));
+        const int old = dropCopy(u"old-src"_s, u"old"_s);
+        QVERIFY(old > 300);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobRows(model(0), old).isEmpty(), 5000);
+
+        // Requests of the window may come between the last call taken and the new copy: then again.
+        int reused = -1;
+        QString newTarget;
+        for (int attempt = 0; attempt < 5 && reused != old; ++attempt) {
+            restartThroughTheSettings();
+            if (!takeIdsUpTo(old - 1))
+                continue;
+            const QString src = u"new-src%1"_s.arg(attempt);
+            newTarget = u"new%1"_s.arg(attempt);
+            QVERIFY(writeTestFile(disk(src + u"/small.txt"_s)));
+            reused = dropCopy(src, newTarget);
+            QVERIFY(reused > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(disk(newTarget + u'/' + src + u"/small.txt"_s)), 10000);
+        }
+        QCOMPARE(reused, old);
+
+        showTab(1);
+        const QString oldLocation = u"alias:"_s + folder(u"old"_s);
+        const QString newLocation = u"alias:"_s + folder(newTarget);
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), old, newLocation), u"Success"_s, 10000);
+        QCOMPARE(completedStatus(model(1), old, oldLocation), u"Error"_s);
+        QCOMPARE(jobRows(model(1), old).size(), 2);
+        QTRY_VERIFY(jobRows(model(0), old).isEmpty());
+        // Each copy's end reloaded its own target once: the old one's end was not taken for the new one's.
+        QCOMPARE(_published.count(oldLocation), 1);
+        QCOMPARE(_published.count(newLocation), 1);
+
+        // The old row's expander and delete button act on the old job alone.
+        const auto oldRow = [&] { return completedRow(model(1), old, oldLocation); };
+        const auto newRow = [&] { return completedRow(model(1), old, newLocation); };
+        QCOMPARE(fileRowsUnder(model(1), newRow()), 0);
+        const auto glyph = [&](int row) {
+            return model(1)->index(row, JobCompletedModel::expander).data(JobsTableRole::buttonGlyph).toInt();
+        };
+        clickButton(table(1), model(1)->index(oldRow(), JobCompletedModel::expander));
+        QCOMPARE(glyph(oldRow()), int(JobsGlyph::removeCircleOutline));
+        QCOMPARE(glyph(newRow()), int(JobsGlyph::addCircleOutline));
+        QCOMPARE(fileRowsUnder(model(1), newRow()), 0);
+        clickButton(table(1), model(1)->index(oldRow(), JobCompletedModel::delete_));
+        QCOMPARE(oldRow(), -1);
+        QCOMPARE(completedStatus(model(1), old, newLocation), u"Success"_s);
+    }
+
+    void purgeOfAMissingFolderShowsAsAnError()
+    {
+        ExplorerPanelView* pane = _page->pane(1);
+        pane->addTab(u"alias"_s);
+        ExplorerView* view = pane->tabs().last()->view();
+        ModalDialog* ask = view->onDelete(view, {explorerFolder(u"alias"_s, folder(u"gone"_s))});
+        QVERIFY(ask);
+        QTest::mouseClick(ask->findChild<CustomFilledButton*>(u"deleteButton"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(startedJobIds(u"Delete"_s).size(), 1, 5000);
+        const int id = startedJobIds(u"Delete"_s).first();
+
+        showTab(1);
+        const QString where = u"alias:run%1"_s.arg(_run);
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, where), u"Error"_s, 10000);
+        QCOMPARE(cell(model(1), jobRows(model(1), id).first(), JobCompletedModel::job), u"Delete"_s);
+        showTab(2);
+        const QAbstractItemModel* log = model(2);
+        QTRY_COMPARE(cell(log, 0, JobStateLogModel::eventType), u"ERROR"_s);
+        QCOMPARE(cell(log, 0, JobStateLogModel::jobType), u"Delete"_s);
+        QCOMPARE(cell(log, 0, JobStateLogModel::message), u"Delete request failed."_s);
+        QVERIFY2(cell(log, 0, JobStateLogModel::details).contains(u"not found"_s),
+                 qPrintable(cell(log, 0, JobStateLogModel::details)));
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestJobsAreaFailures)
+#include "tst_jobs_area_failures.moc"
