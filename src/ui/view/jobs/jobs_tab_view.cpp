@@ -48,7 +48,8 @@ JobsTabView::JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent
     connect(_table, &JobsTableView::rowDoubleClicked, this, [this](const QModelIndex& index) {
         if (_index == 0 || _index == 1)
             onJobRowDoubleTap(index.data(JobsTableRole::isChild).toBool(),
-                              index.data(JobsTableRole::jobId).toLongLong());
+                              index.data(JobsTableRole::jobId).toLongLong(),
+                              _completedModel ? _completedModel->rowAt(index.row()).group : nullptr);
     });
 
     // A change that the throttle held back is shown once its 400 ms are over.
@@ -187,10 +188,15 @@ void JobsTabView::onButtonClicked(const QModelIndex& index)
     }
 }
 
-void JobsTabView::onJobRowDoubleTap(bool isChild, qint64 jobId)
+void JobsTabView::onJobRowDoubleTap(bool isChild, qint64 jobId, const JobGroupInfo* entry)
 {
     if (isChild || !_onJobDoubleTap)
         return;
+    if (entry) {
+        // A Completed row's own job: after a restart of rclone its id may name a later job as well.
+        _onJobDoubleTap(entry->srcRemote, entry->dstRemote);
+        return;
+    }
     const QString group = API::jobGroup(int(jobId));
     const JobGroupRegistry& registry = JobGroupRegistry::instance();
     _onJobDoubleTap(registry.getJobGroupSrcRemote(group).value_or(QString()),

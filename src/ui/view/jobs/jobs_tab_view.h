@@ -7,6 +7,7 @@
 #include <functional>
 
 class JobCompletedModel;
+struct JobGroupInfo;
 class JobStateLogModel;
 class JobTransferringModel;
 class JobsTableView;
@@ -52,7 +53,8 @@ private:
     void showEmpty(const QString& text);
     void showTable();
     void onButtonClicked(const QModelIndex& index);
-    void onJobRowDoubleTap(bool isChild, qint64 jobId);
+    // `entry` is a Completed row's own job group entry.
+    void onJobRowDoubleTap(bool isChild, qint64 jobId, const JobGroupInfo* entry);
     void retranslate();
 
     int _index;

@@ -357,6 +357,12 @@ private Q_SLOTS:
         doubleClick(area.table(1)->viewport(),
                     area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());
         QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{u"local"_s, u"alias"_s}}));
+        // A later job on the same id (rclone restarted) does not change whose remotes the row opens.
+        JobGroupRegistry::instance().addJobGroupInfo(API::jobGroup(int(id)), JobGroupType::copy, u"later"_s, {},
+                                                     u"laterToo"_s, {}, QDateTime::currentDateTime(), true);
+        doubleClick(area.table(1)->viewport(),
+                    area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());
+        QCOMPARE(area.doubleTaps.last(), (std::pair<QString, QString>{u"local"_s, u"alias"_s}));
 
         // Delete takes the job off the list.
         clickButton(area.table(1), rowIndex(done, id, JobCompletedModel::delete_));
