@@ -17,6 +17,15 @@ inline bool writeTreeFile(const QString& path, const QByteArray& data = "data")
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
+// A file of `size` zero bytes that takes no room on disk (a transfer that runs a while), with its
+// folders; false when it cannot be made.
+inline bool writeSparseFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.resize(size);
+}
+
 // Every file below the folder as a path relative to it, sorted.
 inline QStringList filesBelow(const QString& folder)
 {

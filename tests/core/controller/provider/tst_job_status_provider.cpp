@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "fake_rc_server.h"
+#include "file_tree_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -32,14 +33,6 @@ using namespace std::chrono_literals;
 namespace {
 constexpr auto kPoll = 100ms;
 constexpr qint64 kMiB = 1024 * 1024;
-
-void writeFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.resize(size));
-}
 
 int startJob(const RcloneFixture& rclone, const QString& endpoint, QJsonObject body)
 {
@@ -146,7 +139,8 @@ private:
             return -1;
         connectApiTo(slow);
         const QString src = slow.dataDir() + QStringLiteral("/src");
-        writeFile(src + QStringLiteral("/big.bin"), 8'500'000);
+        if (!writeSparseFile(src + QStringLiteral("/big.bin"), 8'500'000))
+            return -1;
         const int id = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
         if (id < 0)
             return -1;
@@ -175,7 +169,7 @@ private Q_SLOTS:
         connectApiTo(slow);
         const QString src = slow.dataDir() + QStringLiteral("/src");
         const QString dst = slow.dataDir() + QStringLiteral("/dst");
-        writeFile(src + QStringLiteral("/big.bin"), 6 * kMiB);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 6 * kMiB));
         const int id = startCopy(slow, src, dst);
         QVERIFY(id >= 0);
 
@@ -243,8 +237,8 @@ private Q_SLOTS:
     void jobEndedBeforeItsFirstPoll()
     {
         const QString src = _rclone.dataDir() + QStringLiteral("/quick-src");
-        writeFile(src + QStringLiteral("/a.txt"), 4);
-        writeFile(src + QStringLiteral("/sub/b.txt"), 2);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/a.txt"), 4));
+        QVERIFY(writeSparseFile(src + QStringLiteral("/sub/b.txt"), 2));
         const int id = startCopy(_rclone, src, _rclone.dataDir() + QStringLiteral("/quick-dst"));
         QVERIFY(id >= 0);
         QTRY_VERIFY(!rcloneSaysRunning(_rclone, id));
@@ -298,8 +292,8 @@ private Q_SLOTS:
         QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=2M")}));
         connectApiTo(slow);
         const QString src = slow.dataDir() + QStringLiteral("/src");
-        writeFile(src + QStringLiteral("/a-small.bin"), 3 * kMiB);
-        writeFile(src + QStringLiteral("/b-big.bin"), 14 * kMiB);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/a-small.bin"), 3 * kMiB));
+        QVERIFY(writeSparseFile(src + QStringLiteral("/b-big.bin"), 14 * kMiB));
         const int id = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
         QVERIFY(id >= 0);
         await(_t->jobs.addJobStatusFetch(id, {}, QStringLiteral("local"), JobGroupType::copy, QStringLiteral("local")));
@@ -320,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=10K")}));
         connectApiTo(slow);
         const QString src = slow.dataDir() + QStringLiteral("/src");
-        writeFile(src + QStringLiteral("/big.bin"), 8'500'000);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 8'500'000));
         const int a = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
         QVERIFY(a >= 0);
 
@@ -637,7 +631,7 @@ private Q_SLOTS:
         QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=10K")}));
         connectApiTo(slow);
         const QString src = slow.dataDir() + QStringLiteral("/src");
-        writeFile(src + QStringLiteral("/big.bin"), 8'500'000);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 8'500'000));
         const int id = startCopy(slow, src, slow.dataDir() + QStringLiteral("/dst"));
         QVERIFY(id >= 0);
         Finished finished;

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "explorer_test_util.h"
+#include "file_tree_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
@@ -49,14 +50,6 @@ using namespace vantyx::test;
 
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
-
-void writeSparseFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.resize(size));
-}
 
 // The rows of a job id in a jobs table, its files left out: after a restart one id may name two jobs.
 QList<int> jobRows(const QAbstractItemModel* model, qint64 jobId)
@@ -260,7 +253,7 @@ private Q_SLOTS:
 
     void killedRcloneFailsTheRunningCopy()
     {
-        writeSparseFile(disk(u"src/big.bin"_s), 64 * kMiB);
+        QVERIFY(writeSparseFile(disk(u"src/big.bin"_s), 64 * kMiB));
         const int id = dropCopy(u"src"_s, u"dst"_s);
         QVERIFY(id > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!jobRows(model(0), id).isEmpty(), 5000);
@@ -302,7 +295,7 @@ private Q_SLOTS:
 
     void restartedRcloneReusingTheIdKeepsTheJobsApart()
     {
-        writeSparseFile(disk(u"old-src/big.bin"_s), 64 * kMiB);
+        QVERIFY(writeSparseFile(disk(u"old-src/big.bin"_s), 64 * kMiB));
         // The restarted rclone's own start-up takes ids too; the old job's id must lie beyond them.
         QVERIFY(takeIdsUpTo(300));
         const int old = dropCopy(u"old-src"_s, u"old"_s);

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "file_tree_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
@@ -50,14 +51,6 @@ using namespace vantyx::test;
 
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
-
-void writeFile(const QString& path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QVERIFY(f.resize(size));
-}
 
 // The index of a job's row (or of one of its files) in a jobs table, invalid when it is not listed.
 QModelIndex rowIndex(const QAbstractItemModel* model, qint64 jobId, int column = 0, const QString& file = QString())
@@ -285,7 +278,7 @@ private Q_SLOTS:
         const QString src = folder(QStringLiteral("src"));
         // The destination through the alias of the data folder.
         const QString dst = QStringLiteral("run%1/dst").arg(_run);
-        writeFile(src + QStringLiteral("/big.bin"), 10 * kMiB);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 10 * kMiB));
         const int id = startCopy(src, dst, QStringLiteral("alias"));
         QVERIFY(id > 0);
 
@@ -375,10 +368,10 @@ private Q_SLOTS:
     {
         Area area;
         const QString src = folder(QStringLiteral("src"));
-        writeFile(src + QStringLiteral("/a.txt"), 3);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/a.txt"), 3));
         // A destination below a plain file: rclone lists the transfer with its error.
         const QString blocker = folder(QStringLiteral("blocker"));
-        writeFile(blocker, 1);
+        QVERIFY(writeSparseFile(blocker, 1));
         const int id = startCopy(src, blocker + QStringLiteral("/sub"));
         QVERIFY(id > 0);
         area.clickTab(1);
@@ -417,7 +410,7 @@ private Q_SLOTS:
         connectApiTo(slow);
         Area area;
         const QString src = slow.dataDir() + QStringLiteral("/src");
-        writeFile(src + QStringLiteral("/big.bin"), 8 * kMiB);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 8 * kMiB));
         const int id = await(API::syncCopyJob(QStringLiteral("local:") + src,
                                               QStringLiteral("local:") + slow.dataDir() + QStringLiteral("/dst"),
                                               JobGroupType::copy));
@@ -457,7 +450,7 @@ private Q_SLOTS:
         Area area;
         area.clickTab(2);
         const QString src = folder(QStringLiteral("src"));
-        writeFile(src + QStringLiteral("/small.txt"), 10);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/small.txt"), 10));
         const int id = startCopy(src, folder(QStringLiteral("dst")));
         QVERIFY(id > 0);
         const QAbstractItemModel* log = area.model(2);
@@ -566,8 +559,8 @@ private Q_SLOTS:
         setTheme(Global::Brightness::dark);
         Area area;
         const QString src = folder(QStringLiteral("src"));
-        writeFile(src + QStringLiteral("/big.bin"), 6 * kMiB);
-        writeFile(src + QStringLiteral("/second.bin"), 2 * kMiB);
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 6 * kMiB));
+        QVERIFY(writeSparseFile(src + QStringLiteral("/second.bin"), 2 * kMiB));
         const int id = startCopy(src, folder(QStringLiteral("dst")));
         QVERIFY(id > 0);
         QTRY_VERIFY_WITH_TIMEOUT(rowIndex(area.model(0), id, 0, QStringLiteral(".bin")).isValid(), 5000);
