@@ -2,7 +2,7 @@
 // showing its Transferring table: the CPU time our process spends over a window (polling, parsing,
 // the rows, the repaints; rclone's own work is another process), as a share of one core, the kernel's
 // part of it, and how old the oldest shown progress of any job got. rclone's bandwidth limit keeps all
-// 100 copies running for the whole window. The window is VANTYX_BENCH_WINDOW_S seconds (20 unless set).
+// 100 copies running for the whole window. The window is VANTYX_BENCH_WINDOW_S seconds (60 unless set).
 #include "bench_support.h"
 
 #include "controller/api.h"
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int windowSeconds = qEnvironmentVariableIntValue("VANTYX_BENCH_WINDOW_S") > 0
                                   ? qEnvironmentVariableIntValue("VANTYX_BENCH_WINDOW_S")
-                                  : 20;
+                                  : 60;
 
     BenchRclone rc;
     // Sparse files of 100 MB: nothing to write, and at 1 MB/s for all of them none ends in the window.
