@@ -32,25 +32,9 @@ namespace {
 
 constexpr int kJobs = 100;
 
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// The kernel's part: the loopback connections' work (both ends' TCP, waking rclone's threads) is billed
-// to the process that sends and reads, as are the event loop's waits.
-double processSystemSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
-}
-
 // CPU seconds of this process's threads whose name starts with `prefix` (Qt names the HTTP client's
 // thread "QNetworkAccessManager thread"; the kernel keeps 15 characters of it).
-double threadCpuSeconds(const QByteArray& prefix)
+double namedThreadsCpuSeconds(const QByteArray& prefix)
 {
     double ticks = 0;
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -177,13 +161,13 @@ int main(int argc, char** argv)
     measuring = true;
     const double cpu0 = processCpuSeconds();
     const double system0 = processSystemSeconds();
-    const double http0 = threadCpuSeconds("QNetworkAccess");
+    const double http0 = namedThreadsCpuSeconds("QNetworkAccess");
     QElapsedTimer wall;
     wall.start();
     spin(windowSeconds * 1000);
     const double cpu = processCpuSeconds() - cpu0;
     const double system = processSystemSeconds() - system0;
-    const double http = threadCpuSeconds("QNetworkAccess") - http0;
+    const double http = namedThreadsCpuSeconds("QNetworkAccess") - http0;
     const double seconds = wall.nsecsElapsed() / 1e9;
     const int stillListed = int(jobStatsByJobIdProvider().value().size());
     std::printf("%d jobs (%d listed, %d at the end) over %.1f s: our CPU %.2f s = %.2f %% of one core "

@@ -7,6 +7,7 @@
 // interface thread (the loopback connection's work, billed to us), the wall time and the rc requests per job,
 // for N = 2,500, 5,000 and 10,000, so that the growth can be read off; beside them the CPU time of as
 // many bare rc requests as the tracker sends for 10,000 jobs.
+#include "bench_support.h"
 #include "fake_rc_server.h"
 
 #include "controller/api.h"
@@ -45,13 +46,6 @@ QObject* serverContext = nullptr; // lives on the server's thread
 FakeRcServer* server = nullptr;
 pthread_t serverPthread;
 
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // The system part of this thread's CPU time: with every request to the server, the kernel's work on the
 // loopback connection (both ends' TCP, the wake-ups) is billed to the thread that sends or reads.
 double threadSystemSeconds()
@@ -63,12 +57,7 @@ double threadSystemSeconds()
 
 double serverCpuSeconds()
 {
-    clockid_t clock;
-    if (pthread_getcpuclockid(serverPthread, &clock) != 0)
-        return 0;
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    return threadCpuSeconds(serverPthread);
 }
 
 void startServer()

@@ -18,6 +18,7 @@
 
 #include "util/dprint.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -196,6 +197,34 @@ private:
     Sample _last;
     Gap _longest;
 };
+
+// CPU time of the whole process, user and kernel, every thread.
+inline double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The kernel's part of it: the loopback connections' work (both ends' TCP, waking the other side) is
+// billed to the process that sends and reads, as are the event loop's waits.
+inline double processSystemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of one thread of this process (a server the benchmark runs beside the code it measures).
+inline double threadCpuSeconds(pthread_t thread)
+{
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread, &clock) != 0)
+        return 0;
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 inline double median(QList<double> v)
 {
