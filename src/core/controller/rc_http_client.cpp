@@ -134,8 +134,7 @@ public:
     std::deque<CallPtr> calls;
     QByteArray unsent; // the requests of `calls` not written yet
     HttpReplyParser parser;
-    int served = 0;    // exchanges it completed
-    int exclusive = 0; // calls that must have the connection to themselves
+    int served = 0; // exchanges it completed
     bool connected = false;
     bool broken = false; // the server closed it: what it still holds is read, nothing more is sent
     bool dead = false;
@@ -274,8 +273,10 @@ RcHttpClient::Connection* RcHttpClient::pipelineFor(Pool& pool, const Call& call
     // Behind the replies a connection still owes, on the one that owes fewest.
     Connection* best = nullptr;
     for (Connection* c : std::as_const(pool.connections)) {
-        if (c->dead || c->broken || c->exclusive > 0 || c->calls.size() >= size_t(kMaxPipelined) ||
-            (!c->calls.empty() && c->calls.front()->freshConnection))
+        // A request that must have a connection to itself, or one sent once more, only ever goes out
+        // on a connection that owes nothing, and so stands first.
+        if (c->dead || c->broken || c->calls.size() >= size_t(kMaxPipelined) ||
+            (!c->calls.empty() && (!c->calls.front()->readsOnly || c->calls.front()->freshConnection)))
             continue;
         if (!best || c->calls.size() < best->calls.size())
             best = c;
@@ -363,11 +364,7 @@ RcHttpClient::Connection* RcHttpClient::open(Pool& pool)
 
 void RcHttpClient::start(Connection& c, const CallPtr& call)
 {
-    if (c.idle())
-        c.parser = HttpReplyParser();
     c.calls.push_back(call);
-    if (!call->readsOnly)
-        ++c.exclusive;
     call->connection = &c;
     // Written when the dispatch is through, with the others for this connection.
     c.unsent += call->request;
@@ -438,8 +435,6 @@ void RcHttpClient::finishExchange(Connection& c, bool reusable)
     deliver(c);
     const CallPtr call = c.calls.front();
     c.calls.pop_front();
-    if (!call->readsOnly)
-        --c.exclusive;
     call->connection = nullptr;
     Reply r;
     r.status = c.parser.status();
@@ -521,8 +516,6 @@ void RcHttpClient::onDeadline(const CallPtr& call)
     if (c && !c->calls.empty() && c->calls.front() == call) {
         // Half an exchange: the connection cannot carry another.
         c->calls.pop_front();
-        if (!call->readsOnly)
-            --c->exclusive;
         call->connection = nullptr;
         drop(*c);
         if (const auto pool = call->pool.lock())
@@ -587,7 +580,6 @@ void RcHttpClient::drop(Connection& c, const QString& error)
     c.deleteLater();
     // Nothing of their replies came: the first one's was read to its end or taken by the caller.
     const std::deque<CallPtr> owed = std::exchange(c.calls, {});
-    c.exclusive = 0;
     std::vector<CallPtr> again;
     for (const CallPtr& call : owed) {
         call->connection = nullptr;
