@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -77,6 +79,21 @@ inline void await(QCoro::Task<>&& task, std::chrono::milliseconds bound = std::c
     };
     await(wrap(std::move(task)), bound);
 }
+
+// The longest time between two passes of the event loop while it lives, as a 10 ms timer sees it: a
+// window that keeps turning while requests fail shows short gaps only.
+struct LoopGaps {
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    LoopGaps()
+    {
+        QObject::connect(&ticker, &QTimer::timeout, &ticker,
+                         [this] { longest = std::max(longest, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(10);
+    }
+};
 
 } // namespace vantyx::test
 

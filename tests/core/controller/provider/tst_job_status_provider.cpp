@@ -546,13 +546,8 @@ private Q_SLOTS:
         const int id = trackSlowCopy(slow, QStringLiteral("k"), finished);
         QVERIFY(id >= 0);
 
-        // The loop must keep turning while the requests fail: note the longest gap between two ticks.
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-        sinceTick.start();
-        ticker.start(10);
+        // The loop must keep turning while the requests fail.
+        LoopGaps gaps;
         QElapsedTimer sinceKill;
         slow.kill();
         sinceKill.start();
@@ -562,7 +557,7 @@ private Q_SLOTS:
         // No longer a running job for the quit to ask about.
         QTRY_VERIFY(!_t->stats.hasRunningJobs());
         QVERIFY(_t->jobs.trackedJobIds().isEmpty());
-        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY2(gaps.longest < 500, qPrintable(QString::number(gaps.longest)));
         QTRY_VERIFY(entryOf(_t->transferred, id) && entryOf(_t->transferred, id)->jobGroupInfo == finished.info);
     }
 

@@ -2,6 +2,7 @@
 #include "explorer_test_util.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
+#include "jobs_table_driver.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
@@ -94,26 +95,6 @@ int fileRowsUnder(const QAbstractItemModel* model, int row)
     return n;
 }
 
-void clickButton(JobsTableView* table, const QModelIndex& index)
-{
-    const QRect r =
-        JobsTableDelegate::buttonRect(table->visualRect(index), index.data(JobsTableRole::buttonSize).toInt());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
-}
-
-// The longest time between two passes of the event loop while it lives, as a 10 ms timer sees it.
-struct LoopGaps {
-    QTimer ticker;
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    LoopGaps()
-    {
-        QObject::connect(&ticker, &QTimer::timeout, &ticker,
-                         [this] { longest = std::max(longest, sinceTick.restart()); });
-        sinceTick.start();
-        ticker.start(10);
-    }
-};
 } // namespace
 
 // The jobs area of the main window when jobs go wrong, over the program's own rclone started as the

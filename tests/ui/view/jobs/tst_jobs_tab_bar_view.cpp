@@ -2,6 +2,7 @@
 #include "api_test_util.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
+#include "jobs_table_driver.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
@@ -79,13 +80,6 @@ int childRows(const QAbstractItemModel* model, qint64 jobId)
         n += i.data(JobsTableRole::jobId).toLongLong() == jobId && i.data(JobsTableRole::isChild).toBool() ? 1 : 0;
     }
     return n;
-}
-
-void clickButton(JobsTableView* table, const QModelIndex& index)
-{
-    const QRect r =
-        JobsTableDelegate::buttonRect(table->visualRect(index), index.data(JobsTableRole::buttonSize).toInt());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
 }
 
 JobStatusFetchOptions between(const QString& srcPath, const QString& dstPath)
