@@ -1,6 +1,8 @@
 #include "controller/rc_http_client.h"
 
 #include "controller/http_reply_parser.h"
+#include "controller/rc_peer_check.h"
+#include "util/dprint.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -21,6 +23,11 @@
 #endif
 
 namespace {
+
+QString endedThere(quint16 port)
+{
+    return QStringLiteral("The rclone this program started on port %1 has ended").arg(port);
+}
 
 QString closedEarly()
 {
@@ -140,7 +147,10 @@ public:
     bool dead = false;
 };
 
-RcHttpClient::RcHttpClient(QObject* parent) : QObject(parent) {}
+RcHttpClient::RcHttpClient(QObject* parent) : QObject(parent)
+{
+    connect(&RcPeerCheck::instance(), &RcPeerCheck::ended, this, &RcHttpClient::dropPort);
+}
 
 RcHttpClient::~RcHttpClient()
 {
@@ -213,6 +223,12 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
         Reply r;
         r.error = QStringLiteral("Operation canceled");
         r.cancelled = true;
+        co_return r;
+    }
+    if (RcPeerCheck::hasEnded(url.port(80))) {
+        // Whoever listens there now is not the rclone the request was meant for.
+        Reply r;
+        r.error = endedThere(quint16(url.port(80)));
         co_return r;
     }
     // The few addresses in use, each with its pool and the start of its requests.
@@ -349,6 +365,14 @@ RcHttpClient::Connection* RcHttpClient::open(Pool& pool)
     QTcpSocket* s = c->socket;
     s->setReadBufferSize(kReadPiece);
     connect(s, &QTcpSocket::connected, c, [this, c] {
+        // Nothing, our credentials least of all, goes to a process that is not the one meant.
+        if (const QString refused = RcPeerCheck::verify(*c->socket); !refused.isEmpty()) {
+            appLogWarning(refused + QStringLiteral("; nothing is sent there"));
+            Pool& pool = c->pool;
+            drop(*c, refused);
+            dispatch(pool);
+            return;
+        }
         c->connected = true;
         c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (!c->unsent.isEmpty())
@@ -549,6 +573,26 @@ void RcHttpClient::abortAll()
         r.error = QStringLiteral("Operation canceled");
         r.cancelled = true;
         complete(call, std::move(r));
+    }
+}
+
+void RcHttpClient::dropPort(int port)
+{
+    for (const auto& pool : std::as_const(_pools)) {
+        if (pool->port != port)
+            continue;
+        std::vector<CallPtr> calls(pool->queue.begin(), pool->queue.end());
+        pool->queue.clear();
+        for (Connection* c : QList<Connection*>(pool->connections)) {
+            calls.insert(calls.end(), c->calls.begin(), c->calls.end());
+            c->calls.clear();
+            drop(*c);
+        }
+        for (const CallPtr& call : calls) {
+            Reply r;
+            r.error = endedThere(quint16(port));
+            complete(call, std::move(r));
+        }
     }
 }
 

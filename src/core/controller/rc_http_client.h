@@ -83,6 +83,8 @@ public:
     // The application's event loop has ended: every request out ends as cancelled and its waiter resumes
     // now, and later requests end at once. The process-wide client does this when the application quits.
     void closeDown();
+    // The rclone on that loopback port has ended: what is out to it fails, its connections go.
+    void dropPort(int port);
 
     // Whether a request to this rc endpoint may be sent on a connection that still owes replies: it only
     // reads, so sending it once more after a broken connection changes nothing.

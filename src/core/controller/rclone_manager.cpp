@@ -2,6 +2,7 @@
 
 #include "controller/api.h"
 #include "controller/connection_controller.h"
+#include "controller/rc_peer_check.h"
 #include "controller/settings_controller.h"
 #include "util/data_protection.h"
 #include "util/dprint.h"
@@ -80,7 +81,7 @@ bool isCredentialUrl(const QString& value)
 // only when the user wants rclone kept after quitting (qelto.killRcloneWithApp off), so that the next
 // run reuses it; otherwise it ends with the program even when the program crashes or is killed.
 // Tests' rclones always end with the test.
-void prepareDetachedChild(QProcess& process)
+bool prepareDetachedChild(QProcess& process)
 {
     const bool diesWithParent = SettingsController::instance().value().killRcloneWithApp ||
                                 QStandardPaths::isTestModeEnabled() ||
@@ -94,6 +95,7 @@ void prepareDetachedChild(QProcess& process)
     // Not a pipe: rclone would die writing to it once the program has gone.
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    return diesWithParent;
 }
 
 ConnectionInfo withOurAccount(const ConnectionInfo& info)
@@ -163,13 +165,37 @@ std::optional<QString>& EmbeddedRcloneManager::replacedRcPassword()
     return password;
 }
 
+QString& EmbeddedRcloneManager::unsealableRcPassword()
+{
+    static QString password;
+    return password;
+}
+
+void EmbeddedRcloneManager::renewRcPassword()
+{
+    // A password that someone caught from an earlier instance opens nothing on the next one.
+    const QString password = makeRcPassword();
+    SettingsStore& store = settingsStore();
+    const QString sealedKey = QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected);
+    store.remove(QString::fromLatin1(SettingsKeys::rcloneRcPassword));
+    replacedRcPassword().reset();
+    if (const auto sealed = DataProtection::protect(password.toUtf8())) {
+        unsealableRcPassword().clear();
+        store.setString(sealedKey, QString::fromLatin1(sealed->toBase64()));
+        return;
+    }
+    appLogError(QStringLiteral("The rc password could not be protected; it is kept for this run only"));
+    store.remove(sealedKey);
+    unsealableRcPassword() = password;
+}
+
 QString EmbeddedRcloneManager::rcPassword()
 {
     SettingsStore& store = settingsStore();
     const QString sealedKey = QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected);
     const QString clearKey = QString::fromLatin1(SettingsKeys::rcloneRcPassword);
     // Used when it cannot be stored sealed: good for this run only, never written in clear.
-    static QString unsealable;
+    QString& unsealable = unsealableRcPassword();
 
     QString password;
     if (const auto sealed = store.getString(sealedKey)) {
@@ -437,6 +463,7 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
                    .arg(executable, boolText(s.logEnabled), s.logFilePath, s.logLevel,
                         redactArguments(s.globalFlags.split(QLatin1Char(';'))).join(QLatin1Char(';')), s.configPath));
 
+    renewRcPassword();
     int port = getAvailablePort(_firstPort);
     // An rclone that rejected the flag before (the same file, not updated since) is not asked again:
     // each refusal costs a whole launch of rclone before the first window.
@@ -500,7 +527,7 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
         co_return false;
     }
     QPointer<QProcess> p = new QProcess;
-    prepareDetachedChild(*p);
+    const bool endsWithProgram = prepareDetachedChild(*p);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RCLONE_RC_USER"), rcUser());
     env.insert(QStringLiteral("RCLONE_RC_PASS"), rcPassword());
@@ -519,6 +546,9 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
             p->deleteLater();
         co_return false;
     }
+    // Only this process is asked whether it is ready, with our credentials: another program may have
+    // taken the port between the search and rclone's bind.
+    RcPeerCheck::expectProcess(port, p->processId());
     // rclone usually answers within a fraction of a second, and the first window waits for it: checked
     // at once and after short pauses for a while, then after pauses that grow to the readiness
     // interval, all within the same overall bound.
@@ -540,6 +570,8 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
                                                          QByteArrayLiteral("{}"), _timing.readinessInterval);
             if (r.status == 200 && p && p->state() == QProcess::Running) {
                 _port = port;
+                _endsWithProgram = endsWithProgram;
+                watchProcess(p.data(), port);
                 co_return true;
             }
             if (!p)
@@ -559,6 +591,28 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
     if (p)
         co_await endProcess(p, true);
     co_return false;
+}
+
+void EmbeddedRcloneManager::watchProcess(QProcess* process, int port)
+{
+    // Seen at once, not at the next request: from now on the port is anyone's to take, and a request to
+    // it would hand them our credentials.
+    const qint64 pid = process->processId();
+    connect(process, &QProcess::finished, this, [this, process, port, pid](int exitCode, QProcess::ExitStatus status) {
+        // Unless another rclone of ours has been started on the port since.
+        if (RcPeerCheck::expectedProcess(port) == pid)
+            RcPeerCheck::markEnded(port);
+        if (_process != process)
+            return;
+        appLogError(QStringLiteral("The embedded rclone on port %1 ended (%2, exit code %3)")
+                        .arg(port)
+                        .arg(status == QProcess::CrashExit ? QStringLiteral("killed") : QStringLiteral("exited"))
+                        .arg(exitCode));
+        _process = nullptr;
+        _port = -1;
+        process->deleteLater(); // we are inside its finished signal
+        Q_EMIT embeddedEnded(port);
+    });
 }
 
 QCoro::Task<bool> EmbeddedRcloneManager::endProcess(QProcess* process, bool forcefully)

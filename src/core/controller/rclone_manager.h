@@ -57,6 +57,9 @@ public:
     // The rclone this manager started; none for a reused instance.
     QProcess* process() const { return _process; }
     const StartSettings& startSettings() const { return _settings; }
+    // The rclone this manager started ends when the program does, whatever the setting says now: the
+    // setting in force at its start decided that, and it cannot be undone for a running process.
+    bool endsWithProgram() const { return _process && _port != -1 && _endsWithProgram; }
     void setTiming(const Timing& timing) { _timing = timing; }
     // Where the port search begins (5582, or VANTYX_RCLONE_FIRST_PORT); tests move it to steer an instance elsewhere.
     void setFirstPort(int port) { _firstPort = port; }
@@ -87,9 +90,10 @@ public:
     // The start settings as the settings store holds them (log file only when logging is on).
     static StartSettings startSettingsFrom(const SettingsStore& store);
 
-    // The rc account of the embedded rclone. The password is made (128 random bits) and stored sealed
-    // on first use when none is stored; a password stored in clear by an earlier version is sealed and
-    // its clear form removed, and one of the earlier weak form is replaced.
+    // The rc account of the embedded rclone. Every start of rclone here makes a new password (128
+    // random bits), stored sealed so that a later run or a further window can reuse that instance. When
+    // none is stored one is made; a password stored in clear by an earlier version is sealed and its
+    // clear form removed, and one of the earlier weak form is replaced.
     static QString rcUser();
     static QString rcPassword();
     // 32 hexadecimal digits of 128 random bits.
@@ -111,10 +115,17 @@ Q_SIGNALS:
     // The running instance was asked for its configuration path after its start; its answer, if any,
     // is stored.
     void configPathChecked();
+    // The rclone this manager started has ended, by itself or by someone else's hand.
+    void embeddedEnded(int port);
 
 private:
     // The weak password replaced in this run: an rclone still running with it is ended with it.
     static std::optional<QString>& replacedRcPassword();
+    static QString& unsealableRcPassword();
+    // A new password for the next instance started here; a reused instance keeps the one it has.
+    static void renewRcPassword();
+    // Notes the end of a started rclone as soon as it happens.
+    void watchProcess(QProcess* process, int port);
     QCoro::Task<bool> startNow();
     // The internal connection (and the selection, when it is the embedded rclone) follow a new instance.
     QCoro::Task<> followNewInstance();
@@ -134,4 +145,5 @@ private:
     quint64 _configPathRequest = 0;
     // The last start attempt failed because rclone ended on its own before it listened.
     bool _lastAttemptEndedByItself = false;
+    bool _endsWithProgram = false;
 };

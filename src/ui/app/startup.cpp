@@ -3,6 +3,7 @@
 #include "app/embedded_rclone_start.h"
 #include "app/process_role.h"
 #include "controller/connection_controller.h"
+#include "controller/connection_health.h"
 #include "controller/fetch_remote_list.h"
 #include "controller/mount_controller.h"
 #include "controller/new_remote_controller.h"
@@ -111,6 +112,8 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     QCoro::Task<> embeddedRclone = initEmbeddedRclone(store);
     loadInterfaceFonts();
     co_await std::move(embeddedRclone);
+    // An rclone that goes away while the window sits idle shows as lost without waiting for a request.
+    ConnectionHealth::instance().startWatching();
 
     // 7. The update feed (main window only).
     setAutoUpdater(Global::windowId, store);

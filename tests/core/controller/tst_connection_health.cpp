@@ -12,6 +12,7 @@
 #include "controller/provider/job_status_provider.h"
 #include "model/job_group_type.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,6 +104,32 @@ private Q_SLOTS:
         QVERIFY(other.listen());
         vantyx::test::selectFakeServer(other);
         QVERIFY(!health().isLost());
+    }
+
+    // Nobody sends requests: an rclone that went away shows as lost within the probe's bound, and as
+    // answering once it is back. While other requests are answered, no probe goes out.
+    void anIdleConnectionIsProbed()
+    {
+        RcloneFixture rclone;
+        QVERIFY(rclone.start());
+        vantyx::test::connectApiTo(rclone);
+        QVERIFY(!health().isLost());
+        health().startWatching(200ms, 500ms);
+        const quint64 before = health().probesSent();
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 1000)
+            QCOMPARE(await(API::post(u"core/stats"_s, "{}")).status, 200);
+        QCOMPARE(health().probesSent(), before);
+
+        // The program's own interval and bound from here on.
+        health().startWatching();
+        rclone.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(health().isLost(), 10000);
+        QVERIFY(health().probesSent() > before);
+        QVERIFY(rclone.restartOnSamePort());
+        QTRY_VERIFY_WITH_TIMEOUT(!health().isLost(), 10000);
+        health().stopWatching();
     }
 
     // The jobs of an embedded rclone that is gone end, so that nothing waits for them or asks about them.

@@ -5,6 +5,7 @@
 
 #include "controller/api.h"
 #include "controller/connection_controller.h"
+#include "controller/connection_health.h"
 #include "controller/rclone_manager.h"
 #include "controller/settings_controller.h"
 #include "util/data_protection.h"
@@ -19,9 +20,11 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +83,28 @@ std::unique_ptr<QTcpServer> hold(int port)
     server->listen(QHostAddress::LocalHost, static_cast<quint16>(port));
     return server;
 }
+
+// A listener of the test's own on a port another process let go, answering as rclone would, keeping
+// what it was sent.
+class PortTaker : public QObject {
+public:
+    explicit PortTaker(int port)
+    {
+        server.listen(QHostAddress::LocalHost, quint16(port));
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                ++connections;
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    received += s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                });
+            }
+        });
+    }
+    QTcpServer server;
+    int connections = 0;
+    QByteArray received;
+};
 
 bool answersUs(int port)
 {
@@ -265,11 +290,59 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(old.state(), QProcess::NotRunning, 10000);
         await(m.kill());
     }
+    // The rclone the program started is killed and another program takes its port: the loss shows at
+    // once, that program is sent nothing, and the next start has a password of its own, so the one
+    // used before opens nothing.
+    void aDeadRclonesPortGetsNothing()
+    {
+        EmbeddedRcloneManager m;
+        m.setFirstPort(RcloneFixture::freePort());
+        QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
+        const int port = m.port();
+        const QString before = EmbeddedRcloneManager::rcPassword();
+        ConnectionInfo internal = EmbeddedRcloneManager::internalConnectionFor(port);
+        QVERIFY(await(API::getVersion(internal)));
+        await(ConnectionController::instance().setInternalConnection(internal));
+        await(ConnectionController::instance().selectConnection(internal));
+        QVERIFY(m.endsWithProgram());
+        QVERIFY(!ConnectionHealth::instance().isLost());
+
+        QSignalSpy ended(&m, &EmbeddedRcloneManager::embeddedEnded);
+        ::kill(pid_t(m.process()->processId()), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(ConnectionHealth::instance().isLost(), 5000);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(m.port(), -1);
+        QVERIFY(!m.endsWithProgram());
+
+        PortTaker taker(port);
+        QVERIFY(taker.server.isListening());
+        QCOMPARE(await(API::post(u"core/version"_s, "{}")).status, 0);
+        QVERIFY(!await(API::getVersion(internal)));
+        QVERIFY(ConnectionHealth::instance().isLost());
+        QCOMPARE(taker.connections, 0);
+        QVERIFY(taker.received.isEmpty());
+
+        // Started again (the status line's offer): elsewhere, since the port is taken, with a new password.
+        QVERIFY2(await(m.restart(realRclone())), qPrintable(logText()));
+        QVERIFY(m.port() != port);
+        const QString after = EmbeddedRcloneManager::rcPassword();
+        QVERIFY(after != before);
+        QVERIFY(!EmbeddedRcloneManager::isWeakRcPassword(after));
+        const QString dump = QStringLiteral("http://127.0.0.1:%1/config/dump").arg(m.port());
+        QCOMPARE(RcloneFixture::post(dump, EmbeddedRcloneManager::rcUser(), before, {}).status, 401);
+        QCOMPARE(RcloneFixture::post(dump, EmbeddedRcloneManager::rcUser(), after, {}).status, 200);
+        QTRY_VERIFY(!ConnectionHealth::instance().isLost());
+        QCOMPARE(ConnectionController::instance().selectedConnection()->password, after);
+        QVERIFY(taker.received.isEmpty());
+        await(m.kill());
+    }
+
     // The default flag is unknown to rclone 1.60: its start fails at once and the retry drops it.
     void startsOnTheFirstFreePort()
     {
-        // Where the search begins: 5582, or this test's own range when the suite gives it one.
-        const int first = EmbeddedRcloneManager().firstPort();
+        // A range of the test's own: other programs on this machine (this one, run by the same user, too)
+        // start rclone from the default port and may take any port it frees.
+        const int first = RcloneFixture::freePort();
         auto a = hold(first);
         auto b = hold(first + 1);
         const int expected = EmbeddedRcloneManager::getAvailablePort(first + 2);
@@ -280,6 +353,7 @@ private Q_SLOTS:
         s.logLevel = QStringLiteral("INFO");
 
         EmbeddedRcloneManager m;
+        m.setFirstPort(first);
         QElapsedTimer clock;
         clock.start();
         QVERIFY2(await(m.start(s)), qPrintable(logText()));
@@ -302,10 +376,12 @@ private Q_SLOTS:
         QVERIFY(!logHasAnywhere(EmbeddedRcloneManager::rcPassword()));
 
         QPointer<QProcess> process = m.process();
+        const qint64 pid = process->processId();
         await(m.kill());
         QCOMPARE(m.port(), -1);
         QTRY_VERIFY(!process);
-        QVERIFY(!EmbeddedRcloneManager::isPortInUse(port));
+        // Ended: the process is gone (the freed port may already be someone else's).
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
         await(m.kill()); // nothing left to end
     }
 
@@ -400,6 +476,7 @@ private Q_SLOTS:
         QVERIFY2(await(first.start(realRclone())), qPrintable(logText()));
         const int port = first.port();
         QPointer<QProcess> process = first.process();
+        const QString password = EmbeddedRcloneManager::rcPassword();
         await(
             ConnectionController::instance().setInternalConnection(EmbeddedRcloneManager::internalConnectionFor(port)));
 
@@ -407,6 +484,8 @@ private Q_SLOTS:
         EmbeddedRcloneManager second;
         QVERIFY2(await(second.start(realRclone())), qPrintable(logText()));
         QCOMPARE(second.port(), port);
+        QCOMPARE(EmbeddedRcloneManager::rcPassword(), password); // a reused instance keeps its own
+        QVERIFY(!second.endsWithProgram());                      // not ours to end by our end
         QVERIFY(!second.process());
         QVERIFY(logHas(QStringLiteral("Rclone is already running on port %1").arg(port)));
 
@@ -414,7 +493,9 @@ private Q_SLOTS:
         await(second.kill());
         QCOMPARE(second.port(), -1);
         QVERIFY(!EmbeddedRcloneManager::isPortInUse(port));
-        QTRY_COMPARE(process->state(), QProcess::NotRunning);
+        // The manager that started it sees it end and lets its process go.
+        QTRY_VERIFY(!process);
+        QCOMPARE(first.port(), -1);
         await(first.kill());
     }
 
