@@ -13,6 +13,7 @@
 #include "util/confirm_dialog.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
+#include "view/tray/tray_controller.h"
 #include "view/tray/tray_menu.h"
 #include "view/vantyx.h"
 
@@ -120,9 +121,10 @@ QCoro::Task<> closeWindow()
             setTrayMenu(window);
             if (window)
                 window->hide();
-        } else if (window) {
-            // Without a tray a hidden window could never be brought back.
-            window->showMinimized();
+        } else {
+            // Without a tray a hidden window could never be brought back, and nothing would be left to
+            // quit from: closing the main window quits, with the same question about running transfers.
+            co_await TrayController::instance().processMainAppQuit();
         }
         co_return;
     }
@@ -177,7 +179,7 @@ QCoro::Task<bool> trayNotice(QWidget* context)
     SettingsStore& store = SettingsStore::instance();
     if (store.getBool(QString::fromLatin1(kTrayWarnedKey)).value_or(false))
         co_return true;
-    // Without a tray the main window only minimises, so there is nothing to tell.
+    // Without a tray closing the main window quits, so there is nothing to tell.
     if (Global::isMainWindow() && !TrayMenu::isAvailable())
         co_return true;
     QPointer<QWidget> guard(context);

@@ -23,8 +23,9 @@ QCoro::Task<> createClientWindow();
 // The program to start for a further window; the running executable unless a test sets another.
 void setClientWindowProgram(const QString& program);
 
-// Main window: hides it to the tray (minimises it where there is no tray). Further window: announces its
-// end, destroys its window and ends the process with code 0.
+// Main window: hides it to the tray; where there is no tray, quits as the tray's Exit does (asking first
+// when transfers run). Further window: announces its end, destroys its window and ends the process with
+// code 0.
 QCoro::Task<> closeWindow();
 // Whether this window is the last one visible. A further window that gets no answer is not the last.
 QCoro::Task<bool> isLastWindow();

@@ -1,6 +1,7 @@
 #include "view/tray/tray_controller.h"
 
 #include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/rclone_manager.h"
 #include "controller/settings_controller.h"
 #include "controller/update_checker.h"
 #include "l10n/app_localizations.h"
@@ -32,6 +33,7 @@ TrayController& TrayController::instance()
     static auto* controller = [] {
         auto* c = new TrayController(SettingsStore::instance(), CommServer::instance(), UpdateChecker::instance());
         c->setLocalJobsQuery(&jobsAreRunning);
+        c->setRcloneEndsWithProgramQuery([] { return EmbeddedRcloneManager::instance().endsWithProgram(); });
         return c;
     }();
     return *controller;
@@ -97,7 +99,11 @@ QCoro::Task<bool> TrayController::processMainAppQuit()
     QPointer<TrayController> self(this);
     bool quit = false;
     try {
-        const bool kill = _store.getBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp)).value_or(true);
+        const bool wanted = _store.getBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp)).value_or(true);
+        // The setting unticked after rclone started: rclone ends with the program all the same, and
+        // the question says so.
+        const bool endsAnyway = !wanted && _rcloneEndsWithProgram && _rcloneEndsWithProgram();
+        const bool kill = wanted || endsAnyway;
         const QList<int> windows = _server.getClients();
         bool running = _localJobs && _localJobs();
         if (!running)
@@ -107,8 +113,9 @@ QCoro::Task<bool> TrayController::processMainAppQuit()
         bool confirmed = true;
         if (running) {
             const AppLocalizations& l = AppLocalizations::of();
-            confirmed = co_await showConfirmDialog(kill ? l.confirmQuitAppAndCancelAllActiveTransfers()
-                                                        : l.confirmCloseAppWhenJobsRunning());
+            confirmed = co_await showConfirmDialog(endsAnyway ? l.confirmQuitAppRcloneEndsWithApp()
+                                                   : kill     ? l.confirmQuitAppAndCancelAllActiveTransfers()
+                                                              : l.confirmCloseAppWhenJobsRunning());
         }
         if (self && confirmed) {
             _server.broadcastMessage(QStringLiteral("terminate"));

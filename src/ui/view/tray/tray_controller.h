@@ -30,6 +30,8 @@ public:
     void setLocalJobsQuery(std::function<bool()> query) { _localJobs = std::move(query); }
     // The end of the program once the quit is decided; closeAppAndKillRclone unless a test replaces it.
     void setQuitAction(std::function<QCoro::Task<>(bool kill)> action) { _quit = std::move(action); }
+    // Whether the embedded rclone ends with the program whatever the setting now says (it was started so).
+    void setRcloneEndsWithProgramQuery(std::function<bool()> query) { _rcloneEndsWithProgram = std::move(query); }
     void setDelays(std::chrono::milliseconds updateCheck, std::chrono::milliseconds trayListener);
 
     // Once per process, in the main window after its first frame: the update check timer and the tray
@@ -42,6 +44,8 @@ public:
     // The quit in its order: jobs of every window, the confirmation when any run, "terminate" to every
     // further window, then the end. Answers false when the quit was abandoned or declined.
     QCoro::Task<bool> processMainAppQuit();
+    // A quit is being decided (its question may be open); another one meanwhile does nothing.
+    bool isQuitting() const { return _quitting; }
     // Asks the update checker when the last check is 30 whole days old or more (or unknown); answers
     // whether it asked. Made at most once per process.
     QCoro::Task<bool> checkForMonthlyUpdate(QDateTime now = QDateTime::currentDateTime());
@@ -54,6 +58,7 @@ private:
     CommServer& _server;
     UpdateChecker& _checker;
     std::function<bool()> _localJobs;
+    std::function<bool()> _rcloneEndsWithProgram;
     std::function<QCoro::Task<>(bool)> _quit;
     std::optional<QDateTime> _lastUpdateCheck;
     std::chrono::milliseconds _updateCheckDelay = kDefaultUpdateCheckDelay;

@@ -1,6 +1,7 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
+#include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/settings_controller.h"
 #include "controller/update_checker.h"
 #include "fake_rc_server.h"
@@ -166,17 +167,38 @@ private Q_SLOTS:
         QVERIFY(!store.contains(kWarnedKey));
     }
 
-    void withoutATrayTheWindowMinimises()
+    // Without a tray nothing would be left to quit from: closing the main window quits, asking first
+    // while transfers run.
+    void withoutATrayClosingQuits()
     {
         TrayMenu::setAvailableForTesting(false);
+        TrayController& controller = TrayController::instance();
+        std::optional<bool> quitWith;
+        controller.setQuitAction([&](bool kill) -> QCoro::Task<> {
+            quitWith = kill;
+            co_return;
+        });
+        controller.setLocalJobsQuery([] { return true; });
         closeWindowAsAPerson();
-        QTRY_VERIFY(window->isMinimized());
-        QVERIFY(window->isVisible());
+        QTRY_VERIFY(topDialog(window.get()));
+        ModalDialog* question = topDialog(window.get());
+        QCOMPARE(messageOf(question), AppLocalizations::of().confirmQuitAppAndCancelAllActiveTransfers());
+        QVERIFY(!store.contains(kWarnedKey));                          // no word of a tray
+        QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(3, 3)); // declined
+        QTRY_VERIFY(!controller.isQuitting());
         QVERIFY(!topDialog(window.get()));
-        QVERIFY(!store.contains(kWarnedKey));
-        // Brought back from the tray's "Show Window" or a second start alike.
-        showAppWindow(window.get());
+        QVERIFY(!quitWith.has_value());
+        QVERIFY(window->isVisible());
         QVERIFY(!window->isMinimized());
+
+        closeWindowAsAPerson();
+        QTRY_VERIFY(topDialog(window.get()));
+        QTest::mouseClick(topDialog(window.get())->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(quitWith.has_value());
+        QVERIFY(*quitWith);
+        controller.setQuitAction({});
+        controller.setLocalJobsQuery(&jobsAreRunning);
     }
 
     void trayMenuShowsWindowsAndQuits()
@@ -230,17 +252,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kill");
         QTest::addColumn<QString>("user"); // "proceed", "decline" or "" (not asked)
         QTest::addColumn<bool>("quits");
-        QTest::newRow("no jobs anywhere")
-            << false << QStringList{QStringLiteral("no"), QStringLiteral("unknown")} << true << QString() << true;
+        QTest::addColumn<bool>("rcloneEndsAnyway"); // started while the setting was on
+        QTest::newRow("no jobs anywhere") << false << QStringList{QStringLiteral("no"), QStringLiteral("unknown")}
+                                          << true << QString() << true << false;
         QTest::newRow("a silent window counts as unknown")
-            << false << QStringList{QStringLiteral("-")} << true << QString() << true;
+            << false << QStringList{QStringLiteral("-")} << true << QString() << true << false;
         QTest::newRow("job in a further window") << false << QStringList{QStringLiteral("no"), QStringLiteral("yes")}
-                                                 << true << QStringLiteral("proceed") << true;
+                                                 << true << QStringLiteral("proceed") << true << false;
         QTest::newRow("transfers continue")
-            << false << QStringList{QStringLiteral("yes")} << false << QStringLiteral("proceed") << true;
+            << false << QStringList{QStringLiteral("yes")} << false << QStringLiteral("proceed") << true << false;
         QTest::newRow("declined") << false << QStringList{QStringLiteral("yes")} << true << QStringLiteral("decline")
-                                  << false;
-        QTest::newRow("job in this window") << true << QStringList{} << true << QStringLiteral("proceed") << true;
+                                  << false << false;
+        QTest::newRow("setting unticked after rclone started: transfers stop")
+            << false << QStringList{QStringLiteral("yes")} << false << QStringLiteral("proceed") << true << true;
+        QTest::newRow("job in this window")
+            << true << QStringList{} << true << QStringLiteral("proceed") << true << false;
     }
     void quitAsksOnlyWhenJobsRun()
     {
@@ -249,6 +275,7 @@ private Q_SLOTS:
         QFETCH(bool, kill);
         QFETCH(QString, user);
         QFETCH(bool, quits);
+        QFETCH(bool, rcloneEndsAnyway);
 
         QTemporaryDir dir;
         SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
@@ -257,6 +284,7 @@ private Q_SLOTS:
         UpdateChecker checker;
         TrayController controller(local, CommServer::instance(), checker);
         controller.setLocalJobsQuery([localJobs] { return localJobs; });
+        controller.setRcloneEndsWithProgramQuery([rcloneEndsAnyway] { return rcloneEndsAnyway; });
         std::optional<bool> quitWith;
         controller.setQuitAction([&](bool k) -> QCoro::Task<> {
             quitWith = k;
@@ -278,8 +306,9 @@ private Q_SLOTS:
             QTRY_VERIFY(topDialog(window.get()));
             ModalDialog* d = topDialog(window.get());
             const AppLocalizations& l = AppLocalizations::of();
-            QCOMPARE(messageOf(d),
-                     kill ? l.confirmQuitAppAndCancelAllActiveTransfers() : l.confirmCloseAppWhenJobsRunning());
+            QCOMPARE(messageOf(d), rcloneEndsAnyway ? l.confirmQuitAppRcloneEndsWithApp()
+                                   : kill           ? l.confirmQuitAppAndCancelAllActiveTransfers()
+                                                    : l.confirmCloseAppWhenJobsRunning());
             QCOMPARE(titleOf(d), l.warning());
             if (user == QLatin1String("proceed"))
                 QTest::mouseClick(d->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")), Qt::LeftButton);
@@ -290,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.value, quits);
         QCOMPARE(quitWith.has_value(), quits);
         if (quits)
-            QCOMPARE(*quitWith, kill);
+            QCOMPARE(*quitWith, kill || rcloneEndsAnyway); // ended with the program either way
         for (const auto& w : windows) {
             if (quits)
                 QTRY_VERIFY(w->received.contains(QStringLiteral("terminate")));
