@@ -266,6 +266,50 @@ QByteArray API::basicAuthorization(bool useAccount, const QString& user, const Q
     return last.value;
 }
 
+std::chrono::milliseconds API::requestBound(QStringView endpoint, const QByteArray& body)
+{
+    using std::chrono::minutes;
+    const auto is = [endpoint](QStringView name) {
+        return endpoint == name || (endpoint.endsWith(name) && endpoint.size() > name.size() &&
+                                    endpoint.at(endpoint.size() - name.size() - 1) == u'/');
+    };
+    // The endpoint's group: "config" of "config/create".
+    const auto inGroup = [endpoint](QStringView group) {
+        const qsizetype slash = endpoint.lastIndexOf(u'/');
+        if (slash < 0)
+            return false;
+        const QStringView head = endpoint.first(slash);
+        return head.sliced(head.lastIndexOf(u'/') + 1) == group;
+    };
+    // A job started in the background is answered with its id at once; only opening its remotes waits.
+    if (body.contains("\"_async\":true"))
+        return minutes(1);
+    // What rclone answers from what it holds.
+    static const QStringView quick[] = {
+        u"job/status",       u"job/list",         u"job/stop",    u"core/stats",         u"core/transferred",
+        u"core/version",     u"core/pid",         u"core/quit",   u"config/listremotes", u"config/get",
+        u"config/paths",     u"config/providers", u"config/dump", u"options/get",        u"mount/types",
+        u"mount/listmounts", u"rc/noop"};
+    for (QStringView name : quick) {
+        if (is(name))
+            return std::chrono::seconds(30);
+    }
+    // A folder's whole listing comes in one reply: a big remote may take minutes to list.
+    if (is(u"operations/list"))
+        return minutes(15);
+    // A command run while the request waits: a dry run of a large sync compares every file.
+    if (is(u"core/command"))
+        return minutes(60);
+    // Creating or changing a remote may wait for its authorisation in the browser.
+    if (inGroup(u"config"))
+        return minutes(10);
+    // Mounting waits for the mount to come up; disk usage and a remote's quota ask the remote.
+    if (inGroup(u"mount") || is(u"core/du") || is(u"operations/about"))
+        return minutes(2);
+    // Everything else done while the request waits (a folder made or removed, a file deleted).
+    return minutes(10);
+}
+
 QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QByteArray body,
                                        std::optional<std::chrono::milliseconds> timeout, BodySink sink)
 {
@@ -273,6 +317,9 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};
+    // No reply is awaited for ever: a hung rclone would hold the waiting code, and what waits on it.
+    if (!timeout)
+        timeout = requestBound(address.path(), body);
 
     const QString selectedBase = selectedBaseOf(url);
     if (RcHttpClient::serves(address)) {

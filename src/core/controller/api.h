@@ -52,8 +52,9 @@ public:
     // Base64 of "user:password" of the selected connection; empty without a selection or an account.
     static QString getCredentials();
 
-    // The uniform call. `body` is JsonBody::toJson() or "{}". The optional time-out bounds the wait for
-    // the reply's headers, not the reading of its body. Never retried.
+    // The uniform call. `body` is JsonBody::toJson() or "{}". The time-out bounds the wait for the
+    // reply's headers, not the reading of its body; without one the request gets requestBound(). Never
+    // retried.
     static QCoro::Task<RcResponse> post(const QString& endpoint, const QByteArray& body,
                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
@@ -78,13 +79,19 @@ public:
     static QCoro::Task<QString> getConfigPath(const ConnectionInfo& info,
                                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+    // How long a request to that endpoint may wait for its reply's headers when its caller names no
+    // bound: what rclone may need to answer it. rclone sends the headers only once it has the whole
+    // answer, so a listing of a big remote waits for all of it; a status query answers at once.
+    static std::chrono::milliseconds requestBound(QStringView endpoint, const QByteArray& body = {});
+
     // Helpers shared by the operations of this client.
     static QString joinUrl(const QString& base, const QString& endpoint);
     static QByteArray basicAuthorization(bool useAccount, const QString& user, const QString& password);
     // Takes a 200 reply's body in order, on the interface thread; the response then holds none.
     using BodySink = std::function<void(QByteArray)>;
     // One POST to a full address with the given Authorization value. With a sink, a 200 reply's body
-    // goes to it as it arrives from this machine (in one piece at the end from elsewhere).
+    // goes to it as it arrives from this machine (in one piece at the end from elsewhere). Without a
+    // time-out the endpoint's requestBound() applies.
     static QCoro::Task<RcResponse> send(QString url, QByteArray authorization, QByteArray body,
                                         std::optional<std::chrono::milliseconds> timeout = std::nullopt,
                                         BodySink sink = {});

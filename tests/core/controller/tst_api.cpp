@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
 using vantyx::test::FakeRcServer;
@@ -177,6 +178,39 @@ private Q_SLOTS:
         QCOMPARE(line.operationStatus, OperationStatus::exception);
         QVERIFY(logHas(QStringLiteral("getVersion - Error: Request timed out")));
         QCOMPARE(fake.requests().first().header("Authorization"), QByteArray("Basic " + QByteArray("u:p").toBase64()));
+    }
+
+    // No awaited request is left without a bound, and each bound leaves rclone the time it may need:
+    // a status query answers at once, a big listing or a dry run takes minutes before the reply starts.
+    void everyRequestHasABoundThatFitsIt_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("atLeastS");
+        QTest::addColumn<int>("atMostS");
+        QTest::newRow("job status poll") << u"job/status"_s << QByteArray(R"({"jobid":3})") << 5 << 60;
+        QTest::newRow("stats poll, as an address path")
+            << u"/core/stats"_s << QByteArray(R"({"group":"job/3"})") << 5 << 60;
+        QTest::newRow("job started in the background")
+            << u"sync/copy"_s << QByteArray(R"({"srcFs":"a:","dstFs":"b:","_async":true})") << 10 << 300;
+        QTest::newRow("listing of a big remote")
+            << u"operations/list"_s << QByteArray(R"({"fs":"big:"})") << 300 << 3600;
+        QTest::newRow("dry run of a large sync")
+            << u"core/command"_s << QByteArray(R"({"command":"sync","_async":false})") << 1800 << 4 * 3600;
+        QTest::newRow("new remote waiting for its authorisation")
+            << u"config/create"_s << QByteArray(R"({"name":"d","type":"drive"})") << 300 << 3600;
+        QTest::newRow("mount") << u"mount/mount"_s << QByteArray("{}") << 60 << 600;
+        QTest::newRow("purge while waiting") << u"operations/purge"_s << QByteArray(R"({"fs":"a:"})") << 300 << 3600;
+    }
+    void everyRequestHasABoundThatFitsIt()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QByteArray, body);
+        QFETCH(int, atLeastS);
+        QFETCH(int, atMostS);
+        const auto bound = API::requestBound(endpoint, body);
+        QVERIFY2(bound >= std::chrono::seconds(atLeastS) && bound <= std::chrono::seconds(atMostS),
+                 qPrintable(QString::number(bound.count())));
     }
 
     void nothingListeningFailsAtOnce()
