@@ -97,7 +97,7 @@ void ConnectionHealth::probe()
     if (const auto port = loopbackPort(target.base); port && RcPeerCheck::hasEnded(*port))
         return;
     ++_probes;
-    check(target.base, target.authorization, _probeTimeout);
+    check(target.base, target.authorization, _probeTimeout, true);
 }
 
 void ConnectionHealth::onEmbeddedEnded(int port)
@@ -129,7 +129,8 @@ void ConnectionHealth::reset()
         setLost(false, QString());
 }
 
-QCoro::Task<> ConnectionHealth::check(QString base, QByteArray authorization, std::chrono::milliseconds timeout)
+QCoro::Task<> ConnectionHealth::check(QString base, QByteArray authorization, std::chrono::milliseconds timeout,
+                                      bool probe)
 {
     QPointer<ConnectionHealth> self(this);
     _checking = true;
@@ -141,6 +142,9 @@ QCoro::Task<> ConnectionHealth::check(QString base, QByteArray authorization, st
     if (!self || selection != _selection)
         co_return;
     _checking = false;
+    // The probe's own answer is no sign that anyone else is talking to rclone: the next interval probes again.
+    if (probe)
+        _answersAtLastProbe = _answers;
     if (r.status != 0 || answers != _answers || _lost)
         co_return;
     appLogWarning(QStringLiteral("The rclone at %1 does not answer (%2); the connection is lost").arg(base, r.error));

@@ -54,7 +54,7 @@ Q_SIGNALS:
     void connectionLost();
 
 private:
-    QCoro::Task<> check(QString base, QByteArray authorization, std::chrono::milliseconds timeout);
+    QCoro::Task<> check(QString base, QByteArray authorization, std::chrono::milliseconds timeout, bool probe = false);
     void setLost(bool lost, const QString& address);
     void probe();
     void onEmbeddedEnded(int port);

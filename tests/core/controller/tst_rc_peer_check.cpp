@@ -143,7 +143,8 @@ print("received", len(data), flush=True)
         const API::RcResponse r = await(API::send(url(u"127.0.0.1"_s, port), "Basic dTpw", "{}", 10s));
         QCOMPARE(r.status, 0);
         QVERIFY2(r.error.contains(u"another user"), qPrintable(r.error));
-        QVERIFY(other.waitForFinished(10000));
+        // It may have ended while the request was awaited: waitForFinished() would then report false.
+        QTRY_COMPARE_WITH_TIMEOUT(other.state(), QProcess::NotRunning, 10000);
         said += other.readAllStandardOutput();
         QVERIFY2(said.contains("received 0"), said.constData());
     }
