@@ -1,7 +1,9 @@
 #include "controller/connection_controller.h"
 
 #include "controller/api.h"
+#include "controller/provider/alert_provider.h"
 #include "db/job.h"
+#include "l10n/app_localizations.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
 
@@ -88,11 +90,12 @@ void ConnectionController::setJobStore(JobStore store)
 bool ConnectionController::writeEntry(const QString& key, ConnectionInfo info)
 {
     try {
-        store().setString(key, info.toJson());
-        return true;
+        // A store that cannot be written tells the user itself, once.
+        return store().setString(key, info.toJson());
     } catch (const std::exception&) {
         appLogError(QStringLiteral("The connection \"%1\" was not saved: its password could not be protected")
                         .arg(info.displayName));
+        globalAlertProvider().addAlert(AppLocalizations::of().connectionNotSaved());
         return false;
     }
 }
@@ -192,8 +195,7 @@ QCoro::Task<bool> ConnectionController::saveConnections()
             co_return false;
         }
     }
-    store().setStringList(kConnectionsKey, texts);
-    co_return true;
+    co_return store().setStringList(kConnectionsKey, texts);
 }
 
 bool ConnectionController::canBeSealed(ConnectionInfo info)
@@ -235,17 +237,40 @@ QCoro::Task<bool> ConnectionController::editConnection(ConnectionInfo oldInfo, C
     co_return true;
 }
 
-QCoro::Task<> ConnectionController::removeConnection(ConnectionInfo info)
+QCoro::Task<bool> ConnectionController::removeConnection(ConnectionInfo info)
 {
-    _connections.removeOne(info);
-    if (_jobs.deleteJobByConnectionName)
-        co_await _jobs.deleteJobByConnectionName(info.displayName);
-    co_await saveConnections();
-    if (_selected && _selected->displayName == info.displayName) {
-        ++_selectionSerial;
-        _selected = ConnectionInfo();
-        store().remove(kSelectedKey);
+    // The list is saved first: when that fails the connection stays, with its jobs. Jobs left behind
+    // by a deletion that stopped halfway belong to no connection and harm nothing.
+    const qsizetype at = _connections.indexOf(info);
+    if (at >= 0)
+        _connections.removeAt(at);
+    if (!co_await saveConnections()) {
+        appLogError(
+            QStringLiteral("The connection \"%1\" was not deleted: the list could not be saved").arg(info.displayName));
+        if (at >= 0)
+            _connections.insert(std::min(at, _connections.size()), info);
+        co_return false;
     }
+    if (_jobs.deleteJobByConnectionName) {
+        try {
+            co_await _jobs.deleteJobByConnectionName(info.displayName);
+        } catch (const std::exception& e) {
+            appLogError(QStringLiteral("The saved jobs of \"%1\" were not deleted: %2")
+                            .arg(info.displayName, QString::fromUtf8(e.what())));
+        }
+    }
+    if (_selected && _selected->displayName == info.displayName && !_selected->isInternal) {
+        // Requests go on to the embedded rclone, never to an address with no credentials.
+        store().remove(kSelectedKey);
+        if (_internal) {
+            co_await selectConnection(*_internal);
+        } else {
+            ++_selectionSerial;
+            _selected.reset();
+            Q_EMIT changed();
+        }
+    }
+    co_return true;
 }
 
 QCoro::Task<> ConnectionController::setInternalConnection(ConnectionInfo info)

@@ -46,7 +46,9 @@ public:
     // false when the old record is not in the list, the new name is the embedded rclone's, or its
     // password cannot be sealed.
     QCoro::Task<bool> editConnection(ConnectionInfo oldInfo, ConnectionInfo updated);
-    QCoro::Task<> removeConnection(ConnectionInfo info);
+    // Removes the connection and then its saved jobs; false (and nothing removed) when the list cannot
+    // be saved. The selected connection's removal selects the embedded rclone.
+    QCoro::Task<bool> removeConnection(ConnectionInfo info);
     QCoro::Task<> setInternalConnection(ConnectionInfo info);
     QCoro::Task<> saveRcloneVersionInternalConnection(ConnectionInfo info);
     QCoro::Task<> updateInternalConnectionInfo();

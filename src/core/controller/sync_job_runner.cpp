@@ -272,8 +272,9 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
             addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed, reason);
         }
         row->status = failed ? History::kStatusError : History::kStatusCompleted;
-        row->numBytes = group ? group->totalBytes : 0;
-        row->numFiles = group ? group->totalTransfers : 0;
+        // What rclone last reported as done: a run that ended early moved less than it set out to.
+        row->numBytes = group ? group->bytes : 0;
+        row->numFiles = group ? group->transfers : 0;
         co_await History::update(*row);
         r->history = row;
     }

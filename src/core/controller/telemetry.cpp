@@ -93,7 +93,9 @@ QCoro::Task<> Telemetry::telemetry(Members members, SettingsStore& store, QNetwo
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkAccessManager& client = network ? *network : API::network();
-    std::unique_ptr<QNetworkReply> reply(client.post(request, reportBody(members, signingConstant(store))));
+    // Deleted later: this coroutine resumes inside the reply's own finished signal.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        client.post(request, reportBody(members, signingConstant(store))), [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     // Whatever came back, the report is done: it is neither repeated nor shown.
     if (reply->error() != QNetworkReply::NoError)

@@ -74,10 +74,7 @@ QCoro::Task<> reportOpening(std::shared_ptr<Database> db)
 {
     try {
         const int found = co_await db->whenOpen();
-        if (found > kDatabaseVersion)
-            appLogWarning(QStringLiteral("Database %1 has version %2, newer than %3: used as it is")
-                              .arg(db->filePath(), QString::number(found), QString::number(kDatabaseVersion)));
-        else if (found == 0)
+        if (found == 0)
             appLogInfo(QStringLiteral("Database %1 created at version %2")
                            .arg(db->filePath(), QString::number(kDatabaseVersion)));
         else if (found != kDatabaseVersion)
@@ -119,6 +116,11 @@ std::shared_ptr<Database> openDatabase(const QString& filePath)
     files.insert(key, db);
     reportOpening(db);
     return db;
+}
+
+QString databaseFilePath()
+{
+    return QDir(getDatabasePath()).filePath(QString::fromLatin1(kDatabaseFileName));
 }
 
 std::shared_ptr<Database> initDatabase()
@@ -230,11 +232,14 @@ int openAndPrepare(QSqlDatabase& db)
     SqlTable::exec(db, QStringLiteral("BEGIN EXCLUSIVE"));
     try {
         const int found = userVersion(db);
+        // A file of a later version is not used at all: what it holds may mean something else now,
+        // and a row written by this version could break it for the version that wrote it.
+        if (found > kDatabaseVersion)
+            throw NewerDatabaseError(db.databaseName(), found);
         if (found == 0)
             onCreate(db);
         else if (found < kDatabaseVersion)
             onUpgrade(db, found);
-        // A file of a later version is left exactly as it is: never downgraded.
         if (found < kDatabaseVersion)
             SqlTable::exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kDatabaseVersion));
         SqlTable::exec(db, QStringLiteral("COMMIT"));

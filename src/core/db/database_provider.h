@@ -27,6 +27,9 @@ QString getDatabasePath();
 // runs after it. A failed opening is forgotten, so the next call tries again.
 std::shared_ptr<Database> openDatabase(const QString& filePath);
 
+// vantyx.db in the documents folder. Throws DatabaseError like getDatabasePath().
+QString databaseFilePath();
+
 // Opens vantyx.db in the documents folder.
 std::shared_ptr<Database> initDatabase();
 

@@ -25,12 +25,17 @@ struct JobGroupInfo {
     JobGroupType type;
     QDateTime startTime;
     qint64 totalBytes = 0;
+    qint64 bytes = 0; // transferred so far, as rclone last reported
     qint64 transfers = 0;
     qint64 totalTransfers = 0;
     double transferTime = 0.0; // seconds
     qint64 errors = 0;
     bool jobGroupVisible = true;
     std::optional<int> jobManagerJobId;
+    // Set once by the tracker when the job has ended. A late statistics reply may still rewrite the
+    // error count, so how the job ended is kept apart from it.
+    enum class Outcome { running, success, failed, unknown };
+    Outcome outcome = Outcome::running;
     SpeedCalculator speedCalculator;
 
     // "JobGroupInfo(group: job/1, srcRemote: ..., ...)"; absent values print as "null".

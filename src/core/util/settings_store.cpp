@@ -8,16 +8,33 @@
 #include <QStandardPaths>
 
 namespace {
+void keepToOwner(const QString& filePath)
+{
+    // Only the stored bits: Qt's "user" bits are what this process may do (everything, for root), and
+    // setting them would set the owner's.
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions now =
+        QFile::permissions(filePath) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    if (now & others)
+        QFile::setPermissions(filePath, now & ~others);
+}
+
+// The store keeps the sealed rc password: a folder or file the program makes is the owner's alone.
+// Folders and files that exist already keep the permissions the user gave them, except that a file is
+// never left open to others; in particular nothing read-only is made writable.
 void restrictToOwner(const QString& filePath)
 {
     const QString dir = QFileInfo(filePath).absolutePath();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!QFile::exists(filePath)) {
         QFile f(filePath);
-        f.open(QIODevice::WriteOnly);
+        if (f.open(QIODevice::WriteOnly))
+            QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+        return;
     }
-    QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+    keepToOwner(filePath);
 }
 } // namespace
 
@@ -126,36 +143,52 @@ std::optional<QStringList> SettingsStore::getStringList(const QString& key) cons
     return out;
 }
 
-void SettingsStore::write(const QString& key, const QVariant& value)
+bool SettingsStore::write(const QString& key, const QVariant& value)
 {
     _settings->setValue(key, value);
     _settings->sync();
-    QFile::setPermissions(_settings->fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    keepToOwner(_settings->fileName());
+    // The value stays in effect in this process; only keeping it failed.
+    const bool written = _settings->status() == QSettings::NoError;
+    if (!written && !_writeFailed) {
+        _writeFailed = true;
+        if (_onWriteFailed)
+            _onWriteFailed(filePath());
+    }
+    return written;
 }
 
-void SettingsStore::setBool(const QString& key, bool value)
+void SettingsStore::setWriteFailureHandler(std::function<void(const QString&)> handler)
 {
-    write(key, value);
+    _onWriteFailed = std::move(handler);
+    if (_writeFailed && _onWriteFailed)
+        _onWriteFailed(filePath());
 }
-void SettingsStore::setInt(const QString& key, int value)
+
+bool SettingsStore::setBool(const QString& key, bool value)
 {
-    write(key, value);
+    return write(key, value);
 }
-void SettingsStore::setInt64(const QString& key, qint64 value)
+bool SettingsStore::setInt(const QString& key, int value)
 {
-    write(key, QString::number(value));
+    return write(key, value);
 }
-void SettingsStore::setDouble(const QString& key, double value)
+bool SettingsStore::setInt64(const QString& key, qint64 value)
 {
-    write(key, QString::number(value, 'g', 17));
+    return write(key, QString::number(value));
 }
-void SettingsStore::setString(const QString& key, const QString& value)
+bool SettingsStore::setDouble(const QString& key, double value)
 {
-    write(key, value);
+    return write(key, QString::number(value, 'g', 17));
 }
-void SettingsStore::setStringList(const QString& key, const QStringList& value)
+bool SettingsStore::setString(const QString& key, const QString& value)
 {
-    write(key, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
+    return write(key, value);
+}
+bool SettingsStore::setStringList(const QString& key, const QStringList& value)
+{
+    return write(key,
+                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact)));
 }
 
 void SettingsStore::sync()

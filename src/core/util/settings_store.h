@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,18 +30,25 @@ public:
     std::optional<QString> getString(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
 
-    void setBool(const QString& key, bool value);
-    void setInt(const QString& key, int value);
-    void setInt64(const QString& key, qint64 value);
-    void setDouble(const QString& key, double value);
-    void setString(const QString& key, const QString& value);
-    void setStringList(const QString& key, const QStringList& value);
+    bool setBool(const QString& key, bool value);
+    bool setInt(const QString& key, int value);
+    bool setInt64(const QString& key, qint64 value);
+    bool setDouble(const QString& key, double value);
+    bool setString(const QString& key, const QString& value);
+    bool setStringList(const QString& key, const QStringList& value);
 
     void sync();
+
+    // The setters answer whether the value reached the file. The first write that does not calls the
+    // handler once with the file's path (at once when set after it); later failures only answer false.
+    void setWriteFailureHandler(std::function<void(const QString&)> handler);
+    bool writeFailed() const { return _writeFailed; }
 
     static QString defaultFilePath();
 
 private:
-    void write(const QString& key, const QVariant& value);
+    bool write(const QString& key, const QVariant& value);
     std::unique_ptr<QSettings> _settings;
+    std::function<void(const QString&)> _onWriteFailed;
+    bool _writeFailed = false;
 };

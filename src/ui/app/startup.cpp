@@ -7,10 +7,13 @@
 #include "controller/fetch_remote_list.h"
 #include "controller/mount_controller.h"
 #include "controller/new_remote_controller.h"
+#include "controller/provider/alert_provider.h"
 #include "controller/settings_controller.h"
 #include "controller/sync_job_runner.h"
 #include "controller/update_checker.h"
+#include "db/database_notice.h"
 #include "db/database_provider.h"
+#include "l10n/app_localizations.h"
 #include "model/global.h"
 #include "platform/single_instance.h"
 #include "util/comm_client.h"
@@ -48,6 +51,14 @@ QWidget* startApp(SettingsStore& store)
     window->setContent(new MainPage(store));
     positionMainWindow(window, store);
     return window;
+}
+
+// Not waited for: the window comes up meanwhile and shows the notice once it is there.
+QCoro::Task<> reportUnusableDatabase()
+{
+    const std::optional<QString> notice = co_await unusableDatabaseNotice();
+    if (notice)
+        globalAlertProvider().addAlert(*notice);
 }
 
 } // namespace
@@ -91,11 +102,18 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     // 4. The database layer; the file itself is opened on first use. Runs left "running" by an earlier
     // main window that ended before they did are recorded as failed (its requests go first).
     initSqliteLayer();
-    if (Global::isMainWindow())
+    if (Global::isMainWindow()) {
         SyncJobRunner::resolveInterruptedRuns();
+        reportUnusableDatabase();
+    }
 
-    // 5. Settings store.
+    // 5. Settings store. Settings that cannot be kept still apply in this run; the user hears once
+    // that they will be lost.
     SettingsStore& store = SettingsStore::instance();
+    store.setWriteFailureHandler([](const QString& path) {
+        appLogError(QStringLiteral("Settings cannot be written to ") + path);
+        globalAlertProvider().addAlert(AppLocalizations::of().settingsNotSaved(path));
+    });
 
     // 5a. The remote list, the provider descriptions and the mount defaults follow the selected
     // connection (refreshed without waiting each time one is selected).

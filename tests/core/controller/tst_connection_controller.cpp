@@ -7,9 +7,11 @@
 #include "util/dprint.h"
 #include "util/settings_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,7 @@ bool logHas(const QString& text)
 struct JobCalls {
     QStringList renamed;
     QStringList deleted;
+    std::function<void()> onDelete; // what the test looks at when the jobs go
     ConnectionController::JobStore store()
     {
         return {[this](QString from, QString to) -> QCoro::Task<> {
@@ -59,6 +62,8 @@ struct JobCalls {
                 },
                 [this](QString name) -> QCoro::Task<> {
                     deleted << name;
+                    if (onDelete)
+                        onDelete();
                     co_return;
                 }};
     }
@@ -286,28 +291,57 @@ private Q_SLOTS:
 
     void removing()
     {
+        ConnectionInfo internal = external(QStringLiteral("Embedded Rclone"));
+        internal.isInternal = true;
+        await(_cc->setInternalConnection(internal));
         await(_cc->addConnection(external(QStringLiteral("a"))));
         await(_cc->addConnection(external(QStringLiteral("b"))));
-        QTRY_VERIFY(_store->contains(ConnectionController::kSelectedKey));
+        await(_cc->selectConnection(_cc->connections().first()));
+        QCOMPARE(_cc->selectedConnection()->displayName, QStringLiteral("a"));
         // Not in the list: its jobs go all the same and the list is written again.
         await(_cc->removeConnection(external(QStringLiteral("ghost"))));
         QCOMPARE(_jobs.deleted, QStringList{QStringLiteral("ghost")});
         QCOMPARE(_cc->connections().size(), 2);
 
-        await(_cc->removeConnection(_cc->connections().first()));
+        // The jobs go once the list without the connection is stored.
+        qsizetype storedWhenJobsWent = -1;
+        _jobs.onDelete = [&] {
+            storedWhenJobsWent = _store->getStringList(ConnectionController::kConnectionsKey)->size();
+        };
+        QSignalSpy changed(_cc.get(), &StateHolderBase::changed);
+        QVERIFY(await(_cc->removeConnection(_cc->connections().first())));
+        QCOMPARE(storedWhenJobsWent, 1);
+        QCOMPARE(_jobs.deleted.last(), QStringLiteral("a"));
         QCOMPARE(_cc->connections().size(), 1);
-        QCOMPARE(_store->getStringList(ConnectionController::kConnectionsKey)->size(), 1);
-        QVERIFY(_cc->selectedConnection().has_value());
-        QCOMPARE(_cc->selectedConnection()->displayName, QString());
-        QCOMPARE(_cc->selectedConnection()->remoteAddress, ConnectionInfo::kDefaultAddress);
-        QVERIFY(!_store->contains(ConnectionController::kSelectedKey));
-
-        // At the next start the internal connection is selected.
+        // Requests go on to the embedded rclone, with its own credentials, and that is stored.
+        QCOMPARE(_cc->selectedConnection(), std::optional(internal));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(ConnectionInfo::fromJsonText(*_store->getString(ConnectionController::kSelectedKey)).displayName,
+                 QStringLiteral("Embedded Rclone"));
         ConnectionController next;
         await(next.init(*_store));
-        QVERIFY(!next.selectedConnection());
-        await(next.setInternalConnection(external(QStringLiteral("Embedded Rclone"))));
-        QTRY_COMPARE(next.selectedConnection()->displayName, QStringLiteral("Embedded Rclone"));
+        QCOMPARE(next.connections().size(), 1);
+        QCOMPARE(next.selectedConnection()->displayName, QStringLiteral("Embedded Rclone"));
+    }
+
+    // A list that cannot be stored keeps the connection and its jobs, and says so.
+    void removalThatCannotBeSavedKeepsEverything()
+    {
+        await(_cc->addConnection(external(QStringLiteral("a"))));
+        await(_cc->addConnection(external(QStringLiteral("b"))));
+        const QList<ConnectionInfo> before = _cc->connections();
+        // The store's folder turns into a file: nothing can be written there any more, not even by root.
+        const QString folder = _dir->path();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const auto cleanup = qScopeGuard([&] { QFile::remove(folder); });
+
+        QVERIFY(!await(_cc->removeConnection(before.first())));
+        QCOMPARE(_cc->connections(), before);
+        QVERIFY(_jobs.deleted.isEmpty());
+        QVERIFY(logHas(QStringLiteral("was not deleted")));
     }
 
     void internalConnectionLeavesAnExternalSelection()

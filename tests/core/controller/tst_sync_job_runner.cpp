@@ -86,6 +86,8 @@ private Q_SLOTS:
 
     void init()
     {
+        if (!_rclone.isRunning())
+            QVERIFY(_rclone.restartOnSamePort());
         QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("run")));
         connectApiTo(_rclone);
         resetLogs();
@@ -256,6 +258,40 @@ private Q_SLOTS:
             QCOMPARE(filesBelow(_work.at(u"p2"_s)),
                      QStringList({u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
         }
+    }
+
+    // rclone killed under a run: the row is an error and holds what rclone last reported as done, not
+    // what the run set out to do.
+    void killedRunRecordsWhatWasDone()
+    {
+        constexpr int kFiles = 200;
+        constexpr qint64 kSize = 64 * 1024;
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY(writeSparseFile(_work.at(u"src/f%1.bin"_s.arg(i)), kSize));
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
+        const qint64 id = *job.id.value();
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"512k"_s}}).status, 200);
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(accepted, id), 10000);
+        const JobGroupInfoPtr group =
+            JobGroupRegistry::instance().getJobGroupInfo(API::jobGroup(emissionFor(accepted, id).value(2).toInt()));
+        QVERIFY(group);
+        // rclone has counted the whole run and done a part of it.
+        QTRY_VERIFY_WITH_TIMEOUT(group->transfers >= 10 && group->totalTransfers == kFiles, 20000);
+
+        _rclone.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        const History row = onlyRunOf(id);
+        QCOMPARE(row.status.value(), std::optional(History::kStatusError));
+        const qint64 files = row.numFiles.valueOr(-1);
+        const qint64 bytes = row.numBytes.valueOr(-1);
+        QCOMPARE(files, group->transfers);
+        QCOMPARE(bytes, group->bytes);
+        QVERIFY2(files >= 10 && files < kFiles, qPrintable(row.toString()));
+        QVERIFY2(bytes >= files * kSize && bytes < kFiles * kSize, qPrintable(row.toString()));
+        QVERIFY(filesBelow(_work.at(u"dst"_s)).size() >= files);
     }
 
     void historyRowDeletedWhileRunning()

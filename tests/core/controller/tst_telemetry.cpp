@@ -9,6 +9,9 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +20,19 @@ using vantyx::test::await;
 using vantyx::test::FakeRcServer;
 
 namespace {
+// Hands out its replies to the test as well.
+class RecordingNetwork : public QNetworkAccessManager {
+public:
+    QPointer<QNetworkReply> last;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        last = QNetworkAccessManager::createRequest(op, request, data);
+        return last;
+    }
+};
+
 QString md5(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -181,6 +197,23 @@ private Q_SLOTS:
         SettingsStore refused = makeStore(QStringLiteral("refused.ini"), QStringLiteral("http://127.0.0.1:1"));
         await(Telemetry::telemetry(Telemetry::startupMembers(QStringLiteral("1"), {}), refused),
               std::chrono::seconds(5));
+    }
+
+    // The report resumes inside its reply's finished signal: the reply must outlive that signal, so
+    // that every other receiver of it still runs, and then go.
+    void replyOutlivesItsOwnFinishedSignal()
+    {
+        SettingsStore store = makeStore(QStringLiteral("late.ini"), server.address());
+        RecordingNetwork network;
+        QCoro::Task<> report =
+            Telemetry::telemetry(Telemetry::startupMembers(QStringLiteral("1"), {}), store, &network);
+        const QPointer<QNetworkReply> reply = network.last;
+        QVERIFY(reply);
+        bool laterReceiverRan = false;
+        connect(reply, &QNetworkReply::finished, this, [&] { laterReceiverRan = reply != nullptr; });
+        await(std::move(report), std::chrono::seconds(5));
+        QVERIFY(laterReceiverRan);
+        QTRY_VERIFY(!reply);
     }
 };
 

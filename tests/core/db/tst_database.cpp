@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +160,18 @@ QList<QVariantList> historyRows(RawSqliteFile& f)
 }
 
 // Values compare by content whatever type SQLite gave back (1 and 1LL, "x" and QString).
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
 void compareRows(const QList<QVariantList>& actual, const QList<QVariantList>& expected)
 {
     QCOMPARE(actual.size(), expected.size());
@@ -320,59 +334,57 @@ private Q_SLOTS:
         QCOMPARE(f.columns(QStringLiteral("job")), kJobColumns);
     }
 
-    void laterVersionIsLeftAsItIs()
+    void unusableFileIsLeftUntouched_data()
     {
-        // A later program added a column and a table; this one must neither downgrade nor lose them.
+        QTest::addColumn<bool>("random"); // else a file of a later schema
+        QTest::newRow("later schema") << false;
+        QTest::newRow("random bytes") << true;
+    }
+
+    // A file this version cannot use fails to open, with what is wrong, and is never written: a later
+    // program's jobs are neither read as if they were this version's nor changed by it.
+    void unusableFileIsLeftUntouched()
+    {
+        QFETCH(bool, random);
         const QString path = freshPath();
-        {
+        if (random) {
+            QByteArray noise(64 * 1024, '\0');
+            for (qsizetype i = 0; i < noise.size(); ++i)
+                noise[i] = char(QRandomGenerator::global()->bounded(256));
+            QVERIFY(writeFile(path, noise));
+        } else {
             RawSqliteFile f(path);
             for (const QString& s : initialScript())
                 f.exec(s);
             f.exec(QStringLiteral("ALTER TABLE job ADD COLUMN colour TEXT"));
-            f.exec(QStringLiteral("CREATE TABLE tag (id INTEGER PRIMARY KEY, name TEXT)"));
             f.exec(QStringLiteral("INSERT INTO job (title, connectionName, colour) VALUES ('later', 'Work', 'red')"));
-            f.exec(QStringLiteral("INSERT INTO tag (name) VALUES ('t')"));
-            f.exec(QStringLiteral("PRAGMA user_version = 7"));
+            f.exec(QStringLiteral("PRAGMA user_version = 99"));
         }
-        QList<QVariantMap> schemaBefore, jobsBefore;
-        {
-            RawSqliteFile f(path);
-            schemaBefore = f.schema();
-            jobsBefore = f.rows(QStringLiteral("SELECT * FROM job"));
-        }
-        ProgramLog::instance().clear();
+        const QByteArray before = readFile(path);
+        const QStringList filesBefore = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
 
         auto db = openDatabase(path);
-        QCOMPARE(await(db->whenOpen()), 7);
-        const auto warned = [] {
-            const auto log = ProgramLog::instance().history();
-            return std::any_of(log.cbegin(), log.cend(), [](const LogEntry& e) {
-                return e.level == LogLevel::warning && e.message.contains(QStringLiteral("version 7"));
-            });
-        };
-        QTRY_VERIFY(warned());
-        {
-            RawSqliteFile f(path);
-            QCOMPARE(f.userVersion(), 7);
-            QCOMPARE(f.schema(), schemaBefore);
-            QCOMPARE(f.rows(QStringLiteral("SELECT * FROM job")), jobsBefore);
+        if (random) {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db->whenOpen()));
+        } else {
+            try {
+                await(db->whenOpen());
+                QFAIL("a later file must not open");
+            } catch (const NewerDatabaseError& e) {
+                QCOMPARE(e.version(), 99);
+                QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+            }
         }
-
-        // The columns this version knows work as usual; the unknown one is left alone.
+        QVERIFY(db->hasFailed());
         Job added;
         added.title = QStringLiteral("mine");
-        const auto jobs = await(db->run([values = SqlTable::valuesOf(added)](QSqlDatabase& c) {
-            SqlTable::insertOrReplace(c, QStringLiteral("job"), values);
-            return SqlTable::readAll<Job>(SqlTable::select(c, QStringLiteral("SELECT * FROM job ORDER BY id")));
-        }));
-        QCOMPARE(jobs.size(), 2);
-        QCOMPARE(jobs[0].title.value(), QStringLiteral("later"));
-        QCOMPARE(jobs[0].connectionName.value(), QStringLiteral("Work"));
-        QCOMPARE(jobs[1].title.value(), QStringLiteral("mine"));
-        RawSqliteFile f(path);
-        QCOMPARE(f.value(QStringLiteral("SELECT colour FROM job WHERE title = 'later'")).toString(),
-                 QStringLiteral("red"));
-        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM tag")).toInt(), 1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(db->run([values = SqlTable::valuesOf(added)](QSqlDatabase& c) {
+                                     SqlTable::insertOrReplace(c, QStringLiteral("job"), values);
+                                 })));
+        // Asked again, it fails again the same way, and still writes nothing.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, await(openDatabase(path)->whenOpen()));
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), filesBefore);
     }
 
     void requestsRunInOrderAndFailuresReachTheCaller()

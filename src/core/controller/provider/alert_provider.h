@@ -19,6 +19,13 @@ public:
 
     // A newer alert replaces one that is still pending.
     void showAlert(const QString& message) { set(AlertState{message, true}); }
+    // Joins a message pending still, so that neither is lost (start-up may find several problems
+    // before the window shows any).
+    void addAlert(const QString& message)
+    {
+        const AlertState& now = value();
+        showAlert(now.show && !now.message.isEmpty() ? now.message + QStringLiteral("\n\n") + message : message);
+    }
     void clearAlert() { set(AlertState{}); }
 };
 

@@ -76,9 +76,14 @@ void CoreTransferredNotifier::applyTransferred(const TransferredJob& entry)
     });
 }
 
-void CoreTransferredNotifier::addEndedJob(int jobId, JobGroupInfoPtr info)
+void CoreTransferredNotifier::addEndedJob(int jobId, JobGroupInfoPtr info, bool succeeded)
 {
-    if (positionOf({jobId, info.get()}) >= 0)
+    if (positionOf({jobId, info.get()}) >= 0) {
+        // The entry's figures and outcome changed in place: its row is shown anew.
+        set(value());
+        return;
+    }
+    if (succeeded)
         return;
     applyTransferred(TransferredJob{jobId, {}, std::move(info), false});
 }

@@ -25,8 +25,9 @@ public:
     // The same for the job of this group entry. Unless `final`, skipped while a request for the job is
     // out; an answer equal to the entry changes nothing.
     QCoro::Task<> fetchTransferredByJob(int jobId, JobGroupInfoPtr info, bool final = false);
-    // A job that ended without success is listed even when rclone reports no transfer for it.
-    void addEndedJob(int jobId, JobGroupInfoPtr info);
+    // The job of this group entry has ended: its row shows how. A job that ended without success is
+    // listed even when rclone reports no transfer for it.
+    void addEndedJob(int jobId, JobGroupInfoPtr info, bool succeeded = false);
     // The delete button of a Completed row: the entry of the job with that group entry (after a restart
     // an id may name two jobs, each with an entry).
     void removeTransferredItem(int jobId, const JobGroupInfo* group);

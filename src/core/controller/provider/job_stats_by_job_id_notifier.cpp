@@ -90,6 +90,7 @@ void JobStatsByJobIdNotifier::applyStats(int jobId, const StatsItem& stats, bool
     }
     info->transferTime = stats.transferTime.value_or(0.0);
     info->totalBytes = stats.totalBytes.value_or(0);
+    info->bytes = stats.bytes.value_or(0);
     info->transfers = stats.transfers.value_or(0);
     info->totalTransfers = stats.totalTransfers.value_or(0);
     if (stats.errors)

@@ -25,6 +25,21 @@
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+JobGroupInfo::Outcome outcomeOf(const JobEnd& end)
+{
+    switch (end.state) {
+    case JobEnd::State::success:
+        return JobGroupInfo::Outcome::success;
+    case JobEnd::State::failed:
+        return JobGroupInfo::Outcome::failed;
+    case JobEnd::State::unknown:
+        break;
+    }
+    return JobGroupInfo::Outcome::unknown;
+}
+} // namespace
+
 struct JobStatusNotifier::TrackedJob {
     int jobId = 0;
     quint64 order = 0;    // registration order
@@ -191,8 +206,10 @@ void JobStatusNotifier::endForNewInstance(const JobPtr& job)
     publish(job->paths);
     forget(job);
     _deps.coreStatJobs.removeJob(job->jobId); // ahead of the new job's folders on the manager's lock
-    if (job->info)
+    if (job->info) {
         job->info->errors = std::max<qint64>(job->info->errors, 1);
+        job->info->outcome = JobGroupInfo::Outcome::unknown;
+    }
     _deps.transferred.addEndedJob(job->jobId, job->info);
     const QString reason = AppLocalizations::of().jobOutcomeUnknown();
     addJobStateLog(QStringLiteral("ERROR"), job->info ? jobGroupTypeLabel(job->info->type) : QString(),
@@ -340,6 +357,8 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
     QPointer<JobStatusNotifier> self(this);
     const int jobId = job->jobId;
     const bool reachable = end.state != JobEnd::State::unknown;
+    if (job->info)
+        job->info->outcome = outcomeOf(end);
     if (reachable) {
         // The callback reads the job's final figures from its job group entry: the statistics asked
         // after rclone reported the end must have landed there first.
@@ -382,8 +401,8 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
         if (!self)
             co_return;
     }
-    if (!end.succeeded())
-        _deps.transferred.addEndedJob(jobId, job->info);
+    // Also when the final list equals the last one: the row's status follows the end.
+    _deps.transferred.addEndedJob(jobId, job->info, end.succeeded());
 }
 
 bool JobStatusNotifier::transferredMayHaveChanged(TrackedJob& job)

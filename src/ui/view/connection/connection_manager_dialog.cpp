@@ -335,9 +335,18 @@ QCoro::Task<> ConnectionManagerDialog::deleteConnection(ConnectionInfo info)
     }
     if (!self)
         co_return;
-    // The removal runs on; the entry leaves the list at once, so the rebuild no longer shows it.
-    ConnectionController::instance().removeConnection(info);
+    // The entry leaves the list at once, so the rebuild no longer shows it; it comes back when the list
+    // could not be saved.
+    QCoro::Task<bool> removal = ConnectionController::instance().removeConnection(info);
     rebuild();
+    const bool removed = co_await std::move(removal);
+    if (!self)
+        co_return;
+    rebuild();
+    if (!removed) {
+        const AppLocalizations& l = AppLocalizations::of();
+        showAlertDialog(this, l.error(), l.connectionNotDeleted(), l.ok());
+    }
 }
 
 QCoro::Task<> ConnectionManagerDialog::confirmSelfUpdate()

@@ -3,6 +3,7 @@
 #include "controller/api.h"
 #include "controller/job_group_registry.h"
 #include "controller/provider/transferred_job.h"
+#include "l10n/app_localizations.h"
 #include "util/file_size_formatter.h"
 #include "view/jobs/job_row_text.h"
 
@@ -56,14 +57,26 @@ QString TransferredJobContent::getDstRemotePath() const
 
 QString TransferredJobContent::displayStatus() const
 {
+    const AppLocalizations& l10n = AppLocalizations::of();
     if (isChild)
-        return error.isEmpty() ? QStringLiteral("Success") : error;
+        return error.isEmpty() ? l10n.success() : error;
     if (failedItems > 0)
-        return QStringLiteral("Error");
+        return l10n.error();
     if (!groupErrors)
         return QStringLiteral("N/A");
+    switch (outcome) {
+    case JobGroupInfo::Outcome::running:
+        // Its finished transfers are listed while it runs; how it ends is not known yet.
+        return l10n.running();
+    case JobGroupInfo::Outcome::failed:
+    case JobGroupInfo::Outcome::unknown:
+        // A job whose rclone went away did not end with success, whatever its counters said last.
+        return l10n.error();
+    case JobGroupInfo::Outcome::success:
+        break;
+    }
     // rclone also counts errors that no listed transfer carries (a failed delete or listing in a sync).
-    return *groupErrors > 0 ? QStringLiteral("Error") : QStringLiteral("Success");
+    return *groupErrors > 0 ? l10n.error() : l10n.success();
 }
 
 QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry)
@@ -97,6 +110,7 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             row.totalTransfers = info->totalTransfers;
             row.transfers = info->transfers;
             row.groupErrors = info->errors;
+            row.outcome = info->outcome;
         }
         row.expanded = job.expanded;
         row.failedItems = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/job_group_info.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <optional>
 
 class JobGroupRegistry;
-struct JobGroupInfo;
 struct TransferredJob;
 
 // One row of the Completed table: a job with finished transfers, or one of its transfers or checks
@@ -33,6 +34,7 @@ struct TransferredJobContent {
     // (absent without a job group entry).
     int failedItems = 0;
     std::optional<qint64> groupErrors;
+    JobGroupInfo::Outcome outcome = JobGroupInfo::Outcome::running;
     // The group entry of the row's list entry (none when it has none): which of two jobs of one id,
     // after a restart, the row belongs to.
     const JobGroupInfo* group = nullptr;
@@ -45,7 +47,8 @@ struct TransferredJobContent {
     QString getFormattedStartTime() const;
     QString getSrcRemotePath() const;
     QString getDstRemotePath() const;
-    // "Success" or "Error" (on a file's row its error text); "N/A" for a job the registry does not know.
+    // "Success" or "Error" (on a file's row its error text), "Running" before the job has ended; "N/A" for
+    // a job the registry does not know.
     QString displayStatus() const;
 
     bool operator==(const TransferredJobContent&) const = default;

@@ -169,6 +169,12 @@ JobManager::JobManager(QWidget* parent)
     loadingBox->addWidget(new ProgressCircle, 0, Qt::AlignCenter);
     _stack->addWidget(loading);
     _stack->addWidget(_table);
+    // In place of the table when the jobs file cannot be used: said, not a spinner that never stops.
+    _unavailableLabel = new QLabel(l.savedJobsUnavailable());
+    _unavailableLabel->setObjectName(QStringLiteral("savedJobsUnavailable"));
+    _unavailableLabel->setAlignment(Qt::AlignCenter);
+    _unavailableLabel->setWordWrap(true);
+    _stack->addWidget(_unavailableLabel);
 
     _add = new CustomFilledButton(l.addJob(), [this] {
         QPointer<JobManager> self(this);
@@ -231,6 +237,7 @@ JobManager::JobManager(QWidget* parent)
         _duplicate->setText(t.duplicate());
         _delete->setText(t.delete_());
         _dryRun->setText(t.dryRun());
+        _unavailableLabel->setText(t.savedJobsUnavailable());
         Q_EMIT _model->headerDataChanged(Qt::Horizontal, 0, JobListModel::columnCount_ - 1);
         updateRunButton();
     });
@@ -239,12 +246,24 @@ JobManager::JobManager(QWidget* parent)
     readJobs();
 }
 
+QCoro::Task<std::optional<QList<Job>>> JobManager::readAll()
+{
+    try {
+        co_return co_await Job::getAll();
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("The saved jobs cannot be read: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> JobManager::readJobs()
 {
     QPointer<JobManager> self(this);
-    const QList<Job> all = co_await Job::getAll();
+    const std::optional<QList<Job>> read = co_await readAll();
     if (!self)
         co_return;
+    _unavailable = !read;
+    const QList<Job> all = read.value_or(QList<Job>());
     _selected.reset();
     _selectedId = -1;
     _allJobs = all;
@@ -263,9 +282,11 @@ void JobManager::refreshJobs()
 QCoro::Task<> JobManager::rereadJobsKeepingSelection()
 {
     QPointer<JobManager> self(this);
-    const QList<Job> all = co_await Job::getAll();
+    const std::optional<QList<Job>> read = co_await readAll();
     if (!self)
         co_return;
+    _unavailable = !read;
+    const QList<Job> all = read.value_or(QList<Job>());
     _allJobs = all;
     if (_selected)
         _selected = SyncJobFamily::find(_allJobs, _selectedId);
@@ -317,7 +338,7 @@ void JobManager::redraw()
             _table->setIndexWidget(_model->index(r, JobListModel::jobName), n);
         _table->setIndexWidget(_model->index(r, JobListModel::history), historyCell(r));
     }
-    _stack->setCurrentIndex(_loading ? 0 : 1);
+    _stack->setCurrentIndex(_loading ? 0 : _unavailable ? 2 : 1);
     updateRunButton();
 }
 
@@ -429,9 +450,10 @@ QList<int> JobManager::runningRcJobs() const
 void JobManager::applyButtonLooks()
 {
     const bool selected = _selected.has_value();
-    for (CustomFilledButton* b : {_edit, _duplicate, _delete, _dryRun, _run}) {
+    _add->setEnabled(!_unavailable);
+    for (CustomFilledButton* b : {_add, _edit, _duplicate, _delete, _dryRun, _run}) {
         b->setButtonStyle(std::nullopt);
-        if (!selected) {
+        if (b == _add ? _unavailable : !selected) {
             CustomFilledButton::Style grey = b->effectiveStyle();
             grey.text = grey.hoverText = Qt::gray;
             b->setButtonStyle(grey);

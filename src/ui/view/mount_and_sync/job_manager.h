@@ -13,6 +13,7 @@
 class CustomFilledButton;
 class JobListModel;
 class ModalDialog;
+class QLabel;
 class QStackedWidget;
 class QTableView;
 
@@ -35,6 +36,9 @@ public:
     explicit JobManager(QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
+    // The jobs file could not be read: the manager says so in place of the table and adds nothing.
+    bool isUnavailable() const { return _unavailable; }
+    QLabel* unavailableLabel() const { return _unavailableLabel; }
     const QList<Job>& allJobs() const { return _allJobs; }
     const QList<Job>& rows() const { return _rows; }
     qint64 selectedJobId() const { return _selectedId; }
@@ -76,6 +80,8 @@ private:
     void applyButtonLooks();
     void refreshJobs();
     QCoro::Task<> rereadJobsKeepingSelection();
+    // Every saved job; none when the jobs file cannot be read.
+    static QCoro::Task<std::optional<QList<Job>>> readAll();
     void sortBy(int column);
 
     QCoro::Task<> onRun();
@@ -95,6 +101,7 @@ private:
     std::optional<ConnectionInfo> _connection;
     QList<Job> _allJobs;
     bool _loading = true;
+    bool _unavailable = false;
     qint64 _selectedId = -1;
     std::optional<Job> _selected;
     QList<qint64> _expanded;
@@ -106,6 +113,7 @@ private:
     JobListModel* _model;
     QTableView* _table;
     QStackedWidget* _stack;
+    QLabel* _unavailableLabel;
     CustomFilledButton* _add;
     CustomFilledButton* _edit;
     CustomFilledButton* _duplicate;

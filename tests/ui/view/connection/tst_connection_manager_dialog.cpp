@@ -331,20 +331,21 @@ private Q_SLOTS:
         QTRY_COMPARE(top(window), dialog.data());
         QVERIFY(card(name));
 
-        // Confirmed: the card goes at once, the job with it, and the selection is emptied.
+        // Confirmed: the card goes at once, the job with it, and the embedded rclone is selected.
         press(buttonOf(card(name), "deleteButton"));
         QTRY_VERIFY(titleOf(top(window)) == u"Delete Connection");
         QSignalSpy rebuilt(manager(), &ConnectionManagerDialog::rebuilt);
         press(top(window)->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")));
         QVERIFY(rebuilt.wait(5000));
         QVERIFY(!card(name));
-        QTRY_VERIFY(controller().selectedConnection() && controller().selectedConnection()->displayName.isEmpty());
+        QTRY_VERIFY(controller().selectedConnection() && controller().selectedConnection()->isInternal);
+        QCOMPARE(API::serverURL(), controller().internalConnection()->remoteAddress);
         const auto jobs = await(Job::getAll());
         QVERIFY(
             std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.connectionName.valueOr({}) == name; }));
         manager()->rebuild();
-        QCOMPARE(header(), QStringLiteral("Connected to: "));
-        QCOMPARE(buttonOf(embeddedCard(), "connectButton")->text(), QStringLiteral("Connect"));
+        QCOMPARE(header(), QStringLiteral("Connected to: ") + ConnectionInfo::kEmbeddedName);
+        QCOMPARE(buttonOf(embeddedCard(), "connectButton")->text(), QStringLiteral("Connected"));
 
         // Without saved jobs it goes without a question.
         const QString broken = QStringLiteral("Broken password");

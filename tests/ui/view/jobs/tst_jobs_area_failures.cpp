@@ -274,6 +274,38 @@ private Q_SLOTS:
         QCOMPARE(_quits, 1);
     }
 
+    // The folder's files are listed as they arrive while the copy runs; its row never says Success
+    // until rclone has said so, and a copy cut short by rclone's death ends as an error.
+    void killedRcloneUnderACopyOfManyFilesNeverShowsSuccess()
+    {
+        constexpr int kFiles = 400;
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY(writeSparseFile(disk(u"many/f%1.bin"_s.arg(i)), 64 * 1024));
+        const int id = dropCopy(u"many"_s, u"dst"_s);
+        QVERIFY(id > 0);
+        const QString destination = u"alias:"_s + folder(u"dst"_s);
+        QStringList shown;
+        const auto note = [&] {
+            const QString now = completedStatus(model(1), id, destination);
+            if (!now.isEmpty() && (shown.isEmpty() || shown.last() != now))
+                shown.append(now);
+        };
+        const QAbstractItemModel* completed = model(1);
+        connect(completed, &QAbstractItemModel::modelReset, this, note);
+        connect(completed, &QAbstractItemModel::rowsInserted, this, note);
+        connect(completed, &QAbstractItemModel::dataChanged, this, note);
+        const QString copied = disk(u"dst/many"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(filesBelow(copied).size() >= 20 && !shown.isEmpty(), 20000);
+
+        EmbeddedRcloneManager::instance().process()->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), u"Error"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(jobRows(model(0), id).isEmpty(), 5000);
+        completed->disconnect(this);
+        QVERIFY2(!shown.contains(AppLocalizations::of().success()), qPrintable(shown.join(u", "_s)));
+        QCOMPARE(shown.last(), u"Error"_s);
+        QVERIFY(filesBelow(copied).size() < kFiles);
+    }
+
     void restartedRcloneReusingTheIdKeepsTheJobsApart()
     {
         QVERIFY(writeSparseFile(disk(u"old-src/big.bin"_s), 64 * kMiB));

@@ -328,6 +328,13 @@ private Q_SLOTS:
               QStringLiteral("b"));
         r.info(9)->errors = 2; // rclone counted errors that no listed item carries
         r.add(10, JobGroupType::copy, QStringLiteral("mem"), QString(), QStringLiteral("mem"), QString());
+        for (const int id : {9, 10})
+            r.info(id)->outcome = JobGroupInfo::Outcome::success;
+        // Still running; and two that ended without success after a late reply counted no error.
+        for (const int id : {12, 13, 14})
+            r.add(id, JobGroupType::copy, QStringLiteral("mem"), QString(), QStringLiteral("mem"), QString());
+        r.info(13)->outcome = JobGroupInfo::Outcome::unknown;
+        r.info(14)->outcome = JobGroupInfo::Outcome::failed;
 
         const QList<TransferredJob> list{
             {7,
@@ -340,6 +347,9 @@ private Q_SLOTS:
             {9, {done(QStringLiteral("c"), 1, QString(), false)}, r.info(9), false},
             {10, {done(QStringLiteral("d"), 0, QString(), false)}, r.info(10), false},
             {11, {done(QStringLiteral("e"), 1, QString(), false)}, nullptr, false},
+            {12, {done(QStringLiteral("f"), 1, QString(), false)}, r.info(12), false},
+            {13, {done(QStringLiteral("g"), 1, QString(), false)}, r.info(13), false},
+            {14, {}, r.info(14), false},
         };
         const QList<TransferredJobContent> rows = completedRows(list, r.registry);
         QStringList status;
@@ -351,9 +361,11 @@ private Q_SLOTS:
             sizes.append(row.displaySize());
         }
         QCOMPARE(status, (QStringList{u"Error"_s, u"Success"_s, u"mkdir /x: not a directory"_s, u"Success"_s,
-                                      u"Error"_s, u"Success"_s, u"N/A"_s}));
-        QCOMPARE(files, (QStringList{u"1/2"_s, u"1/1"_s, u"1/1"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
-        QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+                                      u"Error"_s, u"Success"_s, u"N/A"_s, u"Running"_s, u"Error"_s, u"Error"_s}));
+        QCOMPARE(files,
+                 (QStringList{u"1/2"_s, u"1/1"_s, u"1/1"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
+        QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
+                                     u"0"_s}));
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
         QCOMPARE(rows[3].getFormattedStartTime(), rows[0].getFormattedStartTime());
         QCOMPARE(rows[0].elapsedTime, QStringLiteral("00:00:02"));

@@ -1,0 +1,25 @@
+#include "db/database_notice.h"
+
+#include "db/database_error.h"
+#include "db/database_provider.h"
+#include "l10n/app_localizations.h"
+#include "util/dprint.h"
+
+#include <exception>
+
+QCoro::Task<std::optional<QString>> unusableDatabaseNotice()
+{
+    QString path;
+    try {
+        path = databaseFilePath();
+        co_await database();
+        co_return std::nullopt;
+    } catch (const NewerDatabaseError& e) {
+        appLogError(QStringLiteral("Cannot use the database: ") + e.message());
+        co_return AppLocalizations::of().databaseTooNew(path);
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        appLogError(QStringLiteral("Cannot open the database: ") + error);
+        co_return AppLocalizations::of().databaseUnreadable(path, error);
+    }
+}

@@ -1,0 +1,120 @@
+#include "ui_test_env.h"
+
+#include "db/database_notice.h"
+#include "db/database_provider.h"
+#include "l10n/app_localizations.h"
+#include "util/modal_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/mount_and_sync/job_manager.h"
+#include "view/mount_and_sync/sync_job_dlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace vantyx::test;
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// The program's jobs file replaced by something it cannot use: the user is told at start what is wrong
+// and where, the job manager says the jobs are unavailable instead of spinning, and the file stays as
+// it was.
+class TestJobManagerUnusableFile : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> _window;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        _window = std::make_unique<QWidget>();
+        _window->resize(1500, 900);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void unusableFile_data()
+    {
+        QTest::addColumn<bool>("random"); // else a file of a later schema
+        QTest::newRow("random bytes") << true;
+        QTest::newRow("later schema") << false;
+    }
+
+    void unusableFile()
+    {
+        QFETCH(bool, random);
+        const QString path = databaseFilePath();
+        QFile::remove(path);
+        if (random) {
+            QByteArray noise(32 * 1024, '\0');
+            for (qsizetype i = 0; i < noise.size(); ++i)
+                noise[i] = char(QRandomGenerator::global()->bounded(256));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(noise);
+        } else {
+            auto db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"later"_s);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            for (const QString& statement : initialScript())
+                QVERIFY(QSqlQuery(db).exec(statement));
+            QVERIFY(QSqlQuery(db).exec(u"INSERT INTO job (title) VALUES ('theirs')"_s));
+            QVERIFY(QSqlQuery(db).exec(u"PRAGMA user_version = 99"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"later"_s);
+        const QByteArray before = readFile(path);
+        const QStringList filesBefore = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+
+        const std::optional<QString> notice = await(unusableDatabaseNotice());
+        QVERIFY(notice);
+        QVERIFY2(notice->contains(path), qPrintable(*notice));
+        if (random)
+            QVERIFY2(notice->startsWith(u"The file of saved sync jobs cannot be opened"_s), qPrintable(*notice));
+        else
+            QCOMPARE(*notice, AppLocalizations::of().databaseTooNew(path));
+
+        ModalDialog* dialog = JobManager::show(_window.get());
+        QVERIFY(dialog);
+        JobManager* m = _window->findChild<JobManager*>();
+        QVERIFY(m);
+        QTRY_VERIFY_WITH_TIMEOUT(m->isUnavailable(), 10000);
+        QVERIFY(!m->isLoading());
+        QVERIFY(m->unavailableLabel()->isVisible());
+        QCOMPARE(m->unavailableLabel()->text(), AppLocalizations::of().savedJobsUnavailable());
+        QVERIFY(!m->addButton()->isEnabled());
+        QTest::mouseClick(m->addButton(), Qt::LeftButton);
+        QVERIFY(!_window->findChild<SyncJobDlg*>());
+        QVERIFY(m->rows().isEmpty());
+        dialog->close();
+        QTRY_VERIFY(!_window->findChild<JobManager*>());
+
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), filesBefore);
+    }
+
+    // A sound file again: no notice.
+    void soundFileHasNoNotice()
+    {
+        QFile::remove(databaseFilePath());
+        QCOMPARE(await(unusableDatabaseNotice()), std::nullopt);
+    }
+};
+
+VANTYX_UI_TEST_MAIN(TestJobManagerUnusableFile)
+#include "tst_job_manager_unusable_file.moc"
