@@ -35,7 +35,7 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
             if (const std::optional<QString> msg = JsonFields::optString(record, QLatin1StringView("msg"), kRecord)) {
                 parser.parse(*msg);
                 parser.addText(QStringLiteral("\n"));
-                r.logDetails.append(*msg);
+                r.logDetails.append(AnsiParser::plainText(*msg));
             }
             if (record.value(QStringLiteral("level")) == QStringLiteral("error"))
                 r.error = true;
@@ -59,7 +59,7 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
             for (const QString& reason : SyncJobRunner::failureReasons(output, *failure)) {
                 parser.parse(reason);
                 parser.addText(QStringLiteral("\n"));
-                r.logDetails.append(reason);
+                r.logDetails.append(AnsiParser::plainText(reason));
             }
         }
         r.error = true;

@@ -34,7 +34,7 @@ public:
         qint64 deletes = 0;
         qint64 deletedDirs = 0;
         double elapsedTime = 0.0;
-        QStringList logDetails; // every message of a record with a level, in order
+        QStringList logDetails; // every message of a record with a level, in order, as plain text
         QList<AnsiSpan> spans;  // the same messages in rclone's colours, each followed by a line break
         bool operator==(const Result&) const = default;
     };

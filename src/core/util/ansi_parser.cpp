@@ -63,6 +63,36 @@ void AnsiParser::parse(const QString& text)
         _spans.append(createSpan(pending));
 }
 
+QString AnsiParser::plainText(const QString& text)
+{
+    if (!text.contains(kEsc))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const auto in = [](QChar c, char16_t low, char16_t high) { return c.unicode() >= low && c.unicode() <= high; };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != kEsc) {
+            out += text.at(i);
+            continue;
+        }
+        if (i + 1 >= text.size())
+            break;
+        const QChar next = text.at(i + 1);
+        if (next == u'[') {
+            // A control sequence: parameter and intermediate bytes, then one final byte.
+            qsizetype j = i + 2;
+            while (j < text.size() && in(text.at(j), 0x20, 0x3F))
+                ++j;
+            if (j < text.size() && in(text.at(j), 0x40, 0x7E))
+                ++j;
+            i = j - 1;
+        } else if (in(next, 0x40, 0x5F)) {
+            ++i; // a two-character escape
+        }
+    }
+    return out;
+}
+
 void AnsiParser::addText(const QString& text, std::optional<QColor> color)
 {
     if (color)

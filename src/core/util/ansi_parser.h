@@ -19,6 +19,11 @@ public:
     // Applies the codes of one colour sequence; an empty list is a reset.
     void handleCodes(const QList<int>& codes);
 
+    // The text without its escape sequences (colours and every other control sequence), for places
+    // that show or keep text as it stands: a table cell, a notification, a stored line. rclone colours
+    // some of its error texts even when they are not written to a terminal.
+    static QString plainText(const QString& text);
+
     bool isDarkMode() const { return _isDarkMode; }
     const std::optional<QColor>& foreground() const { return _foreground; }
     const std::optional<QColor>& background() const { return _background; }

@@ -1,5 +1,6 @@
 #include "util/message_dialog.h"
 
+#include "util/ansi_parser.h"
 #include "util/modal_dialog.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
@@ -18,7 +19,8 @@ CustomDialog* messageDialog(const QString& title, QWidget* content, const QStrin
 
 PlainLabel* messageLabel(const QString& message)
 {
-    auto* label = new PlainLabel(message);
+    // Messages often carry rclone's own error text, which may come coloured; this label shows plain text.
+    auto* label = new PlainLabel(AnsiParser::plainText(message));
     label->setObjectName(QStringLiteral("dialogMessage"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -10,7 +10,7 @@ class QWidget;
 // closes the dialog with `true`.
 CustomDialog* messageDialog(const QString& title, QWidget* content, const QString& buttonText);
 
-// A message as plain, wrapped text in the on-secondary colour.
+// A message as plain, wrapped text in the on-secondary colour, without escape sequences.
 PlainLabel* messageLabel(const QString& message);
 
 inline constexpr int kMessageDialogMaxWidth = 640;

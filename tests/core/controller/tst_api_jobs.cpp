@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,7 +122,8 @@ class TestApiJobs : public QObject {
     RcloneFixture _rclone;
     WorkFolder _work; // a fresh folder per test
 
-    // The one line the operation wrote: "INFO", its job type, success, the reply again as JSON.
+    // The one line the operation wrote: "INFO", its job type, success, the reply again as JSON (rclone
+    // 1.75 answers an executeId beside the job id).
     void expectStarted(int id, const QString& jobType)
     {
         QVERIFY2(id > 0, qPrintable(errorLines().join(QLatin1Char('\n'))));
@@ -130,7 +132,9 @@ class TestApiJobs : public QObject {
         QCOMPARE(line.eventType, QStringLiteral("INFO"));
         QCOMPARE(line.jobType, jobType);
         QCOMPARE(line.operationStatus, OperationStatus::success);
-        QCOMPARE(line.details, QStringLiteral("{\"jobid\":%1}").arg(id));
+        const QJsonObject reply = QJsonDocument::fromJson(line.details.toUtf8()).object();
+        QCOMPARE(reply.value(u"jobid"_s), QJsonValue(id));
+        QCOMPARE(QJsonDocument(reply).toJson(QJsonDocument::Compact), line.details.toUtf8());
         const JobStatus status = waitForJob(id);
         QCOMPARE(status.finished, std::optional(true));
         QVERIFY2(status.success == std::optional(true), qPrintable(status.error.value_or(QString())));
@@ -398,6 +402,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("details");
         QTest::newRow("no jobid") << QByteArray("{}") << 0 << QStringLiteral("{}");
         QTest::newRow("jobid") << QByteArray(R"({"jobid": 41})") << 41 << QStringLiteral(R"({"jobid":41})");
+        QTest::newRow("jobid beside an executeId (rclone 1.75)")
+            << QByteArray(R"({"executeId":"a1-b2","jobid":42})") << 42
+            << QStringLiteral(R"({"executeId":"a1-b2","jobid":42})");
         QTest::newRow("not json") << QByteArray("<html>") << -1 << QString();
         QTest::newRow("an array") << QByteArray("[1]") << -1 << QString();
         QTest::newRow("jobid a text") << QByteArray(R"({"jobid":"7"})") << -1 << QString();

@@ -14,8 +14,9 @@ private Q_SLOTS:
         QSignalSpy spy(&log, &StateHolderBase::changed);
         const QDateTime before = QDateTime::currentDateTime();
         addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("{}"));
+        // rclone's colour codes would read as text in the log's table: the line keeps the text alone.
         addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Move"), OperationStatus::failed,
-                       QStringLiteral("Status Code: 500"));
+                       QStringLiteral("\x1b[31mStatus Code: 500\x1b[0m"));
         addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::exception,
                        QStringLiteral("Connection refused"));
         QCOMPARE(spy.count(), 3);

@@ -11,6 +11,7 @@
 #include "controller/new_remote_controller.h"
 #include "util/dprint.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
@@ -63,14 +64,17 @@ class TestNewRemoteController : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
+    qsizetype _backEnds = 0; // as many as the fixture's rclone describes: 46 on 1.60.1, 58 on 1.75.2
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(_rclone.start());
+        _backEnds = _rclone.call(u"config/providers"_s).body.value(u"providers"_s).toArray().size();
+        QVERIFY(_backEnds >= 46);
         vantyx::test::connectApiTo(_rclone);
         await(NewRemoteController::instance().init());
-        QCOMPARE(NewRemoteController::instance().providers().size(), 46);
+        QCOMPARE(NewRemoteController::instance().providers().size(), _backEnds);
     }
     void init() { ProgramLog::instance().clear(); }
 
@@ -216,13 +220,13 @@ private Q_SLOTS:
 
         fake.setReply(u"config/providers"_s, {500, "{}", false});
         await(controller.fetchProviders());
-        QCOMPARE(controller.providers().size(), 46);
+        QCOMPARE(controller.providers().size(), _backEnds);
         QVERIFY(vantyx::test::programLogHas(u"Failed to fetch providers. Status Code: 500"_s));
 
         fake.setReply(u"config/providers"_s,
                       {200, R"({"providers":[{"Name":"x","Description":"d"},{"Name":3}]})", false});
         await(controller.fetchProviders());
-        QCOMPARE(controller.providers().size(), 46);
+        QCOMPARE(controller.providers().size(), _backEnds);
         QVERIFY(vantyx::test::programLogHas(u"fetchProviders - Error: "_s));
 
         fake.setReply(u"config/update"_s, {404, "{}", false});
@@ -254,10 +258,10 @@ private Q_SLOTS:
         QTRY_COMPARE(earlier.held(), QStringList{u"config/providers"_s});
         vantyx::test::connectApiTo(_rclone);
         await(controller.fetchProviders());
-        QCOMPARE(controller.providers().size(), 46);
+        QCOMPARE(controller.providers().size(), _backEnds);
         earlier.answer(R"({"providers":[{"Name":"x","Description":"d","Prefix":"x","Options":[]}]})");
         await(std::move(stale));
-        QCOMPARE(controller.providers().size(), 46);
+        QCOMPARE(controller.providers().size(), _backEnds);
     }
 };
 

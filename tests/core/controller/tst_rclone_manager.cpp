@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
@@ -66,6 +67,17 @@ QByteArray cmdline(qint64 pid)
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// Whether the rclone the tests run against knows --s3-directory-markers (from 1.63; 1.60 refuses it).
+bool takesDirectoryMarkers()
+{
+    QProcess p;
+    p.start(RcloneFixture::rcloneExecutable(), {QStringLiteral("version")});
+    p.waitForFinished(30000);
+    const QString first = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    const QStringList parts = first.section(QLatin1String(" v"), 1).split(QLatin1Char('.'));
+    return parts.size() >= 2 && (parts[0].toInt() > 1 || parts[1].toInt() >= 63);
 }
 
 Settings realRclone(const QString& flags = {})
@@ -337,7 +349,8 @@ private Q_SLOTS:
         await(m.kill());
     }
 
-    // The default flag is unknown to rclone 1.60: its start fails at once and the retry drops it.
+    // The default flag is unknown to rclone 1.60: its start fails at once and the retry drops it. A
+    // current rclone takes it at the first attempt.
     void startsOnTheFirstFreePort()
     {
         // A range of the test's own: other programs on this machine (this one, run by the same user, too)
@@ -362,7 +375,8 @@ private Q_SLOTS:
         QVERIFY2(port >= expected, qPrintable(QString::number(port)));
         QVERIFY(clock.elapsed() < 6000); // no ten-second wait for an rclone that had already gone
         QVERIFY(m.process());
-        QVERIFY(logHas(QStringLiteral("Retrying without --s3-directory-markers")));
+        const bool takesFlag = takesDirectoryMarkers();
+        QCOMPARE(logHas(QStringLiteral("Retrying without --s3-directory-markers")), !takesFlag);
         QVERIFY(answersUs(port));
         QTRY_VERIFY(QFileInfo::exists(s.logFilePath));
         // Asked of the new instance after the start, not before.
@@ -372,7 +386,8 @@ private Q_SLOTS:
         const QByteArray line = cmdline(m.process()->processId());
         QVERIFY(line.contains("--rc-addr=127.0.0.1:" + QByteArray::number(port)));
         QVERIFY(!line.contains(EmbeddedRcloneManager::rcPassword().toUtf8()));
-        QVERIFY(!line.contains("--rc-pass") && !line.contains("--s3-directory-markers"));
+        QVERIFY(!line.contains("--rc-pass"));
+        QCOMPARE(line.contains("--s3-directory-markers"), takesFlag);
         QVERIFY(!logHasAnywhere(EmbeddedRcloneManager::rcPassword()));
 
         QPointer<QProcess> process = m.process();
@@ -418,7 +433,10 @@ private Q_SLOTS:
         const QString retried = QStringLiteral("Retrying without --s3-directory-markers");
         const QString skipped = QStringLiteral("Starting without --s3-directory-markers");
 
-        QVERIFY(writeWrapper({})); // rclone 1.60 itself: refuses the flag
+        // Refuses the flag as rclone 1.60 does (a current rclone takes it).
+        const QByteArray refuses = "for a; do [ \"$a\" = --s3-directory-markers ] && "
+                                   "{ echo 'Error: unknown flag: --s3-directory-markers' >&2; exit 1; }; done\n";
+        QVERIFY(writeWrapper(refuses));
         QVERIFY(startOnce());
         QVERIFY(logHas(retried));
         QVERIFY2(store.getString(key) == std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)),
@@ -429,12 +447,13 @@ private Q_SLOTS:
         QVERIFY(!logHas(retried));
 
         // The same path, another file (an update): asked again, and noted again.
-        QVERIFY(writeWrapper("# updated\n"));
+        QVERIFY(writeWrapper(refuses + "# updated\n"));
         QVERIFY(startOnce());
         QVERIFY(logHas(retried));
         QCOMPARE(store.getString(key), std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)));
 
-        // One that takes the flag (the wrapper hides it from rclone 1.60): started with it, nothing noted.
+        // One that takes the flag (the wrapper hides it from an rclone that would not): started with it,
+        // nothing noted.
         QVERIFY(writeWrapper("for a; do shift; [ \"$a\" = --s3-directory-markers ] || set -- \"$@\" \"$a\"; done\n"));
         QVERIFY(startOnce());
         QVERIFY(!logHas(retried) && !logHas(skipped));
@@ -443,7 +462,7 @@ private Q_SLOTS:
         // A flag refused for another reason than this one is never noted.
         Settings other = s;
         other.globalFlags = QStringLiteral("--no-such-flag-at-all");
-        QVERIFY(writeWrapper({}));
+        QVERIFY(writeWrapper(refuses));
         QVERIFY(!await(m.start(other), 30s));
         QVERIFY(!store.contains(key));
     }

@@ -92,6 +92,7 @@ private Q_SLOTS:
         QCOMPARE(shown, details.isEmpty() ? QString() : details.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
 
+    // The failure's spans keep rclone's colours; the details list, shown as text, has none of its codes.
     void messagesKeepRclonesColours()
     {
         const SyncDryRun::Result r = SyncDryRun::collectDryRunResult(
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(r.spans.size() >= 2);
         QCOMPARE(r.spans.first().text, QStringLiteral("bad"));
         QVERIFY(r.spans.first().foreground.has_value());
-        QCOMPARE(r.logDetails, QStringList{u"\x1b[31mbad\x1b[0m ok"_s});
+        QCOMPARE(r.logDetails, QStringList{u"bad ok"_s});
     }
 
     void unexpectedTypesThrow()

@@ -10,11 +10,13 @@
 #include "controller/api.h"
 #include "controller/job_group_registry.h"
 #include "controller/provider/alert_provider.h"
+#include "controller/provider/job_state_log.h"
 #include "controller/settings_controller.h"
 #include "controller/sync_job_runner.h"
 #include "controller/sync_job_store.h"
 #include "db/history.h"
 #include "db/job.h"
+#include "util/ansi_parser.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +67,10 @@ class TestSyncJobRunner : public QObject {
 
     RcloneFixture _rclone;
     WorkFolder _work; // a fresh folder per test
+
+    // The text the pending alert reads: rclone 1.75 colours its bisync errors, which the alert draws as
+    // colours.
+    static QString shownAlert() { return AnsiParser::plainText(globalAlertProvider().value().message); }
 
     // A saved job from work/<src> to work/<dst> on the local root, as the job editor stores it.
     Job savedJob(const QString& src, const QString& dst, bool bisync,
@@ -182,16 +188,18 @@ private Q_SLOTS:
         if (bisync) {
             QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, id), kRunBound);
             QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
-            QCOMPARE(globalAlertProvider().value().message, alert);
+            QCOMPARE(shownAlert(), alert);
             QVERIFY(globalAlertProvider().value().show);
             QCOMPARE(onlyRunOf(id).status.value(), std::optional(History::kStatusError));
             QCOMPARE(filesBelow(_work.at(u"src"_s)), QStringList{u"mine.txt"_s});
         } else {
             // A failed one-way run is said too, with rclone's reason.
             QTRY_VERIFY(globalAlertProvider().value().show);
-            QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("directory not found")),
-                     qPrintable(globalAlertProvider().value().message));
+            QVERIFY2(shownAlert().contains(QStringLiteral("directory not found")), qPrintable(shownAlert()));
         }
+        // The job state log's table shows its details as text: none of rclone's colour codes there.
+        for (const JobStateLogItem& line : jobStateLogProvider().value())
+            QVERIFY2(!line.details.contains(QChar(27)), qPrintable(line.details));
         // Nothing was lost on the destination.
         QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"theirs.txt"_s});
     }
@@ -238,26 +246,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, id), kRunBound);
         const QList<History> runs = await(History::getHistoryOfJob(id));
         QCOMPARE(runs.size(), 2);
-        // rclone 1.60's sync/bisync ignores maxDelete and aborts on any deletion ("too many deletes
-        // (>0%...)") unless forced: that run is recorded as failed with rclone's reason, and nothing
-        // changes a file behind it (the deletion stays undone on both sides).
-        const QString version = _rclone.call(QStringLiteral("core/version")).body.value(u"version"_s).toString();
-        if (version.startsWith(QStringLiteral("v1.60."))) {
-            QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
-            QCOMPARE(runs.last().status.value(), std::optional(History::kStatusError));
-            QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("too many deletes")),
-                     qPrintable(globalAlertProvider().value().message));
-            QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
-            QCOMPARE(filesBelow(_work.at(u"p2"_s)),
-                     QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
-        } else {
-            QCOMPARE(emissionFor(second, id).value(2).toBool(), false);
-            QCOMPARE(runs.last().status.value(), std::optional(History::kStatusCompleted));
-            QCOMPARE(filesBelow(_work.at(u"p1"_s)),
-                     QStringList({u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
-            QCOMPARE(filesBelow(_work.at(u"p2"_s)),
-                     QStringList({u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
-        }
+        // rclone's sync/bisync (1.60 and 1.75 alike) ignores maxDelete and aborts on any deletion ("too
+        // many deletes (>0%...)") unless forced: that run is recorded as failed with rclone's reason, and
+        // nothing changes a file behind it (the deletion stays undone on both sides).
+        QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
+        QCOMPARE(runs.last().status.value(), std::optional(History::kStatusError));
+        QVERIFY2(shownAlert().contains(QStringLiteral("too many deletes")), qPrintable(shownAlert()));
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)),
+                 QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
     }
 
     // rclone killed under a run: the row is an error and holds what rclone last reported as done, not

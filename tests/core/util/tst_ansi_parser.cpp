@@ -94,6 +94,32 @@ private Q_SLOTS:
         QCOMPARE(p.createSpan(u"z"_s).foreground, Colour(AnsiParser::kRed));
         QCOMPARE(p.spans().size(), 6);
     }
+
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        // rclone 1.75's bisync error, as it reaches a job's status and core/command's output.
+        QTest::newRow("rclone's coloured error")
+            << u"Bisync critical error: "_s + esc + u"[31mcannot find prior Path1 or Path2 listings"_s + esc +
+                   u"[0m\n"_s
+            << u"Bisync critical error: cannot find prior Path1 or Path2 listings\n"_s;
+        QTest::newRow("no sequence") << u"plain [31m text"_s << u"plain [31m text"_s;
+        QTest::newRow("other control sequences go too")
+            << u"a"_s + esc + u"[2K"_s + esc + u"[?25lb"_s + esc + u"[1;2Hc"_s << u"abc"_s;
+        QTest::newRow("two-character escape") << u"a"_s + esc + u"Mb"_s << u"ab"_s;
+        QTest::newRow("ESC before a plain letter") << u"a"_s + esc + u"xb"_s << u"axb"_s;
+        QTest::newRow("unfinished at the end") << u"tail"_s + esc + u"[31"_s << u"tail"_s;
+        QTest::newRow("lone ESC at the end") << u"tail"_s + esc << u"tail"_s;
+        QTest::newRow("sequence broken by a character of no sequence")
+            << u"a"_s + esc + u"[3\u00e9b"_s << u"a\u00e9b"_s;
+    }
+    void plainText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QCOMPARE(AnsiParser::plainText(text), plain);
+    }
 };
 
 VANTYX_TEST_MAIN(TestAnsiParser)

@@ -1,5 +1,6 @@
 #include "controller/provider/job_state_log.h"
 
+#include "util/ansi_parser.h"
 #include "util/local_clock.h"
 
 QString operationStatusText(OperationStatus status)
@@ -73,5 +74,7 @@ JobStateLogNotifier& jobStateLogProvider()
 void addJobStateLog(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
                     const QString& details)
 {
-    jobStateLogProvider().addLog({currentLocalDateTime(), eventType, jobType, operationStatus, details});
+    // The log's table shows each line's details as they stand: rclone's colour codes would read as text.
+    jobStateLogProvider().addLog(
+        {currentLocalDateTime(), eventType, jobType, operationStatus, AnsiParser::plainText(details)});
 }

@@ -141,6 +141,7 @@ public:
 // The one log of the process, made on first use.
 JobStateLogNotifier& jobStateLogProvider();
 
-// Stamps a line with the current local time and adds it to the process's log.
+// Stamps a line with the current local time and adds it to the process's log; escape sequences in
+// the details (rclone colours some of its errors) are left out.
 void addJobStateLog(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
                     const QString& details);

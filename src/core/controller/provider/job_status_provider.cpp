@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "model/job_status.h"
 #include "model/stats_item.h"
+#include "util/ansi_parser.h"
 #include "util/dprint.h"
 #include "util/local_clock.h"
 
@@ -37,6 +38,19 @@ JobGroupInfo::Outcome outcomeOf(const JobEnd& end)
         break;
     }
     return JobGroupInfo::Outcome::unknown;
+}
+
+// A failed job's error as the user reads it. A purge of a folder that is not there ends with
+// "directory not found" on rclone 1.60, later with the system's "stat <path>: no such file or
+// directory" behind "failed to remove directories": that one is said plainly.
+QString failureText(const QString& error, const JobGroupInfoPtr& info)
+{
+    const QString text = AnsiParser::plainText(error);
+    if (info && info->type == JobGroupType::delete_ &&
+        !text.contains(QStringLiteral("not found"), Qt::CaseInsensitive) &&
+        text.contains(QStringLiteral("no such file or directory"), Qt::CaseInsensitive))
+        return AppLocalizations::of().folderNotFound(text);
+    return text;
 }
 } // namespace
 
@@ -335,7 +349,7 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
         } else if (status.success.value_or(false)) {
             end = JobEnd{JobEnd::State::success, QString()};
         } else {
-            end = JobEnd{JobEnd::State::failed, status.error.value_or(QString())};
+            end = JobEnd{JobEnd::State::failed, failureText(status.error.value_or(QString()), job->info)};
         }
     }
     if (!end)

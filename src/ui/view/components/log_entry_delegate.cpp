@@ -1,9 +1,12 @@
 #include "view/components/log_entry_delegate.h"
 
+#include "util/ansi_parser.h"
 #include "view/components/log_list_model.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace {
 constexpr int kMargin = 4;
@@ -39,14 +42,49 @@ QColor LogEntryDelegate::levelColor(LogLevel level)
     return kText;
 }
 
-QRect LogEntryDelegate::messageRect(const QRect& card, const QFontMetrics& fm, const QString& text) const
+void LogEntryDelegate::layOut(QTextLayout& layout, const QString& message, const QFont& font, int width) const
+{
+    // The log screen is dark whatever the theme.
+    AnsiParser parser(true);
+    parser.parse(message);
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const AnsiSpan& span : parser.spans()) {
+        const QString part = AnsiParser::plainText(span.text); // sequences other than colours
+        if (span.foreground || span.background)
+            formats.append({int(text.size()), int(part.size()), span.format()});
+        text += part;
+    }
+    const QFontMetrics fm(font);
+    if (_expanded) {
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    } else {
+        text = fm.elidedText(text.replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, width);
+        for (QTextLayout::FormatRange& f : formats)
+            f.length = qBound(0, int(text.size()) - f.start, f.length);
+    }
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(_expanded ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+QRect LogEntryDelegate::messageRect(const QRect& card, const QFontMetrics& fm, qreal height) const
 {
     const QRect inner = card.adjusted(kPad, kPad + fm.height() + 2, -kPad, -kPad);
     if (!_expanded)
         return QRect(inner.topLeft(), QSize(inner.width(), fm.height()));
-    const QRect needed =
-        fm.boundingRect(QRect(0, 0, inner.width(), 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    return QRect(inner.topLeft(), QSize(inner.width(), qMax(fm.height(), needed.height())));
+    return QRect(inner.topLeft(), QSize(inner.width(), qMax(fm.height(), qCeil(height))));
 }
 
 QSize LogEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -54,14 +92,16 @@ QSize LogEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const QFontMetrics fm(option.font);
     const int width = availableWidth(option);
     const QRect card(kMargin, 0, width - 2 * kMargin, 0);
-    const QRect msg = messageRect(card, fm, index.data(Qt::DisplayRole).toString());
+    QTextLayout layout;
+    layOut(layout, index.data(LogListModel::MessageRole).toString(), option.font, card.width() - 2 * kPad);
+    const QRect msg = messageRect(card, fm, layout.boundingRect().height());
     return QSize(width, kPad + fm.height() + 2 + msg.height() + kPad + kMargin);
 }
 
 void LogEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto level = static_cast<LogLevel>(index.data(LogListModel::LevelRole).toInt());
-    const QString message = index.data(Qt::DisplayRole).toString();
+    const QString message = index.data(LogListModel::MessageRole).toString();
     const QString time = index.data(LogListModel::TimeRole).toDateTime().toString(QStringLiteral("HH:mm:ss"));
     const QFontMetrics fm(option.font);
     const QRect card = option.rect.adjusted(kMargin, 0, -kMargin, -kMargin);
@@ -89,12 +129,10 @@ void LogEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     painter->setFont(option.font);
     painter->setPen(level == LogLevel::verbose ? accent : kText);
-    const QRect msg = messageRect(card, fm, message);
-    if (_expanded)
-        painter->drawText(msg, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, message);
-    else
-        painter->drawText(
-            msg, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-            fm.elidedText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, msg.width()));
+    QTextLayout layout;
+    layOut(layout, message, option.font, card.width() - 2 * kPad);
+    const QRect msg = messageRect(card, fm, layout.boundingRect().height());
+    painter->setClipRect(msg, Qt::IntersectClip);
+    layout.draw(painter, msg.topLeft());
     painter->restore();
 }

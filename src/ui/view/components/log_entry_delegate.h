@@ -4,8 +4,11 @@
 
 #include <QStyledItemDelegate>
 
+class QTextLayout;
+
 // Draws one log line as a card: a header with the level and the time of day in the level's colour, then
-// the message (one line with an ellipsis while collapsed, all of it wrapped while expanded).
+// the message (one line with an ellipsis while collapsed, all of it wrapped while expanded) in rclone's
+// colours where it carries colour codes.
 class LogEntryDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -20,6 +23,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    QRect messageRect(const QRect& card, const QFontMetrics& fm, const QString& text) const;
+    // The message laid out inside `width`, at (0, 0).
+    void layOut(QTextLayout& layout, const QString& message, const QFont& font, int width) const;
+    QRect messageRect(const QRect& card, const QFontMetrics& fm, qreal height) const;
     bool _expanded = true;
 };

@@ -1,5 +1,7 @@
 #include "view/components/log_list_model.h"
 
+#include "util/ansi_parser.h"
+
 LogListModel::LogListModel(ProgramLog& log, QObject* parent) : QAbstractListModel(parent), _log(log)
 {
     for (const LogEntry& e : log.history())
@@ -16,7 +18,8 @@ int LogListModel::rowCount(const QModelIndex& parent) const
 QString LogListModel::lineOf(const LogEntry& entry)
 {
     return QStringLiteral("[%1] %2 %3")
-        .arg(logLevelName(entry.level).toUpper(), entry.time.toString(QStringLiteral("HH:mm:ss")), entry.message);
+        .arg(logLevelName(entry.level).toUpper(), entry.time.toString(QStringLiteral("HH:mm:ss")),
+             AnsiParser::plainText(entry.message));
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const
@@ -26,6 +29,8 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
     const Row& row = _entries[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
+        return AnsiParser::plainText(row.entry.message);
+    case MessageRole:
         return row.entry.message;
     case LevelRole:
         return static_cast<int>(row.entry.level);

@@ -11,7 +11,9 @@
 class LogListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { LevelRole = Qt::UserRole + 1, TimeRole, SequenceRole, LineRole };
+    // The display role and LineRole give the message without escape sequences, for search, copies and
+    // the shared file; MessageRole gives it as logged, with rclone's colour codes for the view to draw.
+    enum Role { LevelRole = Qt::UserRole + 1, TimeRole, SequenceRole, LineRole, MessageRole };
 
     explicit LogListModel(ProgramLog& log, QObject* parent = nullptr);
 
@@ -19,7 +21,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const LogEntry& entry(int row) const { return _entries[static_cast<size_t>(row)].entry; }
-    // One entry as a line of text: "[LEVEL] hh:mm:ss message".
+    // One entry as a line of text: "[LEVEL] hh:mm:ss message", the message without escape sequences.
     static QString lineOf(const LogEntry& entry);
 
 private:

@@ -1,5 +1,7 @@
 #include "view/components/transient_notification.h"
 
+#include "util/ansi_parser.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -39,7 +41,8 @@ TransientNotification* TransientNotification::show(QWidget* anchor, const QStrin
     for (auto* old :
          window->findChildren<TransientNotification*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly))
         old->deleteLater();
-    auto* box = new TransientNotification(window, title, message);
+    // Messages often carry rclone's own error text, which may come coloured.
+    auto* box = new TransientNotification(window, title, AnsiParser::plainText(message));
     box->place();
     box->QWidget::show();
     box->raise();

@@ -152,8 +152,11 @@ PreparedListing PreparedListing::prepare(QList<FileItem> items, std::optional<Li
             break;
         }
         case ColumnId::size:
+            // A folder sorts as a size rclone does not know (-1): the size rclone reports for one means
+            // nothing (-1 up to 1.6x, the folder entry's own 4096 bytes on a local disk later), and
+            // taken as it is it would put folders among the files.
             items = sortedByKey(
-                std::move(items), [](const FileItem& item) { return item.size(); },
+                std::move(items), [](const FileItem& item) { return item.isDir() ? qint64(-1) : item.size(); },
                 inOrder(sort->order, std::less<qint64>()));
             break;
         case ColumnId::icon:

@@ -527,8 +527,17 @@ private Q_SLOTS:
                                          QStringLiteral("local"), finishing(recordInto(finished, id))));
         QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 10000);
         QCOMPARE(finished.end.state, JobEnd::State::failed);
+        // rclone 1.60 says "directory not found"; later versions name the missing path after the
+        // system's "no such file or directory", which the program says plainly.
         QVERIFY2(finished.end.error.contains(QStringLiteral("not found")), qPrintable(finished.end.error));
-        QCOMPARE(finished.info->errors, 1);
+        QVERIFY(!finished.end.error.contains(QChar(27)));
+        // As many errors as rclone counted, and at least one: rclone 1.60 counts none for this job,
+        // later versions one per attempt of theirs.
+        const qint64 counted =
+            _rclone.call(QStringLiteral("core/stats"), {{QStringLiteral("group"), API::jobGroup(id)}})
+                .body.value(QStringLiteral("errors"))
+                .toInteger();
+        QCOMPARE(finished.info->errors, std::max<qint64>(counted, 1));
         const JobStateLogItem line = stateLog().first();
         QCOMPARE(line.eventType, QStringLiteral("ERROR"));
         QCOMPARE(line.jobType, QStringLiteral("Delete"));

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 using namespace vantyx::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 struct AnsweringPicker : FilePicker {
@@ -123,6 +124,36 @@ private Q_SLOTS:
         screen->cleanAction()->trigger();
         QVERIFY(screen->shownLines().isEmpty());
         QVERIFY(log->history().isEmpty());
+    }
+
+    // rclone colours some of its errors: the screen draws the colour, and what it gives as text (lines,
+    // copies, the search) has no escape codes.
+    void rcloneColoursAreDrawnNotShownAsText()
+    {
+        const QString esc(QChar(27));
+        log->clear();
+        log->add(LogLevel::info, u"Bisync critical error: "_s + esc + u"[31mRRRRRRRRRRRRRRRR"_s + esc + u"[0m end"_s);
+        QCOMPARE(screen->shownLines().size(), 1);
+        QVERIFY2(screen->shownLines().first().endsWith(u"Bisync critical error: RRRRRRRRRRRRRRRR end"_s),
+                 qPrintable(screen->shownLines().first()));
+        QTest::keyClicks(screen->searchField(), u"error: RRR"_s);
+        QCOMPARE(screen->shownLines().size(), 1);
+        screen->copyAllAction()->trigger();
+        QVERIFY(!QGuiApplication::clipboard()->text().contains(esc));
+
+        // The red of the codes is on the screen, inside the line's card (the level's own colour is blue).
+        const QListView* view = screen->listView();
+        const QRect card = view->visualRect(view->model()->index(0, 0));
+        const QImage shot = view->viewport()->grab(card).toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 110 && c.blue() < 110)
+                    ++red;
+            }
+        }
+        QVERIFY2(red > 20, qPrintable(QString::number(red)));
     }
 
     void shareSavesTheLinesToTheChosenFile()

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -357,12 +358,17 @@ private Q_SLOTS:
 
     void anRcloneThatCannotBeUpdatedIsSaidSo()
     {
-        EmbeddedRcloneManager::setBundledExecutableForTesting(RcloneFixture::rcloneExecutable());
+        // The system's package (Debian's 1.60.1), whichever rclone the tests run against: one of the
+        // user's own, as the current rclone unpacked into a cache folder is, can update itself, and the
+        // confirmation of the test below is asked instead.
+        const QString packaged = QStringLiteral("/usr/bin/rclone");
+        QVERIFY(QFileInfo::exists(packaged));
+        EmbeddedRcloneManager::setBundledExecutableForTesting(packaged);
         openManager();
         press(buttonOf(embeddedCard(), "selfUpdateButton"));
         QTRY_VERIFY(top(window) != dialog.data());
         QCOMPARE(titleOf(top(window)), QStringLiteral("Self Update"));
-        QVERIFY(messageOf(top(window)).contains(RcloneFixture::rcloneExecutable()));
+        QVERIFY(messageOf(top(window)).contains(packaged));
         QVERIFY(messageOf(top(window)).startsWith(u"This program cannot update the rclone in use"));
     }
 

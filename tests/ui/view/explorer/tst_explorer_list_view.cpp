@@ -241,6 +241,9 @@ private Q_SLOTS:
             << QList<int>{0, 0} << QStringList{u".."_s, u"c.pdf"_s, u"b.txt"_s, u"alpha"_s, u"Zeta"_s, u"A.jpg"_s};
         QTest::newRow("type descending keeps folders first")
             << QList<int>{2, 2} << QStringList{u".."_s, u"Zeta"_s, u"alpha"_s, u"b.txt"_s, u"A.jpg"_s, u"c.pdf"_s};
+        // Folders stay together whatever size rclone gives them (-1 on 1.60, 4096 on a local disk later).
+        QTest::newRow("size ascending") << QList<int>{3} << QStringList{u".."_s,    u"Zeta"_s,  u"alpha"_s,
+                                                                        u"b.txt"_s, u"A.jpg"_s, u"c.pdf"_s};
         QTest::newRow("size descending") << QList<int>{3, 3} << QStringList{u".."_s,    u"c.pdf"_s, u"A.jpg"_s,
                                                                             u"b.txt"_s, u"Zeta"_s,  u"alpha"_s};
     }

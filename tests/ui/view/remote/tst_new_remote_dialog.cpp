@@ -541,8 +541,15 @@ private Q_SLOTS:
         QCOMPARE(wizard()->stepTitle(1)->look(), Look::current);
     }
 
+    // s3 on the fixture's own rclone. Up to 1.71 rclone describes region, endpoint and location per group
+    // of providers, one option each, some with a negated list ("!AWS,..."); later versions have one
+    // option of each, listing every provider it applies to (with "Other", never an empty value), with
+    // examples that carry their own providers, and hide a few options from the configurator.
     void optionsFollowTheProviderValue()
     {
+        const QString version = rclone.call(u"core/version"_s).body.value(u"version"_s).toString();
+        QVERIFY(version.startsWith(u"v1."_s));
+        const bool perGroup = version.section(u'.', 1, 1).toInt() < 72;
         openWizard();
         choose(QStringLiteral("s3"));
         next();
@@ -559,12 +566,30 @@ private Q_SLOTS:
             return !filters.isEmpty() &&
                    std::all_of(filters.cbegin(), filters.cend(), [](const QString& f) { return f.startsWith(u'!'); });
         };
+        // One shown row of the option, whose list names the provider.
+        auto listedOnce = [&](const QString& name, const QString& provider) {
+            const QStringList filters = filtersShown(name);
+            return filters.size() == 1 && filters.first().split(u',').contains(provider);
+        };
+        auto examplesOf = [this](const QString& name) {
+            press(row(name)->arrow());
+            ModalDialog* sheet = top();
+            const QStringList values = sheet ? texts(sheet, QStringLiteral("choiceValue")) : QStringList();
+            if (sheet)
+                QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+            return values;
+        };
         // The program makes an S3 remote name its provider.
         QCOMPARE(row(QStringLiteral("provider"))->caption()->text(), QStringLiteral("provider *"));
         // No provider value: options negated for some providers apply, those listing providers do not.
-        QVERIFY(allNegated(filtersShown(QStringLiteral("region"))));
-        QVERIFY(filtersShown(QStringLiteral("location_constraint")).size() == 1);
-        QVERIFY(!filtersShown(QStringLiteral("region")).contains(QStringLiteral("AWS")));
+        if (perGroup) {
+            QVERIFY(allNegated(filtersShown(QStringLiteral("region"))));
+            QVERIFY(filtersShown(QStringLiteral("location_constraint")).size() == 1);
+            QVERIFY(!filtersShown(QStringLiteral("region")).contains(QStringLiteral("AWS")));
+        } else {
+            QCOMPARE(filtersShown(QStringLiteral("region")), QStringList());
+            QCOMPARE(filtersShown(QStringLiteral("location_constraint")), QStringList());
+        }
         QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
         QVERIFY(texts(wizard(), QStringLiteral("missingTitle")).contains(QStringLiteral("provider")));
         QCOMPARE(wizard()->stepTitle(2)->look(), Look::other);
@@ -572,13 +597,35 @@ private Q_SLOTS:
 
         // Picking an example of "provider" changes the rows at once.
         pickFromSheet(row(QStringLiteral("provider")), QStringLiteral("AWS"));
-        QCOMPARE(filtersShown(QStringLiteral("region")), QStringList{QStringLiteral("AWS")});
-        QCOMPARE(filtersShown(QStringLiteral("location_constraint")), QStringList{QStringLiteral("AWS")});
-        QCOMPARE(filtersShown(QStringLiteral("acl")), QStringList{QStringLiteral("!Storj,Cloudflare")});
+        if (perGroup) {
+            QCOMPARE(filtersShown(QStringLiteral("region")), QStringList{QStringLiteral("AWS")});
+            QCOMPARE(filtersShown(QStringLiteral("location_constraint")), QStringList{QStringLiteral("AWS")});
+            QCOMPARE(filtersShown(QStringLiteral("acl")), QStringList{QStringLiteral("!Storj,Cloudflare")});
+        } else {
+            QVERIFY(listedOnce(QStringLiteral("region"), QStringLiteral("AWS")));
+            QVERIFY(listedOnce(QStringLiteral("location_constraint"), QStringLiteral("AWS")));
+            QVERIFY(listedOnce(QStringLiteral("acl"), QStringLiteral("AWS")));
+            // The one region option offers AWS's regions only, not Cloudflare's "auto".
+            const QStringList regions = examplesOf(QStringLiteral("region"));
+            QVERIFY2(regions.contains(u"us-east-1"_s) && !regions.contains(u"auto"_s), qPrintable(regions.join(u' ')));
+            QTRY_COMPARE(top(), dialog.data());
+            // Options rclone's own configurator hides stay hidden, advanced options shown or not.
+            press(wizard()->optionsPage()->advancedToggle());
+            QVERIFY(shownOptionNames().contains(QStringLiteral("directory_bucket")));
+            QVERIFY(!shownOptionNames().contains(QStringLiteral("sts_endpoint")));
+            QVERIFY(!shownOptionNames().contains(QStringLiteral("memory_pool_flush_time")));
+            press(wizard()->optionsPage()->advancedToggle());
+        }
         saveScreenshot(window, QStringLiteral("new-remote-2-s3-aws"));
         typeInto(row(QStringLiteral("provider"))->field(), QStringLiteral("Ceph"));
-        QVERIFY(allNegated(filtersShown(QStringLiteral("region"))));
-        QVERIFY(!filtersShown(QStringLiteral("location_constraint")).contains(QStringLiteral("AWS")));
+        if (perGroup) {
+            QVERIFY(allNegated(filtersShown(QStringLiteral("region"))));
+            QVERIFY(!filtersShown(QStringLiteral("location_constraint")).contains(QStringLiteral("AWS")));
+        } else {
+            QVERIFY(listedOnce(QStringLiteral("region"), QStringLiteral("Ceph")));
+            QVERIFY(!examplesOf(QStringLiteral("region")).contains(u"us-east-1"_s));
+            QTRY_COMPARE(top(), dialog.data());
+        }
         QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
         QCOMPARE(wizard()->stepTitle(2)->look(), Look::complete);
     }
