@@ -151,8 +151,20 @@ public:
     // Always holds "mountTypes" (empty on failure).
     static QCoro::Task<QJsonObject> fetchMountTypes();
     static QCoro::Task<QList<MountPoint>> fetchMountList();
-    static QCoro::Task<bool> mount(QString fs, QString mountPoint, QString mountType, JsonBody mountOpt,
-                                   JsonBody vfsOpt);
+    // The answer to a mount: whether rclone took it, and when it did not, why, in rclone's own words
+    // (its reply's "error", else what failed on the way).
+    struct MountReply {
+        bool ok = false;
+        QString error;
+        explicit operator bool() const { return ok; }
+    };
+    static QCoro::Task<MountReply> mount(QString fs, QString mountPoint, QString mountType, JsonBody mountOpt,
+                                         JsonBody vfsOpt);
+    // What stands at `path` (absolute) of the rclone machine's file system, asked before mounting
+    // there: nothing, an empty folder, a folder that holds entries, an entry that is no folder, or
+    // unknown when rclone could not tell.
+    enum class MountPointState { absent, emptyFolder, nonEmptyFolder, notFolder, unknown };
+    static QCoro::Task<MountPointState> probeMountPoint(QString path);
     static QCoro::Task<bool> unmount(QString mountPoint);
     static QCoro::Task<bool> unmountAllActiveMounts();
     // Ends a pending browser authorisation of rclone's local web server; nobody needs to wait for it.

@@ -47,26 +47,47 @@ struct MountAction {
     bool logRefusedBody = false;    // rclone's reason goes to the program log too
 };
 
-// The uniform mount action: one POST, one job state log line, true on 200. Callers hand its task back
-// without co_await: a braced temporary inside a co_await expression is destroyed twice by GCC 12.
-QCoro::Task<bool> runMountAction(MountAction action, QByteArray body)
+// rclone's reason in a refusal's body ({"error": "..."}); the body itself when it holds none.
+QString refusalReason(const QByteArray& body)
+{
+    try {
+        const QJsonValue error = apireply::decodeObject(body).value(QStringLiteral("error"));
+        if (error.isString() && !error.toString().isEmpty())
+            return error.toString();
+    } catch (const std::exception&) {
+    }
+    return QString::fromUtf8(body).trimmed();
+}
+
+// The uniform mount action: one POST, one job state log line, ok on 200, else why not. Callers hand
+// its task back without co_await: a braced temporary inside a co_await expression is destroyed twice
+// by GCC 12.
+QCoro::Task<API::MountReply> runMountAction(MountAction action, QByteArray body)
 {
     const API::RcResponse r = co_await API::post(action.endpoint, body);
     if (r.status == 200) {
         addJobStateLog(kInfo, action.jobType, OperationStatus::success, QString());
-        co_return true;
+        co_return API::MountReply{true, QString()};
     }
     if (r.status != 0) {
-        appLogError(endpointRefusalLine(action.endpoint, r.status));
+        const QString reason = refusalReason(r.body);
+        appLogError(endpointRefusalLine(action.endpoint, r.status) +
+                    (action.logRefusedBody && !reason.isEmpty() ? QStringLiteral(": ") + reason : QString()));
         addJobStateLog(kError, action.jobType, OperationStatus::failed,
                        action.bareStatusDetails ? QString::number(r.status) : apireply::statusCodeDetails(r.status));
         if (action.logRefusedBody)
             appLogError(QStringLiteral("body: ") + QString::fromUtf8(r.body));
-        co_return false;
+        co_return API::MountReply{false, reason};
     }
     appLogError(action.failurePrefix + r.error);
     addJobStateLog(kError, action.jobType, OperationStatus::exception, r.error);
-    co_return false;
+    co_return API::MountReply{false, r.error};
+}
+
+QCoro::Task<bool> succeeded(QCoro::Task<API::MountReply> action)
+{
+    const API::MountReply reply = co_await std::move(action);
+    co_return reply.ok;
 }
 
 } // namespace
@@ -120,7 +141,8 @@ QCoro::Task<QList<MountPoint>> API::fetchMountList()
         [](const QString&) { return QList<MountPoint>(); });
 }
 
-QCoro::Task<bool> API::mount(QString fs, QString mountPoint, QString mountType, JsonBody mountOpt, JsonBody vfsOpt)
+QCoro::Task<API::MountReply> API::mount(QString fs, QString mountPoint, QString mountType, JsonBody mountOpt,
+                                        JsonBody vfsOpt)
 {
     const QByteArray body = JsonBody()
                                 .add(QStringLiteral("fs"), fs)
@@ -136,15 +158,57 @@ QCoro::Task<bool> API::mount(QString fs, QString mountPoint, QString mountType, 
 QCoro::Task<bool> API::unmount(QString mountPoint)
 {
     const QByteArray body = JsonBody().add(QStringLiteral("mountPoint"), mountPoint).toJson();
-    return runMountAction(
-        {QStringLiteral("mount/unmount"), QStringLiteral("Unmount"), QStringLiteral("unmount - Error: "), true}, body);
+    return succeeded(runMountAction(
+        {QStringLiteral("mount/unmount"), QStringLiteral("Unmount"), QStringLiteral("unmount - Error: "), true}, body));
 }
 
 QCoro::Task<bool> API::unmountAllActiveMounts()
 {
-    return runMountAction({QStringLiteral("mount/unmountall"), QStringLiteral("Unmount"),
-                           QStringLiteral("unmountAllActiveMounts - Error: ")},
-                          kEmptyBody);
+    return succeeded(runMountAction({QStringLiteral("mount/unmountall"), QStringLiteral("Unmount"),
+                                     QStringLiteral("unmountAllActiveMounts - Error: ")},
+                                    kEmptyBody));
+}
+
+QCoro::Task<API::MountPointState> API::probeMountPoint(QString path)
+{
+    // Asked of the root of the rclone machine's file system, where the mount folder is also made.
+    QString remote = path;
+    while (remote.startsWith(QLatin1Char('/')))
+        remote.remove(0, 1);
+    const QByteArray where =
+        JsonBody().add(QStringLiteral("fs"), QStringLiteral("/")).add(QStringLiteral("remote"), remote).toJson();
+    const QString statEndpoint = QStringLiteral("operations/stat");
+    const RcResponse stat = co_await post(statEndpoint, where);
+    if (stat.status != 200) {
+        appLogError(QStringLiteral("probeMountPoint - stat of ") + path + QStringLiteral(" failed: ") +
+                    (stat.status != 0 ? refusalReason(stat.body) : stat.error));
+        co_return MountPointState::unknown;
+    }
+    QJsonValue item;
+    try {
+        item = apireply::decodeObject(stat.body).value(QStringLiteral("item"));
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("probeMountPoint - ") + QString::fromUtf8(e.what()));
+        co_return MountPointState::unknown;
+    }
+    if (item.isNull() || item.isUndefined())
+        co_return MountPointState::absent;
+    if (!item.toObject().value(QStringLiteral("IsDir")).toBool())
+        co_return MountPointState::notFolder;
+    const QString listEndpoint = QStringLiteral("operations/list");
+    const RcResponse list = co_await post(listEndpoint, where);
+    if (list.status != 200) {
+        appLogError(QStringLiteral("probeMountPoint - listing of ") + path + QStringLiteral(" failed: ") +
+                    (list.status != 0 ? refusalReason(list.body) : list.error));
+        co_return MountPointState::unknown;
+    }
+    try {
+        const QJsonValue entries = apireply::decodeObject(list.body).value(QStringLiteral("list"));
+        co_return entries.toArray().isEmpty() ? MountPointState::emptyFolder : MountPointState::nonEmptyFolder;
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("probeMountPoint - ") + QString::fromUtf8(e.what()));
+        co_return MountPointState::unknown;
+    }
 }
 
 QCoro::Task<> API::getRequestOnAuthWebServer()

@@ -44,9 +44,13 @@ DropDecision::Operation DropDecision::decide(const QList<FileItem>& items, const
 
 QString DropDecision::targetLabel(const FileItem& folder)
 {
-    if (!folder.parent())
+    // A folder a tab starts in (the home folder of the local tab) carries no parent either: only a
+    // folder at the top of its remote is named by the remote.
+    const QString path = trimmedPath(folder.path());
+    if (path.isEmpty())
         return folder.remote().value_or(QString());
-    return folder.displayName().value_or(folder.name());
+    const QString name = folder.displayName().value_or(folder.name());
+    return name.isEmpty() ? path.section(u'/', -1) : name;
 }
 
 DropDecision::Placement DropDecision::pathPlacement(const QString& itemPath, const QString& folderPath)

@@ -39,7 +39,7 @@ public:
                             bool isCut);
 
     // The folder's name in the confirmation question: the remote (or drive) for a root, otherwise the
-    // display name, or the name when it has none.
+    // display name, or the name when it has none (the last part of its path when that is empty too).
     static QString targetLabel(const FileItem& folder);
 
     static Placement placement(const FileItem& item, const FileItem& folder);

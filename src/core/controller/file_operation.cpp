@@ -55,49 +55,31 @@ bool isRoot(const FileItem& item)
     return item.path().isEmpty() || item.path() == u"/"_s;
 }
 
-// The name an item takes inside the folder it goes into. A remote's root copied elsewhere lands in a
-// folder named after the remote (a drive's after its letter); the root "/" has no such name.
-QString landingName(const FileItem& item)
-{
-    if (!isRoot(item))
-        return item.name();
-    QString name = remoteOf(item);
-    while (name.endsWith(u'/') || name.endsWith(u':'))
-        name.chop(1);
-    return name;
-}
-
 // Whether the item may go into `target`; a refusal is logged. An item that already lies there is left
 // out quietly: putting it there again would change nothing.
 bool mayPutInto(const FileItem& item, const FileItem& target, JobGroupType type)
 {
-    if (!item.remote() || !target.remote()) {
+    using Refusal = FileOperation::PutRefusal;
+    switch (FileOperation::putRefusal(item, target, type == JobGroupType::move)) {
+    case Refusal::none:
+        return true;
+    case Refusal::noRemote:
         refuse(type, u"An item or the target has no remote: "_s + quoted(item));
         return false;
-    }
-    // Moving a root would empty its whole remote.
-    if (isRoot(item) && type == JobGroupType::move) {
+    case Refusal::movedRoot:
         refuse(type, u"The root "_s + quoted(item) + u" cannot be moved"_s);
         return false;
-    }
-    // The name comes from rclone's listing (or a remote's name); it becomes part of the destination path.
-    if (const QString problem = FileOperation::nameProblem(landingName(item)); !problem.isEmpty()) {
-        refuse(type, problem + u": "_s + quoted(item));
+    case Refusal::badName:
+        refuse(type, FileOperation::nameProblem(FileOperation::landingName(item)) + u": "_s + quoted(item));
         return false;
-    }
-    switch (DropDecision::placement(item, target)) {
-    case DropDecision::Placement::itself:
-    case DropDecision::Placement::inside:
+    case Refusal::intoItself:
         refuse(type, quoted(item) + u" cannot go into itself or a folder inside it: "_s + quoted(target));
         return false;
-    case DropDecision::Placement::alreadyThere:
+    case Refusal::alreadyThere:
         appLogDebug(quoted(item) + u" already lies in "_s + quoted(target) + u"; nothing to do"_s);
         return false;
-    case DropDecision::Placement::otherRemote:
-    case DropDecision::Placement::elsewhere:
-        break;
     }
-    return true;
+    return false;
 }
 
 // Whether `name` may name a new entry beside or in `item`; a refusal is logged.
@@ -248,7 +230,7 @@ QCoro::Task<> copyOne(FileItem item, FileItem target, BatchPtr batch)
 {
     const QString remote = remoteOf(item);
     const QString targetRemote = remoteOf(target);
-    const QString dst = FileOperation::destinationPath(target, landingName(item));
+    const QString dst = FileOperation::destinationPath(target, FileOperation::landingName(item));
     const QString srcPath = item.isDir() ? item.path() : parentPathOf(item);
     const QString dstPath = target.path();
     int jobId = -1;
@@ -327,7 +309,7 @@ QCoro::Task<> downloadOne(FileItem item, QString folder, bool tracked, BatchPtr 
     const QString remote = remoteOf(item);
     // A folder given as "/" or with a trailing slash still gives one slash before the name.
     const QString base = folder == u"/"_s ? QString() : folder;
-    const QString dst = base + u'/' + landingName(item);
+    const QString dst = base + u'/' + FileOperation::landingName(item);
     const QString localRoot = u"/"_s;
     int jobId = -1;
     if (item.isDir()) {
@@ -376,6 +358,41 @@ QString FileOperation::nameProblem(const QString& name)
     if (name.contains(u'/') || (name.contains(u'\\') && ConnectionController::instance().isWindows()))
         return u"The name \""_s + name + u"\" holds a path separator"_s;
     return QString();
+}
+
+// A remote's root copied elsewhere lands in a folder named after the remote (a drive's after its
+// letter); the root "/" has no such name.
+QString FileOperation::landingName(const FileItem& item)
+{
+    if (!isRoot(item))
+        return item.name();
+    QString name = remoteOf(item);
+    while (name.endsWith(u'/') || name.endsWith(u':'))
+        name.chop(1);
+    return name;
+}
+
+FileOperation::PutRefusal FileOperation::putRefusal(const FileItem& item, const FileItem& target, bool move)
+{
+    if (!item.remote() || !target.remote())
+        return PutRefusal::noRemote;
+    // Moving a root would empty its whole remote.
+    if (isRoot(item) && move)
+        return PutRefusal::movedRoot;
+    // The name comes from rclone's listing (or a remote's name); it becomes part of the destination path.
+    if (!nameProblem(landingName(item)).isEmpty())
+        return PutRefusal::badName;
+    switch (DropDecision::placement(item, target)) {
+    case DropDecision::Placement::itself:
+    case DropDecision::Placement::inside:
+        return PutRefusal::intoItself;
+    case DropDecision::Placement::alreadyThere:
+        return PutRefusal::alreadyThere;
+    case DropDecision::Placement::otherRemote:
+    case DropDecision::Placement::elsewhere:
+        break;
+    }
+    return PutRefusal::none;
 }
 
 std::optional<QString> FileOperation::existingLocalFolder(const QString& setting)

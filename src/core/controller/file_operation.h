@@ -61,4 +61,11 @@ public:
     static QString destinationPath(const FileItem& target, const QString& name);
     // Why a name cannot name one entry of a folder; empty when it can.
     static QString nameProblem(const QString& name);
+
+    // Why an item would not be copied or moved into `target` (none when it would). An item already in
+    // the folder is left out without being an error.
+    enum class PutRefusal { none, noRemote, movedRoot, badName, intoItself, alreadyThere };
+    static PutRefusal putRefusal(const FileItem& item, const FileItem& target, bool move);
+    // The name an item takes inside the folder it goes into.
+    static QString landingName(const FileItem& item);
 };

@@ -146,7 +146,11 @@ private Q_SLOTS:
         await(MountController::instance().fetchMountOptions());
         auto [mountOpt, vfsOpt] = defaultMaps();
         const QString target = newMountPoint(QStringLiteral("refused"));
-        QVERIFY(!await(API::mount(QStringLiteral("nosuchremote:"), target, QStringLiteral("mount"), mountOpt, vfsOpt)));
+        const API::MountReply reply =
+            await(API::mount(QStringLiteral("nosuchremote:"), target, QStringLiteral("mount"), mountOpt, vfsOpt));
+        QVERIFY(!reply);
+        // rclone's own words, from its reply's "error".
+        QVERIFY2(reply.error.contains(QStringLiteral("didn't find section in config file")), qPrintable(reply.error));
         QCOMPARE(stateLog().size(), 1);
         QCOMPARE(stateLog()[0].eventType, QStringLiteral("ERROR"));
         QCOMPARE(stateLog()[0].jobType, QStringLiteral("Mount"));
@@ -154,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(stateLog()[0].details, QStringLiteral("Status Code: 500"));
         const QStringList errors = errorLines();
         QCOMPARE(errors.size(), 2);
-        QCOMPARE(errors[0], QStringLiteral("Failed to mount/mount. Status Code: 500"));
+        QCOMPARE(errors[0], QStringLiteral("Failed to mount/mount. Status Code: 500: ") + reply.error);
         QVERIFY(errors[1].startsWith(QStringLiteral("body: ")));
         QVERIFY(errors[1].contains(QStringLiteral("nosuchremote")));
     }

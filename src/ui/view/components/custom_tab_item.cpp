@@ -127,9 +127,12 @@ void CustomTabItem::paintEvent(QPaintEvent*)
         _props.icon.paint(&p, QRect(kPadding, (height() - kIconSize) / 2, kIconSize, kIconSize));
     p.setPen(titleColor());
     p.setFont(font());
-    const QRect tr = titleRect();
-    p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fontMetrics().elidedText(_props.title, Qt::ElideRight, tr.width()));
+    p.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
+}
+
+QString CustomTabItem::shownTitle() const
+{
+    return fontMetrics().elidedText(_props.title, _props.elide, titleRect().width());
 }
 
 void CustomTabItem::mousePressEvent(QMouseEvent* event)

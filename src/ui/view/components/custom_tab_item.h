@@ -21,6 +21,7 @@ public:
         bool closable = false;
         int width = 120;
         QIcon icon;
+        Qt::TextElideMode elide = Qt::ElideRight; // a path's title is better cut in the middle
     };
 
     CustomTabItem(const Props& props, std::function<void()> onTap, std::function<void()> onClose,
@@ -35,6 +36,8 @@ public:
     bool hasSeparator() const;
     QColor faceColor() const;
     QColor titleColor() const;
+    // The title as drawn: cut to the room it has.
+    QString shownTitle() const;
     QToolButton* closeButton() const { return _close; }
 
     QSize sizeHint() const override;

@@ -56,14 +56,23 @@ DragFeedback::DragFeedback(FileItem item, std::optional<FileItem> dragTarget, bo
     rebuild();
 }
 
-DragFeedback::~DragFeedback() = default;
+DragSessions& DragSessions::instance()
+{
+    static DragSessions sessions;
+    return sessions;
+}
+
+DragFeedback::~DragFeedback()
+{
+    if (_floating)
+        Q_EMIT DragSessions::instance().dragEnded();
+}
 
 DragFeedback* DragFeedback::showFloating(FileItem item, std::optional<FileItem> dragTarget, bool isControlKeyPressed)
 {
     auto* feedback = new DragFeedback(std::move(item), std::move(dragTarget), isControlKeyPressed);
     feedback->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                              Qt::WindowDoesNotAcceptFocus);
-    feedback->setAttribute(Qt::WA_TranslucentBackground);
     feedback->setAttribute(Qt::WA_ShowWithoutActivating);
     feedback->setAttribute(Qt::WA_TransparentForMouseEvents);
     feedback->_floating = true;
@@ -129,10 +138,11 @@ void DragFeedback::rebuild()
         _row->addSpacing(kGap);
         _row->addWidget(textLabel(folderName(*_dragTarget), QStringLiteral("feedbackFolder")));
     }
-    // A translucent grey, lighter in the light theme.
-    const QColor background = currentTheme().isDark() ? QColor(0x61, 0x61, 0x61, 0xB0) : QColor(0xE0, 0xE0, 0xE0, 0xB0);
-    setStyleSheet(QStringLiteral("#dragFeedback { background-color: %1; border-radius: 6px; }")
-                      .arg(background.name(QColor::HexArgb)));
+    // Opaque: an X server without a compositor shows a translucent window as a black box. A grey,
+    // lighter in the light theme, and in both light enough for the black text.
+    const QColor background = currentTheme().isDark() ? QColor(0x9E, 0x9E, 0x9E) : QColor(0xE0, 0xE0, 0xE0);
+    setStyleSheet(QStringLiteral("#dragFeedback { background-color: %1; border: 1px solid %2; }")
+                      .arg(background.name(), background.darker(140).name()));
     adjustSize();
 }
 

@@ -11,13 +11,25 @@ class PlainLabel;
 class QHBoxLayout;
 class QLabel;
 
+// Announces the end of every drag of explorer items, however it ended, so that each drop target drops
+// the look it took while the drag passed over it, also where the platform sent it no leave event.
+class DragSessions : public QObject {
+    Q_OBJECT
+public:
+    static DragSessions& instance();
+
+Q_SIGNALS:
+    void dragEnded();
+};
+
 // What follows the pointer while explorer items are dragged inside the program: "Copy to" or "Move to"
 // and the folder that would take them, or "Cannot drop here". It starts from what the drag source knew
 // and then follows the shared held-Ctrl state and the drag target (dragTargetProvider()) until the drag
 // ends.
 //
-// A drag source shows it with showFloating() before QDrag::exec() and deletes it afterwards; the window
-// follows the pointer over the program's windows and takes no input.
+// A drag source shows it with showFloating() before QDrag::exec() and deletes it afterwards, which ends
+// the drag for every drop target (DragSessions::dragEnded); the window follows the pointer over the
+// program's windows, takes no input and is opaque, so that it reads the same without a compositor.
 class DragFeedback : public QFrame {
     Q_OBJECT
 public:

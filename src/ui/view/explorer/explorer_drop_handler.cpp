@@ -3,7 +3,9 @@
 #include "controller/drop_decision.h"
 #include "controller/file_operation.h"
 #include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
 #include "model/cut_copy_paste.h"
+#include "util/alert_dlg.h"
 #include "util/dprint.h"
 #include "view/explorer/drag_and_drop_confirm_dialog.h"
 
@@ -19,6 +21,38 @@ bool anyItemCanGo(const QList<FileItem>& items, const FileItem& folder)
         const DropDecision::Placement p = DropDecision::placement(item, folder);
         return p == DropDecision::Placement::otherRemote || p == DropDecision::Placement::elsewhere;
     });
+}
+
+// Why each item that cannot go will not, in the person's words, over the pane they acted in. Items
+// that already lie in the folder are no refusal: there is nothing to do for them.
+void tellRefusals(QWidget* context, const QList<FileItem>& items, const FileItem& folder,
+                  DropDecision::Operation operation)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    QStringList reasons;
+    for (const FileItem& item : items) {
+        const QString name = DropDecision::targetLabel(item);
+        switch (FileOperation::putRefusal(item, folder, operation == DropDecision::Operation::move)) {
+        case FileOperation::PutRefusal::none:
+        case FileOperation::PutRefusal::alreadyThere:
+        case FileOperation::PutRefusal::noRemote: // no item the explorer lists; logged
+            break;
+        case FileOperation::PutRefusal::movedRoot:
+            reasons.append(l.rootCannotBeMoved(name));
+            break;
+        case FileOperation::PutRefusal::intoItself:
+            reasons.append(l.cannotPutIntoItself(name));
+            break;
+        case FileOperation::PutRefusal::badName: {
+            const QString landing = FileOperation::landingName(item);
+            reasons.append((landing == u"." || landing == u"..") ? l.nameNotDots() : l.nameNoSeparator());
+            break;
+        }
+        }
+    }
+    reasons.removeDuplicates();
+    if (!reasons.isEmpty())
+        showAlertDialog(context, l.warning(), reasons.join(u'\n'), l.ok());
 }
 
 QCoro::Task<> putInto(QList<FileItem> items, FileItem folder, DropDecision::Operation operation)
@@ -38,6 +72,7 @@ QCoro::Task<> ExplorerDropHandler::onDrop(QWidget* context, QList<FileItem> item
     if (!folder || items.isEmpty())
         co_return;
     const DropDecision::Operation operation = DropDecision::decide(items, *folder, ctrlHeld, isKeyPaste, isCut);
+    tellRefusals(context, items, *folder, operation);
     // A cut pasted where it already lies, say, is no question worth asking.
     const bool ask = SettingsController::instance().value().confirmDragAndDrop && anyItemCanGo(items, *folder);
     if (ask) {
@@ -48,9 +83,10 @@ QCoro::Task<> ExplorerDropHandler::onDrop(QWidget* context, QList<FileItem> item
     co_await putInto(std::move(items), *folder, operation);
 }
 
-QCoro::Task<> ExplorerDropHandler::onPaste(FileItem target)
+QCoro::Task<> ExplorerDropHandler::onPaste(QWidget* context, FileItem target)
 {
     QList<FileItem> items = CutCopyPaste::items();
     const auto operation = CutCopyPaste::isCut ? DropDecision::Operation::move : DropDecision::Operation::copy;
+    tellRefusals(context, items, target, operation);
     co_await putInto(std::move(items), std::move(target), operation);
 }

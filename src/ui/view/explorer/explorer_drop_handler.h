@@ -12,7 +12,8 @@ class QWidget;
 // the drag targets test DropDecision::checkDropAcceptance(event->mimeData(), folder) as items enter.
 //
 // Both return at once to a caller that does not wait; the task completes once the file operations
-// have sent their requests and handled the replies.
+// have sent their requests and handled the replies. Items that cannot go (into themselves, a root
+// moved, a name that is no entry) are named in a message over `context`'s window; the others go.
 class ExplorerDropHandler {
 public:
     ExplorerDropHandler() = delete;
@@ -26,5 +27,5 @@ public:
 
     // The Paste of a context menu: the clipboard's items as they are now, moved when they were cut and
     // copied otherwise, into `target`, without asking. The clipboard stays as it is.
-    static QCoro::Task<> onPaste(FileItem target);
+    static QCoro::Task<> onPaste(QWidget* context, FileItem target);
 };

@@ -16,6 +16,7 @@
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
 #include "util/rclone_path.h"
+#include "view/components/menu_look.h"
 #include "view/components/progress_circle.h"
 #include "view/components/transient_notification.h"
 #include "view/explorer/drag_feedback.h"
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -50,9 +52,14 @@ namespace {
 
 constexpr int kRowHeight = 40;
 constexpr int kSummaryHeight = 40;
-constexpr int kNameWidth = 450;
-constexpr int kDateWidth = 150;
-constexpr int kMinColumnWidth = 60;
+constexpr int kMinNameWidth = 110;
+constexpr int kMinColumnWidth = 48;
+constexpr int kMaxTypeWidth = 160;
+// The delegate's and the header's room on each side of a text.
+constexpr int kCellPadding = 9;
+constexpr int kHeaderPadding = 10;
+// The rows whose texts size the columns (a huge folder is not measured whole).
+constexpr qsizetype kMeasuredRows = 500;
 // Folders this big are counted and sorted off the interface thread.
 constexpr qsizetype kPrepareInBackgroundFrom = 5000;
 
@@ -67,6 +74,35 @@ PreparedListing prepareRows(QList<FileItem> rows, bool withPseudoRow, std::optio
 
 const QColor kAcceptColor(0x43, 0xA0, 0x47);
 const QColor kRefuseColor(0xE5, 0x39, 0x35);
+
+// The frame around the table whose 1-px margin shows drops and shortcut copies. It paints the border
+// itself: a style sheet on it would restyle the table inside, which then keeps the palette it had when
+// first styled and no longer follows a theme switch.
+class BorderFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+    void setBorderColor(const QColor& color)
+    {
+        if (color == _color)
+            return;
+        _color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        if (_color.alpha() == 0)
+            return;
+        QPainter p(this);
+        p.setPen(QPen(_color, 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    QColor _color = Qt::transparent;
+};
 
 ExplorerListView::DragRunner& dragRunner()
 {
@@ -125,7 +161,7 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     _pages->addWidget(loadingPage);
 
     // The table with its summary, in a frame whose border shows drops and shortcut copies.
-    _pane = new QFrame;
+    _pane = new BorderFrame;
     _pane->setObjectName(u"explorerListPane"_s);
     auto* paneLayout = new QVBoxLayout(_pane);
     paneLayout->setContentsMargins(1, 1, 1, 1);
@@ -205,6 +241,7 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
             QMetaObject::invokeMethod(this, &ExplorerListView::actOnShortcut, Qt::QueuedConnection);
         updateBorder();
     });
+    connect(&DragSessions::instance(), &DragSessions::dragEnded, this, [this] { setDragState(false, false); });
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &ExplorerListView::retranslate);
     watchTheme(this, [this](const AppTheme& theme) {
         const QColor grey = theme.isDark() ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x75, 0x75, 0x75);
@@ -335,8 +372,20 @@ ExplorerListView::Page ExplorerListView::page() const
 void ExplorerListView::showPage(Page page)
 {
     _pages->setCurrentIndex(int(page));
-    if (page == Page::list)
+    if (page == Page::list) {
+        // Measured once per listing, not on every resize.
+        const AppTheme& theme = currentTheme();
+        const QFontMetrics cell(theme.font(theme.textTheme.bodyMedium));
+        const QList<FileItem>& rows = _model->rows();
+        _textWidths = {};
+        for (qsizetype i = 0; i < std::min(rows.size(), kMeasuredRows); ++i) {
+            const FileItem& row = rows[i];
+            _textWidths.date = std::max(_textWidths.date, cell.horizontalAdvance(ExplorerListModel::dateText(row)));
+            _textWidths.type = std::max(_textWidths.type, cell.horizontalAdvance(ExplorerListModel::typeText(row)));
+            _textWidths.size = std::max(_textWidths.size, cell.horizontalAdvance(ExplorerListModel::sizeText(row)));
+        }
         layoutColumns();
+    }
 }
 
 QString ExplorerListView::summaryText() const
@@ -375,12 +424,24 @@ void ExplorerListView::resizeEvent(QResizeEvent* event)
 
 void ExplorerListView::layoutColumns()
 {
+    // Date, type and size get the room their texts take in the listing shown (each at least as wide as
+    // its header); the name takes what is left, so that every column is on screen in a pane of the
+    // default window. Only a pane too narrow for a readable name scrolls sideways.
     QHeaderView* header = _table->horizontalHeader();
-    header->resizeSection(ExplorerListModel::NameColumn, kNameWidth);
-    header->resizeSection(ExplorerListModel::DateModifiedColumn, kDateWidth);
-    const int rest = std::max(2 * kMinColumnWidth, _table->viewport()->width() - kNameWidth - kDateWidth);
-    header->resizeSection(ExplorerListModel::TypeColumn, rest / 2);
-    header->resizeSection(ExplorerListModel::SizeColumn, rest - rest / 2);
+    const QFontMetrics head(header->font());
+    const auto fitting = [&](int column, int content) {
+        const int title =
+            head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) + 2 * kHeaderPadding;
+        return std::max({kMinColumnWidth, content + 2 * kCellPadding, title});
+    };
+    const int date = fitting(ExplorerListModel::DateModifiedColumn, _textWidths.date);
+    const int type = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
+    const int size = fitting(ExplorerListModel::SizeColumn, _textWidths.size);
+    const int name = std::max(kMinNameWidth, _table->viewport()->width() - date - type - size);
+    header->resizeSection(ExplorerListModel::NameColumn, name);
+    header->resizeSection(ExplorerListModel::DateModifiedColumn, date);
+    header->resizeSection(ExplorerListModel::TypeColumn, type);
+    header->resizeSection(ExplorerListModel::SizeColumn, size);
 }
 
 // --- border, pointer, tab ---
@@ -396,9 +457,7 @@ QColor ExplorerListView::borderColor() const
 
 void ExplorerListView::updateBorder()
 {
-    const QColor c = borderColor();
-    _pane->setStyleSheet(
-        u"#explorerListPane { border: 1px solid %1; }"_s.arg(c.alpha() == 0 ? u"transparent"_s : c.name()));
+    static_cast<BorderFrame*>(_pane)->setBorderColor(borderColor());
 }
 
 void ExplorerListView::enterEvent(QEnterEvent* event)
@@ -553,9 +612,10 @@ void ExplorerListView::showPopupMenu(const QPoint& globalPos, std::optional<File
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(true);
-    menu->setStyleSheet(u"QMenu::item { padding: 14px 24px 14px 12px; }"_s);
-    const auto add = [menu](MenuAction action, MaterialIcon icon, const QString& label, auto&& run) {
-        QAction* a = menu->addAction(materialIcon(icon), label);
+    applyMenuLook(menu, u"14px 24px 14px 12px"_s);
+    const QColor iconColor = menuColors().text;
+    const auto add = [menu, iconColor](MenuAction action, MaterialIcon icon, const QString& label, auto&& run) {
+        QAction* a = menu->addAction(materialIcon(icon, iconColor), label);
         a->setObjectName(toString(action));
         QObject::connect(a, &QAction::triggered, menu, std::forward<decltype(run)>(run));
         return a;

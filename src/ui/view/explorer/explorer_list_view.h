@@ -146,6 +146,12 @@ private:
     QStackedWidget* _pages = nullptr;
     ProgressCircle* _spinner = nullptr;
     QFrame* _pane = nullptr;
+    struct TextWidths {
+        int date = 0;
+        int type = 0;
+        int size = 0;
+    };
+    TextWidths _textWidths; // the widest texts of the listing shown
     QTableView* _table = nullptr;
     ExplorerListModel* _model = nullptr;
     ExplorerListDelegate* _delegate = nullptr;

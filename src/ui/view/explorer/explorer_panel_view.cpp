@@ -13,6 +13,7 @@
 #include "util/settings_store.h"
 #include "util/windows_drive.h"
 #include "view/components/custom_tab_item.h"
+#include "view/components/menu_look.h"
 #include "view/explorer/explorer_list_view.h"
 #include "view/explorer/explorer_panel_empty_view.h"
 #include "view/explorer/explorer_panel_key.h"
@@ -445,6 +446,7 @@ QMenu* ExplorerPanelView::buildAddMenu()
         return nullptr;
     auto* menu = new QMenu(this);
     menu->setObjectName(u"addTabMenu"_s);
+    applyMenuLook(menu);
     const QColor grey(0x9E, 0x9E, 0x9E);
     for (const RemoteItem& remote : remotes) {
         QIcon icon = iconOf(remote, 25);

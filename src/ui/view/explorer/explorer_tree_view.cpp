@@ -14,6 +14,7 @@
 #include "util/file_manager.h"
 #include "util/icons.h"
 #include "util/rclone_path.h"
+#include "view/components/menu_look.h"
 #include "view/components/transient_notification.h"
 #include "view/explorer/drag_feedback.h"
 #include "view/explorer/folder_tree_model.h"
@@ -197,6 +198,7 @@ ExplorerTreeView::ExplorerTreeView(QList<FileItem> rootFolders, FileItem selecte
         _view->rowDelegate()->setTextColor(t.palette().color(QPalette::WindowText));
         _view->viewport()->update();
     });
+    connect(&DragSessions::instance(), &DragSessions::dragEnded, this, [this] { setDragHover(false, false); });
     connect(_view, &FolderTreeView::expanderPressed, this, &ExplorerTreeView::onExpanderPressed);
     connect(_view, &FolderTreeView::folderTapped, this,
             [this](const QModelIndex& index) { onFolderTapped(_model->itemAt(index)); });
@@ -423,12 +425,14 @@ QMenu* ExplorerTreeView::buildPopupMenu(const FileItem& node)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(u"treeMenu"_s);
+    applyMenuLook(menu, u"14px 24px 14px 12px"_s);
+    const QColor iconColor = menuColors().text;
     const bool local = !_roots.isEmpty() && isLocalFs(_roots.first().remote());
     const bool root = node.path().isEmpty();
     const bool internal = onInternalConnection();
     QPointer<ExplorerTreeView> self(this);
     const auto add = [&](MenuAction action, MaterialIcon icon, const QString& label, auto run) {
-        QAction* a = menu->addAction(materialIcon(icon), label);
+        QAction* a = menu->addAction(materialIcon(icon, iconColor), label);
         a->setObjectName(toString(action));
         connect(a, &QAction::triggered, this, run);
         return a;

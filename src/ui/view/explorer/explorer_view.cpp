@@ -56,23 +56,28 @@ bool isDriveRootAt(const QString& text, qsizetype at)
     return text.size() >= at + 3 && text[at].isLetter() && text[at + 1] == u':' && text[at + 2] == u'/';
 }
 
-// Why a rename onto `name` must not happen: that name is taken in the item's folder (rclone would
-// replace the file or merge the folders), or it could not be checked.
+// Why a new entry `name` in the folder `parentPath` of `remote` must not be made: the name is taken
+// there, or it could not be checked. `ownName` is the entry's name before a rename: a case-insensitive
+// remote answers with the entry itself for a new spelling of it.
+QCoro::Task<std::optional<QString>> takenNameRefusal(QString remote, QString parentPath, QString name, QString ownName)
+{
+    const QString newPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
+    const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
+    const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
+    if (!taken.answered)
+        co_return AppLocalizations::of().nameCheckFailed();
+    if (taken.name && *taken.name != ownName)
+        co_return AppLocalizations::of().nameAlreadyExists(name);
+    co_return std::nullopt;
+}
+
+// Why a rename onto `name` must not happen (rclone would replace the file or merge the folders).
 QCoro::Task<std::optional<QString>> renameRefusal(FileItem item, QString name)
 {
     if (name == item.name())
         co_return std::nullopt;
-    const QString parent = getParentPath(item.path());
-    const QString newPath = parent.isEmpty() ? name : parent + u'/' + name;
-    const FsPath target =
-        getFsPath(item.remote().value_or(QString()), newPath, ConnectionController::instance().isWindows());
-    const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
-    if (!taken.answered)
-        co_return AppLocalizations::of().nameCheckFailed();
-    // A case-insensitive remote answers with the item itself for a new spelling of its own name.
-    if (taken.name && *taken.name != item.name())
-        co_return AppLocalizations::of().nameAlreadyExists(name);
-    co_return std::nullopt;
+    co_return co_await takenNameRefusal(item.remote().value_or(QString()), getParentPath(item.path()), name,
+                                        item.name());
 }
 
 // The divider between tree and list, with a drag-handle mark across it.
@@ -306,7 +311,7 @@ ExplorerViewHandlers ExplorerView::handlers(bool forList)
         if (self)
             self->onDelete(c, items);
     };
-    h.onPaste = [](QWidget*, const FileItem& target) { ExplorerDropHandler::onPaste(target); };
+    h.onPaste = [](QWidget* c, const FileItem& target) { ExplorerDropHandler::onPaste(c, target); };
     h.onDrop = [](QWidget* c, const QList<FileItem>& items, const FileItem& target, bool ctrl, bool isKeyPaste,
                   bool isCut) { ExplorerDropHandler::onDrop(c, items, target, ctrl, isKeyPaste, isCut); };
     return h;
@@ -349,8 +354,13 @@ void ExplorerView::onReload(QWidget*, const FileItem& folder)
 ModalDialog* ExplorerView::onCreateDirectory(QWidget* context, const FileItem& parent)
 {
     const AppLocalizations& l = AppLocalizations::of();
-    ModalDialog* dialog = ExplorerNameDialog::open(context ? context : this, l.createDirectoryUnder(parent.name()), 20,
-                                                   l.directoryName(), l.create(), u"newFolderDialog"_s);
+    // A folder that exists would be "made" without a word from rclone, and a file of that name would
+    // refuse it: either way the person is told in the dialog, where the name can be changed.
+    ModalDialog* dialog = ExplorerNameDialog::open(
+        context ? context : this, l.createDirectoryUnder(parent.name()), 20, l.directoryName(), l.create(),
+        u"newFolderDialog"_s, [parent](QString name) {
+            return takenNameRefusal(parent.remote().value_or(QString()), parent.path(), std::move(name), QString());
+        });
     if (dialog) {
         connect(dialog, &ModalDialog::finished, this, [parent](const QVariant& result) {
             if (result.isValid() && !result.toString().isEmpty())

@@ -1,7 +1,9 @@
 #include "view/explorer/folder_tree_picker.h"
 
 #include "controller/fetch_child_file_items.h"
+#include "l10n/app_localizations.h"
 #include "util/dprint.h"
+#include "view/components/transient_notification.h"
 #include "view/explorer/folder_tree_model.h"
 #include "view/explorer/folder_tree_view.h"
 
@@ -104,6 +106,17 @@ QCoro::Task<> FolderTreePicker::loadChildren(FileItem folder)
     const FileItemListing listing = co_await fetchChildFileItems(folder, true);
     if (!self || _generation != generation)
         co_return;
+    if (!listing.ok()) {
+        // Shown as a failure on the folder's row (and tried again from its expander), as the tree of
+        // the explorer does, never as a folder without subfolders.
+        appLogDebug(u"FolderTreePicker: listing failed: "_s + listing.error);
+        _model->setError(folder, listing.error);
+        _model->setLoading(folder.path(), false);
+        if (isVisible())
+            TransientNotification::show(this, AppLocalizations::of().failedToLoadData(), listing.error);
+        Q_EMIT childrenLoaded(folder);
+        co_return;
+    }
     _model->setChildren(folder, listing.items);
     _model->setLoading(folder.path(), false);
     const QModelIndex index = _model->indexOf(folder);

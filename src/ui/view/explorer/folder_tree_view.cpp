@@ -26,7 +26,8 @@ FolderTreeView::FolderTreeView(FolderTreeModel* model, int indentation, int name
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    // No style sheet for the transparency: it would restyle the scroll bars, which then keep the
+    // colours of the theme they were first styled in.
     // Deep folders widen the tree; it then scrolls sideways instead of cutting names.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);

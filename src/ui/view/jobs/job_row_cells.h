@@ -44,6 +44,17 @@ std::optional<QVariant> jobRowCell(const Row& row, const JobRowColumns& columns,
         if (column == columns.destination)
             return QVariant(row.getDstRemotePath());
         return std::nullopt;
+    // A location's whole text, also where the cell cuts it.
+    case Qt::ToolTipRole:
+        if (column == columns.source)
+            return QVariant(row.getSrcRemotePath());
+        if (column == columns.destination)
+            return QVariant(row.getDstRemotePath());
+        return std::nullopt;
+    case JobsTableRole::elideMiddle:
+        if (column == columns.source || column == columns.destination)
+            return QVariant(true);
+        return std::nullopt;
     case Qt::DecorationRole:
         if (column == columns.job)
             return row.isChild ? QVariant() : QVariant(getImageForJobType(row.jobTypeName));

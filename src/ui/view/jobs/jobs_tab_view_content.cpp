@@ -2,6 +2,7 @@
 
 #include "view/theme_notifier.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 JobsTabViewContent::JobsTabViewContent(QString title, int index, JobsTabView::JobDoubleTap onJobDoubleTap,
@@ -12,8 +13,16 @@ JobsTabViewContent::JobsTabViewContent(QString title, int index, JobsTabView::Jo
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(1, 1, 1, 1);
     box->addWidget(_view);
-    watchTheme(this, [this](const AppTheme& t) {
-        setStyleSheet(QStringLiteral("QFrame#jobsPage { border: 1px solid %1; background: %2; }")
-                          .arg(t.divider.name(QColor::HexArgb), t.surface.name()));
-    });
+    // Painted, not styled: a style sheet here would restyle the page's labels and table, which then
+    // keep the colours they had when first styled and no longer follow a theme switch.
+    watchTheme(this, [this](const AppTheme&) { update(); });
+}
+
+void JobsTabViewContent::paintEvent(QPaintEvent*)
+{
+    const AppTheme& t = currentTheme();
+    QPainter p(this);
+    p.fillRect(rect(), t.surface);
+    p.setPen(QPen(t.divider, 1));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -17,6 +17,9 @@ public:
     int index() const { return _index; }
     JobsTabView* tabView() const { return _view; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QString _title;
     int _index;

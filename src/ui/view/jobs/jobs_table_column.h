@@ -11,6 +11,7 @@ enum : int {
     progress,   // a progress bar cell's fraction done (0 to 1)
     isChild,    // a file's row under its job
     jobId,
+    elideMiddle, // a cell whose text (a path) is cut in the middle, not at its end, when it is too long
 };
 }
 

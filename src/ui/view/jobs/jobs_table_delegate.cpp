@@ -85,7 +85,7 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QRect area = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const QFontMetrics fm(option.font);
         const int iconPart = icon.isNull() ? 0 : kTypeIconSize + kTypeIconGap;
-        const QString shown = fm.elidedText(label, Qt::ElideRight, qMax(0, area.width() - iconPart));
+        const QString shown = shownText(index, option.rect, option.font);
         const int left = placedLeft(area, iconPart + fm.horizontalAdvance(shown), alignment);
         if (!icon.isNull())
             icon.paint(painter, QRect(left, area.center().y() - kTypeIconSize / 2 + 1, kTypeIconSize, kTypeIconSize));
@@ -96,6 +96,16 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
     painter->restore();
+}
+
+QString JobsTableDelegate::shownText(const QModelIndex& index, const QRect& cell, const QFont& font)
+{
+    const QRect area = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const int iconPart = index.data(Qt::DecorationRole).value<QIcon>().isNull() ? 0 : kTypeIconSize + kTypeIconGap;
+    // A path keeps its start (the remote) and its end (the name); other texts their start.
+    const Qt::TextElideMode elide = index.data(JobsTableRole::elideMiddle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
+    return QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), elide,
+                                         qMax(0, area.width() - iconPart));
 }
 
 bool JobsTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -21,6 +21,8 @@ public:
     static QColor rowColor(int position, bool dark);
     // Where the icon button of a cell sits.
     static QRect buttonRect(const QRect& cell, int size);
+    // The text a cell shows: cut to its room, a location in the middle and any other text at its end.
+    static QString shownText(const QModelIndex& index, const QRect& cell, const QFont& font);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -122,6 +122,7 @@ void JobHistoryDlg::applyTabs()
         p.closable = false;
         p.width = kTabWidth;
         p.icon = destinationIcon(_jobs[i]);
+        p.elide = Qt::ElideMiddle;
         _tabs[i]->setProps(p);
         _tabs[i]->setToolTip(p.title);
     }

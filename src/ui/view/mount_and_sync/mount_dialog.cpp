@@ -7,6 +7,7 @@
 #include "controller/windows_drive_probe.h"
 #include "l10n/app_localizations.h"
 #include "model/job_group_type.h"
+#include "model/mount_point.h"
 #include "model/sync_items_info.h"
 #include "util/alert_dlg.h"
 #include "util/dialog_layer.h"
@@ -40,6 +41,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -766,18 +768,60 @@ QCoro::Task<> MountDialog::mount()
     QPointer<MountDialog> self(this);
     const QPointer<QWidget> host = window();
     bool ok = false;
+    QString why;
     try {
         const JsonBody mountOpt = _options.mount.toRequest(_windows);
         const JsonBody vfsOpt = _options.vfs.toRequest(_options.selectedCacheMode, _windows);
         if (!_windows) {
+            // Asked before rclone mounts: a folder with entries would be hidden under the mount (rclone
+            // is told AllowNonEmpty), and a file "mounted" on leaves a mount that fails on every access.
+            const QString absolute = QLatin1Char('/') + *point;
+            const API::MountPointState state = co_await API::probeMountPoint(absolute);
+            if (!self)
+                co_return;
+            QString refused;
+            switch (state) {
+            case API::MountPointState::nonEmptyFolder:
+                refused = l.mountPointNotEmpty(absolute);
+                break;
+            case API::MountPointState::notFolder:
+                refused = l.mountPointNotFolder(absolute);
+                break;
+            case API::MountPointState::unknown:
+                refused = l.mountPointCheckFailed(absolute);
+                break;
+            case API::MountPointState::absent:
+            case API::MountPointState::emptyFolder:
+                break;
+            }
+            if (!refused.isEmpty()) {
+                showAlertDialog(this, l.mount(), refused, l.ok());
+                co_return;
+            }
             // Waited for, so that the folder is there when rclone mounts onto it; its failure does not
             // stop the mount, which then reports for itself.
-            co_await API::createDirectoryJob(QStringLiteral("/"), *point, JobGroupType::newFolder);
-            point = QLatin1Char('/') + *point;
+            if (state == API::MountPointState::absent)
+                co_await API::createDirectoryJob(QStringLiteral("/"), *point, JobGroupType::newFolder);
+            point = absolute;
         }
         if (!self)
             co_return;
-        ok = co_await API::mount(fs, *point, _options.selectedMountType, mountOpt, vfsOpt);
+        const API::MountReply reply = co_await API::mount(fs, *point, _options.selectedMountType, mountOpt, vfsOpt);
+        ok = reply.ok;
+        why = reply.error;
+        if (ok) {
+            // rclone may answer before the mount stands, or for one that did not come up: only a mount
+            // that rclone lists as active counts.
+            const QList<MountPoint> active = co_await API::fetchMountList();
+            const Qt::CaseSensitivity cs = _windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            ok = std::any_of(active.begin(), active.end(), [&](const MountPoint& m) {
+                return QDir::cleanPath(m.mountPoint).compare(QDir::cleanPath(*point), cs) == 0;
+            });
+            if (!ok) {
+                why = l.mountNotListed();
+                appLogError(QStringLiteral("mount - ") + *point + QStringLiteral(" is not among rclone's mounts"));
+            }
+        }
     } catch (const std::exception& e) {
         appLogDebug(QStringLiteral("mount - An error occurred: ") + QString::fromUtf8(e.what()));
     }
@@ -788,5 +832,6 @@ QCoro::Task<> MountDialog::mount()
         if (ok)
             ModalDialog::closeContaining(self, true);
     }
-    showAlertDialog(host, l.mount(), ok ? l.mountSuccess() : l.failedMount(), l.ok());
+    const QString failure = why.isEmpty() ? l.failedMount() : l.failedMount() + QStringLiteral("\n\n") + why;
+    showAlertDialog(host, l.mount(), ok ? l.mountSuccess() : failure, l.ok());
 }

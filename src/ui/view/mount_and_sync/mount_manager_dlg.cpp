@@ -13,6 +13,7 @@
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
+#include "view/components/path_label.h"
 #include "view/components/plain_label.h"
 #include "view/components/progress_circle.h"
 #include "view/connection/body_scroll_area.h"
@@ -181,10 +182,11 @@ QWidget* MountManagerDlg::buildRow(const MountPoint& mount)
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(8);
     box->addWidget(mountIcon(mount));
-    auto* text = new PlainLabel(mount.fs + QStringLiteral(" -> ") + mount.mountPoint);
+    // A long path is cut in the middle, not wrapped (a path has no place to wrap) or pushed past the
+    // buttons; the whole text is its tooltip.
+    auto* text = new PathLabel(mount.fs + QStringLiteral(" -> ") + mount.mountPoint);
     text->setObjectName(QStringLiteral("mountText"));
     text->setLook(bodyText(), currentTheme().textTheme.bodyMedium);
-    text->setWordWrap(true);
     box->addWidget(text, 1);
     // Only the embedded rclone mounts on this machine; another rclone's mount point is a path over there.
     const auto& selected = ConnectionController::instance().selectedConnection();

@@ -1,5 +1,6 @@
 #include "explorer_test_util.h"
 #include "screenshot.h"
+#include "theme_test_util.h"
 #include "ui_test_env.h"
 
 #include "controller/provider/drag_target_notifier.h"
@@ -7,8 +8,12 @@
 #include "view/components/plain_label.h"
 #include "view/explorer/drag_feedback.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 using namespace vantyx::test;
 
@@ -18,6 +23,17 @@ QString textOf(const DragFeedback& feedback, const char* name)
 {
     const auto* label = feedback.findChild<PlainLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QString();
+}
+
+// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 FileItem named(const QString& remote, const QString& path, std::optional<QString> displayName)
@@ -128,6 +144,46 @@ private Q_SLOTS:
         QVERIFY(feedback->windowFlags().testFlag(Qt::WindowTransparentForInput));
         QCOMPARE(textOf(*feedback, "feedbackText"), QStringLiteral("Cannot drop here"));
         delete feedback;
+    }
+
+    // Without a compositor a translucent window shows as a black box: the feedback is opaque in both
+    // themes, its texts readable on it, and taking it down ends the drag for every drop target.
+    void floatingWindowIsOpaqueAndReadable_data()
+    {
+        QTest::addColumn<Global::Brightness>("brightness");
+        QTest::newRow("light") << Global::Brightness::light;
+        QTest::newRow("dark") << Global::Brightness::dark;
+    }
+    void floatingWindowIsOpaqueAndReadable()
+    {
+        QFETCH(Global::Brightness, brightness);
+        useTheme(brightness);
+        DragFeedback* feedback =
+            DragFeedback::showFloating(explorerFile(QStringLiteral("gd"), QStringLiteral("x.txt")),
+                                       explorerFolder(QStringLiteral("box"), QStringLiteral("in")), false);
+        QVERIFY(!feedback->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(textOf(*feedback, "feedbackText"), QStringLiteral("Copy to"));
+        const QImage shot = feedback->grab().toImage();
+        saveScreenshot(feedback, themedName(QStringLiteral("drag-feedback-floating"), brightness));
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                QVERIFY2(shot.pixelColor(x, y).alpha() == 255, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+        const QColor background = shot.pixelColor(3, shot.height() / 2);
+        for (const char* name : {"feedbackText", "feedbackFolder"}) {
+            auto* label = feedback->findChild<PlainLabel*>(QString::fromLatin1(name));
+            const QRect area(label->mapTo(feedback, QPoint(0, 0)), label->size());
+            double best = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    best = std::max(best, contrast(shot.pixelColor(x, y), background));
+            }
+            QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(name)).arg(best)));
+        }
+        QSignalSpy ended(&DragSessions::instance(), &DragSessions::dragEnded);
+        delete feedback;
+        QCOMPARE(ended.count(), 1);
+        useTheme(Global::Brightness::light);
     }
 };
 

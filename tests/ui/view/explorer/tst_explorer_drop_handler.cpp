@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "explorer_test_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
@@ -21,6 +22,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -220,6 +222,23 @@ private Q_SLOTS:
         QVERIFY(SettingsController::instance().value().confirmDragAndDrop);
     }
 
+    // A tab's start folder (the local tab's home folder) carries no parent folder: the question names
+    // that folder, not the root of its remote.
+    void confirmationNamesATabsStartFolder()
+    {
+        SettingsController::instance().updateConfirmDragAndDrop(true);
+        const FileItem dst = localFolder(QStringLiteral("dst"));
+        const FileItem start(true, QString(), QString(), dst.name(), dst.path(), -1, {.remote = dst.remote()});
+        auto drop = ExplorerDropHandler::onDrop(_window, {aliasFile(QStringLiteral("src/a.txt"))}, start, false);
+        ModalDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text(),
+                 QStringLiteral("Are you sure you want to copy 1 item(s) to dst?"));
+        QTest::mouseClick(dialog->findChild<CustomFilledButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+        await(std::move(drop));
+        expectCopied(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+    }
+
     void uncheckingStopsLaterQuestions()
     {
         SettingsController::instance().updateConfirmDragAndDrop(true);
@@ -289,10 +308,22 @@ private Q_SLOTS:
             await(ExplorerDropHandler::onDrop(_window, {item}, target, false, true, cut));
         } else {
             CutCopyPaste::setItems({item}, cut);
-            await(ExplorerDropHandler::onPaste(target));
+            await(ExplorerDropHandler::onPaste(_window, target));
             CutCopyPaste::clearItems();
         }
-        QVERIFY(!openDialog());
+        // The person is told why, over the window they acted in; a plain drop within a remote moves,
+        // so a root dropped there is refused as a move.
+        const bool rootMoved = what.startsWith(u"a cut root") || (what.startsWith(u"a root") && how == u"drop");
+        const QString why = rootMoved ? u"The root \"alias\" cannot be moved"_s
+                            : what.startsWith(u"a root")
+                                ? u"\"alias\" cannot go into itself or into a folder inside it"_s
+                                : u"\"src\" cannot go into itself or into a folder inside it"_s;
+        ModalDialog* alert = openDialog();
+        QVERIFY(alert);
+        QCOMPARE(dialog_driver::titleOf(alert), QStringLiteral("Warning"));
+        QCOMPARE(dialog_driver::messageOf(alert), why);
+        alert->close();
+        QTRY_VERIFY(!openDialog());
         expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), 1);
         QCOMPARE(QDir(disk(QStringLiteral("src/sub"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -312,7 +343,7 @@ private Q_SLOTS:
         QFETCH(bool, cut);
         SettingsController::instance().updateConfirmDragAndDrop(true); // a menu paste never asks
         CutCopyPaste::setItems({aliasFile(QStringLiteral("src/a.txt"))}, cut);
-        auto paste = ExplorerDropHandler::onPaste(localFolder(QStringLiteral("dst")));
+        auto paste = ExplorerDropHandler::onPaste(_window, localFolder(QStringLiteral("dst")));
         CutCopyPaste::clearItems(); // the paste took its own list
         await(std::move(paste));
         QVERIFY(!openDialog());

@@ -21,6 +21,7 @@
 #include <QAbstractItemModelTester>
 #include <QDrag>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -29,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -102,6 +105,29 @@ QStringList actionNames(QMenu* menu)
     for (QAction* a : menu->actions())
         out.append(a->objectName());
     return out;
+}
+
+// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How far what is drawn inside `area` stands out from `background` at its clearest.
+double strongestContrast(const QImage& picture, const QRect& area, const QColor& background)
+{
+    double best = 1;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, contrast(picture.pixelColor(x, y), background));
+    }
+    return best;
 }
 
 QAction* action(QMenu* menu, const QString& name)
@@ -479,6 +505,44 @@ private Q_SLOTS:
         QCOMPARE(_calls.created.last().path(), u"drop"_s);
     }
 
+    // In both themes every entry of the context menu, the disabled ones too, stands out from the
+    // menu's background at least 4.5:1.
+    void contextMenuIsReadable_data()
+    {
+        QTest::addColumn<Global::Brightness>("brightness");
+        QTest::newRow("light") << Global::Brightness::light;
+        QTest::newRow("dark") << Global::Brightness::dark;
+    }
+    void contextMenuIsReadable()
+    {
+        QFETCH(Global::Brightness, brightness);
+        useTheme(brightness);
+        QVERIFY(show(_list, u"list"_s));
+        QMenu* menu = rightClickRow(_list, u"b.txt"_s);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        // Another rclone than the embedded one: Download and Upload are shown disabled.
+        QVERIFY(!action(menu, u"MenuAction.download"_s)->isEnabled());
+        const QImage shot = menu->grab().toImage();
+        saveScreenshot(menu, themedName(u"explorer-list-menu"_s, brightness));
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QRect item = menu->actionGeometry(a);
+            const QColor background = shot.pixelColor(item.right() - 2, item.top() + 2);
+            // The label, right of the icon.
+            const QRect label(item.left() + 44, item.top(), item.width() - 44, item.height());
+            const double ratio = strongestContrast(shot, label, background);
+            QVERIFY2(ratio >= 4.5, qPrintable(u"%1: %2:1"_s.arg(a->text()).arg(ratio, 0, 'f', 2)));
+            if (a->isEnabled()) {
+                const QRect icon(item.left(), item.top(), 44, item.height());
+                QVERIFY2(strongestContrast(shot, icon, background) >= 4.5, qPrintable(a->text()));
+            }
+        }
+        menu->close();
+        useTheme(Global::Brightness::light);
+    }
+
     // --- dragging and dropping ---
 
     void dragInsideTheProgram()
@@ -497,8 +561,15 @@ private Q_SLOTS:
             std::optional<FileItem> targetOverFile;
             bool acceptedOverFile = false;
         } seen;
+        bool sourceRefusedOnItsWay = false;
         ExplorerListView::setDragRunner([&](QDrag* drag) {
             seen.dragged = FileItemMimeData::itemsOf(drag->mimeData());
+            // The drag passes over its own list first, which refuses it (the items lie there), and
+            // then leaves it without a leave event, as the drag can on an X server.
+            QDragEnterEvent own(_list->namePoint(rowNamed(_list, u"c.pdf"_s)), Qt::CopyAction | Qt::MoveAction,
+                                drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(_list->table()->viewport(), &own);
+            sourceRefusedOnItsWay = _list->isDragHover() && _list->borderColor() == QColor(0xE5, 0x39, 0x35);
             QWidget* viewport = other->table()->viewport();
             const QPoint overFolder = other->namePoint(rowNamed(other, u"into"_s));
             const QPoint overFile = other->namePoint(rowNamed(other, u"x.txt"_s));
@@ -534,6 +605,10 @@ private Q_SLOTS:
         QVERIFY(!otherCalls.drops.first().keyPaste);
         QVERIFY(!dragTargetProvider().value());
         QVERIFY(!other->isDragHover());
+        // Once the drag is over no pane keeps the red border of a refused drop.
+        QVERIFY(sourceRefusedOnItsWay);
+        QVERIFY(!_list->isDragHover());
+        QCOMPARE(_list->borderColor().alpha(), 0);
 
         // A drag of a selected row drags the selection; its own folder refuses it.
         tap(_list, u"b.txt"_s, Qt::ControlModifier);

@@ -430,38 +430,45 @@ private Q_SLOTS:
         QDir(data(u"fresh"_s)).removeRecursively();
     }
 
-    // New folder: the name is trimmed; names that are no single entry are refused at the field.
+    // New folder: the name is trimmed; names that are no single entry, and names taken in the folder
+    // (by a file or a folder), are refused at the field, where the name can be changed.
     void newFolderDialog_data()
     {
+        QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("trimmed") << u"  new  "_s << QString();
-        QTest::newRow("dot") << u"."_s << u"A name cannot be \".\" or \"..\""_s;
-        QTest::newRow("dot dot") << u" .. "_s << u"A name cannot be \".\" or \"..\""_s;
-        QTest::newRow("slash") << u"a/b"_s << u"A name cannot contain a path separator"_s;
+        QTest::newRow("trimmed") << u"docs"_s << u"  new  "_s << QString();
+        QTest::newRow("dot") << u"docs"_s << u"."_s << u"A name cannot be \".\" or \"..\""_s;
+        QTest::newRow("dot dot") << u"docs"_s << u" .. "_s << u"A name cannot be \".\" or \"..\""_s;
+        QTest::newRow("slash") << u"docs"_s << u"a/b"_s << u"A name cannot contain a path separator"_s;
+        QTest::newRow("a file's name") << u"docs"_s << u"a.txt"_s << u"\"a.txt\" already exists in this folder"_s;
+        QTest::newRow("a folder's name") << u"photos"_s << u"2023"_s << u"\"2023\" already exists in this folder"_s;
     }
     void newFolderDialog()
     {
+        QFETCH(QString, parent);
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
         ExplorerPanelView* panel = makePanel(1);
         panel->addTab(u"alias"_s);
         ExplorerView* view = currentView(panel);
-        ModalDialog* dialog = view->onCreateDirectory(view, folderOf(u"alias"_s, u"docs"_s));
+        const QStringList before = QDir(data(parent)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ModalDialog* dialog = view->onCreateDirectory(view, folderOf(u"alias"_s, parent));
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<PlainLabel*>(u"dialogTitle"_s)->text(), u"Create Directory under \"docs\""_s);
+        QCOMPARE(dialog->findChild<PlainLabel*>(u"dialogTitle"_s)->text(),
+                 u"Create Directory under \"%1\""_s.arg(parent));
         auto* field = dialog->findChild<QLineEdit*>(u"nameField"_s);
         QCOMPARE(field->placeholderText(), u"Directory Name"_s);
         QVERIFY(field->text().isEmpty());
         QTest::keyClicks(field, typed);
         QTest::keyClick(field, Qt::Key_Return);
         if (!refusal.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<PlainLabel*>(u"nameProblem"_s)->text(), refusal, 10000);
             QVERIFY(!dialog->isClosed());
-            QCOMPARE(dialog->findChild<PlainLabel*>(u"nameProblem"_s)->text(), refusal);
             QVERIFY(dialog->findChild<PlainLabel*>(u"nameProblem"_s)->isVisible());
             dialog->findChild<CustomFilledButton*>(u"cancelButton"_s)->click();
             QTest::qWait(50);
-            QCOMPARE(QDir(data(u"docs"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
+            QCOMPARE(QDir(data(parent)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(data(u"docs/new"_s)).isDir(), 10000);

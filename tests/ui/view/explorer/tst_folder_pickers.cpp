@@ -437,15 +437,49 @@ private Q_SLOTS:
         QCOMPARE(tree.selectedFolder().path(), u"pre/abc/x"_s);
     }
 
-    void aFailedListingShowsAnEmptyFolder()
+    // A folder that cannot be listed shows as a failure, with rclone's error on its row, never as a
+    // folder without subfolders; its expander tries again. Both at the start (a remote that is gone)
+    // and for a folder that vanished after its parent was listed.
+    void aFailedListingShowsTheFailure()
     {
         auto* body =
             opened<BrowseFolderSelectDialog>(BrowseFolderSelectDialog::show(_window, u"nosuchremote"_s, u"/"_s));
         QVERIFY(body);
         FolderTreeModel* model = body->tree()->model();
-        QVERIFY(model->hasEntry(QString()));
-        QCOMPARE(model->expanderOf(model->root()), FolderTreeModel::Expander::empty);
+        QVERIFY(!model->hasEntry(QString()));
+        QCOMPARE(model->expanderOf(model->root()), FolderTreeModel::Expander::failed);
+        const QString error = model->index(0, 0).data(FolderTreeModel::ErrorRole).toString();
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(), error);
         QCOMPARE(body->tree()->selectedFolder(), model->root());
+        DialogLayer::of(_window)->top()->close();
+
+        const QString gone = _rclone.dataDir() + u"/pre/gone"_s;
+        QVERIFY(QDir().mkpath(gone));
+        auto picking = BrowseFolderSelectDialog::pick(_window, u"alias"_s, u"pre"_s);
+        ModalDialog* dialog = DialogLayer::of(_window)->top();
+        auto* browse = opened<BrowseFolderSelectDialog>(dialog);
+        QVERIFY(browse);
+        FolderTreePicker* tree = browse->tree();
+        QSignalSpy loaded(tree, &FolderTreePicker::childrenLoaded);
+        pressExpander(tree, u"pre"_s);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(childNames(tree, u"pre"_s).contains(u"gone"_s));
+        QVERIFY(QDir(gone).removeRecursively());
+        pressExpander(tree, u"pre/gone"_s);
+        QVERIFY(loaded.wait(20000));
+        const FileItem node = tree->model()->itemAt(rowOf(tree->model(), u"pre/gone"_s));
+        QCOMPARE(tree->model()->expanderOf(node), FolderTreeModel::Expander::failed);
+        QVERIFY(!rowOf(tree->model(), u"pre/gone"_s).data(FolderTreeModel::ErrorRole).toString().isEmpty());
+        vantyx::test::saveScreenshot(_window, u"browse_folder_select_dialog-failed"_s);
+        // Made again, the folder lists from its expander.
+        QVERIFY(QDir().mkpath(gone + u"/back"_s));
+        pressExpander(tree, u"pre/gone"_s);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(childNames(tree, u"pre/gone"_s), QStringList{u"back"_s});
+        press(dialog, u"cancelButton"_s);
+        await(std::move(picking));
+        QVERIFY(QDir(gone).removeRecursively());
     }
 };
 

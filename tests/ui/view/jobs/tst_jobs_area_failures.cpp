@@ -358,6 +358,39 @@ private Q_SLOTS:
         QCOMPARE(completedStatus(model(1), old, newLocation), u"Success"_s);
     }
 
+    // A long location in the Completed table is cut in the middle, so the remote and the folder's own
+    // name stay readable; hovering the cell offers the whole location. At the default window size and
+    // at the size a 1366 x 768 screen gives the window.
+    void longLocationsAreElidedInTheMiddle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default window") << QSize(1280, 1000);
+        QTest::newRow("1366 x 768 screen") << QSize(1280, 768);
+    }
+    void longLocationsAreElidedInTheMiddle()
+    {
+        QFETCH(QSize, size);
+        _root->resize(size);
+        const QString part = QString(50, u'y');
+        const QString deep = u"deep/"_s + part + u'/' + part + u'/' + part + u"/end"_s;
+        QVERIFY(writeTestFile(disk(u"small/a.txt"_s), "a"));
+        QVERIFY(QDir().mkpath(disk(deep)));
+        const int id = dropCopy(u"small"_s, deep);
+        QVERIFY(id > 0);
+        const QString destination = u"alias:"_s + folder(deep);
+        showTab(1);
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), u"Success"_s, 15000);
+        JobsTableView* completed = table(1);
+        const QModelIndex at = model(1)->index(completedRow(model(1), id, destination), JobCompletedModel::destination);
+        completed->scrollTo(at);
+        const QString shown = JobsTableDelegate::shownText(at, completed->visualRect(at), completed->font());
+        QVERIFY2(shown.contains(u'…') && shown.startsWith(u"alias:run"_s) && shown.endsWith(u"/end"_s),
+                 qPrintable(shown));
+        QTest::mouseMove(completed->viewport(), completed->visualRect(at).center());
+        QTRY_COMPARE(completed->pendingToolTip(), destination);
+        _root->resize(1280, 900);
+    }
+
     void purgeOfAMissingFolderShowsAsAnError()
     {
         ExplorerPanelView* pane = _page->pane(1);

@@ -26,6 +26,8 @@
 #include "view/components/custom_filled_button.h"
 #include "view/components/log_screen.h"
 #include "view/components/plain_label.h"
+#include "view/explorer/explorer_list_model.h"
+#include "view/explorer/explorer_list_view.h"
 #include "view/explorer/explorer_panel_empty_view.h"
 #include "view/explorer/explorer_panel_key.h"
 #include "view/explorer/explorer_panel_view.h"
@@ -41,20 +43,28 @@
 #include "view/main_page/window_edge_resizer.h"
 #include "view/remote/remote_manager_dialog.h"
 #include "view/remote/remote_panel.h"
+#include "view/theme_notifier.h"
 #include "view/vantyx.h"
 
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -73,6 +83,77 @@ struct Calls {
     int managerOpened = 0;
     std::function<void(QWidget*)> onManager;
 };
+
+// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How far what is drawn inside `area` stands out from `background` at its clearest.
+double strongestContrast(const QImage& picture, const QRect& area, const QColor& background)
+{
+    double best = 1;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, contrast(picture.pixelColor(x, y), background));
+    }
+    return best;
+}
+
+// The window of a person who has just started the program: the root with the main page at `size`.
+struct ShownPage {
+    std::unique_ptr<Vantyx> root;
+    MainPage* page = nullptr;
+};
+
+ShownPage showPage(QSize size, MainPageServices services)
+{
+    ShownPage shown;
+    shown.root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
+    shown.root->setWindowFlag(Qt::FramelessWindowHint);
+    shown.page = new MainPage(SettingsStore::instance(), std::move(services));
+    shown.root->setContent(shown.page);
+    shown.root->resize(size);
+    shown.root->show();
+    if (!QTest::qWaitForWindowExposed(shown.root.get()))
+        qWarning("window not exposed");
+    QSignalSpy done(shown.page, &MainPage::controllersInitialized);
+    if (!done.wait(15000))
+        qWarning("controllers not initialised");
+    return shown;
+}
+
+// Files of several types and sizes in the home folder, where the local tab of pane 0 starts.
+void writeHomeFiles()
+{
+    const QString home = QDir::homePath();
+    const QList<std::pair<QString, qint64>> files{{u"movie of the summer.mp4"_s, 2516582},
+                                                  {u"letter.docx"_s, 12000},
+                                                  {u"photos.zip"_s, 734003200},
+                                                  {u"notes.txt"_s, 3}};
+    for (const auto& [name, size] : files) {
+        QFile f(home + u'/' + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    }
+}
+
+// The file list of pane 0 once it shows the home folder's entries.
+ExplorerListView* localList(MainPage* page)
+{
+    ExplorerPanelView* pane = page->pane(0);
+    if (!pane || pane->tabs().isEmpty())
+        return nullptr;
+    ExplorerListView* list = pane->tabs().first()->view()->listView();
+    return list && list->page() == ExplorerListView::Page::list && list->model()->rowCount() > 4 ? list : nullptr;
+}
 
 QStringList texts(const QList<CustomFilledButton*>& buttons)
 {
@@ -795,6 +876,101 @@ private Q_SLOTS:
             QTest::addRow("light, %d panes", panes) << int(ThemeMode::light) << panes;
             QTest::addRow("dark, %d panes", panes) << int(ThemeMode::dark) << panes;
         }
+    }
+
+    // With two panes every column of the file list is on screen and shows its texts whole; the name
+    // takes what is left. At the default window size and at the size a 1366 x 768 screen gives it.
+    void fileListColumnsFitThePane_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default window") << QSize(1280, 1000);
+        QTest::newRow("1366 x 768 screen") << QSize(1280, 768);
+    }
+    void fileListColumnsFitThePane()
+    {
+        QFETCH(QSize, size);
+        selectFixture();
+        writeHomeFiles();
+        ShownPage shown = showPage(size, services());
+        QTRY_COMPARE(shown.page->viewCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(localList(shown.page), 15000);
+        ExplorerListView* list = localList(shown.page);
+        QTableView* table = list->table();
+        QHeaderView* header = table->horizontalHeader();
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        int right = 0;
+        for (int c = 0; c < header->count(); ++c)
+            right += header->sectionSize(c);
+        QVERIFY2(right <= table->viewport()->width(),
+                 qPrintable(u"%1 > %2"_s.arg(right).arg(table->viewport()->width())));
+        QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 100);
+        const AppTheme& theme = currentTheme();
+        const QFontMetrics cell(theme.font(theme.textTheme.bodyMedium));
+        const QFontMetrics head(header->font());
+        for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::TypeColumn),
+                      int(ExplorerListModel::SizeColumn)}) {
+            const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
+            for (int r = 0; r < list->model()->rowCount(); ++r) {
+                const QString text = list->model()->index(r, c).data().toString();
+                // The cell's text is drawn 8 px in from each side.
+                QVERIFY2(cell.horizontalAdvance(text) + 16 <= header->sectionSize(c),
+                         qPrintable(u"%1 in %2 px"_s.arg(text).arg(header->sectionSize(c))));
+            }
+        }
+        saveScreenshot(shown.root.get(), u"main-page-columns-%1x%2"_s.arg(size.width()).arg(size.height()));
+    }
+
+    // A theme switched while the program runs reaches every view at once: the file list and the jobs
+    // area stay readable, also after the pointer has passed over the list (which restyles its pane).
+    void viewsFollowALiveThemeSwitch()
+    {
+        selectFixture();
+        writeHomeFiles();
+        SettingsController::instance().updateThemeMode(ThemeMode::light);
+        ShownPage shown = showPage(QSize(1280, 1000), services());
+        QTRY_VERIFY_WITH_TIMEOUT(localList(shown.page), 15000);
+        ExplorerListView* list = localList(shown.page);
+        const auto shownNotice = [&]() -> PlainLabel* {
+            for (PlainLabel* l : shown.page->findChildren<PlainLabel*>(u"jobsEmptyNotice"_s))
+                if (l->isVisible())
+                    return l;
+            return nullptr;
+        };
+        QTRY_VERIFY(shownNotice());
+        PlainLabel* noJobs = shownNotice();
+        const auto onRoot = [&](QWidget* w, QRect r) { return r.translated(w->mapTo(shown.root.get(), QPoint(0, 0))); };
+        for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light, ThemeMode::dark}) {
+            SettingsController::instance().updateThemeMode(mode);
+            QCOMPARE(Global::brightness,
+                     mode == ThemeMode::dark ? Global::Brightness::dark : Global::Brightness::light);
+            // The pointer passes over the list and leaves it.
+            QWidget* viewport = list->table()->viewport();
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)));
+            QApplication::sendEvent(list, &enter);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(list, &leave);
+            QCoreApplication::processEvents();
+            const QImage shot = shown.root->grab().toImage();
+            const QString name = mode == ThemeMode::dark ? u"dark"_s : u"light"_s;
+            saveScreenshot(shown.root.get(), u"main-page-live-theme-"_s + name);
+
+            // A date cell of the list against the list's background below the rows.
+            const QRect date = onRoot(
+                viewport, list->table()->visualRect(list->model()->index(1, ExplorerListModel::DateModifiedColumn)));
+            const QPoint below = onRoot(viewport, QRect(QPoint(4, viewport->height() - 4), QSize(1, 1))).topLeft();
+            const QColor listBackground = shot.pixelColor(below);
+            QCOMPARE(listBackground.lightness() < 80, mode == ThemeMode::dark);
+            const double listRatio = strongestContrast(shot, date, listBackground);
+            QVERIFY2(listRatio >= 4.5, qPrintable(name + u" list: "_s + QString::number(listRatio)));
+
+            const QRect notice = onRoot(noJobs, noJobs->rect());
+            const QColor noticeBackground = shot.pixelColor(notice.topLeft() + QPoint(2, 2));
+            QCOMPARE(noticeBackground.lightness() < 80, mode == ThemeMode::dark);
+            const double noticeRatio = strongestContrast(shot, notice, noticeBackground);
+            QVERIFY2(noticeRatio >= 4.5, qPrintable(name + u" jobs: "_s + QString::number(noticeRatio)));
+        }
+        SettingsController::instance().updateThemeMode(ThemeMode::system);
     }
 
     void screenshotsOfTheFullPage()

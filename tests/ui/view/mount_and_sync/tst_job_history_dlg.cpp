@@ -173,6 +173,23 @@ private Q_SLOTS:
         saveScreenshot(_window.get(), themedName(QStringLiteral("job-history"), Global::Brightness::dark));
     }
 
+    // A long destination is cut in the middle on its tab, so the remote and the folder's own name stay
+    // readable; the tooltip holds the whole of it.
+    void longDestinationsAreElidedInTheMiddle()
+    {
+        const QString part = QString(40, u'z');
+        const QString path = u"/deep/"_s + part + u'/' + part + u"/end"_s;
+        const qint64 id = insertJob(Job::kTypeSync, QStringLiteral("gd"), path, true);
+        _jobs << await(Job::get(id));
+        open(3);
+        CustomTabItem* tab = dlg()->tabItems().value(3);
+        QVERIFY(tab);
+        QCOMPARE(tab->props().title, u"gd:"_s + path);
+        QCOMPARE(tab->toolTip(), u"gd:"_s + path);
+        const QString shown = tab->shownTitle();
+        QVERIFY2(shown.contains(u'…') && shown.startsWith(u"gd:/"_s) && shown.endsWith(u"/end"_s), qPrintable(shown));
+    }
+
     void headersSortByTheShownText()
     {
         open(0);

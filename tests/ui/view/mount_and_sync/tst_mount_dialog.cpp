@@ -1,8 +1,10 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "dialog_driver.h"
+#include "explorer_test_util.h"
 #include "fake_rc_connection.h"
 #include "job_test_util.h"
+#include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
@@ -256,6 +258,121 @@ private Q_SLOTS:
         dialog->close();
     }
 
+    // Before rclone is asked: a folder that holds entries would be hidden under the mount, and a file
+    // gives a mount that fails on every access. Both are refused with a message, the dialog stays
+    // open, nothing is mounted and what was there is untouched.
+    void mountPointsRefusedBeforeMounting_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder with a file") << u"full"_s
+                                              << u"\"%1\" is not empty: a mount there would hide what it holds. "
+                                                 "Choose an empty folder or a new folder name."_s;
+        QTest::newRow("a file") << u"file.txt"_s << u"\"%1\" is a file, not a folder, and cannot be a mount point."_s;
+    }
+    void mountPointsRefusedBeforeMounting()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        const QString point = mounts.path() + u'/' + what;
+        if (what == u"full")
+            QVERIFY(writeTestFile(point + u"/keep.txt"_s, "keep"));
+        else
+            QVERIFY(writeTestFile(point, "file"));
+        SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("alias:"), QString());
+        const QStringList rootsBefore = SyncItemsInfo::instance().localRoots;
+        openDialog(0);
+        typeInto(find<QLineEdit>("folderName"), point.mid(1));
+        pressMount();
+        expectMessage(QStringLiteral("Mount"), message.arg(point));
+        QCOMPARE(top(window.get()), dialog.data());
+        QVERIFY(rclone.call(QStringLiteral("mount/listmounts")).body.value(u"mountPoints"_s).toArray().isEmpty());
+        QCOMPARE(SyncItemsInfo::instance().localRoots, rootsBefore);
+        QCOMPARE(readTestFile(what == u"full" ? point + u"/keep.txt"_s : point),
+                 QByteArray(what == u"full" ? "keep" : "file"));
+        // An empty folder is a mount point: rclone mounts there.
+        const QString empty = mounts.path() + u"/empty-"_s + QString::number(what.size());
+        QVERIFY(QDir().mkpath(empty));
+        mounted.append(empty);
+        typeInto(find<QLineEdit>("folderName"), empty.mid(1));
+        QSignalSpy finished(body(), &MountDialog::mountFinished);
+        pressMount();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        expectMessage(QStringLiteral("Mount"), QStringLiteral("Drive mounted successfully."));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(empty + QStringLiteral("/hello.txt")), 15000);
+    }
+
+    // A mount that rclone refuses says why in rclone's own words, under the catalogue's failure text.
+    void rcloneRefusalIsShownInItsWords()
+    {
+        SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("nosuchremote:"), QString());
+        openDialog(0);
+        const QString point = folderNameFor(QStringLiteral("refused"));
+        typeInto(find<QLineEdit>("folderName"), point);
+        QSignalSpy finished(body(), &MountDialog::mountFinished);
+        pressMount();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(top(window.get()) && top(window.get()) != dialog.data(), 15000);
+        const QString message = messageOf(top(window.get()));
+        QVERIFY2(message.startsWith(u"Failed to mount\n\n"_s), qPrintable(message));
+        // What rclone says of that remote, as it says it to any request on it.
+        const QString said =
+            rclone.call(QStringLiteral("operations/list"), {{u"fs"_s, u"nosuchremote:"_s}, {u"remote"_s, QString()}})
+                .body.value(u"error"_s)
+                .toString();
+        QVERIFY(!said.isEmpty());
+        QVERIFY2(message.contains(said), qPrintable(message + u" / "_s + said));
+        QVERIFY(programLogHas(message.mid(QStringLiteral("Failed to mount\n\n").size())));
+        acknowledge(window.get());
+        QCOMPARE(top(window.get()), dialog.data());
+        dialog->close();
+    }
+
+    // rclone's 200 alone is no success: the mount must be among rclone's active mounts.
+    void successOnlyWhenRcloneListsTheMount_data()
+    {
+        QTest::addColumn<QByteArray>("listed");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("listed") << QByteArray(R"({"mountPoints":[{"Fs":"mem:","MountPoint":"/mnt/cloud"}]})") << true;
+        QTest::newRow("not listed") << QByteArray(R"({"mountPoints":[]})") << false;
+        QTest::newRow("list refused") << QByteArray() << false;
+    }
+    void successOnlyWhenRcloneListsTheMount()
+    {
+        QFETCH(QByteArray, listed);
+        QFETCH(bool, success);
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("operations/stat"), {200, R"({"item":null})"});
+        fake.setReply(QStringLiteral("operations/mkdir"), {200, "{}"});
+        fake.setReply(QStringLiteral("mount/mount"), {200, "{}"});
+        fake.setReply(QStringLiteral("mount/listmounts"), listed.isEmpty()
+                                                              ? FakeRcServer::Reply{500, R"({"error":"busy"})"}
+                                                              : FakeRcServer::Reply{200, listed});
+        selectFakeServer(fake);
+        SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("mem"), QString());
+        const QStringList rootsBefore = SyncItemsInfo::instance().localRoots;
+        openDialog(0);
+        typeInto(find<QLineEdit>("folderName"), QStringLiteral("mnt/cloud"));
+        QSignalSpy finished(body(), &MountDialog::mountFinished);
+        pressMount();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(finished.first().first().toBool(), success);
+        if (success) {
+            expectMessage(QStringLiteral("Mount"), QStringLiteral("Drive mounted successfully."));
+            QCOMPARE(SyncItemsInfo::instance().localRoots, rootsBefore + QStringList{u"/mnt/cloud/"_s});
+            return;
+        }
+        expectMessage(QStringLiteral("Mount"),
+                      QStringLiteral("Failed to mount\n\nrclone accepted the mount but does not list it among its "
+                                     "active mounts."));
+        QCOMPARE(top(window.get()), dialog.data());
+        QCOMPARE(SyncItemsInfo::instance().localRoots, rootsBefore);
+        dialog->close();
+    }
+
     // What is sent, read from a stand-in rclone that refuses the mount: the failure message over the
     // window, the dialog stays open and no local root is added. A number field that is not a number
     // sends nothing.
@@ -263,6 +380,7 @@ private Q_SLOTS:
     {
         FakeRcServer fake;
         QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("operations/stat"), {200, R"({"item":null})"});
         fake.setReply(QStringLiteral("operations/mkdir"), {200, "{}"});
         fake.setReply(QStringLiteral("mount/mount"), {500, R"({"error":"mount failed"})"});
         selectFakeServer(fake);
@@ -289,7 +407,7 @@ private Q_SLOTS:
         pressMount();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 10000);
         QCOMPARE(finished.last().first().toBool(), false);
-        expectMessage(QStringLiteral("Mount"), QStringLiteral("Failed to mount"));
+        expectMessage(QStringLiteral("Mount"), QStringLiteral("Failed to mount\n\nmount failed"));
         QCOMPARE(top(window.get()), dialog.data());
         QCOMPARE(SyncItemsInfo::instance().localRoots, rootsBefore);
 

@@ -15,6 +15,7 @@
 #include "l10n/locale_notifier.h"
 #include "util/json_body.h"
 #include "view/app_theme.h"
+#include "view/components/path_label.h"
 #include "view/components/progress_circle.h"
 #include "view/mount_and_sync/mount_manager_dlg.h"
 #include "view/theme_notifier.h"
@@ -221,6 +222,40 @@ private Q_SLOTS:
                             QStringLiteral("Unmount"), rclone.dataDir() + QStringLiteral(" unmount failed"));
         QCOMPARE(listed.count(), 1);
         QVERIFY(row(folderTarget));
+    }
+
+    // A long mount point is cut in the middle, so the remote and the folder's own name stay readable,
+    // with the whole text as tooltip; the row's buttons stay on screen. At the default window size and
+    // at the size a 1366 x 768 screen gives it.
+    void longMountPointsAreElidedInTheMiddle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default window") << QSize(1280, 1000);
+        QTest::newRow("1366 x 768 screen") << QSize(1280, 768);
+    }
+    void longMountPointsAreElidedInTheMiddle()
+    {
+        QFETCH(QSize, size);
+        window->resize(size);
+        const QString part = QString(60, u'x');
+        const QString target = newMountPoint(u"deep/"_s + part + u"/"_s + part + u"/"_s + part + u"/the-end"_s);
+        mountWithApi(QStringLiteral("alias:"), target);
+        openManager();
+        QWidget* r = row(target);
+        QVERIFY(r);
+        auto* text = r->findChild<PathLabel*>(QStringLiteral("mountText"));
+        QVERIFY(text);
+        const QString full = rclone.dataDir() + QStringLiteral(" -> ") + target;
+        QCOMPARE(text->fullText(), full);
+        QCOMPARE(text->toolTip(), full);
+        const QString shown = text->shownText();
+        QVERIFY2(shown.size() < full.size() && shown.contains(u'…'), qPrintable(shown));
+        QVERIFY2(shown.startsWith(rclone.dataDir().left(8)) && shown.endsWith(u"/the-end"_s), qPrintable(shown));
+        auto* unmountButton = r->findChild<QPushButton*>(QStringLiteral("unmountButton"));
+        const QRect onWindow(unmountButton->mapTo(window.get(), QPoint(0, 0)), unmountButton->size());
+        QVERIFY2(window->rect().contains(onWindow), qPrintable(u"%1,%2"_s.arg(onWindow.right()).arg(window->width())));
+        QVERIFY(dialog->rect().contains(QRect(unmountButton->mapTo(dialog, QPoint(0, 0)), unmountButton->size())));
+        dialog->close();
     }
 
     void unmountAll()
