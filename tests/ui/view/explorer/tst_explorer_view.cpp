@@ -449,9 +449,9 @@ private Q_SLOTS:
         ExplorerView* view = currentView(panel);
         ModalDialog* dialog = view->onCreateDirectory(view, folderOf(u"alias"_s, u"docs"_s));
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<PlainLabel*>(u"dialogTitle"_s)->text(), u"Create Directory under \"docs\""_s);
+        QCOMPARE(dialog->findChild<PlainLabel*>(u"dialogTitle"_s)->text(), u"New Folder in \"docs\""_s);
         auto* field = dialog->findChild<QLineEdit*>(u"nameField"_s);
-        QCOMPARE(field->placeholderText(), u"Directory Name"_s);
+        QCOMPARE(field->placeholderText(), u"Folder Name"_s);
         QVERIFY(field->text().isEmpty());
         QTest::keyClicks(field, typed);
         QTest::keyClick(field, Qt::Key_Return);
