@@ -2,6 +2,7 @@
 
 #include "controller/api.h"
 #include "controller/fetch_remote_list.h"
+#include "l10n/app_localizations.h"
 #include "model/listing_stream.h"
 #include "util/dprint.h"
 #include "util/json_body.h"
@@ -55,16 +56,19 @@ void setListingRetryDelay(std::chrono::milliseconds first)
 
 QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
 {
+    const AppLocalizations& l = AppLocalizations::of();
     if (!folder.remote())
-        co_return FileItemListing{{}, u"The folder has no remote"_s};
+        co_return FileItemListing{{}, l.folderHasNoRemote()};
     const QByteArray body = listingBody(folder, dirsOnly);
     std::chrono::milliseconds wait = retryDelay();
+    // What the user reads, in the interface language; the technical detail goes to the program log.
     QString error;
+    QString shown;
     for (int attempt = 1; attempt <= kListingTries; ++attempt) {
         // Address and credentials of one selection, never the one's address with the other's password.
         const API::Endpoint target = API::endpoint();
         if (target.base.isEmpty())
-            co_return FileItemListing{{}, u"No connection is selected"_s};
+            co_return FileItemListing{{}, l.noConnectionSelected()};
         // Read while it arrives: a listing of 100,000 entries takes rclone a while to send.
         ListingStream stream(folder, folder.remote());
         const API::RcResponse r = co_await API::send(target.url(u"operations/list"_s), target.authorization, body,
@@ -74,11 +78,14 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
             if (parsed.error.isEmpty())
                 co_return FileItemListing{std::move(parsed.items), QString()};
             error = parsed.error;
+            shown = l.rcloneReplyUnreadable();
         } else if (r.status != 0) {
             appLogDebug(u"responseString: "_s + QString::fromUtf8(r.body));
             error = u"Failed to load file items: %1, %2"_s.arg(r.status).arg(folder.path());
+            shown = l.listingRefused(folder.path(), r.status);
         } else {
             error = r.error;
+            shown = l.rcloneDidNotAnswer();
             // Ended on our side, as when the application quits: a retry would only wait for nothing.
             if (r.cancelled)
                 break;
@@ -89,5 +96,5 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
             wait = std::min<std::chrono::milliseconds>(wait * 2, kMaxListingDelay);
         }
     }
-    co_return FileItemListing{{}, error};
+    co_return FileItemListing{{}, shown};
 }

@@ -7,6 +7,7 @@
 #include "controller/provider/job_state_log.h"
 #include "controller/provider/job_status_provider.h"
 #include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
 #include "model/job_group_type.h"
 #include "model/job_status.h"
 #include "util/dprint.h"
@@ -64,16 +65,17 @@ bool mayPutInto(const FileItem& item, const FileItem& target, JobGroupType type)
     case Refusal::none:
         return true;
     case Refusal::noRemote:
-        refuse(type, u"An item or the target has no remote: "_s + quoted(item));
+        refuse(type, AppLocalizations::of().refuseNoRemoteForItem(quoted(item)));
         return false;
     case Refusal::movedRoot:
-        refuse(type, u"The root "_s + quoted(item) + u" cannot be moved"_s);
+        refuse(type, AppLocalizations::of().refuseMoveRoot(quoted(item)));
         return false;
     case Refusal::badName:
-        refuse(type, FileOperation::nameProblem(FileOperation::landingName(item)) + u": "_s + quoted(item));
+        refuse(type, AppLocalizations::of().labelValue(FileOperation::nameProblem(FileOperation::landingName(item)),
+                                                       quoted(item)));
         return false;
     case Refusal::intoItself:
-        refuse(type, quoted(item) + u" cannot go into itself or a folder inside it: "_s + quoted(target));
+        refuse(type, AppLocalizations::of().refuseIntoItself(quoted(item), quoted(target)));
         return false;
     case Refusal::alreadyThere:
         appLogDebug(quoted(item) + u" already lies in "_s + quoted(target) + u"; nothing to do"_s);
@@ -86,11 +88,11 @@ bool mayPutInto(const FileItem& item, const FileItem& target, JobGroupType type)
 bool mayName(JobGroupType type, const FileItem& item, const QString& name)
 {
     if (const QString problem = FileOperation::nameProblem(name); !problem.isEmpty()) {
-        refuse(type, problem);
+        refuse(type, name.isEmpty() ? problem : AppLocalizations::of().labelValue(problem, u'"' + name + u'"'));
         return false;
     }
     if (!item.remote()) {
-        refuse(type, u"The entry has no remote: "_s + item.path());
+        refuse(type, AppLocalizations::of().refuseEntryNoRemote(item.path()));
         return false;
     }
     return true;
@@ -352,11 +354,11 @@ QString FileOperation::destinationPath(const FileItem& target, const QString& na
 QString FileOperation::nameProblem(const QString& name)
 {
     if (name.isEmpty())
-        return u"The name is empty"_s;
+        return AppLocalizations::of().nameEmpty();
     if (name == u"."_s || name == u".."_s)
-        return u"The name \""_s + name + u"\" names no new entry"_s;
+        return AppLocalizations::of().nameNotDots();
     if (name.contains(u'/') || (name.contains(u'\\') && ConnectionController::instance().isWindows()))
-        return u"The name \""_s + name + u"\" holds a path separator"_s;
+        return AppLocalizations::of().nameNoSeparator();
     return QString();
 }
 
@@ -433,9 +435,9 @@ QCoro::Task<> FileOperation::deleteFileItems(QList<FileItem> items)
     QList<FileItem> deleting;
     for (const FileItem& item : items) {
         if (!item.remote())
-            refuse(JobGroupType::delete_, u"An item to delete has no remote: "_s + item.path());
+            refuse(JobGroupType::delete_, AppLocalizations::of().refuseDeleteNoRemote(item.path()));
         else if (item.path().isEmpty() || item.path() == u"/"_s)
-            refuse(JobGroupType::delete_, u"The root "_s + quoted(item) + u" is not deleted"_s);
+            refuse(JobGroupType::delete_, AppLocalizations::of().refuseDeleteRoot(quoted(item)));
         else
             deleting.append(item);
     }
@@ -471,7 +473,7 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
     if (!mayName(JobGroupType::rename, item, newName))
         co_return;
     if (item.path().isEmpty()) {
-        refuse(JobGroupType::rename, u"The root "_s + quoted(item) + u" cannot be renamed"_s);
+        refuse(JobGroupType::rename, AppLocalizations::of().refuseRenameRoot(quoted(item)));
         co_return;
     }
     if (newName == item.name())
@@ -484,12 +486,12 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
     const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
     const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
     if (!taken.answered) {
-        refuse(JobGroupType::rename, u"Could not check whether "_s + location(remote, newPath) + u" exists"_s);
+        refuse(JobGroupType::rename, AppLocalizations::of().renameCheckFailed(location(remote, newPath)));
         co_return;
     }
     // On a case-insensitive remote the item itself answers for a new spelling of its own name.
     if (taken.name && *taken.name != item.name()) {
-        refuse(JobGroupType::rename, location(remote, newPath) + u" already exists"_s);
+        refuse(JobGroupType::rename, AppLocalizations::of().renameTargetExists(location(remote, newPath)));
         co_return;
     }
 
@@ -520,7 +522,7 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
 QCoro::Task<> FileOperation::uploadFiles(FileItem target, QStringList localPaths)
 {
     if (!target.remote()) {
-        refuse(JobGroupType::upload, u"The upload target has no remote: "_s + target.path());
+        refuse(JobGroupType::upload, AppLocalizations::of().refuseUploadNoRemote(target.path()));
         co_return;
     }
     const bool tracked = SettingsController::instance().value().showUploadJobs;
@@ -542,9 +544,9 @@ QCoro::Task<> FileOperation::downloadFiles(QList<FileItem> items, QString localF
     QList<FileItem> downloading;
     for (const FileItem& item : items) {
         if (!item.remote())
-            refuse(JobGroupType::download, u"An item to download has no remote: "_s + item.path());
+            refuse(JobGroupType::download, AppLocalizations::of().refuseDownloadNoRemote(item.path()));
         else if (const QString problem = nameProblem(landingName(item)); !problem.isEmpty())
-            refuse(JobGroupType::download, problem + u": "_s + quoted(item));
+            refuse(JobGroupType::download, AppLocalizations::of().labelValue(problem, quoted(item)));
         else
             downloading.append(item);
     }

@@ -9,6 +9,7 @@
 #include "controller/settings_controller.h"
 #include "db/database_provider.h"
 #include "db/sql_table.h"
+#include "l10n/app_localizations.h"
 #include "model/job_status.h"
 #include "model/sync_items_info.h"
 #include "model/sync_job_document.h"
@@ -265,9 +266,8 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         const bool unknown = !status.finished.value_or(false);
         const bool failed = (group && group->errors >= 1) || unknown || status.success == std::optional(false);
         if (unknown) {
-            const QString reason = QStringLiteral("The run of job %1 ended without rclone reporting its end: %2")
-                                       .arg(jobId)
-                                       .arg(status.error.value_or(QStringLiteral("no status")));
+            const QString reason = AppLocalizations::of().runEndedUnreported(
+                jobId, status.error.value_or(AppLocalizations::of().noStatusFromRclone()));
             appLogError(reason);
             addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed, reason);
         }
@@ -293,9 +293,9 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         // A failed run is said, not only recorded: rclone's reason for the job, or its error count.
         QString reason = r->finalStatus ? r->finalStatus->error.value_or(QString()) : QString();
         if (reason.isEmpty() && group)
-            reason = QStringLiteral("rclone counted %1 errors").arg(group->errors);
-        globalAlertProvider().showAlert(
-            alertMessage({true, {r->job.title.valueOr(QStringLiteral("Sync")) + QStringLiteral(": ") + reason}}));
+            reason = AppLocalizations::of().rcloneCountedErrors(group->errors);
+        globalAlertProvider().showAlert(alertMessage(
+            {true, {AppLocalizations::of().labelValue(r->job.title.valueOr(QStringLiteral("Sync")), reason)}}));
     }
 }
 

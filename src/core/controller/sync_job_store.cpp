@@ -3,6 +3,7 @@
 #include "controller/connection_controller.h"
 #include "db/database_provider.h"
 #include "db/sql_table.h"
+#include "l10n/app_localizations.h"
 #include "model/sync_job_document.h"
 #include "util/dprint.h"
 
@@ -138,21 +139,20 @@ QCoro::Task<> loadExtraDestinations(const Job& job, SyncJobLoadResult& result)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (!doc.isArray()) {
-        result.problems.append(QStringLiteral("The list of extra destinations cannot be read: ") + text);
+        result.problems.append(AppLocalizations::of().extraDestinationsUnreadable(text));
         co_return;
     }
     for (const QJsonValue& entry : doc.array()) {
         const qint64 id = entry.toInteger(-1);
         if (!entry.isDouble() || id < 0) {
-            result.problems.append(QStringLiteral("The list of extra destinations holds an entry that is not an id: ") +
-                                   text);
+            result.problems.append(AppLocalizations::of().extraDestinationsNotIds(text));
             co_return;
         }
         const Job child = co_await Job::get(id);
         // A row that is gone cannot be shown; the destinations after it still can. Dropping those
         // would delete their rows at the next save.
         if (child.isEmpty()) {
-            result.problems.append(QStringLiteral("The extra destination stored as job %1 no longer exists").arg(id));
+            result.problems.append(AppLocalizations::of().extraDestinationMissing(id));
             continue;
         }
         result.settings.extraDestinations.append(
@@ -203,7 +203,7 @@ QCoro::Task<SyncJobLoadResult> SyncJobStore::loadJobData(SyncJobSettings setting
     result.settings = std::move(settings);
     if (!job) {
         appLogDebug(QStringLiteral("Job is null"));
-        result.error = QStringLiteral("Job is null");
+        result.error = AppLocalizations::of().jobNotFound();
         co_return result;
     }
     try {
@@ -225,7 +225,7 @@ QCoro::Task<SyncJobLoadResult> SyncJobStore::loadJobData(SyncJobSettings setting
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         appLogDebug(QStringLiteral("Error loading job data: ") + error);
-        result.error = error;
+        result.error = AppLocalizations::of().jobSettingsUnreadable();
     }
     co_return result;
 }

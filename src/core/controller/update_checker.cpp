@@ -2,6 +2,7 @@
 
 #include "controller/api.h"
 #include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
 #include "model/global.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
@@ -99,12 +100,12 @@ void UpdateChecker::setLoopbackHttpAllowed(bool allowed)
 QString UpdateChecker::refusalReason(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("The update feed address is not a valid address");
+        return AppLocalizations::of().updateFeedAddressInvalid();
     if (url.scheme() == QLatin1String("https"))
         return {};
     if (loopbackHttpAllowed && url.scheme() == QLatin1String("http") && isLoopbackHost(url.host()))
         return {};
-    return QStringLiteral("The update feed address must use HTTPS");
+    return AppLocalizations::of().updateFeedNotHttps();
 }
 
 QNetworkAccessManager& UpdateChecker::network()
@@ -161,7 +162,7 @@ QCoro::Task<UpdateCheckResult> UpdateChecker::runCheck()
     });
     co_await qCoro(reply).waitForFinished();
     if (!guard) {
-        result.error = QStringLiteral("The request was cancelled");
+        result.error = AppLocalizations::of().updateCheckCancelled();
         co_return result;
     }
     reply->deleteLater();
@@ -171,12 +172,13 @@ QCoro::Task<UpdateCheckResult> UpdateChecker::runCheck()
         co_return result;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->errorString();
+        appLogWarning(QStringLiteral("The update feed could not be downloaded: ") + reply->errorString());
+        result.error = AppLocalizations::of().updateFeedDownloadFailed();
         co_return result;
     }
     const QByteArray body = reply->readAll();
     if (body.size() > kMaxFeedSize) {
-        result.error = QStringLiteral("The update feed is too large");
+        result.error = AppLocalizations::of().updateFeedTooLarge();
         co_return result;
     }
     QString error;
@@ -237,12 +239,13 @@ std::optional<AppcastItem> UpdateChecker::parseAppcast(const QByteArray& xml, QS
     }
     if (reader.hasError()) {
         if (error)
-            *error = QStringLiteral("The update feed is not valid XML: %1").arg(reader.errorString());
+            *error = AppLocalizations::of().updateFeedNotXml();
+        appLogWarning(QStringLiteral("The update feed is not valid XML: ") + reader.errorString());
         return std::nullopt;
     }
     if (!newest && error)
-        *error = sawChannel ? QStringLiteral("The update feed announces no version")
-                            : QStringLiteral("The update feed is not an appcast feed");
+        *error = sawChannel ? AppLocalizations::of().updateFeedNoVersion()
+                            : AppLocalizations::of().updateFeedUnknownFormat();
     return newest;
 }
 

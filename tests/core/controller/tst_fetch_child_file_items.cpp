@@ -123,8 +123,8 @@ private Q_SLOTS:
         const FileItemListing missing = await(fetchChildFileItems(folder(u"alias"_s, u"missing"_s)));
         QVERIFY(!missing.ok());
         QVERIFY(missing.items.isEmpty());
-        QVERIFY(missing.error.startsWith(u"Failed to load file items: "_s));
-        QVERIFY(missing.error.endsWith(u", missing"_s));
+        // The user reads what went wrong in the interface language; the log keeps rclone's status.
+        QVERIFY2(missing.error.startsWith(u"rclone could not list missing (HTTP status "_s), qPrintable(missing.error));
         QVERIFY(timer.elapsed() >= 135); // waits of 50 ms and 100 ms between the three tries (timers run 5 % coarse)
         QVERIFY(vantyx::test::programLogHas(u"responseString: "_s));
         QVERIFY(vantyx::test::programLogHas(u"fetchChildFileItems - An error occurred: Failed to load file items: "_s));

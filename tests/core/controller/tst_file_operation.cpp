@@ -10,6 +10,8 @@
 #include "controller/job_group_registry.h"
 #include "controller/provider/job_status_provider.h"
 #include "controller/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/job_group_type.h"
 #include "model/job_status.h"
 
@@ -271,10 +273,17 @@ private Q_SLOTS:
     void theRootIsNeverDeleted()
     {
         QVERIFY(writeTestFile(disk(QStringLiteral("keep.txt"))));
+        // The refusal reaches the jobs area's log in the interface language.
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("de_DE"))));
+        const auto english =
+            qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))); });
         await(FileOperation::deleteFileItem(explorerFolder(_remote, QString())));
         expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), 1);
         QCOMPARE(stateLogErrors().first().jobType, QStringLiteral("Delete"));
+        QCOMPARE(stateLogErrors().first().details,
+                 AppLocalizations::of().refuseDeleteRoot(u'"' + FileOperation::location(_remote, QString()) + u'"'));
+        QVERIFY(stateLogErrors().first().details.startsWith(QStringLiteral("Das Stammverzeichnis")));
         QVERIFY(exists(disk(QStringLiteral("keep.txt"))));
     }
 

@@ -349,7 +349,7 @@ private Q_SLOTS:
         const auto fr = lookupAppLocalizations(QLocale(QStringLiteral("fr")));
         QCOMPARE(fr->nFiles(0), QStringLiteral("Aucun fichier"));
         QCOMPARE(fr->nFiles(1), QStringLiteral("1 fichier"));
-        QCOMPARE(fr->newRemoteMenuBar(), QStringLiteral("Nouveau\nstockage distant"));
+        QCOMPARE(fr->newRemoteMenuBar(), QStringLiteral("Nouveau\nstockage"));
 
         const auto de = lookupAppLocalizations(QLocale(QStringLiteral("de")));
         QCOMPARE(de->newRemote(), QStringLiteral("Neues Remote"));
@@ -370,7 +370,9 @@ private Q_SLOTS:
                  QStringLiteral("4 件のアイテムを x: にコピーしてもよろしいですか？"));
         QCOMPARE(ja->historyOfJobName(QStringLiteral("J")), QStringLiteral("Jの履歴"));
         QCOMPARE(ja->sureToDelete(QStringLiteral("r")), QStringLiteral("rを本当に削除しますか？"));
-        QVERIFY(ja->newRemoteMenuBar() == ja->newRemote());
+        // The ribbon's label has the same words, broken where the ribbon may break it.
+        QCOMPARE(ja->newRemoteMenuBar(), QStringLiteral("新しい\nリモート"));
+        QCOMPARE(ja->newRemoteMenuBar().remove(u'\n'), ja->newRemote());
     }
 
     void traditionalChineseFallsBackToSimplified()

@@ -5,6 +5,7 @@
 #include "util/dialog_layer.h"
 #include "util/dprint.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "util/modal_dialog.h"
 #include "view/app_theme.h"
 #include "view/theme_notifier.h"
@@ -203,7 +204,7 @@ QWidget* VantyxAboutDialog::buildMainAboutDialog(QWidget* context)
     eula->setObjectName(QStringLiteral("eula"));
     bandBox->addWidget(eula, 0, Qt::AlignRight);
     bandBox->addSpacing(20);
-    auto* close = new QPushButton(AppLocalizations::of().close(), band);
+    auto* close = new QPushButton(asWritten(AppLocalizations::of().close()), band);
     close->setObjectName(QStringLiteral("closeButton"));
     QObject::connect(close, &QPushButton::clicked, close, [close] { ModalDialog::closeContaining(close); });
     bandBox->addWidget(close, 0, Qt::AlignHCenter);

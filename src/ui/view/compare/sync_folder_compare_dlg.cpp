@@ -8,6 +8,7 @@
 #include "util/dprint.h"
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "util/modal_dialog.h"
 #include "util/remote_icon_painter.h"
 #include "view/compare/compare_icons.h"
@@ -242,12 +243,13 @@ QWidget* SyncFolderCompareDlg::buildFirstToolbar()
     box->addStretch(1);
     _progress = new ProgressCircle(18);
     box->addWidget(_progress);
-    _stopButton = new QPushButton(glyphIcon(char16_t(MaterialIcon::stop), QColor(0xFE, 0x16, 0x07)), l.stop());
+    _stopButton =
+        new QPushButton(glyphIcon(char16_t(MaterialIcon::stop), QColor(0xFE, 0x16, 0x07)), asWritten(l.stop()));
     _stopButton->setObjectName(u"stopButton"_s);
     _stopButton->setStyleSheet(u"QPushButton { color: #FE1607; }"_s);
     connect(_stopButton, &QPushButton::clicked, this, [this] { _state->stopComparison(); });
     box->addWidget(_stopButton);
-    _reloadButton = new QPushButton(l.reload());
+    _reloadButton = new QPushButton(asWritten(l.reload()));
     _reloadButton->setObjectName(u"reloadButton"_s);
     connect(_reloadButton, &QPushButton::clicked, this, [this] { _state->startComparison(); });
     box->addWidget(_reloadButton);
@@ -429,7 +431,7 @@ void SyncFolderCompareDlg::refreshStatus()
     const AppLocalizations& l = AppLocalizations::of();
     const CompareStatistics& s = _state->statistics();
     const auto side = [&](qint64 count, qint64 size) {
-        return QString::number(count) + u' ' + l.files() + u", "_s + sizeText(size);
+        return l.listPair(QString::number(count) + u' ' + l.files(), sizeText(size));
     };
     _leftStatus->setText(side(s._leftFileCount, s._leftFileSize));
     _rightStatus->setText(side(s._rightFileCount, s._rightFileSize));
@@ -438,9 +440,9 @@ void SyncFolderCompareDlg::refreshStatus()
     const qint64 copySize = ltr ? s._leftChangeSize : s._rightChangeSize;
     const qint64 deleteCount = ltr ? s._rightChangeCount : s._leftChangeCount;
     const qint64 deleteSize = ltr ? s._rightChangeSize : s._leftChangeSize;
-    _middleStatus->setText(l.filesToBeCopied() + u": "_s + QString::number(copyCount) + u" ("_s + sizeText(copySize) +
-                           u"), "_s + l.filesToBeDeleted() + u": "_s + QString::number(deleteCount) + u" ("_s +
-                           sizeText(deleteSize) + u')');
+    _middleStatus->setText(l.listPair(
+        l.labelValue(l.filesToBeCopied(), l.countWithSize(QString::number(copyCount), sizeText(copySize))),
+        l.labelValue(l.filesToBeDeleted(), l.countWithSize(QString::number(deleteCount), sizeText(deleteSize)))));
     _unreadableStatus->setVisible(s._unreadableFolderCount > 0);
     if (s._unreadableFolderCount > 0)
         _unreadableStatus->setText(u"  \u2022  "_s + l.compareUnreadableFolders(int(s._unreadableFolderCount)));

@@ -1,5 +1,6 @@
 #include "view/components/custom_icon_text_button.h"
 
+#include "util/mnemonic.h"
 #include "view/theme_notifier.h"
 
 #include <QGraphicsOpacityEffect>
@@ -15,7 +16,7 @@ constexpr int kIconSize = 22;
 CustomIconTextButton::CustomIconTextButton(const QIcon& icon, const QString& text, std::function<void()> onPressed,
                                            QWidget* parent)
     : QWidget(parent), _onPressed(std::move(onPressed)), _iconButton(new QToolButton(this)),
-      _textButton(new QPushButton(text, this)), _iconOpacity(new QGraphicsOpacityEffect(this)),
+      _textButton(new QPushButton(asWritten(text), this)), _iconOpacity(new QGraphicsOpacityEffect(this)),
       _textOpacity(new QGraphicsOpacityEffect(this))
 {
     setAttribute(Qt::WA_Hover);
@@ -51,7 +52,7 @@ void CustomIconTextButton::fire()
 
 void CustomIconTextButton::setText(const QString& text)
 {
-    _textButton->setText(text);
+    _textButton->setText(asWritten(text));
     _iconButton->setToolTip(text);
     updateGeometry();
 }

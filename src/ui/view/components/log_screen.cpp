@@ -1,5 +1,6 @@
 #include "view/components/log_screen.h"
 
+#include "l10n/app_localizations.h"
 #include "util/file_picker.h"
 #include "util/icons.h"
 #include "view/components/log_entry_delegate.h"
@@ -110,7 +111,7 @@ void LogScreen::buildFilterRow(QWidget* bar)
         _levelButtons.insert(level, b);
         row->addWidget(b);
     }
-    _search->setPlaceholderText(QStringLiteral("Search"));
+    _search->setPlaceholderText(AppLocalizations::of().search());
     _search->setClearButtonEnabled(true);
     _search->addAction(materialIcon(MaterialIcon::search, Qt::white), QLineEdit::LeadingPosition);
     connect(_search, &QLineEdit::textChanged, _filter, &LogFilterModel::setSearchText);
@@ -166,8 +167,8 @@ void LogScreen::shareLogs()
     const QString suggested =
         QDir(folder).filePath(QStringLiteral("vantyx-log-%1.txt")
                                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    const QString path = FilePicker::instance().saveFile(this, QStringLiteral("Share logs file"), suggested,
-                                                         QStringLiteral("Text files (*.txt);;All files (*)"));
+    const AppLocalizations& l = AppLocalizations::of();
+    const QString path = FilePicker::instance().saveFile(this, l.saveLogsTitle(), suggested, l.textFilesFilter());
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -175,10 +176,10 @@ void LogScreen::shareLogs()
     text.append('\n');
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         appLogError(QStringLiteral("Failed to write the log file: ") + file.errorString());
-        setStatus(QStringLiteral("Failed to write ") + path);
+        setStatus(l.logsSaveFailed(path));
         return;
     }
-    setStatus(QStringLiteral("Logs saved to ") + path);
+    setStatus(l.logsSavedTo(path));
 }
 
 void LogScreen::setStatus(const QString& text)

@@ -1,5 +1,6 @@
 #include "view/connection/connection_card.h"
 
+#include "util/mnemonic.h"
 #include "view/components/plain_label.h"
 #include "view/theme_notifier.h"
 
@@ -52,7 +53,7 @@ QHBoxLayout* ConnectionCard::row()
 
 QPushButton* ConnectionCard::addButton(const QString& text, const QString& objectName)
 {
-    auto* button = new QPushButton(text, this);
+    auto* button = new QPushButton(asWritten(text), this);
     button->setObjectName(objectName);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

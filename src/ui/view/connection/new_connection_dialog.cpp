@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "util/alert_dlg.h"
 #include "util/dialog_layer.h"
+#include "util/mnemonic.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/loading_dialog.h"
@@ -48,7 +49,7 @@ QString fieldName(Field field)
 
 QPushButton* textButton(const QString& text, const QString& name)
 {
-    auto* b = new QPushButton(text);
+    auto* b = new QPushButton(asWritten(text));
     b->setObjectName(name);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
@@ -94,7 +95,7 @@ NewConnectionDialog::NewConnectionDialog(SaveCallback save, std::optional<Connec
     _httpWarning->setWordWrap(true);
     column->addWidget(_httpWarning);
 
-    _useAccount = new QCheckBox(l.thisConnectionUsesAnAccount(), this);
+    _useAccount = new QCheckBox(asWritten(l.thisConnectionUsesAnAccount()), this);
     _useAccount->setObjectName(QStringLiteral("useAccountBox"));
     _useAccount->setChecked(_form.useAccount());
     column->addWidget(_useAccount);

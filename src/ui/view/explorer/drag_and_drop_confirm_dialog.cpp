@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "util/dialog_layer.h"
 #include "util/file_size_formatter.h"
+#include "util/mnemonic.h"
 #include "util/mod_time_text.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -79,7 +80,7 @@ QTableWidget* itemTable(const QList<FileItem>& items)
 
 QCheckBox* confirmBox()
 {
-    auto* box = new QCheckBox(AppLocalizations::of().settingsConfirmDragAndDrop());
+    auto* box = new QCheckBox(asWritten(AppLocalizations::of().settingsConfirmDragAndDrop()));
     box->setObjectName(QStringLiteral("confirmDragAndDropBox"));
     box->setChecked(SettingsController::instance().value().confirmDragAndDrop);
     // The setting follows the box at once, whatever the dialog's answer.

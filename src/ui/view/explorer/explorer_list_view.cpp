@@ -15,6 +15,7 @@
 #include "util/file_manager.h"
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "util/rclone_path.h"
 #include "view/components/menu_look.h"
 #include "view/components/progress_circle.h"
@@ -401,8 +402,9 @@ QString ExplorerListView::errorText() const
 void ExplorerListView::updateSummary()
 {
     const AppLocalizations& l10n = AppLocalizations::of();
-    _summaryLabel->setText(l10n.nFiles(_summary.files) + u", "_s + l10n.nFolders(_summary.folders) + u", "_s +
-                           l10n.totalFileSize() + u": "_s + FileSizeFormatter::readableFileSize(_summary.totalSize));
+    _summaryLabel->setText(
+        l10n.listPair(l10n.listPair(l10n.nFiles(_summary.files), l10n.nFolders(_summary.folders)),
+                      l10n.labelValue(l10n.totalFileSize(), FileSizeFormatter::readableFileSize(_summary.totalSize))));
 }
 
 void ExplorerListView::retranslate()
@@ -410,7 +412,7 @@ void ExplorerListView::retranslate()
     const AppLocalizations& l10n = AppLocalizations::of();
     _model->retranslate();
     _emptyLabel->setText(l10n.noFilesFound());
-    _retry->setText(l10n.retry());
+    _retry->setText(asWritten(l10n.retry()));
     if (!_error.isEmpty())
         _errorLabel->setText(l10n.listingFailed(_error));
     updateSummary();
@@ -615,7 +617,7 @@ void ExplorerListView::showPopupMenu(const QPoint& globalPos, std::optional<File
     applyMenuLook(menu, u"14px 24px 14px 12px"_s);
     const QColor iconColor = menuColors().text;
     const auto add = [menu, iconColor](MenuAction action, MaterialIcon icon, const QString& label, auto&& run) {
-        QAction* a = menu->addAction(materialIcon(icon, iconColor), label);
+        QAction* a = menu->addAction(materialIcon(icon, iconColor), asWritten(label));
         a->setObjectName(toString(action));
         QObject::connect(a, &QAction::triggered, menu, std::forward<decltype(run)>(run));
         return a;

@@ -8,6 +8,7 @@
 #include "model/sync_items_info.h"
 #include "util/dprint.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "util/rclone_path.h"
 #include "util/remote_icon_painter.h"
 #include "util/settings_store.h"
@@ -458,7 +459,7 @@ QMenu* ExplorerPanelView::buildAddMenu()
     // A later opening shows the remotes as they are then.
     FetchRemoteList::instance().fetchAllRemoteDetails();
     menu->addSeparator();
-    QAction* add = menu->addAction(AppLocalizations::of().newRemote());
+    QAction* add = menu->addAction(asWritten(AppLocalizations::of().newRemote()));
     add->setData(kNewRemoteValue);
     QPointer<ExplorerPanelView> self(this);
     connect(menu, &QMenu::triggered, this, [self](QAction* a) {

@@ -13,6 +13,7 @@
 #include "util/dprint.h"
 #include "util/file_manager.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "util/rclone_path.h"
 #include "view/components/menu_look.h"
 #include "view/components/transient_notification.h"
@@ -432,7 +433,7 @@ QMenu* ExplorerTreeView::buildPopupMenu(const FileItem& node)
     const bool internal = onInternalConnection();
     QPointer<ExplorerTreeView> self(this);
     const auto add = [&](MenuAction action, MaterialIcon icon, const QString& label, auto run) {
-        QAction* a = menu->addAction(materialIcon(icon, iconColor), label);
+        QAction* a = menu->addAction(materialIcon(icon, iconColor), asWritten(label));
         a->setObjectName(toString(action));
         connect(a, &QAction::triggered, this, run);
         return a;

@@ -6,6 +6,7 @@
 #include "l10n/locale_notifier.h"
 #include "model/global.h"
 #include "util/alert_dlg.h"
+#include "util/mnemonic.h"
 #include "view/components/plain_label.h"
 #include "view/theme_notifier.h"
 
@@ -78,7 +79,7 @@ void MainStatusBar::refresh()
     _version->setText(QStringLiteral("Vantyx v") + Global::appVersion);
     _status->setText(statusText(selected, lost));
     if (lost) {
-        _offer->setText(selected->isInternal ? l10n.startRcloneAgain() : l10n.connectionManager());
+        _offer->setText(asWritten(selected->isInternal ? l10n.startRcloneAgain() : l10n.connectionManager()));
         _offer->setEnabled(!_restarting);
     }
     _offer->setVisible(lost);

@@ -54,6 +54,41 @@ QColor alpha(QColor c, qreal a)
     c.setAlphaF(a);
     return c;
 }
+
+// The lines of a command label. A label breaks only where its text has a line break or between words:
+// left to the text layout, a long German word is cut at both ends and a Japanese or Chinese label
+// breaks inside a word, because both scripts may break between any two characters. What still does not
+// fit in two lines ends in an ellipsis.
+QStringList labelLines(const QString& label, const QFontMetrics& metrics, int width)
+{
+    constexpr int kMaxLines = 2;
+    QStringList lines;
+    for (const QString& paragraph : label.split(u'\n')) {
+        QString line;
+        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (line.isEmpty() || metrics.horizontalAdvance(joined) <= width) {
+                line = joined;
+            } else {
+                lines.append(line);
+                line = word;
+            }
+        }
+        lines.append(line);
+    }
+    bool cut = lines.size() > kMaxLines;
+    if (cut)
+        lines = QStringList{lines.first(), lines.mid(1).join(u' ')};
+    for (QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > width) {
+            line = metrics.elidedText(line, Qt::ElideRight, width);
+            cut = false;
+        }
+    }
+    if (cut)
+        lines.last() = metrics.elidedText(lines.last() + QChar(0x2026), Qt::ElideRight, width);
+    return lines;
+}
 } // namespace
 
 MainMenuBar::MainMenuBar(SettingsStore& store, std::function<int()> paneCount, std::function<void()> toggleViewCount,
@@ -256,7 +291,7 @@ QWidget* MainMenuBar::buildMenuButton(const QString& key, const QIcon& icon, con
     const AppTheme& theme = currentTheme();
     const QColor base = theme.isDark() ? theme.onPrimary : theme.onSurface;
     auto* column = new QWidget;
-    column->setFixedWidth(80);
+    column->setFixedWidth(kButtonWidth);
     auto* box = new QVBoxLayout(column);
     box->setContentsMargins(0, 8, 0, 0);
     box->setSpacing(4);
@@ -273,15 +308,10 @@ QWidget* MainMenuBar::buildMenuButton(const QString& key, const QIcon& icon, con
     auto* text = new QLabel(column);
     text->setObjectName(key + QStringLiteral("Label"));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    text->setWordWrap(true);
     QFont font = theme.font(labelPointSize());
     text->setFont(font);
     const QFontMetrics metrics(font);
-    // Two lines at most; what does not fit ends in an ellipsis.
-    QString shown = label;
-    if (metrics.horizontalAdvance(label) > 2 * 80 - 8)
-        shown = metrics.elidedText(label, Qt::ElideRight, 2 * 80 - 16);
-    text->setText(shown);
+    text->setText(labelLines(label, metrics, kButtonWidth).join(u'\n'));
     text->setToolTip(label);
     text->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
     text->setStyleSheet(QStringLiteral("color:%1;").arg(theme.onSecondary.name()));

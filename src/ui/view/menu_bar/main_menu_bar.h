@@ -21,6 +21,7 @@ public:
     static inline const QString kMenuVisibleKey = QStringLiteral("isMenuVisible");
     static constexpr int kTabRowHeight = 30;
     static constexpr int kPanelHeight = 80;
+    static constexpr int kButtonWidth = 80;
     static constexpr int kAnimationMs = 200;
     static inline const QString kHomepageUrl = QStringLiteral("https://vantyx.app/");
     static inline const QString kFeedbackUrl = QStringLiteral("mailto:feedback@vantyx.app");

@@ -19,6 +19,7 @@
 #include "util/dprint.h"
 #include "util/icons.h"
 #include "util/message_dialog.h"
+#include "util/mnemonic.h"
 #include "util/modal_dialog.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -581,7 +582,7 @@ QCoro::Task<> JobManager::runBisync(Job job)
     PlainLabel* message = messageLabel(resyncQuestion(failed));
     message->setObjectName(QStringLiteral("resyncQuestionText"));
     column->addWidget(message);
-    auto* link = new QPushButton(l.whatIsResyncOption());
+    auto* link = new QPushButton(asWritten(l.whatIsResyncOption()));
     link->setObjectName(QStringLiteral("resyncDocsLink"));
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
@@ -624,7 +625,7 @@ QCoro::Task<> JobManager::onDuplicate()
     } catch (const std::exception& e) {
         appLogError(QStringLiteral("Duplicating the job failed: ") + QString::fromUtf8(e.what()));
         if (self)
-            showAlertDialog(this, AppLocalizations::of().error(), QString::fromUtf8(e.what()),
+            showAlertDialog(this, AppLocalizations::of().error(), AppLocalizations::of().jobDuplicateFailed(),
                             AppLocalizations::of().ok());
     }
     if (!self)
@@ -656,7 +657,7 @@ void JobManager::onDelete()
             } catch (const std::exception& e) {
                 appLogError(QStringLiteral("Deleting the job failed: ") + QString::fromUtf8(e.what()));
                 if (manager)
-                    showAlertDialog(manager, AppLocalizations::of().error(), QString::fromUtf8(e.what()),
+                    showAlertDialog(manager, AppLocalizations::of().error(), AppLocalizations::of().jobDeleteFailed(),
                                     AppLocalizations::of().ok());
             }
             if (!manager)

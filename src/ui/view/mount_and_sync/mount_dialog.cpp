@@ -14,6 +14,7 @@
 #include "util/dprint.h"
 #include "util/icons.h"
 #include "util/message_dialog.h"
+#include "util/mnemonic.h"
 #include "util/modal_dialog.h"
 #include "util/rclone_path.h"
 #include "util/remote_icon_painter.h"
@@ -250,7 +251,7 @@ void MountDialog::buildForm()
     column->setSpacing(12);
     column->addWidget(buildMountRow());
     column->addWidget(_windows ? buildTargetRowWindows() : buildTargetRowMacLinux());
-    _advancedToggle = new QPushButton(l.showAdvancedOptions());
+    _advancedToggle = new QPushButton(asWritten(l.showAdvancedOptions()));
     _advancedToggle->setObjectName(QStringLiteral("advancedToggle"));
     _advancedToggle->setFlat(true);
     _advancedToggle->setCursor(Qt::PointingHandCursor);
@@ -269,7 +270,7 @@ void MountDialog::buildForm()
         const AppLocalizations& t = AppLocalizations::of();
         const bool show = !_advanced->isVisible();
         _advanced->setVisible(show);
-        _advancedToggle->setText(show ? t.hideAdvancedOptions() : t.showAdvancedOptions());
+        _advancedToggle->setText(asWritten(show ? t.hideAdvancedOptions() : t.showAdvancedOptions()));
     });
     refreshHints();
 }
@@ -341,7 +342,7 @@ QWidget* MountDialog::buildTargetRowWindows()
     local->addLayout(nameColumn, 1);
     box->addWidget(_localPathPart, 1);
     _localPathPart->hide();
-    _localPathBox = new QCheckBox(l.mountLocalPath());
+    _localPathBox = new QCheckBox(asWritten(l.mountLocalPath()));
     _localPathBox->setObjectName(QStringLiteral("localPathBox"));
     _localPathBox->setToolTip(l.mountLocalPath());
     connect(_localPathBox, &QCheckBox::toggled, this, [this](bool on) {

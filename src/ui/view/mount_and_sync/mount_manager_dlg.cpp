@@ -9,6 +9,7 @@
 #include "util/dialog_layer.h"
 #include "util/file_manager.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "util/remote_icon_painter.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -59,7 +60,7 @@ QLabel* mountIcon(const MountPoint& mount)
 
 QPushButton* textButton(const QString& text, const QString& name)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(asWritten(text));
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -96,9 +97,9 @@ ModalDialog* MountManagerDlg::show(QWidget* context)
                          const AppLocalizations& t = AppLocalizations::of();
                          if (auto* title = frame->title()->findChild<QLabel*>())
                              title->setText(t.mountManager());
-                         newMount->setText(t.newMount());
-                         unmountAll->setText(t.unmountAll());
-                         close->setText(t.close());
+                         newMount->setText(asWritten(t.newMount()));
+                         unmountAll->setText(asWritten(t.unmountAll()));
+                         close->setText(asWritten(t.close()));
                      });
     ModalDialog* dialog = DialogLayer::openIn(context, frame);
     if (dialog)
@@ -214,8 +215,7 @@ QCoro::Task<> MountManagerDlg::unmount(MountPoint mount)
     const bool ok = co_await API::unmount(mount.mountPoint);
     const AppLocalizations& l = AppLocalizations::of();
     QWidget* context = self ? static_cast<QWidget*>(self) : host.data();
-    showAlertDialog(context, l.unmount(), mount.fs + QLatin1Char(' ') + (ok ? l.unmountSuccess() : l.unmountFailed()),
-                    l.ok());
+    showAlertDialog(context, l.unmount(), l.labelValue(ok ? l.unmountSuccess() : l.unmountFailed(), mount.fs), l.ok());
     if (ok && self)
         co_await fetchMounts();
 }

@@ -1,6 +1,7 @@
 #include "view/mount_and_sync/sync_advanced_settings_page.h"
 
 #include "l10n/app_localizations.h"
+#include "util/mnemonic.h"
 #include "view/components/plain_label.h"
 #include "view/mount_and_sync/check_setting_row.h"
 #include "view/mount_and_sync/number_setting_row.h"
@@ -104,5 +105,5 @@ void SyncAdvancedSettingsPage::retranslate()
     _resync->setTexts(l.resyncToVerifyPathsAreValid(), l.resyncSubTitle());
     _checkSum->setTexts(l.enableChecksumToCompareFiles(), l.checkForFileChangesWithSizeAndChecksumIfAvailable());
     _force->setTexts(l.forceSync(), l.forceSyncSubTitle());
-    _restore->setText(l.restoreDefault());
+    _restore->setText(asWritten(l.restoreDefault()));
 }

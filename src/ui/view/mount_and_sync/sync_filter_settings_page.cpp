@@ -3,6 +3,7 @@
 #include "model/sync_job_document.h"
 
 #include "l10n/app_localizations.h"
+#include "util/mnemonic.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
 #include "view/mount_and_sync/filter_tree_model.h"
@@ -169,10 +170,10 @@ bool SyncFilterSettingsPage::maxAgeRefused(const SyncJobSettings& s)
 void SyncFilterSettingsPage::retranslate()
 {
     const AppLocalizations& l = AppLocalizations::of();
-    _maxSizeOn->setText(l.dontSyncFilesOver());
-    _maxAgeOn->setText(l.dontSyncFilesOlderThanThis());
+    _maxSizeOn->setText(asWritten(l.dontSyncFilesOver()));
+    _maxAgeOn->setText(asWritten(l.dontSyncFilesOlderThanThis()));
     _ageSample->setText(l.maxAgeHint());
-    _maxDepthOn->setText(l.dontSyncFolderOverThisDepth());
+    _maxDepthOn->setText(asWritten(l.dontSyncFolderOverThisDepth()));
     _specify->setText(l.specifyWhichFilesOrFileTypesToExclude());
     _newRule->setPlaceholderText(l.fileNameOrFileExtension());
     _add->setText(l.add());

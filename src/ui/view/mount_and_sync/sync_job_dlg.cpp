@@ -330,7 +330,8 @@ void SyncJobDlg::onRun()
     try {
         rows = SyncJobStore::buildRunRows(_settings.value());
     } catch (const SyncJobConfigError& e) {
-        showError(this, QString::fromUtf8(e.what()));
+        appLogError(QStringLiteral("The job cannot be run: ") + QString::fromUtf8(e.what()));
+        showError(this, AppLocalizations::of().jobSettingsUnreadable());
         return;
     }
     QWidget* window = this->window();
@@ -347,7 +348,8 @@ void SyncJobDlg::onDryRun()
     try {
         rows = SyncJobStore::buildDryRunRows(_settings.value());
     } catch (const SyncJobConfigError& e) {
-        showError(this, QString::fromUtf8(e.what()));
+        appLogError(QStringLiteral("The job cannot be tried: ") + QString::fromUtf8(e.what()));
+        showError(this, AppLocalizations::of().jobSettingsUnreadable());
         return;
     }
     dryRunSync(this, rows.main, rows.children);
@@ -385,7 +387,7 @@ QCoro::Task<> SyncJobDlg::save(std::optional<Job> edited, bool callRefresh)
     if (!failure.isEmpty()) {
         // Nothing was written: the editor stays open with the user's input.
         appLogError(QStringLiteral("Saving the job failed: ") + failure);
-        showError(this, failure);
+        showError(this, AppLocalizations::of().jobSaveFailed());
         co_return;
     }
     if (callRefresh && _refreshJobs)

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "view/components/custom_icon_text_button.h"
 #include "view/components/plain_label.h"
 #include "view/mount_and_sync/job_name_field.h"
@@ -148,11 +149,11 @@ void SyncStoragePage::retranslate()
         _name->setPlaceholderText(l.allowedCharacters());
         _nameNote->setText(l.allowedCharacters());
     }
-    _addDestination->setText(l.add() + QLatin1Char(' ') + l.destination());
+    _addDestination->setText(asWritten(l.add() + QLatin1Char(' ') + l.destination()));
     _directionLabel->setText(l.syncDirection() + QLatin1Char(':'));
-    _oneWay->setText(l.modifyingDestinationOnly());
-    _bidirectional->setText(l.bidirection());
-    _createEmptyDir->setText(l.createEmptyDir());
+    _oneWay->setText(asWritten(l.modifyingDestinationOnly()));
+    _bidirectional->setText(asWritten(l.bidirection()));
+    _createEmptyDir->setText(asWritten(l.createEmptyDir()));
     refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "util/dprint.h"
+#include "util/mnemonic.h"
 #include "util/modal_dialog.h"
 #include "view/connection/body_scroll_area.h"
 #include "view/remote/new_remote_choice_sheet.h"
@@ -98,7 +99,7 @@ void NewRemoteOptionsPage::refresh(bool check)
         if (missing && check)
             appLogDebug(o.name + QStringLiteral(" required true"));
     }
-    _advanced->setText(_state.showAdvanced() ? l.hideAdvancedOptions() : l.showAdvancedOptions());
+    _advanced->setText(asWritten(_state.showAdvanced() ? l.hideAdvancedOptions() : l.showAdvancedOptions()));
 }
 
 void NewRemoteOptionsPage::offerChoices(int index)

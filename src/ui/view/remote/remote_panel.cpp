@@ -8,6 +8,7 @@
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
 #include "util/message_dialog.h"
+#include "util/mnemonic.h"
 #include "util/remote_icon_painter.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
@@ -140,7 +141,7 @@ RemotePanel::RemotePanel(RemoteItem remoteItem, std::function<void()> onChanged,
         const AppLocalizations& l = AppLocalizations::of();
         for (QPushButton* b : std::as_const(_buttons)) {
             const QString name = b->objectName();
-            b->setText(name == u"editButton" ? l.edit() : name == u"deleteButton" ? l.delete_() : l.open());
+            b->setText(asWritten(name == u"editButton" ? l.edit() : name == u"deleteButton" ? l.delete_() : l.open()));
         }
         showUsage();
     });
@@ -180,7 +181,7 @@ QWidget* RemotePanel::buildHeader()
 
 QPushButton* RemotePanel::outlinedButton(const QString& text, const QString& name)
 {
-    auto* button = new QPushButton(text, this);
+    auto* button = new QPushButton(asWritten(text), this);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     _buttons.append(button);

@@ -1,6 +1,7 @@
 #include "view/settings/location_row.h"
 
 #include "util/file_picker.h"
+#include "util/mnemonic.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +52,7 @@ void LocationRow::setLabel(const QString& text)
 void LocationRow::setBrowseText(const QString& text)
 {
     if (_browse)
-        _browse->setText(text);
+        _browse->setText(asWritten(text));
 }
 
 void LocationRow::setValue(const QString& value)

@@ -3,6 +3,7 @@
 #include "controller/settings_controller.h"
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,6 +20,6 @@ void RestoreAllSettings::refresh()
 {
     const auto& l10n = AppLocalizations::of();
     setTitle(l10n.restoreSettings());
-    _restore->setText(l10n.restoreSettings());
+    _restore->setText(asWritten(l10n.restoreSettings()));
     _restore->setIcon(materialIcon(MaterialIcon::restore, palette().color(QPalette::ButtonText)));
 }

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "util/dprint.h"
+#include "util/mnemonic.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -92,10 +93,10 @@ void TrayMenu::buildMenu()
 {
     const AppLocalizations& l = AppLocalizations::of();
     _menu = new QMenu;
-    QAction* show = _menu->addAction(l.showWindow());
+    QAction* show = _menu->addAction(asWritten(l.showWindow()));
     show->setData(QString::fromLatin1(kShowWindow));
     _menu->addSeparator();
-    QAction* exit = _menu->addAction(l.exit());
+    QAction* exit = _menu->addAction(asWritten(l.exit()));
     exit->setData(QString::fromLatin1(kExitApp));
     connect(_menu, &QMenu::triggered, this, [this](QAction* action) {
         if (_listening)

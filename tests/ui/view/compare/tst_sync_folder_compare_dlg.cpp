@@ -8,6 +8,7 @@
 
 #include "controller/fetch_child_file_items.h"
 #include "controller/fetch_remote_list.h"
+#include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "util/modal_dialog.h"
 #include "view/compare/compare_row_model.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -239,6 +241,26 @@ private Q_SLOTS:
         theirs.sort();
         QCOMPARE(ours, theirs);
         QVERIFY(find<PlainLabel>(u"leftStatus"_s)->text().startsWith(u"%1 Files, "_s.arg(left.size())));
+    }
+
+    // The totals join label and value as the interface language does, not with an English ": ".
+    void totalsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("middle");
+        QTest::newRow("french") << u"fr_FR"_s
+                                << u"Fichiers à copier\u00a0: 1 (1 B), Fichiers à supprimer\u00a0: 1 (1 B)"_s;
+        QTest::newRow("japanese") << u"ja_JP"_s << u"コピーされるファイル：1（1 B）、削除されるファイル：1（1 B）"_s;
+    }
+    void totalsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, middle);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)));
+        const auto english = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        pair({u"a.txt=1"_s}, {u"r.txt=1"_s});
+        openAndCompare();
+        QCOMPARE(find<PlainLabel>(u"middleStatus"_s)->text(), middle);
     }
 
     void filtersDirectionAndNavigation()

@@ -1,6 +1,8 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "util/file_picker.h"
 #include "view/components/log_filter_model.h"
 #include "view/components/log_list_model.h"
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -22,9 +25,13 @@ namespace {
 struct AnsweringPicker : FilePicker {
     QString answer;
     QString asked;
-    QString saveFile(QWidget*, const QString&, const QString& suggested, const QString&) override
+    QString title;
+    QString filter;
+    QString saveFile(QWidget*, const QString& caption, const QString& suggested, const QString& filters) override
     {
+        title = caption;
         asked = suggested;
+        filter = filters;
         return answer;
     }
 };
@@ -171,6 +178,33 @@ private Q_SLOTS:
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines, screen->allLines());
         QCOMPARE(lines.size(), 3);
+    }
+
+    // What the screen says of its own, it says in the interface language.
+    void speaksTheInterfaceLanguage()
+    {
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("fr_FR"))));
+        const auto english =
+            qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))); });
+        delete screen;
+        screen = new LogScreen(*log);
+        screen->show();
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(screen->searchField()->placeholderText(), l.search());
+
+        QTemporaryDir dir;
+        AnsweringPicker picker;
+        FilePicker::setInstance(&picker);
+        const auto unset = qScopeGuard([] { FilePicker::setInstance(nullptr); });
+        picker.answer = dir.filePath(QStringLiteral("missing/log.txt")); // its folder does not exist
+        screen->shareAction()->trigger();
+        QCOMPARE(picker.title, l.saveLogsTitle());
+        QCOMPARE(picker.filter, l.textFilesFilter());
+        QCOMPARE(screen->statusText(), l.logsSaveFailed(picker.answer));
+        picker.answer = dir.filePath(QStringLiteral("log.txt"));
+        screen->shareAction()->trigger();
+        QCOMPARE(screen->statusText(), l.logsSavedTo(picker.answer));
+        QVERIFY(screen->statusText().startsWith(QStringLiteral("Journaux")));
     }
 };
 

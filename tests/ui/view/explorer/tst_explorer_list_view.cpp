@@ -13,6 +13,8 @@
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/drag_target_notifier.h"
 #include "controller/rc_http_client.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/cut_copy_paste.h"
 #include "model/file_item_mime_data.h"
 #include "util/dprint.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -325,6 +328,42 @@ private Q_SLOTS:
         QCOMPARE(cell(_list, u"unknown.bin"_s, ExplorerListModel::DateModifiedColumn), u"01/03/2024 09:20"_s);
         QCOMPARE(_list->summary().totalSize, 1536);
         QCOMPARE(_list->summaryText(), u"2 files, No folders, Total file size: 2 KB"_s);
+    }
+
+    // The summary and a failure read as the interface language writes them: the catalogue joins label
+    // and value (French puts a no-break space before the colon, Japanese a full-width colon) and says
+    // itself why a folder could not be listed.
+    void summaryAndFailureInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("french") << u"fr_FR"_s << u"2 fichiers, Aucun dossier, Taille totale des fichiers\u00a0: 2 KB"_s
+                                << u"Impossible de charger les données\u00a0: rclone n’a pas pu lister "_s;
+        QTest::newRow("japanese") << u"ja_JP"_s << u"2ファイル、フォルダーなし、合計ファイルサイズ：2 KB"_s
+                                  << u"データを読み込めませんでした：rclone は "_s;
+    }
+    void summaryAndFailureInTheInterfaceLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, summary);
+        QFETCH(QString, failure);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)));
+        const auto english = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        QVERIFY(show(_list, u"not there"_s));
+        QCOMPARE(_list->page(), ExplorerListView::Page::error);
+        QVERIFY2(_list->errorText().startsWith(failure), qPrintable(_list->errorText()));
+
+        const FileItem folder = explorerFolder(u"alias"_s, u"two"_s);
+        _list->setListingSource([folder](FileItem) -> QCoro::Task<FileItemListing> {
+            co_return FileItemListing{
+                {explorerFile(u"alias"_s, u"two/a.bin"_s, 512), explorerFile(u"alias"_s, u"two/b.txt"_s, 1536)},
+                QString()};
+        });
+        QSignalSpy done(_list, &ExplorerListView::listingFinished);
+        _list->setSelectedFolder(folder, false);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(_list->summaryText(), summary);
     }
 
     // --- failures and late listings ---

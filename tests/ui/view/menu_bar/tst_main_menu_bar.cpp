@@ -2,6 +2,7 @@
 #include "ui_test_env.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_keys.h"
 #include "l10n/locale_notifier.h"
 #include "util/modal_dialog.h"
 #include "util/settings_store.h"
@@ -12,6 +13,8 @@
 #include "view/remote/new_remote_dialog.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -42,7 +45,7 @@ class TestMainMenuBar : public QObject {
     int layoutToggles = 0;
     bool panelShownDuringCommand = true;
 
-    void makeBar(std::optional<bool> stored)
+    void makeBar(std::optional<bool> stored, QSize size = QSize(1100, 600))
     {
         bar = nullptr;
         window.reset();
@@ -51,7 +54,7 @@ class TestMainMenuBar : public QObject {
         if (stored)
             store->setBool(MainMenuBar::kMenuVisibleKey, *stored);
         window = std::make_unique<QWidget>();
-        window->resize(1100, 600);
+        window->resize(size);
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         bar = new MainMenuBar(
@@ -281,6 +284,63 @@ private Q_SLOTS:
             vantyx::test::saveScreenshot(window.get(), QStringLiteral("menu-bar-%1-tab%2").arg(locale).arg(tab));
         }
         LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US")));
+    }
+
+    // Every command label shows its whole text on at most two lines, each line within the button's width
+    // in the label's own font, and breaks only where the text has a line break or a space: a German
+    // compound or a Japanese katakana word is never cut.
+    void labelsFitWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QSize>("size");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"}) {
+            QTest::addRow("%s, default window", locale) << QString::fromLatin1(locale) << QSize(1280, 800);
+            QTest::addRow("%s, 1366 x 768", locale) << QString::fromLatin1(locale) << QSize(1366, 768);
+        }
+    }
+    void labelsFitWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QSize, size);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        makeBar(true, size);
+        QHash<QString, QString> texts;
+        for (const AppLocalizationsKey& key : appLocalizationsPlainKeys())
+            texts.insert(key.name.toString(), (AppLocalizations::of().*key.text)());
+        int checked = 0;
+        for (int tab = 0; tab < 4; ++tab) {
+            clickTab(tab);
+            const QList<QToolButton*> buttons =
+                bar->findChild<QWidget*>(u"menuPanel%1"_s.arg(tab))->findChildren<QToolButton*>();
+            for (QToolButton* button : buttons) {
+                if (button == bar->pinButton())
+                    continue;
+                const QString key = button->objectName();
+                auto* label = bar->findChild<QLabel*>(key + u"Label"_s);
+                QVERIFY2(label && texts.contains(key), qPrintable(key));
+                const QString shown = label->text();
+                const QString why = u"%1 shows \"%2\" for \"%3\""_s.arg(key, shown, texts[key]);
+                QVERIFY2(!label->wordWrap(), qPrintable(why));
+                QVERIFY2(shown.count(u'\n') <= 1, qPrintable(why));
+                const QFontMetrics metrics(label->font());
+                const QStringList lines = shown.split(u'\n');
+                for (const QString& line : lines)
+                    QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(why));
+                QVERIFY2(label->height() >= metrics.lineSpacing() * (lines.size() - 1) + metrics.height(),
+                         qPrintable(why));
+                // Whole words only, none cut, none left out.
+                const QRegularExpression space(u"\\s+"_s);
+                QVERIFY2(shown.split(space, Qt::SkipEmptyParts) == texts[key].split(space, Qt::SkipEmptyParts),
+                         qPrintable(why));
+                // And inside the window.
+                const QRect onWindow(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+                QVERIFY2(window->rect().contains(onWindow), qPrintable(why));
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 7 + 4 + 4 + 4);
     }
 
     void viewCountIconFollowsThePanes()

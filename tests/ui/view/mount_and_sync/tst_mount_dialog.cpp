@@ -206,7 +206,7 @@ private Q_SLOTS:
 
         press(manager->findChild<QPushButton*>(QStringLiteral("unmountButton")));
         QTRY_VERIFY_WITH_TIMEOUT(top(window.get()) != manager.data(), 15000);
-        QVERIFY(messageOf(top(window.get())).endsWith(QStringLiteral(" unmount success")));
+        QVERIFY(messageOf(top(window.get())).startsWith(QStringLiteral("Unmount succeeded: ")));
         acknowledge(window.get());
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 3, 15000);
         QVERIFY(list->mounts().isEmpty());

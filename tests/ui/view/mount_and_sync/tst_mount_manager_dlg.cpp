@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
         pressAndAcknowledge(row(memTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
-                            QStringLiteral("Unmount"), QStringLiteral("mem:bucket unmount success"));
+                            QStringLiteral("Unmount"), QStringLiteral("Unmount succeeded: mem:bucket"));
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 1, 15000);
         QCOMPARE(rowTexts(), QStringList{rclone.dataDir() + QStringLiteral(" -> ") + folderTarget});
         QCOMPARE(rcloneMounts(), rowTexts());
@@ -219,7 +219,7 @@ private Q_SLOTS:
         // Taken down behind the manager's back: rclone refuses, the row stays and the list is not read.
         QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{u"mountPoint"_s, folderTarget}}).status, 200);
         pressAndAcknowledge(row(folderTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
-                            QStringLiteral("Unmount"), rclone.dataDir() + QStringLiteral(" unmount failed"));
+                            QStringLiteral("Unmount"), QStringLiteral("Unmount failed: ") + rclone.dataDir());
         QCOMPARE(listed.count(), 1);
         QVERIFY(row(folderTarget));
     }

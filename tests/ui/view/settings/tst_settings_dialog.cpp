@@ -18,17 +18,22 @@
 #include "view/settings/settings_categories.h"
 #include "view/settings/settings_dialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 // Answers pickers the way a person would, and notes how many were opened.
@@ -187,6 +192,33 @@ private Q_SLOTS:
         vantyx::test::saveScreenshot(_window, QStringLiteral("settings-korean"));
         choose(dialog->categories()->general()->languageBox(), QStringLiteral("English"));
         QCOMPARE(titleLabel(dialog)->text(), QStringLiteral("Settings"));
+    }
+
+    // A catalogue text shows on a check box or button as written: "Drag & Drop bestätigen" keeps its
+    // "&" instead of turning the space after it into an underlined mnemonic, and no text in any language
+    // gives a control a mnemonic.
+    void ampersandsShowAsWrittenInEveryLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        for (const UILanguageInfo& info : uiLanguages())
+            QTest::newRow(info.title) << static_cast<int>(info.value);
+    }
+    void ampersandsShowAsWrittenInEveryLanguage()
+    {
+        QFETCH(int, language);
+        settings().updateUILanguage(static_cast<UILanguage>(language));
+        const auto english = qScopeGuard([] { settings().updateUILanguage(UILanguage::english); });
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        const auto drawn = [](QString text) {
+            return text.replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u"\x01"_s, u"&"_s);
+        };
+        QCheckBox* confirm = dialog->categories()->interfaceSection()->confirmDragAndDropBox();
+        QCOMPARE(drawn(confirm->text()), AppLocalizations::of().settingsConfirmDragAndDrop());
+        const QList<QAbstractButton*> buttons = dialog->findChildren<QAbstractButton*>();
+        QVERIFY(buttons.size() > 5);
+        for (QAbstractButton* button : buttons)
+            QVERIFY2(QKeySequence::mnemonic(button->text()).isEmpty(), qPrintable(button->text()));
     }
 
     void logFieldsFollowTheLogSwitch()

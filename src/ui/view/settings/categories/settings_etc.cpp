@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "util/log_dlg.h"
+#include "util/mnemonic.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,5 +20,5 @@ void Etc::refresh()
 {
     // The section's title is the same word in every language.
     setTitle(QStringLiteral("Etc"));
-    _log->setText(AppLocalizations::of().applicationLog());
+    _log->setText(asWritten(AppLocalizations::of().applicationLog()));
 }

@@ -2,6 +2,7 @@
 
 #include "controller/settings_controller.h"
 #include "l10n/app_localizations.h"
+#include "util/mnemonic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,14 +90,14 @@ void Interface::refresh()
     const auto& l10n = AppLocalizations::of();
     const SettingsState& s = SettingsController::instance().value();
     setTitle(l10n.interface_());
-    _dark->setText(l10n.darkMode());
+    _dark->setText(asWritten(l10n.darkMode()));
     _colorLabel->setText(l10n.themeColor());
-    _confirm->setText(l10n.settingsConfirmDragAndDrop());
+    _confirm->setText(asWritten(l10n.settingsConfirmDragAndDrop()));
     _jobsLabel->setText(l10n.jobsViewItems());
-    _download->setText(l10n.download());
-    _upload->setText(l10n.upload());
-    _sync->setText(l10n.sync());
-    _stateLog->setText(l10n.showJobStateLog());
+    _download->setText(asWritten(l10n.download()));
+    _upload->setText(asWritten(l10n.upload()));
+    _sync->setText(asWritten(l10n.sync()));
+    _stateLog->setText(asWritten(l10n.showJobStateLog()));
 
     _dark->setChecked(s.themeMode == ThemeMode::dark);
     int index = 1; // "Blue" when the stored colour is none of the seven

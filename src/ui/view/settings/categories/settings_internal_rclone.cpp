@@ -3,6 +3,7 @@
 #include "controller/settings_controller.h"
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
+#include "util/mnemonic.h"
 #include "view/settings/location_row.h"
 #include "view/settings/settings_categories.h"
 
@@ -109,8 +110,8 @@ void EmbeddedRclone::refresh()
     const auto& l10n = AppLocalizations::of();
     const SettingsState& s = SettingsController::instance().value();
     setTitle(l10n.embeddedRclone());
-    _stopWithApp->setText(l10n.stopRcloneWithApp());
-    _logEnabled->setText(l10n.embeddedRcloneLogEnabled());
+    _stopWithApp->setText(asWritten(l10n.stopRcloneWithApp()));
+    _logEnabled->setText(asWritten(l10n.embeddedRcloneLogEnabled()));
     _logFolder->setLabel(l10n.rcloneLogFolder());
     _logFolder->setBrowseText(l10n.browse());
     _logFile->setLabel(l10n.logFileName());
@@ -120,7 +121,7 @@ void EmbeddedRclone::refresh()
         l10n.globalFlagDescription() + QLatin1Char('\n') +
         l10n.labelValue(l10n.example(),
                         QStringLiteral("--no-check-certificate;--ftp-no-check-certificate;--s3-directory-markers")));
-    _restart->setText(l10n.restartRclone());
+    _restart->setText(asWritten(l10n.restartRclone()));
 
     _stopWithApp->setChecked(s.killRcloneWithApp);
     _logEnabled->setChecked(s.rcloneLogEnabled);

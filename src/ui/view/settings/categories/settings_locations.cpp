@@ -2,6 +2,7 @@
 
 #include "controller/settings_controller.h"
 #include "l10n/app_localizations.h"
+#include "util/mnemonic.h"
 #include "view/settings/location_row.h"
 #include "view/settings/settings_categories.h"
 
@@ -46,5 +47,5 @@ void Locations::refresh()
     _config->setValue(s.localRcloneConfigLocation);
     _download->setValue(s.defaultDownloadFolder);
     _upload->setValue(s.defaultUploadFolder);
-    _restart->setText(l10n.restartRclone());
+    _restart->setText(asWritten(l10n.restartRclone()));
 }

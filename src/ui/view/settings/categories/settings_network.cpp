@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "util/alert_dlg.h"
+#include "util/mnemonic.h"
 #include "view/connection/connection_manager_dialog.h"
 
 #include <QPushButton>
@@ -27,6 +28,6 @@ void Network::refresh()
 {
     const auto& l10n = AppLocalizations::of();
     setTitle(l10n.network());
-    _proxy->setText(l10n.proxySettings());
-    _manager->setText(l10n.rcloneConnectionManager());
+    _proxy->setText(asWritten(l10n.proxySettings()));
+    _manager->setText(asWritten(l10n.rcloneConnectionManager()));
 }
