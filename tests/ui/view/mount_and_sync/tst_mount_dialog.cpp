@@ -3,7 +3,7 @@
 #include "dialog_driver.h"
 #include "fake_rc_connection.h"
 #include "job_test_util.h"
-#include "rclone_fixture.h"
+#include "mount_fixture.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -41,9 +41,7 @@ using namespace dialog_driver;
 
 class TestMountDialog : public QObject {
     Q_OBJECT
-    RcloneFixture rclone;
-    QTemporaryDir mounts;
-    QStringList mounted;
+    MountFixture rclone;
     std::unique_ptr<QWidget> window;
     QPointer<ModalDialog> dialog;
 
@@ -68,12 +66,7 @@ class TestMountDialog : public QObject {
         QTRY_COMPARE(top(window.get()), dialog.data());
     }
     // A folder name that puts the mount under our temporary folder (Linux: below the root).
-    QString folderNameFor(const QString& name)
-    {
-        const QString dir = mounts.path() + QLatin1Char('/') + name;
-        mounted.append(dir);
-        return dir.mid(1);
-    }
+    QString folderNameFor(const QString& name) { return rclone.mountPoint(name, false).mid(1); }
     void pressMount() { press(find<CustomFilledButton>("mountButton")); }
     void expectMessage(const QString& title, const QString& text)
     {
@@ -94,12 +87,7 @@ class TestMountDialog : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(QFile::exists(QStringLiteral("/dev/fuse")));
-        QVERIFY(startOwnRclone(rclone));
-        QFile f(rclone.dataDir() + QStringLiteral("/hello.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("hello");
-        f.close();
+        QVERIFY(rclone.startForMounting());
         connectApiTo(rclone);
         await(MountController::instance().fetchMountOptions());
         QVERIFY(MountController::instance().mountOptions());
@@ -120,7 +108,7 @@ private Q_SLOTS:
     {
         window.reset();
         QTRY_VERIFY(!dialog);
-        rclone.unmountAll(mounted);
+        rclone.unmountAll();
     }
 
     // The panel's remote mounted onto a new folder: rclone makes the folder, the mount shows the remote's
@@ -171,7 +159,7 @@ private Q_SLOTS:
         internal.isInternal = true;
         selectForTest(internal);
         const QString point = QDir::homePath() + QStringLiteral("/mnt/alias");
-        mounted.append(point);
+        rclone.willMountOn(point);
         QVERIFY(!QFileInfo::exists(point));
         QPointer<ModalDialog> manager = MountManagerDlg::show(window.get());
         auto* list = manager->findChild<MountManagerDlg*>();
