@@ -1,3 +1,4 @@
+#include "dialog_driver.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -25,6 +26,7 @@
 #include <QToolButton>
 
 using namespace vantyx::test;
+using namespace dialog_driver;
 using namespace std::chrono_literals;
 
 namespace {
@@ -69,19 +71,6 @@ public:
 private:
     std::optional<QString> _answer;
 };
-
-ModalDialog* topDialog(QWidget* window)
-{
-    return DialogLayer::of(window)->top();
-}
-QString titleOf(ModalDialog* d)
-{
-    return d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text();
-}
-QString messageOf(ModalDialog* d)
-{
-    return d->findChild<PlainLabel*>(QStringLiteral("dialogMessage"))->text();
-}
 
 struct Outcome {
     bool done = false;
@@ -132,8 +121,8 @@ private Q_SLOTS:
     void closingTheMainWindowHidesItWithANoticeOnce()
     {
         closeWindowAsAPerson();
-        QTRY_VERIFY(topDialog(window.get()));
-        ModalDialog* notice = topDialog(window.get());
+        QTRY_VERIFY(top(window.get()));
+        ModalDialog* notice = top(window.get());
         const AppLocalizations& l = AppLocalizations::of();
         QCOMPARE(titleOf(notice), l.appRunningInBackgroundTitle());
         QCOMPARE(messageOf(notice), l.runInBackgroundNotice());
@@ -153,7 +142,7 @@ private Q_SLOTS:
         window->show();
         closeWindowAsAPerson();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!top(window.get()));
     }
 
     void noNoticeWhileAFurtherWindowIsOpen()
@@ -162,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(further.authenticated);
         closeWindowAsAPerson();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!top(window.get()));
         QVERIFY(!store.contains(kWarnedKey));
     }
 
@@ -172,7 +161,7 @@ private Q_SLOTS:
         closeWindowAsAPerson();
         QTRY_VERIFY(window->isMinimized());
         QVERIFY(window->isVisible());
-        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!top(window.get()));
         QVERIFY(!store.contains(kWarnedKey));
         // Brought back from the tray's "Show Window" or a second start alike.
         showAppWindow(window.get());
@@ -273,10 +262,10 @@ private Q_SLOTS:
         auto running = track(controller.processMainAppQuit(), outcome);
         if (user.isEmpty()) {
             QTRY_VERIFY(outcome.done);
-            QVERIFY(!topDialog(window.get()));
+            QVERIFY(!top(window.get()));
         } else {
-            QTRY_VERIFY(topDialog(window.get()));
-            ModalDialog* d = topDialog(window.get());
+            QTRY_VERIFY(top(window.get()));
+            ModalDialog* d = top(window.get());
             const AppLocalizations& l = AppLocalizations::of();
             QCOMPARE(messageOf(d),
                      kill ? l.confirmQuitAppAndCancelAllActiveTransfers() : l.confirmCloseAppWhenJobsRunning());
