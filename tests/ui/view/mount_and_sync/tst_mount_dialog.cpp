@@ -4,6 +4,7 @@
 #include "fake_rc_connection.h"
 #include "job_test_util.h"
 #include "mount_fixture.h"
+#include "picture_check.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -442,18 +443,25 @@ private Q_SLOTS:
         QCOMPARE(DialogLayer::of(window.get())->dialogs().size(), 1);
     }
 
+    // Every text of the dialog, the advanced options open, stands out from what it is drawn on as far as
+    // readable text must (4.5:1) and fits where it is shown, in both themes.
     void readableInBothThemes()
     {
         SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("mem"), QStringLiteral("bucket"));
+        QStringList unreadable;
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
             useTheme(b);
             openDialog(0);
             press(find<QPushButton>("advancedToggle"));
+            const QImage shot = pictureOf(window.get());
             saveScreenshot(window.get(), themedName(QStringLiteral("mount-dialog-advanced"), b));
+            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
+                unreadable.append(themedName(text, b));
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
         useTheme(Global::Brightness::light);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 
     // The mount manager's New mount opens the dialog, which a click outside does not close; a cancelled

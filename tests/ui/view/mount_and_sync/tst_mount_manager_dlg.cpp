@@ -4,6 +4,7 @@
 #include "fake_rc_connection.h"
 #include "job_test_util.h"
 #include "mount_fixture.h"
+#include "picture_check.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -244,18 +245,26 @@ private Q_SLOTS:
         QCOMPARE(rowTexts(), QStringList{u"gdrive:Photos -> /mnt/x"_s});
     }
 
+    // Every text of the manager with a mount listed stands out from what it is drawn on as far as
+    // readable text must (4.5:1) and fits where it is shown, in both themes.
     void readableInBothThemes()
     {
         const QString target = rclone.mountPoint(QStringLiteral("shown"));
         mountWithApi(QStringLiteral("mem:bucket"), target);
+        QStringList unreadable;
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
             useTheme(b);
             openManager();
+            QCOMPARE(rowTexts(), QStringList{u"mem:bucket -> "_s + target});
+            const QImage shot = pictureOf(window.get());
             saveScreenshot(window.get(), themedName(QStringLiteral("mount-manager"), b));
+            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
+                unreadable.append(themedName(text, b));
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
         useTheme(Global::Brightness::light);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 };
 
