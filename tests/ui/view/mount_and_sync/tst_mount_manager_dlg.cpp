@@ -259,7 +259,7 @@ private Q_SLOTS:
             const QImage shot = pictureOf(window.get());
             saveScreenshot(window.get(), themedName(QStringLiteral("mount-manager"), b));
             for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
-                unreadable.append(themedName(text, b));
+                unreadable.append((b == Global::Brightness::dark ? u"dark: "_s : u"light: "_s) + text);
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
