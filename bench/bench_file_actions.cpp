@@ -8,6 +8,7 @@
 // every job finished at its first poll, and against the real rclone copying one-byte files between two
 // local folders.
 #include "bench_support.h"
+#include "http_request.h"
 
 #include "controller/api.h"
 #include "controller/connection_controller.h"
@@ -81,20 +82,8 @@ private:
     {
         QByteArray& buffer = _buffers[socket];
         buffer += socket->readAll();
-        for (;;) {
-            const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-            if (headerEnd < 0)
-                return;
-            qsizetype length = 0;
-            const QByteArray head = buffer.left(headerEnd);
-            const qsizetype at = head.toLower().indexOf("content-length:");
-            if (at >= 0)
-                length = head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-            if (buffer.size() < headerEnd + 4 + length)
-                return;
-            const QByteArray firstLine = head.left(head.indexOf("\r\n"));
-            const QByteArray endpoint = firstLine.split(' ').value(1).mid(1);
-            buffer.remove(0, headerEnd + 4 + length);
+        while (const std::optional<vantyx::test::HttpRequest> request = vantyx::test::takeHttpRequest(buffer)) {
+            const QByteArray endpoint = request->endpoint.toUtf8();
             const QByteArray body = answer(endpoint);
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                           QByteArray::number(body.size()) + "\r\n\r\n" + body);

@@ -27,14 +27,12 @@ case "${VANTYX_SANITIZE:-all}" in
 esac
 asan=${VANTYX_ASAN_BUILD_DIR:-${TMPDIR:-/tmp}/vantyx-asan-$(pwd | md5sum | cut -c1-8)}
 if [ ! -f "$asan/build.ninja" ]; then
+  # The `asan` preset (CMakePresets.json) in a folder of its own: the build a developer gets from
+  # `cmake --preset asan`. Warnings are gated by the build above: GCC's instrumentation adds false ones,
+  # so no -Werror here.
   launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  # -O1 keeps the instrumented tests quick to build and to run; -g1 is enough for line numbers in reports.
-  # Warnings are gated by the build above: GCC's instrumentation adds false ones, so no -Werror here.
-  flags="-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
-  cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize "${launcher[@]}" \
-    -DCMAKE_CXX_FLAGS_SANITIZE="$flags" -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="-fsanitize=address,undefined" \
-    -DVANTYX_BUILD_BENCH=OFF
+  command -v ccache >/dev/null || launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=)
+  cmake --preset asan -B "$asan" "${launcher[@]}"
 fi
 cmake --build "$asan" -j "$(nproc)" "${targets[@]}"
 # The sanitizers' settings and the suppressions come with each test (tests/CMakeLists.txt).

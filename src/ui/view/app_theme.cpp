@@ -3,10 +3,48 @@
 #include "model/theme_color_scheme.h"
 #include "util/font_util.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr QRgb kRedAccent = 0xFFFF5252;
 constexpr QRgb kDivider = 0xFFBDBDBD;
+constexpr double kReadableContrast = 4.5;
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 } // namespace
+
+QColor readableOn(const QColor& text, const QColor& background)
+{
+    if (contrastRatio(text, background) >= kReadableContrast)
+        return text;
+    // Away from the background first: a light text gets lighter, a dark one darker; where that end is
+    // reached before the contrast is, the other way.
+    const bool lighterFirst = luminance(text) > luminance(background);
+    for (const bool lighter : {lighterFirst, !lighterFirst}) {
+        const QColor hsl = text.toHsl();
+        for (int step = 1; step <= 100; ++step) {
+            const float l = std::clamp(hsl.lightnessF() + (lighter ? 0.01f : -0.01f) * float(step), 0.f, 1.f);
+            const QColor shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), l, text.alphaF());
+            if (contrastRatio(shade, background) >= kReadableContrast)
+                return shade.toRgb();
+            if (l == 0.f || l == 1.f)
+                break;
+        }
+    }
+    return contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
+}
 
 QFont AppTheme::font(qreal pointSize, int weight) const
 {

@@ -51,5 +51,10 @@ struct AppTheme {
     bool operator==(const AppTheme&) const = default;
 };
 
+// `text` as it is drawn on `background`: itself where it stands out at least as far as readable text must
+// (4.5:1), otherwise the nearest shade of it (same hue, lighter or darker) that does. Some colour roles
+// (a light primary with on-primary white, a primary or red text on a white box) fall short of that.
+QColor readableOn(const QColor& text, const QColor& background);
+
 // The theme of a theme colour (ARGB; an unknown colour gives blue's scheme), a brightness and a locale.
 AppTheme createTheme(QRgb themeColor, Global::Brightness brightness, const QLocale& locale);

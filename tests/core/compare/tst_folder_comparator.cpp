@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "file_tree_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -24,6 +25,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
+using vantyx::test::buildFolder;
 using vantyx::test::RcloneFixture;
 
 namespace {
@@ -49,30 +51,6 @@ struct DroppableReader {
     }
     std::coroutine_handle<promise_type> handle;
 };
-
-// Builds a folder from lines "path=size" (a file of that many bytes), "path=size~" (the same, modified
-// years ago) and "path/" (a folder).
-void build(const QString& base, const QStringList& lines)
-{
-    QDir().mkpath(base);
-    for (const QString& line : lines) {
-        if (line.endsWith(u'/')) {
-            QDir().mkpath(base + u'/' + line);
-            continue;
-        }
-        const QString path = base + u'/' + line.section(u'=', 0, 0);
-        QString size = line.section(u'=', 1);
-        const bool old = size.endsWith(u'~');
-        if (old)
-            size.chop(1);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(size.toInt(), 'x'));
-        if (old)
-            QVERIFY(f.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5)), QFileDevice::FileModificationTime));
-    }
-}
 
 QString typeName(FileComparisonType t)
 {
@@ -152,8 +130,8 @@ class TestFolderComparator : public QObject {
     std::pair<QString, QString> pair(const QStringList& left, const QStringList& right)
     {
         const QString base = u"case%1"_s.arg(++_case);
-        build(_rclone.dataDir() + u'/' + base + u"/left"_s, left);
-        build(_rclone.dataDir() + u'/' + base + u"/right"_s, right);
+        buildFolder(_rclone.dataDir() + u'/' + base + u"/left"_s, left);
+        buildFolder(_rclone.dataDir() + u'/' + base + u"/right"_s, right);
         return {base + u"/left"_s, base + u"/right"_s};
     }
 
@@ -241,7 +219,7 @@ private Q_SLOTS:
     {
         // The memory back end holds buckets: a listing path must not begin with a slash there, also for
         // folders common to two empty roots.
-        build(_rclone.dataDir(), {u"seed.txt=3"_s});
+        buildFolder(_rclone.dataDir(), {u"seed.txt=3"_s});
         for (const QString& file : {u"common/f.txt"_s, u"leftonly/g.txt"_s}) {
             QCOMPARE(_rclone
                          .call(u"operations/copyfile"_s, {{u"srcFs"_s, u"alias:"_s},
@@ -251,7 +229,7 @@ private Q_SLOTS:
                          .status,
                      200);
         }
-        build(_rclone.dataDir() + u"/backup"_s, {u"common/f.txt=3"_s, u"x/h.txt=1"_s});
+        buildFolder(_rclone.dataDir() + u"/backup"_s, {u"common/f.txt=3"_s, u"x/h.txt=1"_s});
         FolderComparator both(u"mem"_s, QString(), u"alias"_s, u"backup"_s);
         const Lists lists = compare(both);
         QCOMPARE(render(lists), (QStringList{u"none:common|common"_s, u"equal:f.txt|f.txt"_s, u"none:leftonly|-"_s,

@@ -3,7 +3,7 @@
 #include "fake_rc_server.h"
 #include "held_reply_server.h"
 #include "job_test_util.h"
-#include "rclone_fixture.h"
+#include "mount_fixture.h"
 #include "test_env.h"
 
 #include "controller/api.h"
@@ -36,19 +36,9 @@ QByteArray optionsReply()
 
 class TestApiMount : public QObject {
     Q_OBJECT
-    RcloneFixture _rclone;
-    QTemporaryDir _mounts;
-    QStringList _mounted; // folders this test may have left mounted
+    MountFixture _rclone;
 
     void useRclone() { connectApiTo(_rclone); }
-
-    QString newMountPoint(const QString& name)
-    {
-        const QString dir = _mounts.path() + QLatin1Char('/') + name;
-        QDir().mkpath(dir);
-        _mounted.append(dir);
-        return dir;
-    }
 
     // The request maps the mount dialog would send for rclone's defaults.
     std::pair<JsonBody, JsonBody> defaultMaps()
@@ -61,14 +51,7 @@ class TestApiMount : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(QFile::exists(QStringLiteral("/dev/fuse")));
-        QVERIFY(startOwnRclone(_rclone));
-        QFile f(_rclone.dataDir() + QStringLiteral("/hello.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("hello");
-    }
+    void initTestCase() { QVERIFY(_rclone.startForMounting()); }
 
     void init()
     {
@@ -76,7 +59,7 @@ private Q_SLOTS:
         resetLogs();
     }
 
-    void cleanup() { _rclone.unmountAll(_mounted); }
+    void cleanup() { _rclone.unmountAll(); }
 
     void optionsAndTypesFromRclone()
     {
@@ -98,7 +81,7 @@ private Q_SLOTS:
     void mountListAndUnmountOne()
     {
         await(MountController::instance().fetchMountOptions());
-        const QString target = newMountPoint(QStringLiteral("one"));
+        const QString target = _rclone.mountPoint(QStringLiteral("one"));
         auto [mountOpt, vfsOpt] = defaultMaps();
         QVERIFY(await(API::mount(QStringLiteral("alias:"), target, QStringLiteral("mount"), mountOpt, vfsOpt)));
         QCOMPARE(stateLog().size(), 1);
@@ -128,8 +111,8 @@ private Q_SLOTS:
     {
         await(MountController::instance().fetchMountOptions());
         auto [mountOpt, vfsOpt] = defaultMaps();
-        const QString a = newMountPoint(QStringLiteral("a"));
-        const QString b = newMountPoint(QStringLiteral("b"));
+        const QString a = _rclone.mountPoint(QStringLiteral("a"));
+        const QString b = _rclone.mountPoint(QStringLiteral("b"));
         QVERIFY(await(API::mount(QStringLiteral("alias:"), a, QStringLiteral("mount"), mountOpt, vfsOpt)));
         QVERIFY(await(
             API::mount(QStringLiteral("local:") + _rclone.dataDir(), b, QStringLiteral("mount"), mountOpt, vfsOpt)));
@@ -145,7 +128,7 @@ private Q_SLOTS:
     {
         await(MountController::instance().fetchMountOptions());
         auto [mountOpt, vfsOpt] = defaultMaps();
-        const QString target = newMountPoint(QStringLiteral("refused"));
+        const QString target = _rclone.mountPoint(QStringLiteral("refused"));
         const API::MountReply reply =
             await(API::mount(QStringLiteral("nosuchremote:"), target, QStringLiteral("mount"), mountOpt, vfsOpt));
         QVERIFY(!reply);
@@ -165,7 +148,7 @@ private Q_SLOTS:
 
     void refusedUnmountGivesTheBareCode()
     {
-        QVERIFY(!await(API::unmount(_mounts.path() + QStringLiteral("/never-mounted"))));
+        QVERIFY(!await(API::unmount(_rclone.mountsDir() + QStringLiteral("/never-mounted"))));
         QCOMPARE(stateLog().size(), 1);
         QCOMPARE(stateLog()[0].jobType, QStringLiteral("Unmount"));
         QCOMPARE(stateLog()[0].operationStatus, OperationStatus::failed);

@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "http_request.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -23,7 +24,9 @@
 
 using namespace std::chrono_literals;
 using vantyx::test::await;
+using vantyx::test::HttpRequest;
 using vantyx::test::RcloneFixture;
+using vantyx::test::takeHttpRequest;
 
 namespace {
 
@@ -69,21 +72,8 @@ private:
     {
         QByteArray& buffer = _buffers[s];
         buffer += s->readAll();
-        while (true) {
-            const qsizetype end = buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            qsizetype length = 0;
-            for (const QByteArray& line : buffer.left(end).split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            if (buffer.size() < end + 4 + length)
-                return;
-            const QByteArray endpoint = buffer.left(buffer.indexOf(' ', 5)).mid(6);
-            const QByteArray body = buffer.mid(end + 4, length);
-            buffer.remove(0, end + 4 + length);
-            seen.append({index, _onConnection[s]++, endpoint, body, s});
+        while (std::optional<HttpRequest> request = takeHttpRequest(buffer)) {
+            seen.append({index, _onConnection[s]++, request->endpoint.toUtf8(), request->body, s});
             onRequest(s, seen.last());
         }
     }

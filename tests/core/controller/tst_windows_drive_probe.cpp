@@ -60,13 +60,35 @@ private Q_SLOTS:
         QCOMPARE(drives, (QList<WindowsDrive>{{QStringLiteral("C:"), 4096}, {QStringLiteral("E:"), 10}}));
     }
 
-    // rclone 1.60.1 has no core/du: every letter fails and the list is empty.
+    // rclone before 1.64 (Debian's 1.60.1) has no core/du: each letter is asked of operations/about as a
+    // remote of that name instead. A remote "C" stands for a drive here: C: alone is listed, with the free
+    // space operations/about gives for it (the disk of the fixture's data folder).
     void remoteProbeOnRclone160()
     {
         vantyx::test::RcloneFixture rclone;
         QVERIFY(rclone.start());
+        if (rclone.call(QStringLiteral("core/du"), {{QStringLiteral("dir"), rclone.dataDir()}}).status != 404)
+            QSKIP("this rclone answers core/du: the probe needs no fallback");
+        const QJsonObject drive{
+            {QStringLiteral("name"), QStringLiteral("C")},
+            {QStringLiteral("type"), QStringLiteral("alias")},
+            {QStringLiteral("parameters"), QJsonObject{{QStringLiteral("remote"), rclone.dataDir()}}}};
+        QCOMPARE(rclone.call(QStringLiteral("config/create"), drive).status, 200);
         vantyx::test::connectApiTo(rclone);
-        QVERIFY(await(WindowsDriveProbe::getDrives(false)).isEmpty());
+
+        const QList<WindowsDrive> drives = await(WindowsDriveProbe::getDrives(false));
+        const vantyx::test::RcReply about =
+            rclone.call(QStringLiteral("operations/about"), {{QStringLiteral("fs"), QStringLiteral("C:")}});
+        QCOMPARE(about.status, 200);
+        QCOMPARE(drives.size(), 1);
+        QCOMPARE(drives[0].driveLetter(), QStringLiteral("C:"));
+        QVERIFY(drives[0].freeSpace());
+        // Other programs write to the same disk meanwhile: the two readings agree to a thousandth of it.
+        const qint64 total = about.body.value(QStringLiteral("total")).toInteger();
+        const qint64 free = about.body.value(QStringLiteral("free")).toInteger();
+        QVERIFY(total > 0);
+        QVERIFY2(std::abs(*drives[0].freeSpace() - free) <= total / 1000,
+                 qPrintable(QStringLiteral("%1 for %2").arg(*drives[0].freeSpace()).arg(free)));
     }
 };
 

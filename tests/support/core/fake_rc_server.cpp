@@ -4,15 +4,6 @@
 
 namespace vantyx::test {
 
-QByteArray FakeRcServer::Request::header(const QByteArray& name) const
-{
-    for (const auto& [n, v] : headers) {
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return v;
-    }
-    return {};
-}
-
 QList<FakeRcServer::Request> FakeRcServer::requestsTo(const QString& endpoint) const
 {
     QList<Request> out;
@@ -63,35 +54,8 @@ void FakeRcServer::onReadyRead(QTcpSocket* socket)
     QByteArray& buffer = _buffers[socket];
     buffer += socket->readAll();
     // A kept-alive connection may carry the next request right behind this one.
-    while (!buffer.isEmpty()) {
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        Request request;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.endpoint = QString::fromUtf8(first.value(1)).mid(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon < 0)
-                continue;
-            const QByteArray name = lines[i].left(colon).trimmed();
-            QByteArray value = lines[i].mid(colon + 1);
-            // Only the separator's blank and the line end go: a value may end in a blank ("Basic ").
-            while (value.startsWith(' '))
-                value.remove(0, 1);
-            if (value.endsWith('\r'))
-                value.chop(1);
-            request.headers.append({name, value});
-            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-                length = value.toLongLong();
-        }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        buffer.remove(0, headerEnd + 4 + length);
+    while (std::optional<Request> taken = takeHttpRequest(buffer)) {
+        const Request request = std::move(*taken);
         if (!_keepAlive)
             buffer.clear();
         _requests.append(request);

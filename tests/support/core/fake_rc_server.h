@@ -1,13 +1,13 @@
 #pragma once
 
+#include "http_request.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
-
-#include <utility>
 
 namespace vantyx::test {
 
@@ -21,13 +21,7 @@ public:
         QByteArray body = QByteArrayLiteral("{}");
         bool hang = false; // accept the request and never answer
     };
-    struct Request {
-        QByteArray method;
-        QString endpoint; // the path without its leading "/"
-        QList<std::pair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-        QByteArray header(const QByteArray& name) const;
-    };
+    using Request = HttpRequest;
 
     explicit FakeRcServer(QObject* parent = nullptr);
     ~FakeRcServer() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_request.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -60,20 +62,11 @@ private:
     {
         QByteArray& buffer = _buffers[socket];
         buffer += socket->readAll();
-        const int end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
+        const std::optional<HttpRequest> request = takeHttpRequest(buffer);
+        if (!request)
             return;
-        qsizetype length = 0;
-        for (const QByteArray& line : buffer.left(end).split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        }
-        if (buffer.size() < end + 4 + length)
-            return;
-        const QByteArray firstLine = buffer.left(buffer.indexOf("\r\n"));
-        const QList<QByteArray> parts = firstLine.split(' ');
         _buffers.remove(socket);
-        _held.append({parts.size() > 1 ? QString::fromLatin1(parts.at(1).mid(1)) : QString(), socket});
+        _held.append({request->endpoint, socket});
     }
 
     QTcpServer _server;

@@ -14,9 +14,11 @@
 // message, typing into a field, pressing a button.
 namespace dialog_driver {
 
+// The dialog a person sees on top of the window; none when no dialog is open.
 inline ModalDialog* top(QWidget* window)
 {
-    return DialogLayer::of(window)->top();
+    DialogLayer* layer = DialogLayer::of(window);
+    return layer ? layer->top() : nullptr;
 }
 
 inline QString titleOf(ModalDialog* d)

@@ -1,3 +1,4 @@
+#include "picture_check.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -6,6 +7,7 @@
 #include "util/confirm_dialog.h"
 #include "util/dialog_layer.h"
 #include "util/log_dlg.h"
+#include "util/message_dialog.h"
 #include "util/rich_text_alert_dlg.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/log_screen.h"
@@ -17,6 +19,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
@@ -181,16 +184,36 @@ private Q_SLOTS:
         QVERIFY(below->isClosed());
     }
 
-    void messageDialogScreenshots()
+    // The message dialog in both themes: centred and no wider than 640 px, on the surface colour over the
+    // window dimmed by the barrier; the long message wraps inside it; the title, the message and the
+    // button readable on it (4.5:1) and none of them cut off.
+    void messageDialogLooksRightInBothThemes()
     {
+        const QString message =
+            QStringLiteral("Rclone restarted. A longer second sentence shows how the message wraps inside the dialog.");
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
             useTheme(b);
-            ModalDialog* d = showAlertDialog(window, QStringLiteral("Success"),
-                                             QStringLiteral("Rclone restarted. A longer second sentence shows how the "
-                                                            "message wraps inside the dialog."),
-                                             QStringLiteral("OK"));
+            ModalDialog* d = showAlertDialog(window, QStringLiteral("Success"), message, QStringLiteral("OK"));
+            QVERIFY(d);
+            QTRY_VERIFY(d->panel()->isVisible());
+            const QImage shot = pictureOf(window);
             saveScreenshot(window, b == Global::Brightness::dark ? QStringLiteral("alert-dialog-dark")
                                                                  : QStringLiteral("alert-dialog-light"));
+            const AppTheme& theme = currentTheme();
+            const QRect panel = areaIn(d->panel(), window);
+            QVERIFY2(panel.width() <= kMessageDialogMaxWidth, qPrintable(QString::number(panel.width())));
+            QVERIFY(std::abs(panel.center().x() - window->rect().center().x()) <= 1);
+            QVERIFY(std::abs(panel.center().y() - window->rect().center().y()) <= 1);
+            // Inside the margin, clear of the rounded corner and of the title.
+            QCOMPARE(shot.pixelColor(panel.topLeft() + QPoint(14, 14)), theme.surface);
+            const QColor dimmed = seenThrough(theme.palette().color(QPalette::Window), d->options().barrierColor);
+            QVERIFY2(nearlyEqual(shot.pixelColor(3, 3), dimmed),
+                     qPrintable(shot.pixelColor(3, 3).name() + u" for "_s + dimmed.name()));
+            auto* text = d->findChild<PlainLabel*>(QStringLiteral("dialogMessage"));
+            QCOMPARE(text->text(), message);
+            QVERIFY(text->height() >= 2 * text->fontMetrics().lineSpacing());
+            const QStringList unreadable = unreadableTexts(shot, window, d->panel());
+            QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
             d->close();
         }
     }

@@ -1,3 +1,4 @@
+#include "picture_check.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 class VantyxTest : public QObject {
@@ -217,7 +219,10 @@ private Q_SLOTS:
         d->close();
     }
 
-    void bothThemesScreenshots()
+    // The theme mode paints the whole window: the page on the theme's window colour with its tab titles
+    // readable (4.5:1), and a message dialog over it on the surface colour, the page dimmed under its
+    // barrier and every text of the dialog readable and whole.
+    void bothThemesPaintTheWindowAndItsDialogs()
     {
         auto* page = new QWidget;
         auto* row = new QHBoxLayout(page);
@@ -228,10 +233,28 @@ private Q_SLOTS:
         root->setContent(page);
         for (auto mode : {ThemeMode::light, ThemeMode::dark}) {
             settings->updateThemeMode(mode);
+            const AppTheme& t = currentTheme();
+            QCOMPARE(t.isDark(), mode == ThemeMode::dark);
+            const QPoint empty(root->width() - 5, root->height() - 5);
+            const QImage plain = pictureOf(root.get());
+            QCOMPARE(plain.pixelColor(empty), t.palette().color(QPalette::Window));
+            for (CustomTabItem* tab : page->findChildren<CustomTabItem*>()) {
+                const QRect title = areaIn(tab, root.get()).adjusted(12, 6, -30, -6);
+                QVERIFY2(drawnContrast(plain, title, tab->faceColor()) >= 4.5, qPrintable(tab->props().title));
+            }
+
             ModalDialog* d = showAlertDialog(root.get(), QStringLiteral("Success"), QStringLiteral("Rclone restarted"),
                                              QStringLiteral("OK"));
+            QVERIFY(d);
+            QTRY_VERIFY(d->panel()->isVisible());
+            const QImage shot = pictureOf(root.get());
             saveScreenshot(root.get(),
                            mode == ThemeMode::dark ? QStringLiteral("theme-dark") : QStringLiteral("theme-light"));
+            QVERIFY(nearlyEqual(shot.pixelColor(empty),
+                                seenThrough(t.palette().color(QPalette::Window), d->options().barrierColor)));
+            QCOMPARE(shot.pixelColor(areaIn(d->panel(), root.get()).topLeft() + QPoint(14, 14)), t.surface);
+            const QStringList unreadable = unreadableTexts(shot, root.get(), d->panel());
+            QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
             d->close();
         }
     }

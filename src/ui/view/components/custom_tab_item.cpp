@@ -86,7 +86,8 @@ QColor CustomTabItem::faceColor() const
 
 QColor CustomTabItem::titleColor() const
 {
-    return _props.selected ? currentTheme().onPrimary : currentTheme().onSecondary;
+    const AppTheme& t = currentTheme();
+    return _props.selected ? readableOn(t.onPrimary, t.primary) : readableOn(t.onSecondary, t.secondary);
 }
 
 QSize CustomTabItem::sizeHint() const

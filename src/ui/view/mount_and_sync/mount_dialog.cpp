@@ -257,7 +257,7 @@ void MountDialog::buildForm()
     _advancedToggle->setCursor(Qt::PointingHandCursor);
     watchTheme(_advancedToggle, [this](const AppTheme& t) {
         QPalette p = _advancedToggle->palette();
-        p.setColor(QPalette::ButtonText, t.primary);
+        p.setColor(QPalette::ButtonText, readableOn(t.primary, t.onPrimary));
         _advancedToggle->setPalette(p);
         _advancedToggle->setFont(t.font(t.textTheme.bodyMedium, QFont::DemiBold));
     });
@@ -335,8 +335,9 @@ QWidget* MountDialog::buildTargetRowWindows()
     nameColumn->setSpacing(2);
     _folderNameField = field(QStringLiteral("folderName"), _folderName, l.mountFolderName());
     _folderNameError = hintLabel(QStringLiteral("folderNameError"));
-    watchTheme(_folderNameError,
-               [this](const AppTheme& t) { _folderNameError->setLook(t.error, t.textTheme.bodySmall); });
+    watchTheme(_folderNameError, [this](const AppTheme& t) {
+        _folderNameError->setLook(readableOn(t.error, t.onPrimary), t.textTheme.bodySmall);
+    });
     nameColumn->addWidget(_folderNameField);
     nameColumn->addWidget(_folderNameError);
     local->addLayout(nameColumn, 1);
@@ -380,8 +381,9 @@ QWidget* MountDialog::buildTargetRowMacLinux()
     nameColumn->setSpacing(2);
     _folderNameField = field(QStringLiteral("folderName"), _folderName);
     _folderNameError = hintLabel(QStringLiteral("folderNameError"));
-    watchTheme(_folderNameError,
-               [this](const AppTheme& t) { _folderNameError->setLook(t.error, t.textTheme.bodySmall); });
+    watchTheme(_folderNameError, [this](const AppTheme& t) {
+        _folderNameError->setLook(readableOn(t.error, t.onPrimary), t.textTheme.bodySmall);
+    });
     nameColumn->addWidget(_folderNameField);
     nameColumn->addWidget(_folderNameError);
     box->addLayout(nameColumn, 1);

@@ -66,7 +66,7 @@ QPushButton* textButton(const QString& text, const QString& name)
     button->setCursor(Qt::PointingHandCursor);
     watchTheme(button, [button](const AppTheme& t) {
         QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, t.primary);
+        p.setColor(QPalette::ButtonText, readableOn(t.primary, t.onPrimary));
         button->setPalette(p);
         button->setFont(t.font(t.textTheme.bodyMedium, QFont::DemiBold));
     });

@@ -30,6 +30,7 @@
 
 namespace {
 
+const QColor kCardBackground(Qt::white);
 const QColor kCardBorder(0xE0, 0xE0, 0xE0);
 const QColor kDivider(0xE0, 0xE0, 0xE0);
 const QColor kButtonBorder(0xD0, 0xD0, 0xD0);
@@ -283,7 +284,7 @@ void RemotePanel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kCardBorder, 1));
-    p.setBrush(Qt::white);
+    p.setBrush(kCardBackground);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
 
@@ -392,7 +393,8 @@ QWidget* RemotePanel::buildTwoColorTextWithDot(const QString& label, qint64 byte
     auto* name = cardLabel(label, Qt::black, textSize * scale);
     name->setObjectName(QStringLiteral("legendLabel"));
     box->addWidget(name, 1);
-    auto* figure = cardLabel(FileSizeFormatter::readableFileSize(bytes), color, textSize * scale);
+    auto* figure =
+        cardLabel(FileSizeFormatter::readableFileSize(bytes), readableOn(color, kCardBackground), textSize * scale);
     figure->setObjectName(QStringLiteral("legendFigure"));
     box->addWidget(figure);
     return row;

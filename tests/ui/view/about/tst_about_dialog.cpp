@@ -1,3 +1,4 @@
+#include "dialog_driver.h"
 #include "ui_test_env.h"
 
 #include "l10n/app_localizations.h"
@@ -17,15 +18,6 @@ bool recordLaunch(const QString& link)
 {
     launched.append(link);
     return !link.contains(QStringLiteral("refuse"));
-}
-
-ModalDialog* topDialog(QWidget& window)
-{
-    ModalDialog* top = nullptr;
-    for (ModalDialog* d : window.findChildren<ModalDialog*>())
-        if (!d->isClosed())
-            top = d;
-    return top;
 }
 } // namespace
 
@@ -85,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, expectedUrl);
         QPointer<ModalDialog> main = VantyxAboutDialog::showAboutDialog(&window);
         Q_EMIT main->findChild<QLabel*>(link)->linkActivated(QStringLiteral("#"));
-        QPointer<ModalDialog> sub = topDialog(window);
+        QPointer<ModalDialog> sub = dialog_driver::top(&window);
         QVERIFY(sub && sub != main);
         launched.clear();
         Q_EMIT sub->findChild<QLabel*>(pageLink)->linkActivated(QStringLiteral("#"));

@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "dialog_driver.h"
+#include "file_tree_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
@@ -39,23 +40,6 @@ using namespace dialog_driver;
 
 namespace {
 
-// Builds a folder from lines "path=size" (a file of that many bytes) and "path/" (a folder).
-void build(const QString& base, const QStringList& lines)
-{
-    QDir().mkpath(base);
-    for (const QString& line : lines) {
-        if (line.endsWith(u'/')) {
-            QDir().mkpath(base + u'/' + line);
-            continue;
-        }
-        const QString path = base + u'/' + line.section(u'=', 0, 0);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(line.section(u'=', 1).toInt(), 'x'));
-    }
-}
-
 // A row as "kind:left|right" with names, "-" for an absent side.
 QString describe(const CompareItem& r)
 {
@@ -92,8 +76,8 @@ class TestSyncFolderCompareDlg : public QObject {
     std::pair<QString, QString> pair(const QStringList& left, const QStringList& right)
     {
         const QString base = u"case%1"_s.arg(++cases);
-        build(dir(base + u"/left"_s), left);
-        build(dir(base + u"/right"_s), right);
+        buildFolder(dir(base + u"/left"_s), left);
+        buildFolder(dir(base + u"/right"_s), right);
         SyncItemsInfo::instance().setSyncInfo(0, u"alias:"_s, base + u"/left"_s);
         SyncItemsInfo::instance().setSyncInfo(1, u"alias:"_s, base + u"/right"_s);
         return {base + u"/left"_s, base + u"/right"_s};
@@ -359,8 +343,9 @@ private Q_SLOTS:
     void copiesLandOnDisk()
     {
         const QString base = u"case%1"_s.arg(++cases);
-        build(dir(base + u"/docs"_s), {u"a.b/a=3"_s, u"a.b/diff.txt=2"_s, u"tree/t1.txt=1"_s, u"tree/u/t2.txt=1"_s});
-        build(dir(base + u"/backup/docs"_s), {u"a.b/diff.txt=9"_s, u"a.b/theirs.txt=4"_s});
+        buildFolder(dir(base + u"/docs"_s),
+                    {u"a.b/a=3"_s, u"a.b/diff.txt=2"_s, u"tree/t1.txt=1"_s, u"tree/u/t2.txt=1"_s});
+        buildFolder(dir(base + u"/backup/docs"_s), {u"a.b/diff.txt=9"_s, u"a.b/theirs.txt=4"_s});
         SyncItemsInfo::instance().setSyncInfo(0, u"alias:"_s, base + u"/docs"_s);
         SyncItemsInfo::instance().setSyncInfo(1, u"alias:"_s, base + u"/backup/docs"_s);
         openAndCompare();
@@ -404,7 +389,7 @@ private Q_SLOTS:
     void emptyRoots()
     {
         const QString base = u"case%1"_s.arg(++cases);
-        build(dir(base), {u"seed.txt=3"_s});
+        buildFolder(dir(base), {u"seed.txt=3"_s});
         QCOMPARE(rclone
                      .call(u"operations/copyfile"_s, {{u"srcFs"_s, u"alias:"_s},
                                                       {u"srcRemote"_s, base + u"/seed.txt"_s},
@@ -412,7 +397,7 @@ private Q_SLOTS:
                                                       {u"dstRemote"_s, u"bkt/m.txt"_s}})
                      .status,
                  200);
-        build(dir(base + u"/r"_s), {u"bkt/n.txt=1"_s, u"bkt/inner/o.txt=1"_s});
+        buildFolder(dir(base + u"/r"_s), {u"bkt/n.txt=1"_s, u"bkt/inner/o.txt=1"_s});
         SyncItemsInfo::instance().setSyncInfo(0, u"mem:"_s, QString());
         SyncItemsInfo::instance().setSyncInfo(1, u"alias:"_s, base + u"/r"_s);
         openAndCompare();

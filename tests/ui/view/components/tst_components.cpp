@@ -1,3 +1,4 @@
+#include "picture_check.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -151,9 +152,18 @@ private Q_SLOTS:
         QCOMPARE(tab.lowerRightRadius(), lowerRight);
         QCOMPARE(tab.hasSeparator(), separator);
         QCOMPARE(tab.faceColor(), index == 1 ? currentTheme().primary : currentTheme().secondary);
-        QCOMPARE(tab.titleColor(), index == 1 ? currentTheme().onPrimary : currentTheme().onSecondary);
+        // The selected title is on-primary where that reads on the primary colour, a darker shade of it
+        // where it does not (the light blue theme's white on light blue).
+        if (index == 1)
+            QVERIFY(contrast(tab.titleColor(), tab.faceColor()) >= 4.5);
+        else
+            QCOMPARE(tab.titleColor(), currentTheme().onSecondary);
     }
 
+    // A strip of four tabs, the second selected, as drawn: the selected face in the primary colour and the
+    // others in the secondary one; each title whole and readable on its face (4.5:1); the selected tab's
+    // neighbours round their lower corners beside it over the primary colour; a separator line only
+    // between two unselected tabs; the icon and the close controls (3:1, as controls need) where given.
     void tabStripLooksRight()
     {
         QWidget strip;
@@ -165,7 +175,35 @@ private Q_SLOTS:
                                              {}, {}));
         strip.resize(620, 40);
         strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        const QImage shot = pictureOf(&strip);
         saveScreenshot(&strip, QStringLiteral("tab-strip"));
+        const AppTheme& t = currentTheme();
+        const QList<CustomTabItem*> tabs = strip.findChildren<CustomTabItem*>();
+        QCOMPARE(tabs.size(), 4);
+        for (CustomTabItem* tab : tabs) {
+            const int i = tab->props().index;
+            const QRect r = areaIn(tab, &strip);
+            const QColor face = i == 1 ? t.primary : t.secondary;
+            QCOMPARE(r.width(), 140);
+            QCOMPARE(shot.pixelColor(r.left() + 100, r.center().y()), face);
+            const QRect icon(r.left() + 10, r.center().y() - 12, 24, 24);
+            const int titleLeft = i == 0 ? icon.right() + 4 : r.left() + 13;
+            const QRect title(titleLeft, r.top() + 4, r.right() - 26 - titleLeft, r.height() - 8);
+            QVERIFY2(tab->fontMetrics().horizontalAdvance(tab->props().title) <= title.width(),
+                     qPrintable(tab->props().title));
+            QVERIFY2(drawnContrast(shot, title, face) >= 4.5, qPrintable(tab->props().title));
+            if (i == 0)
+                QVERIFY(drawnContrast(shot, icon, face) >= 3);
+            QCOMPARE(shot.pixelColor(r.left(), r.center().y()) == t.surface, i == 3);
+            QCOMPARE(shot.pixelColor(r.left() + 1, r.bottom()), i == 2 ? t.primary : face);
+            QCOMPARE(shot.pixelColor(r.right(), r.bottom()), i == 0 ? t.primary : face);
+            QCOMPARE(tab->closeButton()->isVisible(), i > 0);
+            if (i > 0) {
+                QVERIFY(tab->rect().contains(tab->closeButton()->geometry()));
+                QVERIFY(drawnContrast(shot, areaIn(tab->closeButton(), &strip), face) >= 3);
+            }
+        }
     }
 
     void negativeWidthTabTakesNoSpace()

@@ -1,5 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "dialog_driver.h"
+#include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
@@ -45,6 +47,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using vantyx::test::drawnContrast;
 using vantyx::test::RcloneFixture;
 
 namespace {
@@ -74,36 +77,6 @@ ExplorerView* currentView(ExplorerPanelView* panel)
 FileItem folderOf(const QString& remote, const QString& path)
 {
     return FileItem(true, QString(), QString(), path.section(u'/', -1), path, -1, {.remote = remote});
-}
-
-// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The strongest contrast between what is drawn inside `area` of the picture and `background`: how
-// readable the text or icon drawn there is at its clearest.
-double drawnContrast(const QImage& picture, const QRect& area, const QColor& background)
-{
-    double best = 1;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            best = std::max(best, contrast(picture.pixelColor(x, y), background));
-    }
-    return best;
-}
-
-ModalDialog* topDialog(QWidget* w)
-{
-    DialogLayer* layer = DialogLayer::of(w);
-    return layer ? layer->top() : nullptr;
 }
 
 } // namespace
@@ -139,7 +112,7 @@ class TestExplorerView : public QObject {
     {
         if (!_window)
             return;
-        while (ModalDialog* d = topDialog(_window.get()))
+        while (ModalDialog* d = dialog_driver::top(_window.get()))
             d->close();
     }
 

@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "dialog_driver.h"
 #include "explorer_test_util.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
@@ -119,7 +120,7 @@ class TestJobsAreaFailures : public QObject {
     JobsTableView* table(int tab) const { return bar()->tabContents().at(tab)->tabView()->table(); }
     const QAbstractItemModel* model(int tab) const { return table(tab)->model(); }
     void showTab(int tab) const { QTest::mouseClick(bar()->tabItems().at(tab), Qt::LeftButton); }
-    ModalDialog* topDialog() const { return DialogLayer::of(_root.get())->top(); }
+    ModalDialog* topDialog() const { return dialog_driver::top(_root.get()); }
 
     // Drags the folder of the data folder onto a folder of the alias remote, from the local disk: a
     // copy. The job id the explorer got; -1 when none started.

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
 #include "jobs_table_driver.h"
@@ -135,7 +136,7 @@ struct Area {
     JobsTableView* table(int index) const { return view(index)->table(); }
     QAbstractItemModel* model(int index) const { return table(index)->model(); }
     void clickTab(int position) const { QTest::mouseClick(bar->tabItems().at(position), Qt::LeftButton); }
-    ModalDialog* topDialog() const { return DialogLayer::of(window.get())->top(); }
+    ModalDialog* topDialog() const { return dialog_driver::top(window.get()); }
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "fake_rc_connection.h"
 #include "job_test_util.h"
 #include "log_test_util.h"
+#include "mount_fixture.h"
+#include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
@@ -43,9 +45,7 @@ using namespace dialog_driver;
 
 class TestMountDialog : public QObject {
     Q_OBJECT
-    RcloneFixture rclone;
-    QTemporaryDir mounts;
-    QStringList mounted;
+    MountFixture rclone;
     std::unique_ptr<QWidget> window;
     QPointer<ModalDialog> dialog;
 
@@ -70,12 +70,7 @@ class TestMountDialog : public QObject {
         QTRY_COMPARE(top(window.get()), dialog.data());
     }
     // A folder name that puts the mount under our temporary folder (Linux: below the root).
-    QString folderNameFor(const QString& name)
-    {
-        const QString dir = mounts.path() + QLatin1Char('/') + name;
-        mounted.append(dir);
-        return dir.mid(1);
-    }
+    QString folderNameFor(const QString& name) { return rclone.mountPoint(name, false).mid(1); }
     void pressMount() { press(find<CustomFilledButton>("mountButton")); }
     void expectMessage(const QString& title, const QString& text)
     {
@@ -96,12 +91,7 @@ class TestMountDialog : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(QFile::exists(QStringLiteral("/dev/fuse")));
-        QVERIFY(startOwnRclone(rclone));
-        QFile f(rclone.dataDir() + QStringLiteral("/hello.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("hello");
-        f.close();
+        QVERIFY(rclone.startForMounting());
         connectApiTo(rclone);
         await(MountController::instance().fetchMountOptions());
         QVERIFY(MountController::instance().mountOptions());
@@ -122,7 +112,7 @@ private Q_SLOTS:
     {
         window.reset();
         QTRY_VERIFY(!dialog);
-        rclone.unmountAll(mounted);
+        rclone.unmountAll();
     }
 
     // The panel's remote mounted onto a new folder: rclone makes the folder, the mount shows the remote's
@@ -173,7 +163,7 @@ private Q_SLOTS:
         internal.isInternal = true;
         selectForTest(internal);
         const QString point = QDir::homePath() + QStringLiteral("/mnt/alias");
-        mounted.append(point);
+        rclone.willMountOn(point);
         QVERIFY(!QFileInfo::exists(point));
         QPointer<ModalDialog> manager = MountManagerDlg::show(window.get());
         auto* list = manager->findChild<MountManagerDlg*>();
@@ -572,18 +562,25 @@ private Q_SLOTS:
         QCOMPARE(DialogLayer::of(window.get())->dialogs().size(), 1);
     }
 
+    // Every text of the dialog, the advanced options open, stands out from what it is drawn on as far as
+    // readable text must (4.5:1) and fits where it is shown, in both themes.
     void readableInBothThemes()
     {
         SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("mem"), QStringLiteral("bucket"));
+        QStringList unreadable;
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
             useTheme(b);
             openDialog(0);
             press(find<QPushButton>("advancedToggle"));
+            const QImage shot = pictureOf(window.get());
             saveScreenshot(window.get(), themedName(QStringLiteral("mount-dialog-advanced"), b));
+            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
+                unreadable.append((b == Global::Brightness::dark ? u"dark: "_s : u"light: "_s) + text);
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
         useTheme(Global::Brightness::light);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 
     // The mount manager's New mount opens the dialog, which a click outside does not close; a cancelled

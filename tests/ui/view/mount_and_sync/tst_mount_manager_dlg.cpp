@@ -3,7 +3,8 @@
 #include "dialog_driver.h"
 #include "fake_rc_connection.h"
 #include "job_test_util.h"
-#include "rclone_fixture.h"
+#include "mount_fixture.h"
+#include "picture_check.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -39,22 +40,13 @@ using namespace dialog_driver;
 
 class TestMountManagerDlg : public QObject {
     Q_OBJECT
-    RcloneFixture rclone;
-    QTemporaryDir mounts;
-    QStringList mounted; // folders a test may have left mounted
+    MountFixture rclone;
     std::unique_ptr<QWidget> window;
     QPointer<ModalDialog> dialog;
     QList<QUrl> opened;
 
     MountManagerDlg* manager() const { return dialog ? dialog->findChild<MountManagerDlg*>() : nullptr; }
 
-    QString newMountPoint(const QString& name)
-    {
-        const QString dir = mounts.path() + QLatin1Char('/') + name;
-        QDir().mkpath(dir);
-        mounted.append(dir);
-        return dir;
-    }
     // Mounts through the program's own client with rclone's default options.
     void mountWithApi(const QString& fs, const QString& target)
     {
@@ -114,12 +106,7 @@ public Q_SLOTS:
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(QFile::exists(QStringLiteral("/dev/fuse")));
-        QVERIFY(startOwnRclone(rclone));
-        QFile f(rclone.dataDir() + QStringLiteral("/hello.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("hello");
-        f.close();
+        QVERIFY(rclone.startForMounting());
         connectApiTo(rclone);
         await(MountController::instance().fetchMountOptions());
         await(FetchRemoteList::instance().init()); // the rows find their remotes' icons here
@@ -139,7 +126,7 @@ private Q_SLOTS:
     {
         window.reset();
         QTRY_VERIFY(!dialog);
-        rclone.unmountAll(mounted);
+        rclone.unmountAll();
     }
 
     // A progress indicator until the first answer, then "No active mounts".
@@ -182,8 +169,8 @@ private Q_SLOTS:
     // takes one down and reads the list again; an unmount rclone refuses leaves the row.
     void listsOpensAndUnmountsOne()
     {
-        const QString memTarget = newMountPoint(QStringLiteral("mem"));
-        const QString folderTarget = newMountPoint(QStringLiteral("folder"));
+        const QString memTarget = rclone.mountPoint(QStringLiteral("mem"));
+        const QString folderTarget = rclone.mountPoint(QStringLiteral("folder"));
         mountWithApi(QStringLiteral("mem:bucket"), memTarget);
         mountWithApi(QStringLiteral("alias:"), folderTarget);
         // Another rclone's mount point is a path on its machine: nothing to open here.
@@ -260,8 +247,8 @@ private Q_SLOTS:
 
     void unmountAll()
     {
-        const QString a = newMountPoint(QStringLiteral("a"));
-        const QString b = newMountPoint(QStringLiteral("b"));
+        const QString a = rclone.mountPoint(QStringLiteral("a"));
+        const QString b = rclone.mountPoint(QStringLiteral("b"));
         mountWithApi(QStringLiteral("alias:"), a);
         mountWithApi(QStringLiteral("mem:other"), b);
         openManager();
@@ -293,18 +280,26 @@ private Q_SLOTS:
         QCOMPARE(rowTexts(), QStringList{u"gdrive:Photos -> /mnt/x"_s});
     }
 
+    // Every text of the manager with a mount listed stands out from what it is drawn on as far as
+    // readable text must (4.5:1) and fits where it is shown, in both themes.
     void readableInBothThemes()
     {
-        const QString target = newMountPoint(QStringLiteral("shown"));
+        const QString target = rclone.mountPoint(QStringLiteral("shown"));
         mountWithApi(QStringLiteral("mem:bucket"), target);
+        QStringList unreadable;
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
             useTheme(b);
             openManager();
+            QCOMPARE(rowTexts(), QStringList{u"mem:bucket -> "_s + target});
+            const QImage shot = pictureOf(window.get());
             saveScreenshot(window.get(), themedName(QStringLiteral("mount-manager"), b));
+            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
+                unreadable.append((b == Global::Brightness::dark ? u"dark: "_s : u"light: "_s) + text);
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
         useTheme(Global::Brightness::light);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "api_test_util.h"
 #include "dialog_driver.h"
 #include "fake_rc_connection.h"
+#include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
@@ -268,8 +269,11 @@ private Q_SLOTS:
         QCOMPARE(panel->currentTabIndex(), int(panel->tabs().size()) - 1);
     }
 
+    // Every text of the manager, the cards' usage shown, stands out from what it is drawn on as far as
+    // readable text must (4.5:1) and fits where it is shown, in both themes.
     void readableInBothThemes()
     {
+        QStringList unreadable;
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
             useTheme(b);
             openManager();
@@ -277,11 +281,15 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(c->isUsageShown(), 15000);
             for (auto* chart : manager()->findChildren<RemoteUsageChart*>())
                 QTRY_VERIFY(!chart->isAnimating());
+            const QImage shot = pictureOf(window.get());
             saveScreenshot(window.get(), themedName(QStringLiteral("remote-manager"), b));
+            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
+                unreadable.append((b == Global::Brightness::dark ? u"dark: "_s : u"light: "_s) + text);
             dialog->close();
             QTRY_VERIFY(!dialog);
         }
         useTheme(Global::Brightness::light);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 
     // A language switch re-reads every text of the open manager.

@@ -1,3 +1,4 @@
+#include "dialog_driver.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 using namespace vantyx::test;
+using namespace dialog_driver;
 using namespace std::chrono_literals;
 
 namespace {
@@ -70,19 +72,6 @@ public:
 private:
     std::optional<QString> _answer;
 };
-
-ModalDialog* topDialog(QWidget* window)
-{
-    return DialogLayer::of(window)->top();
-}
-QString titleOf(ModalDialog* d)
-{
-    return d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text();
-}
-QString messageOf(ModalDialog* d)
-{
-    return d->findChild<PlainLabel*>(QStringLiteral("dialogMessage"))->text();
-}
 
 struct Outcome {
     bool done = false;
@@ -133,8 +122,8 @@ private Q_SLOTS:
     void closingTheMainWindowHidesItWithANoticeOnce()
     {
         closeWindowAsAPerson();
-        QTRY_VERIFY(topDialog(window.get()));
-        ModalDialog* notice = topDialog(window.get());
+        QTRY_VERIFY(top(window.get()));
+        ModalDialog* notice = top(window.get());
         const AppLocalizations& l = AppLocalizations::of();
         QCOMPARE(titleOf(notice), l.appRunningInBackgroundTitle());
         QCOMPARE(messageOf(notice), l.runInBackgroundNotice());
@@ -154,7 +143,7 @@ private Q_SLOTS:
         window->show();
         closeWindowAsAPerson();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!top(window.get()));
     }
 
     void noNoticeWhileAFurtherWindowIsOpen()
@@ -163,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(further.authenticated);
         closeWindowAsAPerson();
         QTRY_VERIFY(!window->isVisible());
-        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!top(window.get()));
         QVERIFY(!store.contains(kWarnedKey));
     }
 
@@ -180,20 +169,20 @@ private Q_SLOTS:
         });
         controller.setLocalJobsQuery([] { return true; });
         closeWindowAsAPerson();
-        QTRY_VERIFY(topDialog(window.get()));
-        ModalDialog* question = topDialog(window.get());
+        QTRY_VERIFY(top(window.get()));
+        ModalDialog* question = top(window.get());
         QCOMPARE(messageOf(question), AppLocalizations::of().confirmQuitAppAndCancelAllActiveTransfers());
         QVERIFY(!store.contains(kWarnedKey));                          // no word of a tray
         QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(3, 3)); // declined
         QTRY_VERIFY(!controller.isQuitting());
-        QVERIFY(!topDialog(window.get()));
+        QVERIFY(!top(window.get()));
         QVERIFY(!quitWith.has_value());
         QVERIFY(window->isVisible());
         QVERIFY(!window->isMinimized());
 
         closeWindowAsAPerson();
-        QTRY_VERIFY(topDialog(window.get()));
-        QTest::mouseClick(topDialog(window.get())->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")),
+        QTRY_VERIFY(top(window.get()));
+        QTest::mouseClick(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")),
                           Qt::LeftButton);
         QTRY_VERIFY(quitWith.has_value());
         QVERIFY(*quitWith);
@@ -301,10 +290,10 @@ private Q_SLOTS:
         auto running = track(controller.processMainAppQuit(), outcome);
         if (user.isEmpty()) {
             QTRY_VERIFY(outcome.done);
-            QVERIFY(!topDialog(window.get()));
+            QVERIFY(!top(window.get()));
         } else {
-            QTRY_VERIFY(topDialog(window.get()));
-            ModalDialog* d = topDialog(window.get());
+            QTRY_VERIFY(top(window.get()));
+            ModalDialog* d = top(window.get());
             const AppLocalizations& l = AppLocalizations::of();
             QCOMPARE(messageOf(d), rcloneEndsAnyway ? l.confirmQuitAppRcloneEndsWithApp()
                                    : kill           ? l.confirmQuitAppAndCancelAllActiveTransfers()
