@@ -264,7 +264,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, what);
         QFETCH(QString, message);
-        const QString point = mounts.path() + u'/' + what;
+        const QString point = rclone.mountsDir() + u'/' + what;
         if (what == u"full")
             QVERIFY(writeTestFile(point + u"/keep.txt"_s, "keep"));
         else
@@ -281,9 +281,9 @@ private Q_SLOTS:
         QCOMPARE(readTestFile(what == u"full" ? point + u"/keep.txt"_s : point),
                  QByteArray(what == u"full" ? "keep" : "file"));
         // An empty folder is a mount point: rclone mounts there.
-        const QString empty = mounts.path() + u"/empty-"_s + QString::number(what.size());
+        const QString empty = rclone.mountsDir() + u"/empty-"_s + QString::number(what.size());
         QVERIFY(QDir().mkpath(empty));
-        mounted.append(empty);
+        rclone.willMountOn(empty);
         typeInto(find<QLineEdit>("folderName"), empty.mid(1));
         QSignalSpy finished(body(), &MountDialog::mountFinished);
         pressMount();

@@ -225,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         window->resize(size);
         const QString part = QString(60, u'x');
-        const QString target = newMountPoint(u"deep/"_s + part + u"/"_s + part + u"/"_s + part + u"/the-end"_s);
+        const QString target = rclone.mountPoint(u"deep/"_s + part + u"/"_s + part + u"/"_s + part + u"/the-end"_s);
         mountWithApi(QStringLiteral("alias:"), target);
         openManager();
         QWidget* r = row(target);
