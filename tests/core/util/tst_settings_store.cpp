@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include "util/data_protection.h"
 #include "util/settings_store.h"
 
 #include <QDir>
@@ -51,6 +52,10 @@ private Q_SLOTS:
             SettingsStore store(file);
             QCOMPARE(store.getInt(u"k"_s), std::optional(1));
         }
+        // The key that seals passwords, made beside the settings, leaves the folder as it was too.
+        DataProtection::setKeyPathForTesting(locked + u"/data_protection.key"_s);
+        (void)DataProtection::protect("secret");
+        DataProtection::setKeyPathForTesting(QString());
         QCOMPARE(stored(locked), readOnlyFolder);
         QCOMPARE(stored(file), QFile::ReadOwner);
         QFile::setPermissions(locked, kOwnerAll);
