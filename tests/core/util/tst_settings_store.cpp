@@ -84,6 +84,16 @@ private Q_SLOTS:
         QCOMPARE(store.getString(u"a"_s), std::optional(u"one"_s));
         QCOMPARE(store.getBool(u"b"_s), std::optional(true));
 
+        // Once the file can be written again, the next write keeps everything set meanwhile.
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker));
+        QVERIFY(store.setInt(u"d"_s, 4));
+        SettingsStore reread(path);
+        QCOMPARE(reread.getString(u"a"_s), std::optional(u"one"_s));
+        QCOMPARE(reread.getBool(u"b"_s), std::optional(true));
+        QCOMPARE(reread.getInt(u"d"_s), std::optional(4));
+        QCOMPARE(told.size(), 1);
+
         SettingsStore fine(_dir.filePath(u"fine.ini"_s));
         fine.setWriteFailureHandler([&](const QString& file) { told.append(file); });
         QVERIFY(fine.setInt(u"n"_s, 3));
