@@ -219,7 +219,13 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
     row.jobId = jobId;
     row.startTime = historyTimeText(QDateTime::currentDateTime());
     row.status = History::kStatusRunning;
-    r->historyId = co_await History::insert(row);
+    try {
+        r->historyId = co_await History::insert(row);
+    } catch (const std::exception& e) {
+        // rclone runs the job all the same: it is followed and shown, only not recorded.
+        appLogError(
+            QStringLiteral("The run of job %1 is not recorded: %2").arg(jobId).arg(QString::fromUtf8(e.what())));
+    }
 
     JobStatusFetchOptions options;
     options.jobGroupVisible = SettingsController::instance().value().showSyncJobs;
@@ -230,7 +236,7 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
                                           std::move(options));
     if (r->job.id.hasValue())
         JobGroupRegistry::instance().setJobGroupJobManagerJobId(API::jobGroup(rcJobId), int(*r->job.id.value()));
-    Q_EMIT instance().runAccepted(jobId, *r->historyId, rcJobId);
+    Q_EMIT instance().runAccepted(jobId, r->historyId.value_or(-1), rcJobId);
     co_return rcJobId;
 }
 
@@ -248,8 +254,15 @@ qint64 SyncJobRunner::jobSeconds(const JobStatus& status)
 QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGroupInfoPtr group)
 {
     const qint64 jobId = r->job.id.valueOr(0);
-    const qint64 historyId = *r->historyId;
-    std::optional<History> row = co_await History::getHistory(historyId);
+    const qint64 historyId = r->historyId.value_or(-1);
+    std::optional<History> row;
+    try {
+        if (r->historyId)
+            row = co_await History::getHistory(historyId);
+    } catch (const std::exception& e) {
+        appLogError(
+            QStringLiteral("The end of job %1 is not recorded: %2").arg(jobId).arg(QString::fromUtf8(e.what())));
+    }
     if (row) {
         const JobStatus status = co_await API::getJobStatus(r->rcJobId);
         r->finalStatus = status;
@@ -283,7 +296,13 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         Job done;
         done.id = *r->job.id.value();
         done.lastExecution = QDateTime::currentDateTime().toString(kJobTimeFormat);
-        co_await Job::update(done);
+        try {
+            co_await Job::update(done);
+        } catch (const std::exception& e) {
+            appLogError(QStringLiteral("The last run of job %1 is not recorded: %2")
+                            .arg(jobId)
+                            .arg(QString::fromUtf8(e.what())));
+        }
     }
     Q_EMIT instance().runEnded(jobId, historyId);
     const bool readsLog = r->bisync && row && row->elapsedTime.valueOr(0) < kSecondPassBelowSeconds;

@@ -40,8 +40,9 @@ std::optional<QByteArray> readKey(const QString& path)
 std::optional<QByteArray> makeKey(const QString& path)
 {
     const QString dir = QFileInfo(path).absolutePath();
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder the user already has keeps the permissions they gave it: a read-only one stays so.
+    if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
     QFile f(path);

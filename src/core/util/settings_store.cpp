@@ -67,6 +67,7 @@ bool SettingsStore::contains(const QString& key) const
 
 void SettingsStore::remove(const QString& key)
 {
+    _unsaved.remove(key);
     _settings->remove(key);
 }
 
@@ -145,17 +146,29 @@ std::optional<QStringList> SettingsStore::getStringList(const QString& key) cons
 
 bool SettingsStore::write(const QString& key, const QVariant& value)
 {
+    if (!_unsaved.isEmpty()) {
+        // QSettings keeps its first error for good: after a failed write each write goes through a
+        // fresh one that holds every value not yet kept, so that it can tell when the file takes them.
+        const QString path = _settings->fileName();
+        _settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        for (auto it = _unsaved.cbegin(); it != _unsaved.cend(); ++it)
+            _settings->setValue(it.key(), it.value());
+    }
     _settings->setValue(key, value);
     _settings->sync();
     keepToOwner(_settings->fileName());
+    if (_settings->status() == QSettings::NoError) {
+        _unsaved.clear(); // the file holds them now
+        return true;
+    }
     // The value stays in effect in this process; only keeping it failed.
-    const bool written = _settings->status() == QSettings::NoError;
-    if (!written && !_writeFailed) {
+    _unsaved.insert(key, value);
+    if (!_writeFailed) {
         _writeFailed = true;
         if (_onWriteFailed)
             _onWriteFailed(filePath());
     }
-    return written;
+    return false;
 }
 
 void SettingsStore::setWriteFailureHandler(std::function<void(const QString&)> handler)

@@ -50,5 +50,6 @@ private:
     bool write(const QString& key, const QVariant& value);
     std::unique_ptr<QSettings> _settings;
     std::function<void(const QString&)> _onWriteFailed;
+    QVariantMap _unsaved; // values set in this process that the file does not hold yet
     bool _writeFailed = false;
 };

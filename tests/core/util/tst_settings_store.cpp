@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include "util/data_protection.h"
 #include "util/settings_store.h"
 
 #include <QDir>
@@ -51,6 +52,10 @@ private Q_SLOTS:
             SettingsStore store(file);
             QCOMPARE(store.getInt(u"k"_s), std::optional(1));
         }
+        // The key that seals passwords, made beside the settings, leaves the folder as it was too.
+        DataProtection::setKeyPathForTesting(locked + u"/data_protection.key"_s);
+        (void)DataProtection::protect("secret");
+        DataProtection::setKeyPathForTesting(QString());
         QCOMPARE(stored(locked), readOnlyFolder);
         QCOMPARE(stored(file), QFile::ReadOwner);
         QFile::setPermissions(locked, kOwnerAll);
@@ -78,6 +83,16 @@ private Q_SLOTS:
         QCOMPARE(told.size(), 1);
         QCOMPARE(store.getString(u"a"_s), std::optional(u"one"_s));
         QCOMPARE(store.getBool(u"b"_s), std::optional(true));
+
+        // Once the file can be written again, the next write keeps everything set meanwhile.
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker));
+        QVERIFY(store.setInt(u"d"_s, 4));
+        SettingsStore reread(path);
+        QCOMPARE(reread.getString(u"a"_s), std::optional(u"one"_s));
+        QCOMPARE(reread.getBool(u"b"_s), std::optional(true));
+        QCOMPARE(reread.getInt(u"d"_s), std::optional(4));
+        QCOMPARE(told.size(), 1);
 
         SettingsStore fine(_dir.filePath(u"fine.ini"_s));
         fine.setWriteFailureHandler([&](const QString& file) { told.append(file); });

@@ -147,10 +147,13 @@ inline QStringList unreadableTexts(const QImage& picture, const QWidget* root, c
         if (text.trimmed().isEmpty() || !w->isVisible() || !w->isEnabled())
             continue;
         const QRect area = areaIn(w, root);
-        // Scrolled content shows only in part, on purpose; what is out of sight is not measured.
+        // Scrolled content shows only in part, on purpose; what a scroll area keeps out of sight is not
+        // measured. A widget that another parent cuts off is.
         QRect shown = area & picture.rect();
-        for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
-            shown &= areaIn(p, root);
+        for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea*>(p->parentWidget()))
+                shown &= areaIn(p, root);
+        }
         if (shown != area)
             continue;
         const QString what =

@@ -1,5 +1,14 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "file_tree_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
 #include "ui_test_env.h"
+#include "work_folder.h"
 
+#include "controller/provider/job_status_provider.h"
+#include "controller/sync_job_runner.h"
+#include "controller/sync_job_store.h"
 #include "db/database_notice.h"
 #include "db/database_provider.h"
 #include "l10n/app_localizations.h"
@@ -13,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -38,6 +48,8 @@ class TestJobManagerUnusableFile : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QWidget> _window;
+    RcloneFixture _rclone;
+    WorkFolder _work;
 
 private Q_SLOTS:
     void initTestCase()
@@ -106,6 +118,33 @@ private Q_SLOTS:
 
         QCOMPARE(readFile(path), before);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), filesBefore);
+    }
+
+    // rclone runs a job started meanwhile (the editor's immediate Run): it is followed to its end
+    // like any other, only not recorded.
+    void runWithoutAJobsFileIsFollowed()
+    {
+        QVERIFY(startOwnRclone(_rclone));
+        connectApiTo(_rclone);
+        QVERIFY(_work.renew(_rclone.dataDir(), u"run"_s));
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        SyncJobSettings settings = SyncJobStore::newJobSettings();
+        settings.jobName = u"Now"_s;
+        settings.sourceRemote = u"/"_s;
+        settings.sourcePath = _work.at(u"src"_s);
+        settings.targetRemote = u"/"_s;
+        settings.targetPath = _work.at(u"dst"_s);
+        const Job job = SyncJobStore::buildRunRows(settings).main;
+        QVERIFY(await(unusableDatabaseNotice()).has_value()); // the later file of the last case
+
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QVERIFY(accepted.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+        QCOMPARE(ended.first().value(1).toLongLong(), -1); // no history row
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"a.txt"_s});
+        QTRY_VERIFY(jobStatusProvider().trackedJobIds().isEmpty());
     }
 
     // A sound file again: no notice.
