@@ -242,6 +242,10 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
         updateBorder();
     });
     connect(&DragSessions::instance(), &DragSessions::dragEnded, this, [this] { setDragState(false, false); });
+    connect(&DragSessions::instance(), &DragSessions::hoverTaken, this, [this](const QObject* target) {
+        if (target != this)
+            setDragState(false, false);
+    });
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &ExplorerListView::retranslate);
     watchTheme(this, [this](const AppTheme& theme) {
         const QColor grey = theme.isDark() ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x75, 0x75, 0x75);
@@ -854,6 +858,8 @@ bool ExplorerListView::handleDrag(QEvent* event)
         dragTargetProvider().set(std::nullopt);
         return true;
     }
+    if (event->type() == QEvent::DragEnter)
+        Q_EMIT DragSessions::instance().hoverTaken(this);
     auto* drop = static_cast<QDropEvent*>(event);
     const QMimeData* data = drop->mimeData();
     const QList<FileItem> items = FileItemMimeData::itemsOf(data);
