@@ -713,6 +713,10 @@ bool ExplorerListView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
         return handleMouse(static_cast<QMouseEvent*>(event));
+    case QEvent::Resize:
+        // A vertical scroll bar that comes or goes narrows or widens the rows without resizing the list.
+        layoutColumns();
+        return false;
     case QEvent::Leave:
         if (_hoveredRow >= 0) {
             _hoveredRow = -1;
