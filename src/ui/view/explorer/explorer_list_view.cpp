@@ -52,7 +52,8 @@ namespace {
 
 constexpr int kRowHeight = 40;
 constexpr int kSummaryHeight = 40;
-constexpr int kMinNameWidth = 110;
+constexpr int kMinNameWidth = 120;
+constexpr int kNameFloor = 80; // the check box, the icon and a few letters
 constexpr int kMinColumnWidth = 48;
 constexpr int kMaxTypeWidth = 160;
 // The delegate's and the header's room on each side of a text.
@@ -430,18 +431,24 @@ void ExplorerListView::layoutColumns()
 {
     // Date, type and size get the room their texts take in the listing shown (each at least as wide as
     // its header); the name takes what is left, so that every column is on screen in a pane of the
-    // default window. Only a pane too narrow for a readable name scrolls sideways.
+    // default window. Where that leaves the name too little, the type gives up room first (a long
+    // type is cut); only a pane too narrow even then scrolls sideways.
     QHeaderView* header = _table->horizontalHeader();
     const QFontMetrics head(header->font());
+    const auto titleWidth = [&](int column) {
+        return head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) + 2 * kHeaderPadding;
+    };
     const auto fitting = [&](int column, int content) {
-        const int title =
-            head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) + 2 * kHeaderPadding;
-        return std::max({kMinColumnWidth, content + 2 * kCellPadding, title});
+        return std::max({kMinColumnWidth, content + 2 * kCellPadding, titleWidth(column)});
     };
     const int date = fitting(ExplorerListModel::DateModifiedColumn, _textWidths.date);
-    const int type = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
+    int type = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
     const int size = fitting(ExplorerListModel::SizeColumn, _textWidths.size);
-    const int name = std::max(kMinNameWidth, _table->viewport()->width() - date - type - size);
+    const int room = _table->viewport()->width();
+    if (room - date - type - size < kMinNameWidth)
+        type =
+            std::max({kMinColumnWidth, titleWidth(ExplorerListModel::TypeColumn), room - date - size - kMinNameWidth});
+    const int name = std::max(kNameFloor, room - date - type - size);
     header->resizeSection(ExplorerListModel::NameColumn, name);
     header->resizeSection(ExplorerListModel::DateModifiedColumn, date);
     header->resizeSection(ExplorerListModel::TypeColumn, type);

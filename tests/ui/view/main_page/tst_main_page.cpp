@@ -902,12 +902,14 @@ private Q_SLOTS:
                 right += header->sectionSize(c);
             QVERIFY2(right <= table->viewport()->width(),
                      qPrintable(u"%1: %2 > %3"_s.arg(where).arg(right).arg(table->viewport()->width())));
-            QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 100);
+            // The name keeps room for its check box, its icon and the start of the name; a long type
+            // text gives way to it, dates and sizes never do.
+            QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 120);
             for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::TypeColumn),
                           int(ExplorerListModel::SizeColumn)}) {
                 const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
                 QVERIFY2(head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
-                for (int r = 0; r < list->model()->rowCount(); ++r) {
+                for (int r = 0; c != ExplorerListModel::TypeColumn && r < list->model()->rowCount(); ++r) {
                     const QString text = list->model()->index(r, c).data().toString();
                     // The cell's text is drawn 8 px in from each side.
                     QVERIFY2(cell.horizontalAdvance(text) + 16 <= header->sectionSize(c),
