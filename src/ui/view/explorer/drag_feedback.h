@@ -20,6 +20,8 @@ public:
 
 Q_SIGNALS:
     void dragEnded();
+    // A drop target took the drag over (it had its enter event): every other one drops its look.
+    void hoverTaken(const QObject* target);
 };
 
 // What follows the pointer while explorer items are dragged inside the program: "Copy to" or "Move to"

@@ -53,7 +53,8 @@ namespace {
 
 constexpr int kRowHeight = 40;
 constexpr int kSummaryHeight = 40;
-constexpr int kMinNameWidth = 110;
+constexpr int kMinNameWidth = 120;
+constexpr int kNameFloor = 80; // the check box, the icon and a few letters
 constexpr int kMinColumnWidth = 48;
 constexpr int kMaxTypeWidth = 160;
 // The delegate's and the header's room on each side of a text.
@@ -243,6 +244,10 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
         updateBorder();
     });
     connect(&DragSessions::instance(), &DragSessions::dragEnded, this, [this] { setDragState(false, false); });
+    connect(&DragSessions::instance(), &DragSessions::hoverTaken, this, [this](const QObject* target) {
+        if (target != this)
+            setDragState(false, false);
+    });
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &ExplorerListView::retranslate);
     watchTheme(this, [this](const AppTheme& theme) {
         const QColor grey = theme.isDark() ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x75, 0x75, 0x75);
@@ -428,18 +433,24 @@ void ExplorerListView::layoutColumns()
 {
     // Date, type and size get the room their texts take in the listing shown (each at least as wide as
     // its header); the name takes what is left, so that every column is on screen in a pane of the
-    // default window. Only a pane too narrow for a readable name scrolls sideways.
+    // default window. Where that leaves the name too little, the type gives up room first (a long
+    // type is cut); only a pane too narrow even then scrolls sideways.
     QHeaderView* header = _table->horizontalHeader();
     const QFontMetrics head(header->font());
+    const auto titleWidth = [&](int column) {
+        return head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) + 2 * kHeaderPadding;
+    };
     const auto fitting = [&](int column, int content) {
-        const int title =
-            head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) + 2 * kHeaderPadding;
-        return std::max({kMinColumnWidth, content + 2 * kCellPadding, title});
+        return std::max({kMinColumnWidth, content + 2 * kCellPadding, titleWidth(column)});
     };
     const int date = fitting(ExplorerListModel::DateModifiedColumn, _textWidths.date);
-    const int type = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
+    int type = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
     const int size = fitting(ExplorerListModel::SizeColumn, _textWidths.size);
-    const int name = std::max(kMinNameWidth, _table->viewport()->width() - date - type - size);
+    const int room = _table->viewport()->width();
+    if (room - date - type - size < kMinNameWidth)
+        type =
+            std::max({kMinColumnWidth, titleWidth(ExplorerListModel::TypeColumn), room - date - size - kMinNameWidth});
+    const int name = std::max(kNameFloor, room - date - type - size);
     header->resizeSection(ExplorerListModel::NameColumn, name);
     header->resizeSection(ExplorerListModel::DateModifiedColumn, date);
     header->resizeSection(ExplorerListModel::TypeColumn, type);
@@ -711,6 +722,10 @@ bool ExplorerListView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
         return handleMouse(static_cast<QMouseEvent*>(event));
+    case QEvent::Resize:
+        // A vertical scroll bar that comes or goes narrows or widens the rows without resizing the list.
+        layoutColumns();
+        return false;
     case QEvent::Leave:
         if (_hoveredRow >= 0) {
             _hoveredRow = -1;
@@ -856,6 +871,8 @@ bool ExplorerListView::handleDrag(QEvent* event)
         dragTargetProvider().set(std::nullopt);
         return true;
     }
+    if (event->type() == QEvent::DragEnter)
+        Q_EMIT DragSessions::instance().hoverTaken(this);
     auto* drop = static_cast<QDropEvent*>(event);
     const QMimeData* data = drop->mimeData();
     const QList<FileItem> items = FileItemMimeData::itemsOf(data);

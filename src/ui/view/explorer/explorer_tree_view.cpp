@@ -148,6 +148,7 @@ protected:
 
     void dragEnterEvent(QDragEnterEvent* event) override
     {
+        Q_EMIT DragSessions::instance().hoverTaken(_owner);
         if (FileItemMimeData::itemsOf(event->mimeData()).isEmpty()) {
             event->ignore();
             return;
@@ -200,6 +201,10 @@ ExplorerTreeView::ExplorerTreeView(QList<FileItem> rootFolders, FileItem selecte
         _view->viewport()->update();
     });
     connect(&DragSessions::instance(), &DragSessions::dragEnded, this, [this] { setDragHover(false, false); });
+    connect(&DragSessions::instance(), &DragSessions::hoverTaken, this, [this](const QObject* target) {
+        if (target != this && _dragHover)
+            setDragHover(false, false);
+    });
     connect(_view, &FolderTreeView::expanderPressed, this, &ExplorerTreeView::onExpanderPressed);
     connect(_view, &FolderTreeView::folderTapped, this,
             [this](const QModelIndex& index) { onFolderTapped(_model->itemAt(index)); });

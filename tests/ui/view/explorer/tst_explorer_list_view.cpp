@@ -601,10 +601,11 @@ private Q_SLOTS:
             bool acceptedOverFile = false;
         } seen;
         bool sourceRefusedOnItsWay = false;
+        bool sourceLeftWhenOtherTookOver = false;
         ExplorerListView::setDragRunner([&](QDrag* drag) {
             seen.dragged = FileItemMimeData::itemsOf(drag->mimeData());
             // The drag passes over its own list first, which refuses it (the items lie there), and
-            // then leaves it without a leave event, as the drag can on an X server.
+            // then leaves it without a leave event, as a drag does on an X server.
             QDragEnterEvent own(_list->namePoint(rowNamed(_list, u"c.pdf"_s)), Qt::CopyAction | Qt::MoveAction,
                                 drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(_list->table()->viewport(), &own);
@@ -614,6 +615,7 @@ private Q_SLOTS:
             const QPoint overFile = other->namePoint(rowNamed(other, u"x.txt"_s));
             QDragEnterEvent enter(overFile, Qt::CopyAction | Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(viewport, &enter);
+            sourceLeftWhenOtherTookOver = !_list->isDragHover();
             // A file row refuses, so the drop goes to the folder shown.
             seen.targetOverFile = dragTargetProvider().value();
             seen.acceptedOverFile = other->isDropAccepted();
@@ -646,6 +648,7 @@ private Q_SLOTS:
         QVERIFY(!other->isDragHover());
         // Once the drag is over no pane keeps the red border of a refused drop.
         QVERIFY(sourceRefusedOnItsWay);
+        QVERIFY(sourceLeftWhenOtherTookOver); // not red while the pointer is over another pane
         QVERIFY(!_list->isDragHover());
         QCOMPARE(_list->borderColor().alpha(), 0);
 

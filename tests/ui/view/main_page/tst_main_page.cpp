@@ -879,46 +879,53 @@ private Q_SLOTS:
     }
 
     // With two panes every column of the file list is on screen and shows its texts whole; the name
-    // takes what is left. At the default window size and at the size a 1366 x 768 screen gives it.
-    void fileListColumnsFitThePane_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("default window") << QSize(1280, 1000);
-        QTest::newRow("1366 x 768 screen") << QSize(1280, 768);
-    }
+    // takes what is left. At the default window size and at the size a 1366 x 768 screen gives the
+    // window, reached by resizing a window tall enough for all rows: on the way the list gets its
+    // vertical scroll bar, which narrows the rows without resizing the list.
     void fileListColumnsFitThePane()
     {
-        QFETCH(QSize, size);
         selectFixture();
         writeHomeFiles();
-        ShownPage shown = showPage(size, services());
+        ShownPage shown = showPage(QSize(1280, 1800), services());
         QTRY_COMPARE(shown.page->viewCount(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(localList(shown.page), 15000);
         ExplorerListView* list = localList(shown.page);
         QTableView* table = list->table();
         QHeaderView* header = table->horizontalHeader();
-        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
-        int right = 0;
-        for (int c = 0; c < header->count(); ++c)
-            right += header->sectionSize(c);
-        QVERIFY2(right <= table->viewport()->width(),
-                 qPrintable(u"%1 > %2"_s.arg(right).arg(table->viewport()->width())));
-        QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 100);
         const AppTheme& theme = currentTheme();
         const QFontMetrics cell(theme.font(theme.textTheme.bodyMedium));
         const QFontMetrics head(header->font());
-        for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::TypeColumn),
-                      int(ExplorerListModel::SizeColumn)}) {
-            const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
-            QVERIFY2(head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
-            for (int r = 0; r < list->model()->rowCount(); ++r) {
-                const QString text = list->model()->index(r, c).data().toString();
-                // The cell's text is drawn 8 px in from each side.
-                QVERIFY2(cell.horizontalAdvance(text) + 16 <= header->sectionSize(c),
-                         qPrintable(u"%1 in %2 px"_s.arg(text).arg(header->sectionSize(c))));
+        const auto columnsFit = [&](const QString& where) {
+            QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+            int right = 0;
+            for (int c = 0; c < header->count(); ++c)
+                right += header->sectionSize(c);
+            QVERIFY2(right <= table->viewport()->width(),
+                     qPrintable(u"%1: %2 > %3"_s.arg(where).arg(right).arg(table->viewport()->width())));
+            // The name keeps room for its check box, its icon and the start of the name; a long type
+            // text gives way to it, dates and sizes never do.
+            QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 120);
+            for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::TypeColumn),
+                          int(ExplorerListModel::SizeColumn)}) {
+                const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
+                for (int r = 0; c != ExplorerListModel::TypeColumn && r < list->model()->rowCount(); ++r) {
+                    const QString text = list->model()->index(r, c).data().toString();
+                    // The cell's text is drawn 8 px in from each side.
+                    QVERIFY2(cell.horizontalAdvance(text) + 16 <= header->sectionSize(c),
+                             qPrintable(u"%1: %2 in %3 px"_s.arg(where, text).arg(header->sectionSize(c))));
+                }
             }
-        }
-        saveScreenshot(shown.root.get(), u"main-page-columns-%1x%2"_s.arg(size.width()).arg(size.height()));
+            saveScreenshot(shown.root.get(), u"main-page-columns-"_s + where);
+        };
+        QVERIFY(!table->verticalScrollBar()->isVisible());
+        shown.root->resize(1280, 1000);
+        columnsFit(u"1280x1000"_s);
+        if (QTest::currentTestFailed())
+            return;
+        shown.root->resize(1280, 768);
+        QTRY_VERIFY(table->verticalScrollBar()->isVisible());
+        columnsFit(u"1280x768"_s);
     }
 
     // A theme switched while the program runs reaches every view at once: the file list and the jobs
