@@ -337,9 +337,14 @@ private Q_SLOTS:
         await(m.kill());
     }
 
-    // The default flag is unknown to rclone 1.60: its start fails at once and the retry drops it.
+    // The default flag is unknown to rclone 1.60: its start fails at once and the retry drops it. An
+    // rclone that knows it (1.75) starts with it at once.
     void startsOnTheFirstFreePort()
     {
+        QProcess help;
+        help.start(RcloneFixture::rcloneExecutable(), {u"help"_s, u"flags"_s, u"s3"_s});
+        QVERIFY(help.waitForFinished(30000));
+        const bool knowsMarkers = help.readAllStandardOutput().contains("--s3-directory-markers");
         // A range of the test's own: other programs on this machine (this one, run by the same user, too)
         // start rclone from the default port and may take any port it frees.
         const int first = RcloneFixture::freePort();
@@ -362,7 +367,7 @@ private Q_SLOTS:
         QVERIFY2(port >= expected, qPrintable(QString::number(port)));
         QVERIFY(clock.elapsed() < 6000); // no ten-second wait for an rclone that had already gone
         QVERIFY(m.process());
-        QVERIFY(logHas(QStringLiteral("Retrying without --s3-directory-markers")));
+        QCOMPARE(logHas(QStringLiteral("Retrying without --s3-directory-markers")), !knowsMarkers);
         QVERIFY(answersUs(port));
         QTRY_VERIFY(QFileInfo::exists(s.logFilePath));
         // Asked of the new instance after the start, not before.
@@ -372,7 +377,8 @@ private Q_SLOTS:
         const QByteArray line = cmdline(m.process()->processId());
         QVERIFY(line.contains("--rc-addr=127.0.0.1:" + QByteArray::number(port)));
         QVERIFY(!line.contains(EmbeddedRcloneManager::rcPassword().toUtf8()));
-        QVERIFY(!line.contains("--rc-pass") && !line.contains("--s3-directory-markers"));
+        QVERIFY(!line.contains("--rc-pass"));
+        QCOMPARE(line.contains("--s3-directory-markers"), knowsMarkers);
         QVERIFY(!logHasAnywhere(EmbeddedRcloneManager::rcPassword()));
 
         QPointer<QProcess> process = m.process();
