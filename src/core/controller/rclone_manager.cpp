@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUrl>
@@ -548,7 +549,14 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
     }
     // Only this process is asked whether it is ready, with our credentials: another program may have
     // taken the port between the search and rclone's bind.
-    RcPeerCheck::expectProcess(port, p->processId());
+    const qint64 pid = p->processId();
+    RcPeerCheck::expectProcess(port, pid);
+    bool listening = false;
+    // An attempt that came to nothing leaves the port to whoever has it; that one is checked as any other.
+    const auto forget = qScopeGuard([&listening, port, pid] {
+        if (!listening)
+            RcPeerCheck::forgetProcess(port, pid);
+    });
     // rclone usually answers within a fraction of a second, and the first window waits for it: checked
     // at once and after short pauses for a while, then after pauses that grow to the readiness
     // interval, all within the same overall bound.
@@ -570,6 +578,7 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
                                                          QByteArrayLiteral("{}"), _timing.readinessInterval);
             if (r.status == 200 && p && p->state() == QProcess::Running) {
                 _port = port;
+                listening = true;
                 _endsWithProgram = endsWithProgram;
                 watchProcess(p.data(), port);
                 co_return true;
