@@ -613,10 +613,13 @@ void EmbeddedRcloneManager::watchProcess(QProcess* process, int port)
             RcPeerCheck::markEnded(port);
         if (_process != process)
             return;
-        appLogError(QStringLiteral("The embedded rclone on port %1 ended (%2, exit code %3)")
-                        .arg(port)
-                        .arg(status == QProcess::CrashExit ? QStringLiteral("killed") : QStringLiteral("exited"))
-                        .arg(exitCode));
+        if (process == _ending)
+            appLogInfo(QStringLiteral("The embedded rclone on port %1 was ended").arg(port));
+        else
+            appLogError(QStringLiteral("The embedded rclone on port %1 ended (%2, exit code %3)")
+                            .arg(port)
+                            .arg(status == QProcess::CrashExit ? QStringLiteral("killed") : QStringLiteral("exited"))
+                            .arg(exitCode));
         _process = nullptr;
         _port = -1;
         process->deleteLater(); // we are inside its finished signal
@@ -643,8 +646,10 @@ QCoro::Task<bool> EmbeddedRcloneManager::endProcess(QProcess* process, bool forc
 
 QCoro::Task<> EmbeddedRcloneManager::stop()
 {
-    if (_process)
+    if (_process) {
+        _ending = _process;
         co_await endProcess(_process, false);
+    }
     _process = nullptr;
     _port = -1;
 }
@@ -677,9 +682,10 @@ QCoro::Task<bool> EmbeddedRcloneManager::kill()
     if (_port == -1)
         co_return true;
     bool ended = false;
-    if (_process)
+    if (_process) {
+        _ending = _process;
         ended = co_await endProcess(_process, true);
-    else
+    } else
         ended = co_await quitReused(_port);
     if (!ended) {
         // Still running: it stays recorded, so nothing takes it for a fresh instance.
