@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -180,8 +181,10 @@ bool RcHttpClient::serves(const QUrl& url)
 {
     if (url.scheme() != u"http" || !url.userInfo().isEmpty())
         return false;
+    // Every loopback address, so that whatever listens there is checked before it is sent anything.
     const QString host = url.host();
-    return host == u"127.0.0.1" || host == u"::1" || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    const QHostAddress address(host);
+    return (!address.isNull() && address.isLoopback()) || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
 }
 
 bool RcHttpClient::readsOnly(const QUrl& url)

@@ -31,7 +31,7 @@ Q_SIGNALS:
 // general network layer costs about half a millisecond of our CPU per request, and the job tracker sends
 // a few hundred a second with a hundred jobs running; this costs a small part of that.
 //
-// Only plain http to 127.0.0.1, ::1 or localhost comes here (serves()); everything else stays with the
+// Only plain http to a loopback address or localhost comes here (serves()); everything else stays with the
 // general layer. Like the general layer it follows no redirect, gives a failed exchange status 0 and
 // an error text, and bounds the wait for a reply's headers, not the reading of its body. A request
 // sent on a kept-alive connection that the server closed before any of the reply came back is sent

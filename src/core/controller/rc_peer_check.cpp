@@ -120,6 +120,12 @@ void RcPeerCheck::expectProcess(int port, qint64 pid)
     ports().ended.remove(port);
 }
 
+void RcPeerCheck::forgetProcess(int port, qint64 pid)
+{
+    if (ports().expected.value(port, -1) == pid)
+        ports().expected.remove(port);
+}
+
 void RcPeerCheck::markEnded(int port)
 {
     ports().expected.remove(port);

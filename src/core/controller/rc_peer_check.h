@@ -23,6 +23,8 @@ public:
 
     // The rclone this program started (process id) is to listen on that loopback port.
     static void expectProcess(int port, qint64 pid);
+    // That process did not come to listen there after all: the port is no longer one the program's rclone has.
+    static void forgetProcess(int port, qint64 pid);
     // That rclone has ended: its port is closed to requests until expectProcess names it again.
     static void markEnded(int port);
     static bool hasEnded(int port);

@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUrl>
@@ -548,7 +549,14 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
     }
     // Only this process is asked whether it is ready, with our credentials: another program may have
     // taken the port between the search and rclone's bind.
-    RcPeerCheck::expectProcess(port, p->processId());
+    const qint64 pid = p->processId();
+    RcPeerCheck::expectProcess(port, pid);
+    bool listening = false;
+    // An attempt that came to nothing leaves the port to whoever has it; that one is checked as any other.
+    const auto forget = qScopeGuard([&listening, port, pid] {
+        if (!listening)
+            RcPeerCheck::forgetProcess(port, pid);
+    });
     // rclone usually answers within a fraction of a second, and the first window waits for it: checked
     // at once and after short pauses for a while, then after pauses that grow to the readiness
     // interval, all within the same overall bound.
@@ -570,6 +578,7 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
                                                          QByteArrayLiteral("{}"), _timing.readinessInterval);
             if (r.status == 200 && p && p->state() == QProcess::Running) {
                 _port = port;
+                listening = true;
                 _endsWithProgram = endsWithProgram;
                 watchProcess(p.data(), port);
                 co_return true;
@@ -604,10 +613,13 @@ void EmbeddedRcloneManager::watchProcess(QProcess* process, int port)
             RcPeerCheck::markEnded(port);
         if (_process != process)
             return;
-        appLogError(QStringLiteral("The embedded rclone on port %1 ended (%2, exit code %3)")
-                        .arg(port)
-                        .arg(status == QProcess::CrashExit ? QStringLiteral("killed") : QStringLiteral("exited"))
-                        .arg(exitCode));
+        if (process == _ending)
+            appLogInfo(QStringLiteral("The embedded rclone on port %1 was ended").arg(port));
+        else
+            appLogError(QStringLiteral("The embedded rclone on port %1 ended (%2, exit code %3)")
+                            .arg(port)
+                            .arg(status == QProcess::CrashExit ? QStringLiteral("killed") : QStringLiteral("exited"))
+                            .arg(exitCode));
         _process = nullptr;
         _port = -1;
         process->deleteLater(); // we are inside its finished signal
@@ -634,8 +646,10 @@ QCoro::Task<bool> EmbeddedRcloneManager::endProcess(QProcess* process, bool forc
 
 QCoro::Task<> EmbeddedRcloneManager::stop()
 {
-    if (_process)
+    if (_process) {
+        _ending = _process;
         co_await endProcess(_process, false);
+    }
     _process = nullptr;
     _port = -1;
 }
@@ -668,9 +682,10 @@ QCoro::Task<bool> EmbeddedRcloneManager::kill()
     if (_port == -1)
         co_return true;
     bool ended = false;
-    if (_process)
+    if (_process) {
+        _ending = _process;
         ended = co_await endProcess(_process, true);
-    else
+    } else
         ended = co_await quitReused(_port);
     if (!ended) {
         // Still running: it stays recorded, so nothing takes it for a fresh instance.

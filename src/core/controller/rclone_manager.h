@@ -139,6 +139,7 @@ private:
 
     int _port = -1;
     QPointer<QProcess> _process;
+    QPointer<QProcess> _ending; // the process this manager is ending itself
     StartSettings _settings;
     Timing _timing;
     int _firstPort = kFirstPort;

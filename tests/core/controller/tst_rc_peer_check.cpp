@@ -63,6 +63,7 @@ private Q_SLOTS:
         QTest::newRow("IPv4") << u"127.0.0.1"_s << u"127.0.0.1"_s;
         QTest::newRow("IPv6") << u"::1"_s << u"[::1]"_s;
         QTest::newRow("localhost") << u"127.0.0.1"_s << u"localhost"_s;
+        QTest::newRow("another loopback address") << u"127.0.0.2"_s << u"127.0.0.2"_s;
     }
     void aListenerOfOurOwnUserIsServed()
     {
