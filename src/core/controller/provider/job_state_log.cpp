@@ -3,6 +3,8 @@
 #include "util/ansi_parser.h"
 #include "util/local_clock.h"
 
+#include <QRegularExpression>
+
 QString operationStatusText(OperationStatus status)
 {
     switch (status) {
@@ -74,7 +76,11 @@ JobStateLogNotifier& jobStateLogProvider()
 void addJobStateLog(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
                     const QString& details)
 {
-    // The log's table shows each line's details as they stand: rclone's colour codes would read as text.
-    jobStateLogProvider().addLog(
-        {currentLocalDateTime(), eventType, jobType, operationStatus, AnsiParser::plainText(details)});
+    // The log's table shows each line's details as they stand: rclone's colour codes would read as text,
+    // also in the escaped form they take in the JSON log records of a command's output.
+    static const QRegularExpression escapedCode(QStringLiteral(R"(\\u001[bB]\[[0-?]*[ -/]*[@-~])"));
+    QString text = AnsiParser::plainText(details);
+    if (text.contains(QStringLiteral("\\u001"), Qt::CaseInsensitive))
+        text.remove(escapedCode);
+    jobStateLogProvider().addLog({currentLocalDateTime(), eventType, jobType, operationStatus, text});
 }
