@@ -3,8 +3,6 @@
 #include "util/ansi_parser.h"
 #include "util/local_clock.h"
 
-#include <QRegularExpression>
-
 QString operationStatusText(OperationStatus status)
 {
     switch (status) {
@@ -78,9 +76,6 @@ void addJobStateLog(const QString& eventType, const QString& jobType, OperationS
 {
     // The log's table shows each line's details as they stand: rclone's colour codes would read as text,
     // also in the escaped form they take in the JSON log records of a command's output.
-    static const QRegularExpression escapedCode(QStringLiteral(R"(\\u001[bB]\[[0-?]*[ -/]*[@-~])"));
-    QString text = AnsiParser::plainText(details);
-    if (text.contains(QStringLiteral("\\u001"), Qt::CaseInsensitive))
-        text.remove(escapedCode);
-    jobStateLogProvider().addLog({currentLocalDateTime(), eventType, jobType, operationStatus, text});
+    jobStateLogProvider().addLog({currentLocalDateTime(), eventType, jobType, operationStatus,
+                                  AnsiParser::withoutEscapedCodes(AnsiParser::plainText(details))});
 }
