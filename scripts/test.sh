@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format, builds (warnings are errors) and runs every test (headless,
-# in parallel); then builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer in a
-# folder outside the source tree and runs them there. Arguments go to both ctest runs (e.g. -L core, -R tst_tray).
+# in parallel), once against Debian 12's rclone (/usr/bin/rclone, 1.60.1) and once against the current one
+# that scripts/setup.sh keeps in its cache folder (1.75.2); then builds the tests again with
+# AddressSanitizer and UndefinedBehaviorSanitizer in a folder outside the source tree and runs them there,
+# against Debian's rclone. The tests and the program take the first rclone on PATH, so each run puts its
+# rclone's folder first. Arguments go to every ctest run (e.g. -L core, -R tst_tray).
+#   VANTYX_RCLONE_CURRENT=0 leaves out the run against the current rclone
 #   VANTYX_ASAN_BUILD_DIR  the sanitizer build folder (default ${TMPDIR:-/tmp}/vantyx-asan-<checkout hash>,
 #                          one per checkout, so that ccache finds it again and worktrees do not share it)
 #   VANTYX_SANITIZE=all    (the default) every test under the sanitizers
@@ -17,7 +21,28 @@ export QT_QPA_PLATFORM=offscreen
 # One test per core: many of them start rclone processes of their own, and twice as many tests as
 # cores made time-outs and port races of the tests themselves more likely than faults of the program.
 jobs=$(nproc)
-ctest --test-dir "${VANTYX_BUILD_DIR:-build}" -j "$jobs" --output-on-failure --timeout 600 "$@" </dev/null
+system_rclone=/usr/bin
+current_rclone=${VANTYX_RCLONE_CURRENT_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vantyx/rclone-1.75.2}/usr/bin
+plain_run() {
+  echo "test: the suite against $("$1/rclone" version 2>/dev/null | sed -n 1p) ($1/rclone)"
+  local start=$SECONDS status=0
+  PATH="$1:$PATH" ctest --test-dir "${VANTYX_BUILD_DIR:-build}" -j "$jobs" --output-on-failure --timeout 600 \
+    "${@:2}" </dev/null || status=$?
+  echo "test: the run against $1/rclone took $((SECONDS - start)) s"
+  return $status
+}
+# Both runs go ahead whatever the first one's outcome, so that one CI run tells both; either failing
+# fails the whole.
+failed=0
+plain_run "$system_rclone" "$@" || failed=1
+if [ "${VANTYX_RCLONE_CURRENT:-1}" != 0 ]; then
+  if [ ! -x "$current_rclone/rclone" ]; then
+    echo "test: no current rclone in $current_rclone (scripts/setup.sh fetches it)" >&2
+    exit 1
+  fi
+  plain_run "$current_rclone" "$@" || failed=1
+fi
+[ "$failed" = 0 ] || exit 1
 
 case "${VANTYX_SANITIZE:-all}" in
   0) exit 0 ;;
@@ -36,4 +61,5 @@ if [ ! -f "$asan/build.ninja" ]; then
 fi
 cmake --build "$asan" -j "$(nproc)" "${targets[@]}"
 # The sanitizers' settings and the suppressions come with each test (tests/CMakeLists.txt).
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure --timeout 900 "${only[@]}" "$@" </dev/null
+PATH="$system_rclone:$PATH" ctest --test-dir "$asan" -j "$jobs" --output-on-failure --timeout 900 "${only[@]}" "$@" \
+  </dev/null

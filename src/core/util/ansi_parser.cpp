@@ -1,5 +1,7 @@
 #include "util/ansi_parser.h"
 
+#include <QRegularExpression>
+
 namespace {
 constexpr QChar kEsc(27);
 // Digits beyond this cannot name a code of ours; saturating keeps a long digit run from overflowing.
@@ -91,6 +93,14 @@ QString AnsiParser::plainText(const QString& text)
         }
     }
     return out;
+}
+
+QString AnsiParser::withoutEscapedCodes(const QString& text)
+{
+    if (!text.contains(QStringLiteral("\\u001"), Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression escaped(QStringLiteral(R"(\\u001[bB]\[[0-?]*[ -/]*[@-~])"));
+    return QString(text).remove(escaped);
 }
 
 void AnsiParser::addText(const QString& text, std::optional<QColor> color)

@@ -23,6 +23,9 @@ public:
     // that show or keep text as it stands: a table cell, a notification, a stored line. rclone colours
     // some of its error texts even when they are not written to a terminal.
     static QString plainText(const QString& text);
+    // The text without colour codes in the escaped form they take inside JSON ("\u001b[31m"), as in
+    // the log records of rclone's command output kept as it came.
+    static QString withoutEscapedCodes(const QString& text);
 
     bool isDarkMode() const { return _isDarkMode; }
     const std::optional<QColor>& foreground() const { return _foreground; }

@@ -14,9 +14,8 @@ private Q_SLOTS:
         QSignalSpy spy(&log, &StateHolderBase::changed);
         const QDateTime before = QDateTime::currentDateTime();
         addJobStateLog(QStringLiteral("INFO"), QStringLiteral("Copy"), OperationStatus::success, QStringLiteral("{}"));
-        // rclone's colour codes would read as text in the log's table: the line keeps the text alone.
         addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Move"), OperationStatus::failed,
-                       QStringLiteral("\x1b[31mStatus Code: 500\x1b[0m"));
+                       QStringLiteral("Status Code: 500"));
         addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::exception,
                        QStringLiteral("Connection refused"));
         QCOMPARE(spy.count(), 3);
@@ -35,6 +34,22 @@ private Q_SLOTS:
                        QStringLiteral("{}"));
         QCOMPARE(log.value().size(), 1);
         QCOMPARE(log.value().first().jobType, QStringLiteral("Delete"));
+    }
+
+    // rclone's colour codes would read as text in the log's table, as they come in a job's error and in
+    // the escaped form of a command's JSON log records (rclone 1.75's bisync errors): the lines keep the
+    // text alone.
+    void colourCodesLeftOut()
+    {
+        auto& log = jobStateLogProvider();
+        log.clear();
+        addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed,
+                       QStringLiteral("\x1b[31mBisync aborted.\x1b[0m"));
+        addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed,
+                       QStringLiteral("{\"msg\":\"\\u001b[31mBisync aborted.\\u001B[0m \\\\u001b\"}"));
+        QCOMPARE(log.value().at(1).details, QStringLiteral("Bisync aborted."));
+        QCOMPARE(log.value().at(0).details, QStringLiteral("{\"msg\":\"Bisync aborted. \\\\u001b\"}"));
+        log.clear();
     }
 
     void earlierValuesStayAsTheyWere()

@@ -74,7 +74,8 @@ JobStateLogNotifier& jobStateLogProvider()
 void addJobStateLog(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
                     const QString& details)
 {
-    // The log's table shows each line's details as they stand: rclone's colour codes would read as text.
-    jobStateLogProvider().addLog(
-        {currentLocalDateTime(), eventType, jobType, operationStatus, AnsiParser::plainText(details)});
+    // The log's table shows each line's details as they stand: rclone's colour codes would read as text,
+    // also in the escaped form they take in the JSON log records of a command's output.
+    jobStateLogProvider().addLog({currentLocalDateTime(), eventType, jobType, operationStatus,
+                                  AnsiParser::withoutEscapedCodes(AnsiParser::plainText(details))});
 }

@@ -19,7 +19,7 @@ QString LogListModel::lineOf(const LogEntry& entry)
 {
     return QStringLiteral("[%1] %2 %3")
         .arg(logLevelName(entry.level).toUpper(), entry.time.toString(QStringLiteral("HH:mm:ss")),
-             AnsiParser::plainText(entry.message));
+             AnsiParser::withoutEscapedCodes(AnsiParser::plainText(entry.message)));
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const
@@ -29,9 +29,9 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
     const Row& row = _entries[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return AnsiParser::plainText(row.entry.message);
+        return AnsiParser::withoutEscapedCodes(AnsiParser::plainText(row.entry.message));
     case MessageRole:
-        return row.entry.message;
+        return AnsiParser::withoutEscapedCodes(row.entry.message);
     case LevelRole:
         return static_cast<int>(row.entry.level);
     case TimeRole:

@@ -12,7 +12,8 @@ class LogListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     // The display role and LineRole give the message without escape sequences, for search, copies and
-    // the shared file; MessageRole gives it as logged, with rclone's colour codes for the view to draw.
+    // the shared file; MessageRole gives it with rclone's colour codes for the view to draw (codes
+    // escaped inside JSON, which no view can draw, are left out of all three).
     enum Role { LevelRole = Qt::UserRole + 1, TimeRole, SequenceRole, LineRole, MessageRole };
 
     explicit LogListModel(ProgramLog& log, QObject* parent = nullptr);

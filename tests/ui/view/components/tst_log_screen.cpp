@@ -147,6 +147,13 @@ private Q_SLOTS:
         QCOMPARE(screen->shownLines().size(), 1);
         screen->copyAllAction()->trigger();
         QVERIFY(!QGuiApplication::clipboard()->text().contains(esc));
+        // Nor in the escaped form of rclone's JSON log records, as a command's output is logged.
+        screen->searchField()->clear();
+        log->add(LogLevel::debug, u"{\"msg\":\"\\u001b[31mBisync aborted.\\u001b[0m\"}"_s);
+        QVERIFY2(screen->shownLines().last().endsWith(u"{\"msg\":\"Bisync aborted.\"}"_s),
+                 qPrintable(screen->shownLines().last()));
+        log->clear();
+        log->add(LogLevel::info, u"Bisync critical error: "_s + esc + u"[31mRRRRRRRRRRRRRRRR"_s + esc + u"[0m end"_s);
 
         // The red of the codes is on the screen, inside the line's card (the level's own colour is blue).
         const QListView* view = screen->listView();
