@@ -222,7 +222,7 @@ QWidget* SyncFolderCompareDlg::buildFirstToolbar()
     const AppLocalizations& l = AppLocalizations::of();
     auto* bar = new QWidget;
     auto* box = rowLayout(bar);
-    box->addWidget(caption(l.syncDirection() + u':'));
+    box->addWidget(caption(l.labelColon(l.syncDirection())));
     _leftToRightButton = iconButton(u"directionLeftToRight"_s, QString());
     _rightToLeftButton = iconButton(u"directionRightToLeft"_s, QString());
     connect(_leftToRightButton, &QToolButton::clicked, this, [this] { _state->setSyncDirection(true); });
@@ -230,7 +230,7 @@ QWidget* SyncFolderCompareDlg::buildFirstToolbar()
     box->addWidget(_leftToRightButton);
     box->addWidget(_rightToLeftButton);
     box->addSpacing(24);
-    box->addWidget(caption(l.show() + u':'));
+    box->addWidget(caption(l.labelColon(l.show())));
     const QString names[] = {u"filterCopyToRight"_s, u"filterDelete"_s, u"filterCopyToLeft"_s, u"filterEqual"_s,
                              u"filterNotEqual"_s};
     for (int i = 0; i < 5; ++i) {
@@ -317,7 +317,7 @@ QWidget* SyncFolderCompareDlg::buildSecondToolbar()
     auto* box = rowLayout(bar);
     box->addWidget(buildFindFolderSmallAndLarge(), 1);
     box->addSpacing(24);
-    box->addWidget(caption(l.navigate() + u':'));
+    box->addWidget(caption(l.labelColon(l.navigate())));
     struct Move {
         QString name;
         char16_t glyph;
@@ -351,7 +351,7 @@ QWidget* SyncFolderCompareDlg::buildSecondToolbar()
         box->addWidget(b);
     }
     box->addSpacing(24);
-    box->addWidget(caption(l.fileOperations() + u':'));
+    box->addWidget(caption(l.labelColon(l.fileOperations())));
     _copyRightButton = iconButton(u"copyToRightButton"_s, l.copyFileOrFolderToTheRight());
     _copyLeftButton = iconButton(u"copyToLeftButton"_s, l.copyFileOrFolderToTheLeft());
     _deleteButton = iconButton(u"compareDeleteButton"_s, l.delete_());

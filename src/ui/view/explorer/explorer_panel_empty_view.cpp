@@ -2,6 +2,7 @@
 
 #include "controller/provider/remote_panel_provider.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "util/icons.h"
 #include "view/components/plain_label.h"
 #include "view/remote/new_remote_dialog.h"
@@ -49,6 +50,8 @@ public:
         text->setFont(f);
         text->setAlignment(Qt::AlignCenter);
         column->addWidget(text, 0, Qt::AlignHCenter);
+        connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, text,
+                [text] { text->setText(AppLocalizations::of().addYourStorage()); });
         watchTheme(this, [this, picture, text](const AppTheme& t) {
             const QColor ink = t.bodyPalette().color(QPalette::WindowText);
             QColor grey = ink;

@@ -43,7 +43,7 @@ QWidget* column(const QString& label, QWidget* box, const QString& name)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kLabelGap);
-    auto* text = new PlainLabel(label + u':');
+    auto* text = new PlainLabel(AppLocalizations::of().labelColon(label));
     text->setObjectName(name + u"Label"_s);
     watchTheme(text, [text](const AppTheme& t) { text->setLook(t.onSurface, t.textTheme.bodyLarge, QFont::DemiBold); });
     layout->addWidget(text);

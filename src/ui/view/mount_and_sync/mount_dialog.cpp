@@ -91,7 +91,7 @@ const QStringList kWindowsSystemTrees{QStringLiteral("/windows"), QStringLiteral
 
 QString withColon(const QString& text)
 {
-    return text + QLatin1Char(':');
+    return AppLocalizations::of().labelColon(text);
 }
 
 PlainLabel* rowLabel(const QString& text)

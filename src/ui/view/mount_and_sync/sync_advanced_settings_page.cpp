@@ -94,10 +94,9 @@ void SyncAdvancedSettingsPage::refresh()
 void SyncAdvancedSettingsPage::retranslate()
 {
     const AppLocalizations& l = AppLocalizations::of();
-    const QString colon = QStringLiteral(":");
-    _performance->setText(l.performance() + colon);
-    _safety->setText(l.safetyAndIntegrity() + colon);
-    _errorControl->setText(l.errorControl() + colon);
+    _performance->setText(l.labelColon(l.performance()));
+    _safety->setText(l.labelColon(l.safetyAndIntegrity()));
+    _errorControl->setText(l.labelColon(l.errorControl()));
     _transfers->setTexts(l.advancedSettings1Title(), l.advancedSettings1Subtitle());
     _multiThreadStreams->setTexts(l.advancedSettings2Title(), l.advancedSettings2Subtitle());
     _checkers->setTexts(l.advancedSettings3Title(), l.advancedSettings3Subtitle());

@@ -145,12 +145,12 @@ void SyncStoragePage::retranslate()
 {
     const AppLocalizations& l = AppLocalizations::of();
     if (_withName) {
-        _nameLabel->setText(QStringLiteral("* ") + l.jobName() + QStringLiteral(" :"));
+        _nameLabel->setText(l.requiredFieldLabel(l.jobName()));
         _name->setPlaceholderText(l.allowedCharacters());
         _nameNote->setText(l.allowedCharacters());
     }
-    _addDestination->setText(asWritten(l.add() + QLatin1Char(' ') + l.destination()));
-    _directionLabel->setText(l.syncDirection() + QLatin1Char(':'));
+    _addDestination->setText(asWritten(l.addDestination()));
+    _directionLabel->setText(l.labelColon(l.syncDirection()));
     _oneWay->setText(asWritten(l.modifyingDestinationOnly()));
     _bidirectional->setText(asWritten(l.bidirection()));
     _createEmptyDir->setText(asWritten(l.createEmptyDir()));
@@ -204,7 +204,7 @@ QWidget* SyncStoragePage::buildSyncRow(const QString& label, const QString& remo
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(6);
     if (row != Row::extra) {
-        auto* caption = new PlainLabel(label + QLatin1Char(':'));
+        auto* caption = new PlainLabel(AppLocalizations::of().labelColon(label));
         caption->setFixedWidth(kLabelWidth);
         caption->setLook(text, tt.bodyMedium, QFont::Bold);
         box->addWidget(caption);
