@@ -431,7 +431,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<PlainLabel*>(u"dialogTitle"_s)->text(),
                  u"Create Directory under \"%1\""_s.arg(parent));
         auto* field = dialog->findChild<QLineEdit*>(u"nameField"_s);
-        QCOMPARE(field->placeholderText(), u"Folder Name"_s);
+        QCOMPARE(field->placeholderText(), u"Directory Name"_s);
         QVERIFY(field->text().isEmpty());
         QTest::keyClicks(field, typed);
         QTest::keyClick(field, Qt::Key_Return);
