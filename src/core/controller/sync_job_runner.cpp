@@ -222,10 +222,16 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
 
     JobStatusFetchOptions options;
     options.jobGroupVisible = SettingsController::instance().value().showSyncJobs;
+    // The group names the job's own remotes and folders, not its fs texts: the jobs area shows them and
+    // opens them in the explorer, which takes remote names ("left:/" names no remote).
+    const QString srcRemote = r->job.srcRemote.valueOr(QString());
+    const QString dstRemote = r->job.dstRemote.valueOr(QString());
+    options.srcPath = r->job.srcPath.valueOr(QString());
+    options.dstPath = r->job.dstPath.valueOr(QString());
     options.onJobFinished = [r](JobGroupInfoPtr group) { return onJobFinished(r, std::move(group)); };
     const QString refresh = r->dstIsLocal ? QStringLiteral("/:") + r->dstFs : r->dstFs;
     // Not waited for: the job group is registered before this call first waits.
-    jobStatusProvider().addJobStatusFetch(rcJobId, QStringList{refresh}, r->dstFs, JobGroupType::sync, r->srcFs,
+    jobStatusProvider().addJobStatusFetch(rcJobId, QStringList{refresh}, dstRemote, JobGroupType::sync, srcRemote,
                                           std::move(options));
     if (r->job.id.hasValue())
         JobGroupRegistry::instance().setJobGroupJobManagerJobId(API::jobGroup(rcJobId), int(*r->job.id.value()));

@@ -25,6 +25,20 @@
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+// Seconds from rclone's start of a finished job to its end, to the millisecond; 0 without both times.
+double runSeconds(const JobStatus& status)
+{
+    if (!status.startTime || !status.endTime)
+        return 0.0;
+    const QDateTime start = QDateTime::fromString(*status.startTime, Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(*status.endTime, Qt::ISODateWithMs);
+    if (!start.isValid() || !end.isValid() || end < start)
+        return 0.0;
+    return double(start.msecsTo(end)) / 1000.0;
+}
+} // namespace
+
 struct JobStatusNotifier::TrackedJob {
     int jobId = 0;
     quint64 order = 0;    // registration order
@@ -316,9 +330,9 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
             if (transferredMayHaveChanged(*job))
                 _deps.transferred.fetchTransferredByJob(jobId, job->info);
         } else if (status.success.value_or(false)) {
-            end = JobEnd{JobEnd::State::success, QString()};
+            end = JobEnd{JobEnd::State::success, QString(), runSeconds(status)};
         } else {
-            end = JobEnd{JobEnd::State::failed, status.error.value_or(QString())};
+            end = JobEnd{JobEnd::State::failed, status.error.value_or(QString()), runSeconds(status)};
         }
     }
     if (!end)
@@ -346,6 +360,11 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
         co_await _deps.stats.fetchFinalJobStatusById(jobId);
         if (!self)
             co_return;
+        // rclone before 1.61 reports a transfer time of 0 whatever a job moved; the job's own run time
+        // is the nearest measure, for the jobs area's time and speed and for the job's history.
+        if (const JobGroupInfoPtr& info = job->info; info && info->transferTime <= 0.0 && end.seconds > 0.0 &&
+                                                     (info->totalTransfers > 0 || info->totalBytes > 0))
+            info->transferTime = end.seconds;
     }
     if (!end.succeeded()) {
         if (job->info)
