@@ -120,8 +120,13 @@ QString JobGroupRegistry::remotePathText(const QString& remote, const QString& p
 {
     if (path.isEmpty())
         return remote;
-    if (isLocalFs(remote))
-        return remote + path;
+    if (isLocalFs(remote)) {
+        // The root ends in its slash; a path below it may begin with one too ("/" and "/home/me").
+        QString below = path;
+        while (below.startsWith(QLatin1Char('/')))
+            below.remove(0, 1);
+        return remote + below;
+    }
     return remote + QLatin1Char(':') + path;
 }
 

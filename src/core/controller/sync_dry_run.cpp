@@ -33,9 +33,14 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
         const QJsonObject& record = *read;
         if (record.contains(QStringLiteral("level"))) {
             if (const std::optional<QString> msg = JsonFields::optString(record, QLatin1StringView("msg"), kRecord)) {
-                parser.parse(*msg);
+                // rclone's JSON log keeps the file a message is about apart from the message ("Skipped
+                // copy as --dry-run is set" says nothing without it); its text log puts it in front.
+                const std::optional<QString> object =
+                    JsonFields::optString(record, QLatin1StringView("object"), kRecord);
+                const QString line = object && !object->isEmpty() ? *object + QStringLiteral(": ") + *msg : *msg;
+                parser.parse(line);
                 parser.addText(QStringLiteral("\n"));
-                r.logDetails.append(AnsiParser::plainText(*msg));
+                r.logDetails.append(AnsiParser::plainText(line));
             }
             if (record.value(QStringLiteral("level")) == QStringLiteral("error"))
                 r.error = true;
@@ -91,7 +96,7 @@ QString SyncDryRun::percentage(qint64 transfers, qint64 totalFiles)
 
 QStringList SyncDryRun::blockLines(const Result& r, const Setup& s)
 {
-    return {QStringLiteral("On the '") + s.dstFs,
+    return {QStringLiteral("On the '") + s.dstFs + QLatin1Char('\''),
             FileSizeFormatter::readableFileSize(r.bytes) + QStringLiteral(" will be transferred"),
             QString::number(r.deletes) + QStringLiteral(" files, ") + QString::number(r.deletedDirs) +
                 QStringLiteral(" dirs will be deleted"),

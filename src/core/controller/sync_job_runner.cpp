@@ -13,6 +13,7 @@
 #include "model/job_status.h"
 #include "model/sync_items_info.h"
 #include "model/sync_job_document.h"
+#include "model/sync_job_settings.h"
 #include "util/dprint.h"
 #include "util/json_util.h"
 
@@ -63,6 +64,30 @@ FsString SyncJobRunner::jobFsString(const QString& remote, const QString& path)
     if (isLocalFs(remote) && !roots.contains(remote))
         roots.append(remote);
     return makeFsString(remote, path, roots, ConnectionController::instance().isWindows());
+}
+
+std::optional<QString> SyncJobRunner::overlappingDestination(const Job& job)
+{
+    if (!job.srcRemote.hasValue() || !job.dstRemote.hasValue())
+        return std::nullopt;
+    const QString dstRemote = *job.dstRemote.value();
+    const QString dstPath = job.dstPath.valueOr(QString());
+    if (!SyncJobSettings::locationsOverlap(*job.srcRemote.value(), job.srcPath.valueOr(QString()), dstRemote, dstPath))
+        return std::nullopt;
+    return dstRemote + QLatin1Char(':') + dstPath;
+}
+
+std::optional<QString> SyncJobRunner::overlappingDestination(const std::optional<Job>& job, const QList<Job>& children)
+{
+    if (job) {
+        if (std::optional<QString> overlap = overlappingDestination(*job))
+            return overlap;
+    }
+    for (const Job& child : children) {
+        if (std::optional<QString> overlap = overlappingDestination(child))
+            return overlap;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> SyncJobRunner::commandFailure(const QJsonObject& record)
@@ -119,6 +144,9 @@ SyncJobRunner::JobTarget SyncJobRunner::readJob(const Job& job, SyncOptionsDefau
         t.options.resync = false;
         t.options.force = false;
     }
+    if (const std::optional<QString> overlap = overlappingDestination(job))
+        throw std::invalid_argument("the source and the destination " + overlap->toStdString() +
+                                    " lie inside one another");
     t.src = jobFsString(*job.srcRemote.value(), job.srcPath.valueOr(QString()));
     t.dst = jobFsString(*job.dstRemote.value(), job.dstPath.valueOr(QString()));
     return t;
@@ -229,10 +257,16 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
 
     JobStatusFetchOptions options;
     options.jobGroupVisible = SettingsController::instance().value().showSyncJobs;
+    // The group names the job's own remotes and folders, not its fs texts: the jobs area shows them and
+    // opens them in the explorer, which takes remote names ("left:/" names no remote).
+    const QString srcRemote = r->job.srcRemote.valueOr(QString());
+    const QString dstRemote = r->job.dstRemote.valueOr(QString());
+    options.srcPath = r->job.srcPath.valueOr(QString());
+    options.dstPath = r->job.dstPath.valueOr(QString());
     options.onJobFinished = [r](JobGroupInfoPtr group) { return onJobFinished(r, std::move(group)); };
     const QString refresh = r->dstIsLocal ? QStringLiteral("/:") + r->dstFs : r->dstFs;
     // Not waited for: the job group is registered before this call first waits.
-    jobStatusProvider().addJobStatusFetch(rcJobId, QStringList{refresh}, r->dstFs, JobGroupType::sync, r->srcFs,
+    jobStatusProvider().addJobStatusFetch(rcJobId, QStringList{refresh}, dstRemote, JobGroupType::sync, srcRemote,
                                           std::move(options));
     if (r->job.id.hasValue())
         JobGroupRegistry::instance().setJobGroupJobManagerJobId(API::jobGroup(rcJobId), int(*r->job.id.value()));

@@ -85,6 +85,13 @@ public:
     // ..."), without their date; else the closing object's error.
     static QStringList failureReasons(const QString& output, const QString& closingError);
 
+    // The destination, as "remote:path", of a row whose source and destination lie inside one another
+    // (or are the same); none for a row whose locations lie apart or are missing. A sync there deletes
+    // or copies the source into itself: no run starts for such a row, whoever stored it.
+    static std::optional<QString> overlappingDestination(const Job& job);
+    // The first such destination of a job and its child rows, in run order.
+    static std::optional<QString> overlappingDestination(const std::optional<Job>& job, const QList<Job>& children);
+
     // A job's location as rclone takes it. A local root ("/", "C:/") counts as local also before the
     // explorer has listed the local roots; otherwise a saved local job would run on "/:/path".
     static FsString jobFsString(const QString& remote, const QString& path);

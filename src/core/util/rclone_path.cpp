@@ -44,14 +44,20 @@ FsPath getFsPath(const QString& remoteName, const QString& path, bool windows)
 
 FsString makeFsString(const QString& remoteName, const QString& path, const QStringList& localRoots, bool windows)
 {
+    // A remote's path is taken as the explorer listed it: without a leading slash it is relative to the
+    // remote's own root (a local-type remote's working folder, an sftp home), which a slash would change.
     if (!localRoots.contains(remoteName))
         return {remoteName + u':' + path, false};
+    // A local root's paths are below the root, stored with or without their leading slash.
     QString root = remoteName;
     if (windows)
-        root = root.remove(u":/"_s) + u':';
-    else if (root == u"/"_s)
-        root.clear();
-    return {root + path, true};
+        root = root.remove(u":/"_s) + u":/"_s;
+    else if (!root.endsWith(u'/'))
+        root += u'/';
+    QString below = path;
+    while (below.startsWith(u'/'))
+        below.remove(0, 1);
+    return {root + below, true};
 }
 
 QString getParentPath(const QString& path)
@@ -77,6 +83,11 @@ QString deleteColonInString(const QString& text)
 QString addLeadingSlash(const QString& text)
 {
     return text.startsWith(u'/') ? text : u'/' + text;
+}
+
+QString locationPath(const QString& remoteName, const QString& path)
+{
+    return isLocalFs(remoteName) ? addLeadingSlash(path) : path;
 }
 
 QString removePrefix(const QString& fsText, const QString& path)

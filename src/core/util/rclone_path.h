@@ -34,6 +34,11 @@ QString getParentPath(const QString& path);
 // The text without one trailing colon.
 QString deleteColonInString(const QString& text);
 QString addLeadingSlash(const QString& text);
+// A location's path as a job, a comparison or a mount keeps it: as the explorer listed it below the
+// remote, where a path without a leading slash is relative to the remote's own root (a local-type
+// remote's working folder, an sftp home) and a slash put in front would name another folder; below a
+// local root ("/", "C:/") with a leading slash, which names the same folder there.
+QString locationPath(const QString& remoteName, const QString& path);
 // The path made relative to what follows the first colon of the fs text (the whole fs text when it has
 // no colon); the path unchanged when it does not start with that.
 QString removePrefix(const QString& fsText, const QString& path);

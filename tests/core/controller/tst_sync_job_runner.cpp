@@ -132,7 +132,9 @@ private Q_SLOTS:
         const QString group = API::jobGroup(rcJobId);
         QCOMPARE(JobGroupRegistry::instance().getJobGroupJobManagerJobId(group), std::optional(int(id)));
         QCOMPARE(JobGroupRegistry::instance().getJobGroupVisibility(group), std::optional(false));
-        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemote(group), std::optional(_work.at(u"dst"_s)));
+        // The group names the job's own remote and folder.
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemote(group), std::optional(u"/"_s));
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemotePath(group), _work.at(u"dst"_s));
 
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
         QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList({u"a.txt"_s, u"sub/big.bin"_s}));

@@ -73,6 +73,12 @@ private Q_SLOTS:
         QTest::newRow("windows drive") << u"C:/"_s << u"/Users/x"_s << true << u"C:/Users/x"_s << true;
         QTest::newRow("unix root") << u"/"_s << u"/home/x"_s << false << u"/home/x"_s << true;
         QTest::newRow("mount point") << u"/mnt/m/"_s << u"a"_s << false << u"/mnt/m/a"_s << true;
+        QTest::newRow("remote, relative path kept") << u"loc"_s << u"dst"_s << false << u"loc:dst"_s << false;
+        QTest::newRow("remote root") << u"loc"_s << QString() << false << u"loc:"_s << false;
+        QTest::newRow("unix root, path as listed") << u"/"_s << u"home/x"_s << false << u"/home/x"_s << true;
+        QTest::newRow("unix root itself") << u"/"_s << QString() << false << u"/"_s << true;
+        QTest::newRow("windows drive, path as listed") << u"C:/"_s << u"Users/x"_s << true << u"C:/Users/x"_s << true;
+        QTest::newRow("mount point, stored slash") << u"/mnt/m/"_s << u"/a"_s << false << u"/mnt/m/a"_s << true;
         QTest::newRow("drive not a local root") << u"D:/"_s << u"/x"_s << true << u"D:/:/x"_s << false;
     }
     void fsString()

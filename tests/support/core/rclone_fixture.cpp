@@ -102,6 +102,8 @@ bool RcloneFixture::startOn(int port, const QStringList& extraArgs)
     env.insert(QStringLiteral("RCLONE_RC_PASS"), _password);
     env.insert(QStringLiteral("RCLONE_CONFIG"), configPath());
     _process->setProcessEnvironment(env);
+    // A local-type remote's relative paths ("local:dst") land in the fixture's own folder.
+    _process->setWorkingDirectory(dataDir());
     _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{QStringLiteral("rcd"), QStringLiteral("--rc-addr=127.0.0.1:%1").arg(_port)};
     args += extraArgs;

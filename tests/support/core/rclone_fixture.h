@@ -38,7 +38,7 @@ public:
     QString user() const { return _user; }
     QString password() const { return _password; }
     QString configPath() const;
-    QString dataDir() const; // a folder the alias remote points at; tests may fill it
+    QString dataDir() const; // a folder the alias remote points at, and rclone's working folder; tests may fill it
     QString rootDir() const { return _dir.path(); }
     qint64 pid() const;
 

@@ -52,6 +52,18 @@ QString failureText(const QString& error, const JobGroupInfoPtr& info)
         return AppLocalizations::of().folderNotFound(text);
     return text;
 }
+
+// Seconds from rclone's start of a finished job to its end, to the millisecond; 0 without both times.
+double runSeconds(const JobStatus& status)
+{
+    if (!status.startTime || !status.endTime)
+        return 0.0;
+    const QDateTime start = QDateTime::fromString(*status.startTime, Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(*status.endTime, Qt::ISODateWithMs);
+    if (!start.isValid() || !end.isValid() || end < start)
+        return 0.0;
+    return double(start.msecsTo(end)) / 1000.0;
+}
 } // namespace
 
 struct JobStatusNotifier::TrackedJob {
@@ -347,9 +359,10 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
             if (transferredMayHaveChanged(*job))
                 _deps.transferred.fetchTransferredByJob(jobId, job->info);
         } else if (status.success.value_or(false)) {
-            end = JobEnd{JobEnd::State::success, QString()};
+            end = JobEnd{JobEnd::State::success, QString(), runSeconds(status)};
         } else {
-            end = JobEnd{JobEnd::State::failed, failureText(status.error.value_or(QString()), job->info)};
+            end = JobEnd{JobEnd::State::failed, failureText(status.error.value_or(QString()), job->info),
+                         runSeconds(status)};
         }
     }
     if (!end)
@@ -379,6 +392,11 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
         co_await _deps.stats.fetchFinalJobStatusById(jobId);
         if (!self)
             co_return;
+        // rclone before 1.61 reports a transfer time of 0 whatever a job moved; the job's own run time
+        // is the nearest measure, for the jobs area's time and speed and for the job's history.
+        if (const JobGroupInfoPtr& info = job->info; info && info->transferTime <= 0.0 && end.seconds > 0.0 &&
+                                                     (info->totalTransfers > 0 || info->totalBytes > 0))
+            info->transferTime = end.seconds;
     }
     if (!end.succeeded()) {
         if (job->info)

@@ -29,6 +29,8 @@ struct JobEnd {
     };
     State state = State::success;
     QString error;
+    // The job's run time by rclone's start and end times; 0 when rclone gave none.
+    double seconds = 0.0;
 
     bool succeeded() const { return state == State::success; }
 };

@@ -3,6 +3,7 @@
 #include "controller/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
+#include "util/confirm_dialog.h"
 #include "util/delete_confirm_dialog.h"
 #include "util/dialog_layer.h"
 #include "util/dprint.h"
@@ -142,7 +143,9 @@ ModalDialog* SyncFolderCompareDlg::show(QWidget* context, int panelIndex)
 {
     const AppLocalizations& l = AppLocalizations::of();
     auto* dialog = new SyncFolderCompareDlg(panelIndex);
-    auto* body = new CustomContainerInDlg(dialog, kWidth, kHeight, QMargins(0, 0, 0, 0));
+    // 1280 x 720 where the window has room for it, less where it has not (the program's default window
+    // is 1280 wide): every control stays on screen, the two name columns give up the width.
+    auto* body = new CustomContainerInDlg(dialog, std::nullopt, std::nullopt, QMargins(0, 0, 0, 0));
     auto* frame = new CustomDialog(CustomDialog::titleRow(l.compare()), body);
     frame->setObjectName(u"syncFolderCompareDialog"_s);
     ModalDialogOptions options;
@@ -189,6 +192,10 @@ SyncFolderCompareDlg::SyncFolderCompareDlg(int panelIndex, QWidget* parent)
     const int widths[] = {half - 240, 85, 155, 40, half - 240, 85, 155};
     for (int c = 0; c < CompareRowModel::columnCount_; ++c)
         _list->setColumnWidth(c, c == CompareRowModel::kind ? 40 : widths[c]);
+    // The names share what the list has beside the fixed columns, so that both halves stay in view.
+    header->setMinimumSectionSize(40);
+    header->setSectionResizeMode(CompareRowModel::leftName, QHeaderView::Stretch);
+    header->setSectionResizeMode(CompareRowModel::rightName, QHeaderView::Stretch);
     connect(_list, &QTableView::clicked, this, [this](const QModelIndex& index) { _state->tapRow(index.row()); });
     box->addWidget(_list, 1);
     box->addWidget(buildStatusInfoView());
@@ -207,6 +214,17 @@ SyncFolderCompareDlg::~SyncFolderCompareDlg()
     _state->stopComparison();
 }
 
+QSize SyncFolderCompareDlg::sizeHint() const
+{
+    return QSize(kWidth, kHeight);
+}
+
+QSize SyncFolderCompareDlg::minimumSizeHint() const
+{
+    // What the toolbars need across; the list gives up the height.
+    return QSize(QWidget::minimumSizeHint().width(), 320);
+}
+
 void SyncFolderCompareDlg::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -214,7 +232,36 @@ void SyncFolderCompareDlg::showEvent(QShowEvent* event)
         return;
     _started = true;
     // The first run starts right after the dialog has first been drawn.
-    QTimer::singleShot(0, _state, [state = _state] { state->startComparison(); });
+    QTimer::singleShot(0, this, [this] { compare(); });
+}
+
+QCoro::Task<> SyncFolderCompareDlg::compare()
+{
+    QPointer<SyncFolderCompareDlg> self(this);
+    if (!_state->rightChosen()) {
+        refresh(); // the right side asks for its folder
+        co_return;
+    }
+    if (_state->sidesOverlap()) {
+        const AppLocalizations& l = AppLocalizations::of();
+        const auto side = [](const std::optional<QString>& remote, const QString& path) {
+            return remote.value_or(QString()) + u':' + path;
+        };
+        ConfirmDialogOptions options;
+        options.title = l.compare();
+        options.proceedButtonText = l.compare();
+        options.context = this;
+        ModalDialog* question =
+            openConfirmDialog(l.compareNestedFolders(side(_state->leftRemote(), _state->leftPath()),
+                                                     side(_state->rightRemote(), _state->rightPath())),
+                              options);
+        if (question)
+            question->setObjectName(u"compareNestedQuestion"_s);
+        const QVariant answer = co_await awaitResult(question);
+        if (!self || !answer.toBool())
+            co_return;
+    }
+    _state->startComparison();
 }
 
 QWidget* SyncFolderCompareDlg::buildFirstToolbar()
@@ -251,7 +298,7 @@ QWidget* SyncFolderCompareDlg::buildFirstToolbar()
     box->addWidget(_stopButton);
     _reloadButton = new QPushButton(asWritten(l.reload()));
     _reloadButton->setObjectName(u"reloadButton"_s);
-    connect(_reloadButton, &QPushButton::clicked, this, [this] { _state->startComparison(); });
+    connect(_reloadButton, &QPushButton::clicked, this, [this] { compare(); });
     box->addWidget(_reloadButton);
     return bar;
 }
@@ -460,6 +507,8 @@ void SyncFolderCompareDlg::refreshPaths()
         }
         icon->setPixmap(pm);
         QString line = remote.value_or(QString()) + u':' + path;
+        if (text == _rightRemoteLabel && !_state->rightChosen())
+            line = remote.value_or(QString()) + u':' + u"  \u2014  "_s + AppLocalizations::of().compareChooseFolder();
         if (unreadable)
             line += u"  \u2014  "_s + AppLocalizations::of().compareFolderUnreadable();
         text->setText(line);
@@ -542,10 +591,15 @@ QCoro::Task<> SyncFolderCompareDlg::pickFolder(bool leftSide)
     if (!self || !picked)
         co_return;
     appLogDebug(u"Selected folder: "_s + *picked);
+    const bool firstChoice = !_state->rightChosen();
     if (leftSide)
         _state->setLeftPath(*picked);
     else
         _state->setRightPath(*picked);
+    // Nothing has been compared yet: the first folder chosen for the right side starts the run, the way
+    // the dialog starts one for two sides it was given.
+    if (firstChoice && _state->rightChosen())
+        compare();
 }
 
 QCoro::Task<> SyncFolderCompareDlg::deleteSelected()

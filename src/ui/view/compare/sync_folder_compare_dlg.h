@@ -18,7 +18,7 @@ class SyncFolderCompareDlgState;
 // Compares the folder of one explorer panel with the folder of the next one, tree against tree, and
 // lists the differences as they are found: the user filters them by kind, reverses the sync direction,
 // walks through rows and folders, picks other folders for either side, and copies or deletes single
-// entries as tracked rclone jobs. 1280 x 720.
+// entries as tracked rclone jobs. 1280 x 720, or what the window leaves of it.
 class SyncFolderCompareDlg : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +38,14 @@ public:
     // Brings the visible row to the middle of the list (animated over 300 ms).
     void scrollToIndex(int visibleIndex);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // The buttons' work, also for the keyboard.
     QCoro::Task<> pickFolder(bool leftSide);
+    // A run of the two sides: none while the right side is not chosen, and for sides that lie inside
+    // one another only when the user says so.
+    QCoro::Task<> compare();
     QCoro::Task<> deleteSelected();
 
 protected:

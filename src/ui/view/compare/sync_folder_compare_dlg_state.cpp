@@ -2,6 +2,7 @@
 
 #include "controller/file_operation.h"
 #include "model/sync_items_info.h"
+#include "model/sync_job_settings.h"
 #include "util/dprint.h"
 #include "util/on_worker.h"
 #include "util/rclone_path.h"
@@ -114,12 +115,20 @@ void SyncFolderCompareDlgState::initializeTabInfo(const SyncItemsInfo& info, int
     appLogDebug(u"otherTab.path = "_s + other.path);
     if (!current.remote.isEmpty())
         _leftRemote = deleteColonInString(current.remote);
-    if (!other.remote.isEmpty())
-        _rightRemote = deleteColonInString(other.remote);
-    else
-        _rightRemote = _leftRemote;
     _leftPath = current.path;
-    _rightPath = other.path;
+    // Another pane's own location is the right side. Without one (a pane without a location, a single
+    // pane) the right side is left for the user to choose on the left's remote: its root, or the left
+    // folder itself, would hold the left folder, and the comparison would walk the whole remote.
+    const bool otherPane = count > 1;
+    if (otherPane && !other.remote.isEmpty() &&
+        !SyncJobSettings::locationsOverlap(current.remote, current.path, other.remote, other.path)) {
+        _rightRemote = deleteColonInString(other.remote);
+        _rightPath = other.path;
+        _rightChosen = true;
+    } else {
+        _rightRemote = _leftRemote;
+        _rightChosen = false;
+    }
     _comparator = std::make_unique<FolderComparator>(_leftRemote.value_or(QString()), _leftPath,
                                                      _rightRemote.value_or(QString()), _rightPath);
 }
@@ -128,7 +137,7 @@ void SyncFolderCompareDlgState::initializeTabInfo(const SyncItemsInfo& info, int
 
 QCoro::Task<> SyncFolderCompareDlgState::startComparison()
 {
-    if (!_comparator)
+    if (!_comparator || !_rightChosen)
         co_return;
     QPointer<SyncFolderCompareDlgState> self(this);
     const int serial = ++_runSerial;
@@ -428,14 +437,21 @@ std::optional<int> SyncFolderCompareDlgState::selectedPosition() const
 
 void SyncFolderCompareDlgState::setLeftPath(const QString& path)
 {
-    _leftPath = addLeadingSlash(path);
+    _leftPath = locationPath(_leftRemote.value_or(QString()), path);
     Q_EMIT changed();
 }
 
 void SyncFolderCompareDlgState::setRightPath(const QString& path)
 {
-    _rightPath = addLeadingSlash(path);
+    _rightPath = locationPath(_rightRemote.value_or(QString()), path);
+    _rightChosen = true;
     Q_EMIT changed();
+}
+
+bool SyncFolderCompareDlgState::sidesOverlap() const
+{
+    return _rightChosen && _leftRemote && _rightRemote &&
+           SyncJobSettings::locationsOverlap(*_leftRemote, _leftPath, *_rightRemote, _rightPath);
 }
 
 // --- copies and deletes ---

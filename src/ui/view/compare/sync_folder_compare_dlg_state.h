@@ -40,8 +40,9 @@ public:
     ~SyncFolderCompareDlgState() override;
 
     // Both sides' start folders: the calling panel's location on the left, the next panel's (skipping
-    // an empty third one) on the right; the calling panel's remote on both sides when the other panel
-    // has none. Creates the comparator for them.
+    // an empty third one) on the right. Without a location of another panel apart from the left one,
+    // the right side is not chosen (rightChosen()): it takes the left's remote, and no run starts until
+    // a folder is picked for it. Creates the comparator for them.
     void initializeTabInfo(const SyncItemsInfo& info, int panelIndex);
 
     // A run: the rows of the two folders as the comparator delivers them. A newer run, Stop and the
@@ -66,9 +67,14 @@ public:
     void lowerFolder();
     void upperFolder();
 
-    // The side's folder for the next run (a leading slash is added).
+    // The side's folder for the next run, kept as the picker lists it (locationPath). Picking the right
+    // side's folder chooses it.
     void setLeftPath(const QString& path);
     void setRightPath(const QString& path);
+    bool rightChosen() const { return _rightChosen; }
+    // Both sides on one remote, one folder inside the other (or the same): the comparison reads the
+    // inner folder on both sides, and a copy or delete there changes both.
+    bool sidesOverlap() const;
 
     // Copies the selected row's entry to the other side (with everything in it for a folder) into the
     // folder there that corresponds to the entry's own, and fills that side of the row.
@@ -156,6 +162,7 @@ private:
     bool _showCopyToLeft = true;
     bool _showEqual = true;
     bool _showNotEqual = true;
+    bool _rightChosen = false;
     bool _leftRootUnreadable = false;
     bool _rightRootUnreadable = false;
     // Whether the row received last is a folder row, which an unreadable notice then belongs to.

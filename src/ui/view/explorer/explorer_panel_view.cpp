@@ -216,7 +216,9 @@ QCoro::Task<> ExplorerPanelView::loadTabs()
     for (const QString& entry : *stored) {
         const QStringList parts = entry.split(u'/');
         const QString label = parts.value(0);
-        if (label == localDisk)
+        // A remote's name never holds a colon: such an entry is a location text stored by mistake
+        // ("left:/"), which names no remote.
+        if (label == localDisk || label.isEmpty() || label.contains(u':'))
             continue;
         addTab(label, parts.size() >= 2 ? parts[1] : QString(), parts.size() >= 3 ? parts[2] : QString(), false);
     }
@@ -226,7 +228,7 @@ void ExplorerPanelView::saveTabs()
 {
     QStringList entries;
     for (const ExplorerTabViewContent* tab : std::as_const(_tabs)) {
-        if (tab->isLocal())
+        if (tab->isLocal() || !tab->stored)
             continue;
         entries.append(tab->tabLabel + u'/' + tab->remoteType() + u'/' + tab->provider());
     }
@@ -404,20 +406,42 @@ void ExplorerPanelView::pushSelectedFolderOf(int index)
                                               tab->selectedFolder->path());
 }
 
-void ExplorerPanelView::selectJobTab(const QString& remoteName)
+void ExplorerPanelView::selectJobTab(const QString& remoteName, const QString& path)
 {
+    // The explorer lists a folder by its path below the root, without a leading slash.
+    QString below = path;
+    while (below.startsWith(u'/'))
+        below.remove(0, 1);
+    const auto openFolder = [&](int index) {
+        ExplorerTabViewContent* tab = _tabs.value(index);
+        if (below.isEmpty() || !tab || !tab->view() || tab->firstRoot().remoteName != remoteName)
+            return;
+        tab->view()->onFolderSelectedByListView(
+            FileItem(true, QString(), QString(), below.section(u'/', -1), below, -1, {.remote = remoteName}));
+    };
     if (isLocalFs(remoteName)) {
         selectTab(0);
+        openFolder(0);
         return;
     }
     for (int i = 0; i < _tabs.size(); ++i) {
         appLogDebug(u"tab.label = "_s + _tabs[i]->tabLabel);
         if (_tabs[i]->firstRoot().remoteName == remoteName) {
             selectTab(i);
+            openFolder(i);
             return;
         }
     }
-    addTabWithRootItems({RemoteItem(remoteName, u"remote"_s)});
+    const RemoteItem known = FetchRemoteList::instance().getRemoteItem(remoteName);
+    const bool isKnown = !known.remoteName.isEmpty();
+    addTabWithRootItems({RemoteItem(remoteName, isKnown ? known.type : u"remote"_s,
+                                    {.path = below, .provider = isKnown ? known.provider : std::nullopt})});
+    if (!isKnown) {
+        // It would come back at every start and fail there too.
+        appLogWarning(u"A job names no known remote: "_s + remoteName);
+        _tabs.last()->stored = false;
+        return;
+    }
     saveTabs();
 }
 

@@ -36,6 +36,7 @@ public:
     int tabIndex;
     const QList<RemoteItem> rootItems;
     std::optional<FileItem> selectedFolder;
+    bool stored = true; // saveTabs writes it
 
     const RemoteItem& firstRoot() const { return rootItems.first(); }
     QString remoteType() const { return firstRoot().type; }
@@ -85,8 +86,10 @@ public:
     void removeTab(ExplorerTabViewContent* tab);
     void removeTabByIndex(int index);
     void selectTab(int index);
-    // The pane shows that remote or local root, opening a tab for it when it has none.
-    void selectJobTab(const QString& remoteName);
+    // The pane shows that remote or local root, opening a tab for it when it has none, at `path` inside
+    // it when one is given (a sync job's own folder). A tab opened for a name that is not a known
+    // remote (a job of a remote deleted since) is shown but never stored.
+    void selectJobTab(const QString& remoteName, const QString& path = QString());
     // The pane drops its tabs (the connection changed); panel 0 gets a fresh local tab.
     void resetTabs();
     // The "+" menu's entries as it would open now (values: remote names and "New Remote"); none when

@@ -192,15 +192,20 @@ void JobsTabView::onJobRowDoubleTap(bool isChild, qint64 jobId, const JobGroupIn
 {
     if (isChild || !_onJobDoubleTap)
         return;
-    if (entry) {
-        // A Completed row's own job: after a restart of rclone its id may name a later job as well.
-        _onJobDoubleTap(entry->srcRemote, entry->dstRemote);
+    // A Completed row's own job: after a restart of rclone its id may name a later job as well.
+    JobGroupInfoPtr found;
+    if (!entry)
+        found = JobGroupRegistry::instance().getJobGroupInfo(API::jobGroup(int(jobId)));
+    const JobGroupInfo* info = entry ? entry : found.get();
+    if (!info) {
+        _onJobDoubleTap(QString(), QString(), QString(), QString());
         return;
     }
-    const QString group = API::jobGroup(int(jobId));
-    const JobGroupRegistry& registry = JobGroupRegistry::instance();
-    _onJobDoubleTap(registry.getJobGroupSrcRemote(group).value_or(QString()),
-                    registry.getJobGroupDstRemote(group).value_or(QString()));
+    // A sync job's folders are its own two locations; the paths of the other jobs name the files they
+    // moved, and their remotes open at the top.
+    const bool sync = info->type == JobGroupType::sync;
+    _onJobDoubleTap(info->srcRemote, sync ? info->srcPath : QString(), info->dstRemote,
+                    sync ? info->dstPath : QString());
 }
 
 ModalDialog* JobsTabView::showCancellationDialog(qint64 jobId)

@@ -22,8 +22,10 @@ class QStackedLayout;
 class JobsTabView : public QWidget {
     Q_OBJECT
 public:
-    // Source and destination remote names of a job whose row was double-clicked.
-    using JobDoubleTap = std::function<void(const QString& srcRemote, const QString& dstRemote)>;
+    // Source and destination of a job whose row was double-clicked: the remote names, and for a sync
+    // job its two folders (empty otherwise).
+    using JobDoubleTap = std::function<void(const QString& srcRemote, const QString& srcPath, const QString& dstRemote,
+                                            const QString& dstPath)>;
 
     static constexpr int kTransferringRebuildMs = 400;
     static constexpr int kLogRefreshMs = 100;

@@ -169,18 +169,19 @@ void MainPage::updateExplorerLayout()
                                           : ExplorerViewLayout::vertical);
 }
 
-void MainPage::updateViewCountAndAddTabs(const QString& srcRemote, const QString& dstRemote)
+void MainPage::updateViewCountAndAddTabs(const QString& srcRemote, const QString& srcPath, const QString& dstRemote,
+                                         const QString& dstPath)
 {
     if (_viewCount == 1 || _viewCount == 3)
         setViewCount(2, false);
     auto& keys = explorerPanelKeys();
     if (!srcRemote.isEmpty()) {
         if (ExplorerPanelView* first = keys[0].currentState())
-            first->selectJobTab(srcRemote);
+            first->selectJobTab(srcRemote, srcPath);
     }
     if (!dstRemote.isEmpty()) {
         if (ExplorerPanelView* second = keys[1].currentState())
-            second->selectJobTab(dstRemote);
+            second->selectJobTab(dstRemote, dstPath);
     }
 }
 
@@ -260,8 +261,10 @@ void MainPage::showFullPage()
     _jobsArea->setFixedHeight(qRound(_jobsAreaHeight));
     auto* jobsBox = new QVBoxLayout(_jobsArea);
     jobsBox->setContentsMargins(0, 0, 0, 0);
-    _jobsTabBar = new JobsTabBarView(
-        [this](const QString& src, const QString& dst) { updateViewCountAndAddTabs(src, dst); }, _jobsArea);
+    _jobsTabBar =
+        new JobsTabBarView([this](const QString& src, const QString& srcPath, const QString& dst,
+                                  const QString& dstPath) { updateViewCountAndAddTabs(src, srcPath, dst, dstPath); },
+                           _jobsArea);
     jobsBox->addWidget(_jobsTabBar);
     contentBox->addWidget(_jobsArea);
 

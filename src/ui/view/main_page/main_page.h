@@ -58,7 +58,8 @@ public:
     void updateExplorerLayout();
     // Shows a job's remotes: one or three panes become two (not stored), then pane 0 shows the source
     // and pane 1 the destination, where given.
-    void updateViewCountAndAddTabs(const QString& srcRemote, const QString& dstRemote);
+    void updateViewCountAndAddTabs(const QString& srcRemote, const QString& srcPath, const QString& dstRemote,
+                                   const QString& dstPath);
     // One drag step of the jobs area's handle, dy positive downwards.
     void dragJobsArea(qreal dy);
     // The jobs area's height after a drag step in a view area `windowHeight` high; none when the step

@@ -42,10 +42,14 @@ QString JobHistoryModel::cellText(const History& row, int column, qint64 type)
         return FileSizeFormatter::readableFileSize(row.numBytes.valueOr(0));
     case speed: {
         const qint64 elapsed = row.elapsedTime.valueOr(0);
-        if (elapsed == 0)
-            return zero;
-        return FileSizeFormatter::readableFileSize(double(row.numBytes.valueOr(0)) / double(elapsed)) +
-               QStringLiteral("/s");
+        const qint64 bytes = row.numBytes.valueOr(0);
+        const QString perSecond = QStringLiteral("/s");
+        if (elapsed > 0)
+            return FileSizeFormatter::readableFileSize(double(bytes) / double(elapsed)) + perSecond;
+        // Whole seconds are kept: a run that moved data in under one was faster than its size per second.
+        if (bytes > 0)
+            return QStringLiteral("> ") + FileSizeFormatter::readableFileSize(bytes) + perSecond;
+        return FileSizeFormatter::readableFileSize(qint64(0)) + perSecond;
     }
     case numFiles:
         return row.numFiles.hasValue() ? QString::number(*row.numFiles.value()) : zero;

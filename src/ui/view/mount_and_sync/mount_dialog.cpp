@@ -291,7 +291,7 @@ QWidget* MountDialog::buildMountRow()
     connect(_sourceList, &QComboBox::activated, this, [this](int index) {
         const QString before = _sourceRemote.value_or(QString());
         _sourceRemote = _sourceList->itemData(index).toString();
-        _sourcePath = QStringLiteral("/");
+        _sourcePath = locationPath(*_sourceRemote, QString()); // the remote's own root
         // A folder name still at its default follows the remote.
         if (!_windows && _folderNameField && (_folderName.isEmpty() || _folderName == before) &&
             !_targetPath.isEmpty()) {
@@ -534,7 +534,8 @@ void MountDialog::takeSourceFromExplorer()
         location = SyncItemsInfo::instance().panels.at(_panelIndex);
     if (!location.remote.isEmpty())
         _sourceRemote = deleteColonInString(location.remote);
-    _sourcePath = addLeadingSlash(location.path);
+    // As the pane lists it: a slash in front of a remote's path would mount another folder.
+    _sourcePath = locationPath(_sourceRemote.value_or(QString()), location.path);
     if (_windows) {
         _target = kAuto;
         refreshTargetList();
@@ -579,7 +580,7 @@ QCoro::Task<> MountDialog::browseSource()
     const std::optional<QString> picked = co_await BrowseFolderSelectDialog::pick(this, *_sourceRemote, start);
     if (!self || !picked)
         co_return;
-    _sourcePath = addLeadingSlash(*picked);
+    _sourcePath = locationPath(*_sourceRemote, *picked);
     _sourcePathField->setText(_sourcePath);
 }
 

@@ -1,6 +1,8 @@
 #include "view/mount_and_sync/sync_dry_run_dlg.h"
 
+#include "controller/sync_job_runner.h"
 #include "l10n/app_localizations.h"
+#include "util/alert_dlg.h"
 #include "util/ansi_parser.h"
 #include "util/ansi_text_spans.h"
 #include "util/dialog_layer.h"
@@ -169,6 +171,13 @@ QCoro::Task<> dryRunSync(QWidget* context, std::optional<Job> job, QList<Job> ch
 {
     if (!job)
         co_return;
+    if (const std::optional<QString> overlap = SyncJobRunner::overlappingDestination(job, childJobs)) {
+        // Harmless as a dry run, but its figures would describe a sync that must never run.
+        const AppLocalizations& l = AppLocalizations::of();
+        if (QWidget* where = context ? context : DialogLayer::defaultHost())
+            showAlertDialog(where, l.error(), l.sourceAndDestinationOverlap(*overlap), l.close());
+        co_return;
+    }
     auto state = std::make_shared<DryRunState>();
     state->context = context;
     state->window = context ? context->window() : DialogLayer::defaultHost();

@@ -92,11 +92,20 @@ void SyncJobDlg::initializeTabInfo(SyncJobSettings& settings, int tabIndex)
     appLogDebug(QStringLiteral("currentTab.path = ") + current.path);
     appLogDebug(QStringLiteral("otherTab.remoteName = ") + other.remote);
     appLogDebug(QStringLiteral("otherTab.path = ") + other.path);
-    if (!current.remote.isEmpty())
+    // Each location as its pane lists it (locationPath): a slash put in front of a remote's path would
+    // turn a folder relative to the remote's root into one at the top of its disk.
+    if (!current.remote.isEmpty()) {
         settings.sourceRemote = deleteColonInString(current.remote);
-    settings.targetRemote = other.remote.isEmpty() ? settings.sourceRemote : deleteColonInString(other.remote);
-    settings.sourcePath = addLeadingSlash(current.path);
-    settings.targetPath = addLeadingSlash(other.path);
+        settings.sourcePath = locationPath(settings.sourceRemote, current.path);
+    }
+    // A destination that holds the source (the source's remote at its root, the source itself when one
+    // pane is shown) is left for the user to choose: a one-way sync there deletes everything beside it.
+    const bool otherPane = tabIndex >= 0 && info.otherPanelIndex(tabIndex) != tabIndex;
+    if (otherPane && !other.remote.isEmpty() &&
+        !SyncJobSettings::locationsOverlap(settings.sourceRemote, settings.sourcePath, other.remote, other.path)) {
+        settings.targetRemote = deleteColonInString(other.remote);
+        settings.targetPath = locationPath(settings.targetRemote, other.path);
+    }
 }
 
 SyncJobDlg::SyncJobDlg(SyncJobDlgType dlgType, std::optional<Job> job, std::function<void()> refreshJobs, int tabIndex,
@@ -286,6 +295,8 @@ std::optional<QString> SyncJobDlg::refusal() const
 {
     const SyncJobSettings& s = _settings.value();
     const AppLocalizations& l = AppLocalizations::of();
+    if (s.sourceRemote.isEmpty() || s.targetRemote.isEmpty())
+        return l.chooseSyncLocations();
     if (const std::optional<QString> overlap = s.overlappingDestination())
         return l.sourceAndDestinationOverlap(*overlap);
     if (SyncFilterSettingsPage::maxSizeRefused(s))
@@ -302,7 +313,8 @@ bool SyncJobDlg::refuseIfInvalid()
         return false;
     const SyncJobSettings& s = _settings.value();
     // Show the page of the field at fault behind the message.
-    if (!s.overlappingDestination())
+    const bool locations = s.sourceRemote.isEmpty() || s.targetRemote.isEmpty() || s.overlappingDestination();
+    if (!locations)
         goToStep(kStepCount, true);
     else if (_step != 1)
         goToStep(1, true);

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "util/alert_dlg.h"
 #include "util/dialog_layer.h"
+#include "util/dprint.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +13,15 @@ QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QLi
 {
     QPointer<QWidget> view = context;
     QPointer<QWidget> window = context ? context->window() : DialogLayer::defaultHost();
+    const AppLocalizations& l = AppLocalizations::of();
+    // The editor refuses such locations when a job is saved; a job stored before that, or changed
+    // outside the editor, is refused here, before any of its rows starts.
+    if (const std::optional<QString> overlap = SyncJobRunner::overlappingDestination(job, childJobs)) {
+        appLogWarning(QStringLiteral("Not run: ") + *overlap + QStringLiteral(" overlaps its source"));
+        if (QWidget* where = view ? view.data() : window.data())
+            showAlertDialog(where, l.error(), l.sourceAndDestinationOverlap(*overlap), l.close());
+        co_return;
+    }
     std::optional<QCoro::Task<int>> started;
     if (job)
         started.emplace(SyncJobRunner::startSync(*job, withResync)); // its request is out now
@@ -23,7 +33,6 @@ QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QLi
     QWidget* where = view ? view.data() : window.data();
     if (!where)
         co_return;
-    const AppLocalizations& l = AppLocalizations::of();
     if (rcJobId >= 0)
         showAlertDialog(where, l.jobStarted(), l.jobStartedMessage(job->title.valueOr(QString())), l.close());
     else

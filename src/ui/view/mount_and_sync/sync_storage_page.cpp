@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
+#include "util/rclone_path.h"
 #include "view/components/custom_icon_text_button.h"
 #include "view/components/plain_label.h"
 #include "view/mount_and_sync/job_name_field.h"
@@ -94,7 +95,7 @@ SyncStoragePage::SyncStoragePage(SyncJobSettingsHolder& settings, bool withName,
             if (!self || remote.isEmpty())
                 return;
             editSyncJobSettings(self->settings(), [&](SyncJobSettings& s) {
-                s.extraDestinations.append({remote, QStringLiteral("/") + path, std::nullopt});
+                s.extraDestinations.append({remote, locationPath(remote, path), std::nullopt});
             });
         });
     });
@@ -255,7 +256,9 @@ QWidget* SyncStoragePage::buildSyncRow(const QString& label, const QString& remo
 void SyncStoragePage::applyChosen(Row row, const QString& shownRemote, const QString& shownPath, const QString& remote,
                                   const QString& path)
 {
-    const QString chosenPath = QStringLiteral("/") + path;
+    // As the picker lists it: a slash in front of a remote's path would turn a folder relative to the
+    // remote's root into one at the top of its disk.
+    const QString chosenPath = locationPath(remote, path);
     editSyncJobSettings(settings(), [&](SyncJobSettings& s) {
         switch (row) {
         case Row::source:

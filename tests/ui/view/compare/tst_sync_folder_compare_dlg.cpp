@@ -9,6 +9,7 @@
 
 #include "controller/fetch_child_file_items.h"
 #include "controller/fetch_remote_list.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "util/modal_dialog.h"
@@ -163,10 +164,14 @@ private Q_SLOTS:
         QTest::newRow("next panel") << 2 << 1 << QStringList{u"mem:|a"_s, u"alias:|b"_s} << u"alias:b"_s << u"mem:a"_s;
         QTest::newRow("three panels, the next one empty")
             << 3 << 0 << QStringList{u"alias:|a"_s, u"|"_s, u"mem:|c"_s} << u"alias:a"_s << u"mem:c"_s;
-        QTest::newRow("one panel: both sides alike")
-            << 1 << 0 << QStringList{u"alias:|a"_s} << u"alias:a"_s << u"alias:a"_s;
-        QTest::newRow("other panel without a location: the caller's remote at its root")
-            << 2 << 0 << QStringList{u"alias:|a"_s, u"|"_s} << u"alias:a"_s << u"alias:"_s;
+        // A right side that would hold the left one is not prefilled: the left's remote, no folder chosen.
+        QTest::newRow("one panel") << 1 << 0 << QStringList{u"alias:|a"_s} << u"alias:a"_s << u"alias:?"_s;
+        QTest::newRow("other panel without a location")
+            << 2 << 0 << QStringList{u"alias:|a"_s, u"|"_s} << u"alias:a"_s << u"alias:?"_s;
+        QTest::newRow("other panel at the left's root")
+            << 2 << 0 << QStringList{u"alias:|a"_s, u"alias:|"_s} << u"alias:a"_s << u"alias:?"_s;
+        QTest::newRow("other panel inside the left one")
+            << 2 << 1 << QStringList{u"alias:|a/b"_s, u"alias:|a"_s} << u"alias:a"_s << u"alias:?"_s;
     }
     void startFoldersFromThePanels()
     {
@@ -182,7 +187,97 @@ private Q_SLOTS:
         SyncFolderCompareDlgState s;
         s.initializeTabInfo(info, panelIndex);
         QCOMPARE(s.leftRemote().value_or(QString()) + u':' + s.leftPath(), left);
-        QCOMPARE(s.rightRemote().value_or(QString()) + u':' + s.rightPath(), right);
+        QCOMPARE(s.rightRemote().value_or(QString()) + u':' + (s.rightChosen() ? s.rightPath() : u"?"_s), right);
+    }
+
+    // Opened with no folder for the right side: nothing is compared, the right side asks for its folder.
+    // The picked folder is the remote's root, which holds the left folder: the dialog asks first, and
+    // compares only when told to, also at Reload.
+    void aRootIsComparedWithAFolderInsideItOnlyWhenAsked()
+    {
+        build(dir(u"nested/left"_s), {u"f.txt=1"_s});
+        SyncItemsInfo::instance().viewCount = 1;
+        SyncItemsInfo::instance().setSyncInfo(0, u"alias:"_s, u"nested/left"_s);
+        dialog = SyncFolderCompareDlg::show(window.get(), 0);
+        QVERIFY(body());
+        QTRY_VERIFY(
+            find<PlainLabel>(u"rightPathLabel"_s)->text().contains(AppLocalizations::of().compareChooseFolder()));
+        QVERIFY(!state()->isComparing());
+        QCOMPARE(state()->visibleCount(), 0);
+
+        QSignalSpy done(state(), &SyncFolderCompareDlgState::comparisonFinished);
+        click(u"rightFolderButton"_s);
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        ModalDialog* picker = top(window.get());
+        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
+        QVERIFY(browse);
+        QSignalSpy opened(browse, &BrowseFolderSelectDialog::opened);
+        QVERIFY(opened.wait(10000));
+        press(picker->findChild<CustomFilledButton*>(u"okButton"_s)); // the remote's root
+        QTRY_VERIFY(top(window.get()) && top(window.get()) != picker && top(window.get()) != dialog.data());
+        ModalDialog* question = top(window.get());
+        QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u"alias:nested/left"_s, u"alias:"_s));
+        saveScreenshot(window.get(), u"compare-nested-question"_s);
+        question->close(); // Escape or a click beside it: no
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(!state()->isComparing());
+        QCOMPARE(done.count(), 0);
+
+        QTest::mouseClick(find<QPushButton>(u"reloadButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        press(top(window.get())->findChild<CustomFilledButton*>(u"proceedButton"_s));
+        QVERIFY(done.wait(20000));
+        QVERIFY(state()->visibleCount() > 0);
+    }
+
+    // At the program's default window (1280 x 1000) and on a 1366 x 768 screen every control of the
+    // dialog lies in the window, is the widget a click there reaches, and works.
+    void everyControlIsReachable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default window") << QSize(1280, 1000);
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+    }
+    void everyControlIsReachable()
+    {
+        QFETCH(QSize, size);
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+        pair({u"a.txt=1"_s, u"sub/b.txt=2"_s}, {u"a.txt=3"_s});
+        openAndCompare();
+        const QRect inside = window->rect();
+        QStringList checked;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect r(b->mapTo(window.get(), QPoint(0, 0)), b->size());
+            QVERIFY2(inside.contains(r), qPrintable(b->objectName() + u" at "_s + QString::number(r.right())));
+            const QWidget* hit = window->childAt(r.center());
+            QVERIFY2(hit == b || b->isAncestorOf(hit), qPrintable(b->objectName()));
+            checked.append(b->objectName());
+        }
+        for (const QString& name : {u"reloadButton"_s, u"copyToRightButton"_s, u"copyToLeftButton"_s,
+                                    u"compareDeleteButton"_s, u"leftFolderButton"_s, u"rightFolderButton"_s,
+                                    u"navigateUpperFolder"_s, u"findLargest"_s, u"filterNotEqual"_s})
+            QVERIFY2(checked.contains(name), qPrintable(name));
+        // Both halves of the list are in view.
+        QTableView* list = body()->list();
+        QVERIFY(list->columnViewportPosition(CompareRowModel::rightModified) +
+                    list->columnWidth(CompareRowModel::rightModified) <=
+                list->viewport()->width());
+        saveScreenshot(window.get(), u"compare-dialog-%1x%2"_s.arg(size.width()).arg(size.height()));
+
+        // The controls at the right end work: a row selected, Copy to Right fills its right side.
+        tapRow(rowOf(u"notEqual:a.txt|a.txt"_s));
+        click(u"copyToRightButton"_s);
+        QTRY_VERIFY(rowOf(u"equal:a.txt|a.txt"_s) >= 0);
+        QVERIFY(state()->needsReload());
+        reload();
+        click(u"rightFolderButton"_s);
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        QVERIFY(top(window.get())->findChild<BrowseFolderSelectDialog*>());
+        top(window.get())->close();
+        QTRY_COMPARE(top(window.get()), dialog.data());
     }
 
     // Two generated trees give what `rclone check` says of them: the same files equal, differing,
@@ -541,11 +636,12 @@ private Q_SLOTS:
         saveScreenshot(window.get(), u"compare-unreadable"_s);
 
         // A comparison root that cannot be listed: no rows at all, and the path says so.
-        SyncItemsInfo::instance().setSyncInfo(1, u"alias:"_s, r + u"/gone"_s);
         tester.reset();
         window.reset();
         QTRY_VERIFY(!dialog);
         init();
+        SyncItemsInfo::instance().setSyncInfo(0, u"alias:"_s, l);
+        SyncItemsInfo::instance().setSyncInfo(1, u"alias:"_s, r + u"/gone"_s);
         openAndCompare();
         QCOMPARE(state()->visibleCount(), 0);
         QVERIFY(state()->rightRootUnreadable());
@@ -650,8 +746,9 @@ private Q_SLOTS:
         // The picker's OK gives the folder it stands on: its start folder.
         press(picker->findChild<CustomFilledButton*>(u"okButton"_s));
         QTRY_COMPARE(top(window.get()), dialog.data());
-        QTRY_COMPARE(state()->leftPath(), u'/' + l);
-        QVERIFY(find<PlainLabel>(u"leftPathLabel"_s)->text().endsWith(u'/' + l));
+        // As the picker lists it: a slash in front would name another folder on some remotes.
+        QTRY_COMPARE(state()->leftPath(), l);
+        QVERIFY(find<PlainLabel>(u"leftPathLabel"_s)->text().endsWith(u':' + l));
         QCOMPARE(state()->visibleCount(), 3); // the rows stay until Reload
     }
 };

@@ -261,6 +261,9 @@ private Q_SLOTS:
             << QStringList{u"s3"_s, u"drive"_s};
         QTest::newRow("the local disk is never restored") << QStringList{u"Local Disk/local/"_s, u"mem/memory/"_s}
                                                           << QStringList{u"mem"_s} << QStringList{u"memory"_s};
+        // Location texts stored by mistake ("left:/" of a sync job's double click) name no remote.
+        QTest::newRow("a location text is never restored")
+            << QStringList{u"left://remote/"_s, u"mem/memory/"_s} << QStringList{u"mem"_s} << QStringList{u"memory"_s};
     }
     void storedEntriesAreRead()
     {
@@ -274,7 +277,8 @@ private Q_SLOTS:
         for (const ExplorerTabViewContent* tab : panel->tabs())
             got.append(tab->remoteType());
         QCOMPARE(got, types);
-        QCOMPARE(SettingsStore::instance().getStringList(u"tabs_2"_s), stored);
+        if (QTest::currentDataTag() != QByteArray("a location text is never restored"))
+            QCOMPARE(SettingsStore::instance().getStringList(u"tabs_2"_s), stored);
     }
 
     // Closing tabs keeps every tab's index its position and the visible remote in view.
@@ -309,18 +313,29 @@ private Q_SLOTS:
     }
 
     // A connection change drops the remote tabs; panel 0 gets one fresh local tab; the job tab of a
-    // remote without a tab opens one of type remote.
+    // remote without a tab opens one of its type, at the job's folder; a name that is no known remote
+    // opens a tab that is never stored.
     void resetAndJobTabs()
     {
+        QVERIFY(QDir(_rclone.dataDir()).mkpath(u"jobs/out"_s));
         ExplorerPanelView* panel = makePanel(0);
-        panel->selectJobTab(u"alias"_s);
+        panel->selectJobTab(u"alias"_s, u"jobs/out"_s);
         QCOMPARE(tabLabels(panel), (QStringList{u"Local Disk"_s, u"alias"_s}));
-        QCOMPARE(SettingsStore::instance().getStringList(u"tabs_0"_s), QStringList{u"alias/remote/"_s});
+        QCOMPARE(SettingsStore::instance().getStringList(u"tabs_0"_s), QStringList{u"alias/alias/"_s});
+        QCOMPARE(currentView(panel)->selectedFolder().path(), u"jobs/out"_s);
+        QTRY_COMPARE(SyncItemsInfo::instance().panels[0], (SyncInfo{u"alias"_s, u"jobs/out"_s}));
         panel->selectJobTab(u"/"_s);
         QCOMPARE(panel->currentTabIndex(), 0);
-        panel->selectJobTab(u"alias"_s);
+        panel->selectJobTab(u"alias"_s, u"jobs"_s);
         QCOMPARE(panel->currentTabIndex(), 1);
         QCOMPARE(panel->tabs().size(), 2);
+        QCOMPARE(currentView(panel)->selectedFolder().path(), u"jobs"_s);
+        panel->selectJobTab(u"left:/"_s);
+        QCOMPARE(tabLabels(panel), (QStringList{u"Local Disk"_s, u"alias"_s, u"left:/"_s}));
+        panel->selectTab(1);
+        panel->removeTabByIndex(1); // a save of the tabs
+        QCOMPARE(tabLabels(panel), (QStringList{u"Local Disk"_s, u"left:/"_s}));
+        QCOMPARE(SettingsStore::instance().getStringList(u"tabs_0"_s), QStringList{});
 
         panel->resetTabs();
         panel->resetTabs();

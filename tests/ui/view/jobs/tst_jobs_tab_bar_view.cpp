@@ -15,6 +15,8 @@
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_status_provider.h"
 #include "controller/settings_controller.h"
+#include "controller/sync_job_runner.h"
+#include "controller/sync_job_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/job_status.h"
@@ -114,14 +116,16 @@ struct Area {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     JobsTabBarView* bar = nullptr;
     QList<std::pair<QString, QString>> doubleTaps;
+    QList<QStringList> doubleTapFolders; // source and destination folders of each double click
 
     explicit Area(int width = 1300, int height = 320)
     {
         auto* box = new QVBoxLayout(window.get());
         box->setContentsMargins(0, 0, 0, 0);
         bar = new JobsTabBarView(
-            [this](const QString& src, const QString& dst) {
+            [this](const QString& src, const QString& srcPath, const QString& dst, const QString& dstPath) {
                 doubleTaps.append({src, dst});
+                doubleTapFolders.append({srcPath, dstPath});
             },
             window.get());
         box->addWidget(bar);
@@ -324,7 +328,12 @@ private Q_SLOTS:
         QCOMPARE(cell(done, id, JobCompletedModel::job), QStringLiteral("Copy"));
         QVERIFY(cell(done, id, JobCompletedModel::startedAt)
                     .contains(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))));
-        QVERIFY(cell(done, id, JobCompletedModel::speed).endsWith(QStringLiteral("/s")));
+        // The time and speed of the seconds-long copy, also on rclone 1.60, which reports no transfer time.
+        QVERIFY2(cell(done, id, JobCompletedModel::timeSpent) != QStringLiteral("00:00:00"),
+                 qPrintable(cell(done, id, JobCompletedModel::timeSpent)));
+        QVERIFY2(cell(done, id, JobCompletedModel::speed).endsWith(QStringLiteral("/s")) &&
+                     cell(done, id, JobCompletedModel::speed) != QStringLiteral("0.00 B/s"),
+                 qPrintable(cell(done, id, JobCompletedModel::speed)));
         QCOMPARE(childRows(done, id), 0);
 
         // Its file under it.
@@ -345,6 +354,8 @@ private Q_SLOTS:
         doubleClick(area.table(1)->viewport(),
                     area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());
         QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{u"local"_s, u"alias"_s}}));
+        // A copy's paths name what it moved: its remotes open at the top.
+        QCOMPARE(area.doubleTapFolders.last(), (QStringList{QString(), QString()}));
         // A later job on the same id (rclone restarted) does not change whose remotes the row opens.
         JobGroupRegistry::instance().addJobGroupInfo(API::jobGroup(int(id)), JobGroupType::copy, u"later"_s, {},
                                                      u"laterToo"_s, {}, QDateTime::currentDateTime(), true);
@@ -357,6 +368,42 @@ private Q_SLOTS:
         QVERIFY(!rowIndex(done, id).isValid());
         QVERIFY(!area.view(1)->isShowingTable());
         QCOMPARE(area.view(1)->emptyLabel()->text(), QStringLiteral("No jobs completed"));
+    }
+
+    // A finished sync job, run as the job manager runs one: its real time and speed, and a double click
+    // opens its own two folders, named as the job names them (no fs texts such as "alias:/").
+    void syncJobRowShowsItsFiguresAndOpensItsFolders()
+    {
+        Area area;
+        const QString base = QStringLiteral("run%1").arg(_run);
+        QVERIFY(writeSparseFile(folder(QStringLiteral("src/big.bin")), 6 * kMiB));
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.sourceRemote = QStringLiteral("alias");
+        s.sourcePath = base + QStringLiteral("/src");
+        s.targetRemote = QStringLiteral("alias");
+        s.targetPath = base + QStringLiteral("/dst");
+        const Job job = SyncJobStore::buildRunRows(s).main;
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QVERIFY(accepted.wait(10000));
+        const qint64 id = accepted.first().value(2).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 60000);
+
+        area.clickTab(1);
+        const QAbstractItemModel* done = area.model(1);
+        QTRY_VERIFY_WITH_TIMEOUT(rowIndex(done, id).isValid(), 5000);
+        QCOMPARE(cell(done, id, JobCompletedModel::job), QStringLiteral("Sync"));
+        QCOMPARE(cell(done, id, JobCompletedModel::source), QStringLiteral("alias:") + s.sourcePath);
+        QCOMPARE(cell(done, id, JobCompletedModel::destination), QStringLiteral("alias:") + s.targetPath);
+        QVERIFY2(cell(done, id, JobCompletedModel::timeSpent) != QStringLiteral("00:00:00"),
+                 qPrintable(cell(done, id, JobCompletedModel::timeSpent)));
+        QVERIFY2(cell(done, id, JobCompletedModel::speed) != QStringLiteral("0.00 B/s"),
+                 qPrintable(cell(done, id, JobCompletedModel::speed)));
+        doubleClick(area.table(1)->viewport(),
+                    area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());
+        QCOMPARE(area.doubleTaps, (QList<std::pair<QString, QString>>{{u"alias"_s, u"alias"_s}}));
+        QCOMPARE(area.doubleTapFolders, (QList<QStringList>{{s.sourcePath, s.targetPath}}));
     }
 
     void failedTransferShowsError()

@@ -421,7 +421,7 @@ private Q_SLOTS:
         Host h = makeHost(services());
         QTRY_COMPARE(h.page->viewCount(), stored);
         // What a job row's double click calls.
-        h.page->jobsTabBar()->onJobDoubleTap()(src, dst);
+        h.page->jobsTabBar()->onJobDoubleTap()(src, QString(), dst, QString());
         QCOMPARE(h.page->viewCount(), 2);
         QCOMPARE(SyncItemsInfo::instance().viewCount, 2);
         QCOMPARE(SettingsStore::instance().getInt(MainPage::kViewCountKey), std::optional<int>(stored));

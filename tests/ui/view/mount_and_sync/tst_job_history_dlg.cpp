@@ -160,9 +160,9 @@ private Q_SLOTS:
         QTableView* table = tab(0)->table();
         QCOMPARE(shownRows(table), QStringList({u"2024-05-01T09:30:00.123|25:01:01|completed|1.5 MB|17 B/s|9|Bisync"_s,
                                                 // a run still going: only its start and status
-                                                u"2024-05-02T09:30:00.000|0|running|0 B|0|0|Bisync"_s,
-                                                // under a second: no speed, whatever its size
-                                                u"2024-05-03T09:30:00.000|00:00:00|error|4 KB|0|10|Bisync"_s}));
+                                                u"2024-05-02T09:30:00.000|0|running|0 B|0 B/s|0|Bisync"_s,
+                                                // under a second: faster than its size per second
+                                                u"2024-05-03T09:30:00.000|00:00:00|error|4 KB|> 4 KB/s|10|Bisync"_s}));
         QStringList headers;
         for (int c = 0; c < JobHistoryModel::columnCount_; ++c)
             headers << table->model()->headerData(c, Qt::Horizontal).toString();

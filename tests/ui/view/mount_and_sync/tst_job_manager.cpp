@@ -16,6 +16,7 @@
 #include "db/database_provider.h"
 #include "db/history.h"
 #include "db/sql_table.h"
+#include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/plain_label.h"
@@ -255,6 +256,78 @@ private Q_SLOTS:
         QVERIFY2(globalAlertProvider().value().message.contains(QStringLiteral("directory not found")),
                  qPrintable(globalAlertProvider().value().message));
         QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"keep.txt"_s});
+    }
+
+    // A job made from panes that show a local-type remote at paths relative to its root (rclone's
+    // working folder, the fixture's data folder): the job keeps the paths as the panes list them, and
+    // the run writes where the pane showed, not into a folder of that name at the top of the disk.
+    void relativeLocationsStayWhereThePanesShowThem()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        const QString relative = _work.path().mid(_rclone.dataDir().size() + 1);
+        SyncItemsInfo& info = SyncItemsInfo::instance();
+        info.viewCount = 2;
+        info.setSyncInfo(0, QStringLiteral("local"), relative + u"/src"_s);
+        info.setSyncInfo(1, QStringLiteral("local"), relative + u"/dst"_s);
+
+        JobManager* m = openManager();
+        press(m->addButton());
+        ModalDialog* editorDlg = waitForDialogWith(QStringLiteral("syncJobDlg"));
+        QVERIFY(editorDlg);
+        SyncJobDlg* editor = editorDlg->findChild<SyncJobDlg*>();
+        QCOMPARE(editor->settings().value().sourcePath, relative + u"/src"_s);
+        QCOMPARE(editor->settings().value().targetPath, relative + u"/dst"_s);
+        typeInto(editor->storagePage()->nameField(), QStringLiteral("Relative"));
+        press(editor->nextButton());
+        press(editor->nextButton());
+        press(editor->finishButton());
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(m, QStringLiteral("Relative")) >= 0, 10000);
+        QCOMPARE(m->model()->index(rowOf(m, QStringLiteral("Relative")), JobListModel::dst).data().toString(),
+                 QStringLiteral("local:") + relative + u"/dst"_s);
+
+        clickRow(m, rowOf(m, QStringLiteral("Relative")));
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        press(m->runButton());
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        acknowledge(_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kRunBound);
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"a.txt"_s});
+        QVERIFY(!QFileInfo::exists(u'/' + relative));
+    }
+
+    // A job stored with a destination inside its source (before the editor refused it, or written by
+    // hand): Run and Dry run refuse it with the reason, and nothing runs, also for an extra destination.
+    void overlappingStoredJobsDoNotRun_data()
+    {
+        QTest::addColumn<QString>("dst");
+        QTest::addColumn<QString>("extra"); // empty: none
+        QTest::newRow("destination inside the source") << QStringLiteral("src/inner") << QString();
+        QTest::newRow("an extra destination is the source") << QStringLiteral("dst") << QStringLiteral("src");
+    }
+    void overlappingStoredJobsDoNotRun()
+    {
+        QFETCH(QString, dst);
+        QFETCH(QString, extra);
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        QList<ExtraDestination> extras;
+        if (!extra.isEmpty())
+            extras.append({QStringLiteral("/"), _work.at(extra), std::nullopt});
+        savedJob(QStringLiteral("Nested"), QStringLiteral("src"), dst, false, extras);
+        const QString overlapping = QStringLiteral("/:") + _work.at(extra.isEmpty() ? dst : extra);
+        const auto before = snapshot(_work.path());
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Nested")));
+        for (CustomFilledButton* button : {m->runButton(), m->dryRunButton()}) {
+            press(button);
+            ModalDialog* refusal = waitForTitle(QStringLiteral("Error"));
+            QVERIFY(refusal);
+            QCOMPARE(messageOf(refusal), AppLocalizations::of().sourceAndDestinationOverlap(overlapping));
+            acknowledge(_window.get());
+            QTRY_VERIFY(!top(_window.get()) || !top(_window.get())->findChild<QWidget*>(u"dryRunProgress"_s));
+        }
+        // Refused before any request went out.
+        QCOMPARE(snapshot(_work.path()), before);
+        QVERIFY(await(History::getHistoryOfJob(m->selectedJobId())).isEmpty());
     }
 
     // Run while the job runs: after Proceed the old rclone job has ended before the new one starts.

@@ -123,7 +123,7 @@ private Q_SLOTS:
         const QStringList rootsBefore = SyncItemsInfo::instance().localRoots;
         openDialog(1);
         QCOMPARE(find<QComboBox>("sourceList")->currentText(), QStringLiteral("alias"));
-        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/"));
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QString());
         QCOMPARE(find<QLineEdit>("targetPath")->text(), QString());
         QVERIFY(find<PlainLabel>("folderNameError")->isVisible());
         QCOMPARE(find<PlainLabel>("folderNameError")->text(), QStringLiteral("This field is required"));
@@ -377,7 +377,7 @@ private Q_SLOTS:
         SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("mem"), QStringLiteral("bucket/photos"));
         const QStringList rootsBefore = SyncItemsInfo::instance().localRoots;
         openDialog(0);
-        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/bucket/photos"));
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("bucket/photos"));
         typeInto(find<QLineEdit>("folderName"), QStringLiteral("mnt/cloud"));
         press(find<QPushButton>("advancedToggle"));
         QCOMPARE(find<QPushButton>("advancedToggle")->text(), QStringLiteral("Hide advanced options"));
@@ -409,7 +409,8 @@ private Q_SLOTS:
         const auto requests = fake.requestsTo(QStringLiteral("mount/mount"));
         QCOMPARE(requests.size(), 1);
         const QJsonObject sent = QJsonDocument::fromJson(requests.first().body).object();
-        QCOMPARE(sent.value(u"fs"_s).toString(), QStringLiteral("mem:/bucket/photos"));
+        // The folder as the pane listed it, without a slash put in front.
+        QCOMPARE(sent.value(u"fs"_s).toString(), QStringLiteral("mem:bucket/photos"));
         QCOMPARE(sent.value(u"mountPoint"_s).toString(), QStringLiteral("/mnt/cloud"));
         const MountOptions& held = *MountController::instance().mountOptions();
         QCOMPARE(sent.value(u"mountType"_s).toString(), held.mountTypes.value(0));
@@ -425,13 +426,13 @@ private Q_SLOTS:
     }
 
     // Opened without a panel (as the mount manager does): no remote, Mount asks for one; edits and a
-    // cancel leave the controller's options as they were; choosing a remote sets the path to a slash.
+    // cancel leave the controller's options as they were; choosing a remote sets the path to its root.
     void withoutRemoteAndCancel()
     {
         const MountOptions before = *MountController::instance().mountOptions();
         openDialog(-1);
         QVERIFY(!body()->sourceRemote());
-        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/"));
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QString());
         pressMount();
         expectMessage(QStringLiteral("Remote Selection Required"),
                       QStringLiteral("To proceed with the mount, you need to select a remote. Please select a remote "
@@ -440,7 +441,7 @@ private Q_SLOTS:
         typeInto(find<QLineEdit>("sourcePath"), QStringLiteral("/somewhere"));
         chooseRemote(QStringLiteral("mem"));
         QCOMPARE(body()->sourceRemote().value_or(QString()), QStringLiteral("mem"));
-        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/"));
+        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QString());
         press(find<QPushButton>("advancedToggle"));
         typeInto(find<QLineEdit>("cacheMaxSize"), QStringLiteral("1"));
         typeInto(find<QLineEdit>("volumeName"), QStringLiteral("changed"));
@@ -471,8 +472,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(picker->tree()->selectedFolder().path(), QStringLiteral("photos/2024"), 20000);
         press(top(window.get())->findChild<CustomFilledButton*>(QStringLiteral("okButton")));
         QTRY_COMPARE(top(window.get()), dialog.data());
-        QCOMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("/photos/2024"));
-        QCOMPARE(body()->sourcePath(), QStringLiteral("/photos/2024"));
+        // The picked folder as the picker lists it: no slash in front of a remote's path.
+        QTRY_COMPARE(find<QLineEdit>("sourcePath")->text(), QStringLiteral("photos/2024"));
+        QCOMPARE(body()->sourcePath(), QStringLiteral("photos/2024"));
         dialog->close();
     }
 

@@ -130,11 +130,11 @@ private Q_SLOTS:
         const QStringList blocks = blockTexts(result);
         QCOMPARE(blocks.size(), 2);
         QCOMPARE(blocks[0], QStringLiteral("On the '") + _work.at(u"dst"_s) +
-                                QStringLiteral("|5 B will be transferred|1 files, 0 dirs will be deleted|"
+                                QStringLiteral("'|5 B will be transferred|1 files, 0 dirs will be deleted|"
                                                "1/1(100.0%) files will be transferred|Elapsed Time: ") +
                                 blocks[0].section(QStringLiteral("Elapsed Time: "), 1));
         QVERIFY2(blocks[1].startsWith(QStringLiteral("On the '") + _work.at(u"dst2"_s) +
-                                      QStringLiteral("|0 B will be transferred|0 files, 0 dirs will be deleted|"
+                                      QStringLiteral("'|0 B will be transferred|0 files, 0 dirs will be deleted|"
                                                      "0/0(0.0%) files will be transferred|Elapsed Time: 0.")),
                  qPrintable(blocks[1]));
         saveScreenshot(_window.get(), QStringLiteral("dry-run-result"));
@@ -148,8 +148,9 @@ private Q_SLOTS:
         ModalDialog* details = top(_window.get());
         QCOMPARE(titleOf(details), QStringLiteral("Details"));
         const QString log = richText(details);
-        QVERIFY2(log.contains(QStringLiteral("Skipped copy as --dry-run is set")), qPrintable(log));
-        QVERIFY(log.contains(QStringLiteral("Skipped delete as --dry-run is set")));
+        // Each entry names the file it is about, as rclone reported it.
+        QVERIFY2(log.contains(QStringLiteral("a.txt: Skipped copy as --dry-run is set")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("stale.txt: Skipped delete as --dry-run is set")), qPrintable(log));
         QCOMPARE(details->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(),
                  QStringLiteral("Close"));
         saveScreenshot(_window.get(), QStringLiteral("dry-run-details"));

@@ -63,6 +63,8 @@ void click(QWidget* w)
 // What a location row shows: "remote:" and its path.
 QString shown(QWidget* row)
 {
+    if (!row)
+        return QStringLiteral("(no row shown)");
     return row->property("remote").toString() + QLatin1Char(':') + row->property("path").toString();
 }
 
@@ -107,6 +109,31 @@ class TestSyncJobDlg : public QObject {
         QVERIFY(loaded.wait(10000));
         QCOMPARE(loaded.first().first().toBool(), expectLoaded);
     }
+    // Presses the row's Select and picks that folder in the picker, as a person does once it has listed.
+    void pickWithSelect(QWidget* locationRow, const QString& remote, const QString& path)
+    {
+        if (!rclone.isRunning()) {
+            QVERIFY(rclone.start());
+            vantyx::test::connectApiTo(rclone);
+        }
+        QVERIFY(locationRow);
+        CustomIconTextButton* select = locationRow->findChild<CustomIconTextButton*>(QStringLiteral("selectButton"));
+        QVERIFY(select);
+        press(select->iconButton()->isVisible() ? static_cast<QAbstractButton*>(select->iconButton())
+                                                : static_cast<QAbstractButton*>(select->textButton()));
+        ModalDialog* picker = nullptr;
+        QTRY_VERIFY((picker = top(window.get())) != dialog.data());
+        auto* folders = picker->findChild<RemoteFolderDialog*>();
+        QVERIFY(folders);
+        if (!folders->currentRemote().isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(folders->tree()->childrenProvider(folders->tree()->rootItem()), 20000);
+        FileItemExtras extras;
+        extras.remote = remote;
+        picker->close(QVariant::fromValue(
+            FileItem(true, QString(), QString(), path.section(QLatin1Char('/'), -1), path, -1, extras)));
+        QTRY_COMPARE(top(window.get()), dialog.data());
+    }
+
     void goToStep3()
     {
         click(editor()->nextButton());
@@ -164,19 +191,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("third"); // remote of the third panel
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
-        QTest::newRow("first of two") << 2 << 0 << QString() << "mem:/photos"
+        // Each location as its pane lists it: no slash in front of a remote's path.
+        QTest::newRow("first of two") << 2 << 0 << QString() << "mem:photos"
                                       << "/:/home/me/backup";
         QTest::newRow("second of two") << 2 << 1 << QString() << "/:/home/me/backup"
-                                       << "mem:/photos";
-        QTest::newRow("one panel") << 1 << 0 << QString() << "mem:/photos"
-                                   << "mem:/photos";
+                                       << "mem:photos";
         QTest::newRow("three, third set") << 3 << 1 << "alias"
                                           << "/:/home/me/backup"
-                                          << "alias:/docs";
+                                          << "alias:docs";
         QTest::newRow("three, third empty") << 3 << 1 << QString() << "/:/home/me/backup"
-                                            << "mem:/photos";
-        QTest::newRow("other panel empty") << 3 << 2 << QString() << ":/"
-                                           << ":/";
+                                            << "mem:photos";
+        // A destination that would hold the source is left for the user to choose.
+        QTest::newRow("one panel") << 1 << 0 << QString() << "mem:photos"
+                                   << ":";
+        QTest::newRow("other panel empty") << 3 << 2 << QString() << ":"
+                                           << ":";
+        QTest::newRow("other panel at the source's root") << 2 << 0 << QString() << "mem:photos"
+                                                          << ":";
     }
     void prefillFromPanels()
     {
@@ -191,6 +222,8 @@ private Q_SLOTS:
             info.setSyncInfo(0, QString(), QString());
             info.setSyncInfo(1, QString(), QString());
         }
+        if (QTest::currentDataTag() == QByteArray("other panel at the source's root"))
+            info.setSyncInfo(1, QStringLiteral("mem:"), QString());
         open(SyncJobDlgType::add, std::nullopt, tabIndex);
         QTEST(shown(row("sourceRow")), "source");
         QTEST(shown(row("destinationRow")), "destination");
@@ -229,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(job.title.value(), std::optional(QStringLiteral("Nightly photos")));
         QCOMPARE(job.type.value(), std::optional<qint64>(Job::kTypeSync));
         QCOMPARE(job.srcRemote.value(), std::optional(QStringLiteral("mem")));
-        QCOMPARE(job.srcPath.value(), std::optional(QStringLiteral("/photos")));
+        QCOMPARE(job.srcPath.value(), std::optional(QStringLiteral("photos")));
         QCOMPARE(job.dstRemote.value(), std::optional(QStringLiteral("/")));
         QCOMPARE(job.dstPath.value(), std::optional(QStringLiteral("/home/me/backup")));
         QCOMPARE(job.connectionName.value(), std::optional(QStringLiteral("Embedded Rclone")));
@@ -309,25 +342,37 @@ private Q_SLOTS:
         QCOMPARE(rows.first().srcRemote.value(), std::optional(QStringLiteral("mem")));
         QCOMPARE(refreshed, 0);
     }
-    // Locations that lie inside one another are refused before anything is stored or run.
+    // Locations that lie inside one another, or a destination not chosen, are refused before anything
+    // is stored or run. The panes never prefill such a destination: it comes from a picked folder.
     void overlappingLocationsAreRefused_data()
     {
-        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("destination"); // picked on mem; none: not chosen
         QTest::newRow("destination inside the source") << QStringLiteral("photos/backup");
         QTest::newRow("the source itself") << QStringLiteral("photos");
         QTest::newRow("the source's parent") << QString();
+        QTest::newRow("no destination chosen") << QStringLiteral("-");
     }
     void overlappingLocationsAreRefused()
     {
         QFETCH(QString, destination);
-        SyncItemsInfo::instance().setSyncInfo(1, QStringLiteral("mem:"), destination);
+        const bool chosen = destination != QStringLiteral("-");
+        if (chosen)
+            SyncItemsInfo::instance().setSyncInfo(1, QStringLiteral("mem:"), destination);
+        else
+            SyncItemsInfo::instance().setSyncInfo(1, QString(), QString());
         open(SyncJobDlgType::add);
+        QTRY_COMPARE(shown(row("destinationRow")), QStringLiteral(":"));
+        if (chosen) {
+            pickWithSelect(row("destinationRow"), QStringLiteral("mem"), destination);
+            QTRY_COMPARE(shown(row("destinationRow")), QStringLiteral("mem:") + destination);
+        }
         goToStep3();
         click(editor()->finishButton());
         QTRY_VERIFY(top(window.get()) != dialog.data());
         QCOMPARE(titleOf(top(window.get())), AppLocalizations::of().error());
         QCOMPARE(messageOf(top(window.get())),
-                 AppLocalizations::of().sourceAndDestinationOverlap(QStringLiteral("mem:/") + destination));
+                 chosen ? AppLocalizations::of().sourceAndDestinationOverlap(QStringLiteral("mem:") + destination)
+                        : AppLocalizations::of().chooseSyncLocations());
         // The storage page is shown behind the message.
         QCOMPARE(editor()->currentStep(), 1);
         saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_overlap"));
@@ -398,9 +443,10 @@ private Q_SLOTS:
         picker->close(QVariant::fromValue(
             FileItem(true, QString(), QString(), QStringLiteral("docs"), QStringLiteral("work/docs"), -1, extras)));
         QTRY_COMPARE(editor()->settings().value().sourceRemote, QStringLiteral("alias"));
-        QCOMPARE(editor()->settings().value().sourcePath, QStringLiteral("/work/docs"));
+        // As the picker lists it: no slash put in front.
+        QCOMPARE(editor()->settings().value().sourcePath, QStringLiteral("work/docs"));
         QTRY_VERIFY(row("sourceRow"));
-        QCOMPARE(shown(row("sourceRow")), QStringLiteral("alias:/work/docs"));
+        QCOMPARE(shown(row("sourceRow")), QStringLiteral("alias:work/docs"));
         // The later tests keep the selection they started with.
         ConnectionInfo embedded;
         embedded.displayName = QStringLiteral("Embedded Rclone");
