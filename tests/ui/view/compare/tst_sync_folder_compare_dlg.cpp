@@ -195,7 +195,7 @@ private Q_SLOTS:
     // compares only when told to, also at Reload.
     void aRootIsComparedWithAFolderInsideItOnlyWhenAsked()
     {
-        build(dir(u"nested/left"_s), {u"f.txt=1"_s});
+        buildFolder(dir(u"nested/left"_s), {u"f.txt=1"_s});
         SyncItemsInfo::instance().viewCount = 1;
         SyncItemsInfo::instance().setSyncInfo(0, u"alias:"_s, u"nested/left"_s);
         dialog = SyncFolderCompareDlg::show(window.get(), 0);
