@@ -10,12 +10,12 @@
 #include "bench_support.h"
 #include "http_request.h"
 
-#include "controller/api.h"
-#include "controller/connection_controller.h"
-#include "controller/file_operation.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/files/file_operation.h"
 #include "controller/provider/job_status_provider.h"
 #include "model/connection_info.h"
 #include "model/file_item.h"
+#include "rc/api.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "bench_support.h"
 
 #include "compare/folder_comparator.h"
-#include "controller/connection_controller.h"
+#include "controller/connections/connection_controller.h"
 #include "model/connection_info.h"
 #include "model/sync_items_info.h"
 #include "util/dprint.h"

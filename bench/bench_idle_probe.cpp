@@ -5,8 +5,8 @@
 // unless set).
 #include "bench_support.h"
 
-#include "controller/connection_controller.h"
-#include "controller/connection_health.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/connections/connection_health.h"
 #include "model/connection_info.h"
 
 #include <QCoreApplication>

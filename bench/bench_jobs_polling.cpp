@@ -5,13 +5,13 @@
 // 100 copies running for the whole window. The window is VANTYX_BENCH_WINDOW_S seconds (60 unless set).
 #include "bench_support.h"
 
-#include "controller/api.h"
-#include "controller/connection_controller.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/program/settings_controller.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_status_provider.h"
-#include "controller/settings_controller.h"
 #include "model/connection_info.h"
 #include "model/job_group_type.h"
+#include "rc/api.h"
 #include "view/jobs/jobs_tab_bar_view.h"
 
 #include <QApplication>

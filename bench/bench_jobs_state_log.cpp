@@ -4,8 +4,8 @@
 // line, and the longest single turn of the event loop (line plus repaint), the interface's stall.
 #include "bench_support.h"
 
+#include "controller/program/settings_controller.h"
 #include "controller/provider/job_state_log.h"
-#include "controller/settings_controller.h"
 #include "view/jobs/job_state_log_model.h"
 #include "view/jobs/jobs_tab_bar_view.h"
 #include "view/jobs/jobs_tab_view.h"

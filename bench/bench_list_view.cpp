@@ -5,10 +5,10 @@
 // the median of the runs, with the CPU time the thread spent inside that stall).
 #include "bench_support.h"
 
-#include "controller/api.h"
-#include "controller/connection_controller.h"
-#include "controller/rc_http_client.h"
+#include "controller/connections/connection_controller.h"
 #include "model/connection_info.h"
+#include "rc/api.h"
+#include "rc/rc_http_client.h"
 #include "util/dprint.h"
 #include "view/explorer/explorer_list_view.h"
 

@@ -1,8 +1,8 @@
 #include "app/embedded_rclone_start.h"
 
-#include "controller/api.h"
-#include "controller/connection_controller.h"
-#include "controller/rclone_manager.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/engine/rclone_manager.h"
+#include "rc/api.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
 

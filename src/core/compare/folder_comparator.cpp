@@ -1,6 +1,6 @@
 #include "compare/folder_comparator.h"
 
-#include "controller/fetch_child_file_items.h"
+#include "controller/files/fetch_child_file_items.h"
 #include "util/next_emission.h"
 #include "util/on_worker.h"
 

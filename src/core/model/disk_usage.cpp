@@ -1,8 +1,8 @@
 #include "model/disk_usage.h"
 
-#include "model/json_fields.h"
 #include "model/record_hash.h"
 #include "model/record_text.h"
+#include "rc/json_fields.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "model/mount_options.h"
 
-#include "model/json_fields.h"
+#include "rc/json_fields.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "model/remote_about.h"
 
-#include "model/json_fields.h"
+#include "rc/json_fields.h"
 
 using namespace Qt::StringLiterals;
 

@@ -29,7 +29,7 @@ public:
     static QList<WindowsDrive> parseQueryOutput(const QString& output);
 
     // Runs the query tool (no shell) and parses what it printed. The drives seen through the connected
-    // rclone come from WindowsDriveProbe (controller/windows_drive_probe.h).
+    // rclone come from WindowsDriveProbe (controller/engine/windows_drive_probe.h).
     static QCoro::Task<QList<WindowsDrive>> queryLocalDrives(const QString& program = QStringLiteral("wmic"));
 
     static const QStringList& queryArguments();

@@ -1,12 +1,12 @@
 #include "view/vantyx.h"
 
-#include "controller/settings_controller.h"
+#include "controller/program/settings_controller.h"
 #include "l10n/locale_notifier.h"
 #include "model/global.h"
-#include "util/dialog_layer.h"
 #include "util/font_util.h"
 #include "util/settings_store.h"
 #include "util/system_color_scheme.h"
+#include "view/components/dialogs/dialog_layer.h"
 #include "view/components/log_screen.h"
 #include "view/theme_notifier.h"
 

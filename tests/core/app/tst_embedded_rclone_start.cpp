@@ -2,10 +2,10 @@
 #include "test_env.h"
 
 #include "app/embedded_rclone_start.h"
-#include "controller/api.h"
-#include "controller/connection_controller.h"
-#include "controller/rclone_manager.h"
-#include "controller/settings_controller.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/engine/rclone_manager.h"
+#include "controller/program/settings_controller.h"
+#include "rc/api.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
 

@@ -5,9 +5,9 @@
 #include "test_env.h"
 
 #include "compare/folder_comparator.h"
-#include "controller/api.h"
-#include "controller/fetch_child_file_items.h"
-#include "controller/rc_http_client.h"
+#include "controller/files/fetch_child_file_items.h"
+#include "rc/api.h"
+#include "rc/rc_http_client.h"
 #include "util/rclone_path.h"
 
 #include <QDateTime>

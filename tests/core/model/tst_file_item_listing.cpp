@@ -1,6 +1,6 @@
 #include "model/file_item_listing.h"
-#include "model/json_type_error.h"
-#include "model/listing_stream.h"
+#include "rc/json_type_error.h"
+#include "rc/listing_stream.h"
 #include "test_env.h"
 
 #include <QFile>

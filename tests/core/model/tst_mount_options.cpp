@@ -1,6 +1,6 @@
-#include "model/json_type_error.h"
 #include "model/mount_options.h"
 #include "model/mount_point.h"
+#include "rc/json_type_error.h"
 #include "test_env.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "model/json_type_error.h"
 #include "model/provider_item.h"
+#include "rc/json_type_error.h"
 #include "test_env.h"
 
 #include <QFile>

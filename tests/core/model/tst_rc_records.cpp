@@ -2,10 +2,10 @@
 #include "model/file_item.h"
 #include "model/job_stats_item_job_id.h"
 #include "model/job_status.h"
-#include "model/json_type_error.h"
 #include "model/remote_about.h"
 #include "model/stats_item.h"
 #include "model/transferred_item.h"
+#include "rc/json_type_error.h"
 #include "test_env.h"
 
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/api.h"
 #include "model/job_status.h"
+#include "rc/api.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "test_env.h"
 
-#include "controller/rc_http_client.h"
+#include "rc/rc_http_client.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/dialog_layer.h"
 #include "view/components/custom_filled_button.h"
+#include "view/components/dialogs/dialog_layer.h"
 #include "view/components/plain_label.h"
 #include "view/components/transient_notification.h"
 

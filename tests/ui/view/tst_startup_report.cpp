@@ -4,8 +4,8 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "controller/telemetry.h"
-#include "controller/update_checker.h"
+#include "controller/program/telemetry.h"
+#include "controller/program/update_checker.h"
 #include "model/global.h"
 #include "util/settings_store.h"
 #include "view/main_page/main_page.h"

@@ -2,15 +2,15 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "controller/settings_controller.h"
+#include "controller/program/settings_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/theme_color_scheme.h"
-#include "util/alert_dlg.h"
-#include "util/modal_dialog.h"
 #include "util/settings_store.h"
 #include "util/system_color_scheme.h"
 #include "view/components/custom_tab_item.h"
+#include "view/components/dialogs/alert_dlg.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/theme_notifier.h"
 #include "view/vantyx.h"
 

@@ -1,7 +1,7 @@
 #include "controller/provider/core_transferred_notifier.h"
 
-#include "controller/api.h"
-#include "controller/job_group_registry.h"
+#include "controller/jobs/job_group_registry.h"
+#include "rc/api.h"
 #include "util/dprint.h"
 
 #include <QPointer>

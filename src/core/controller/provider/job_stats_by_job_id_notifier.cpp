@@ -1,8 +1,8 @@
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 
-#include "controller/api.h"
-#include "controller/job_group_registry.h"
+#include "controller/jobs/job_group_registry.h"
 #include "model/stats_item.h"
+#include "rc/api.h"
 #include "util/dprint.h"
 
 #include <QPointer>

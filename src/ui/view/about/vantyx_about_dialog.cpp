@@ -2,12 +2,12 @@
 
 #include "l10n/app_localizations.h"
 #include "model/global.h"
-#include "util/dialog_layer.h"
 #include "util/dprint.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
-#include "util/modal_dialog.h"
 #include "view/app_theme.h"
+#include "view/components/dialogs/dialog_layer.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/theme_notifier.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "view/compare/sync_folder_compare_dlg_state.h"
 
-#include "controller/file_operation.h"
+#include "controller/files/file_operation.h"
 #include "model/sync_items_info.h"
 #include "model/sync_job_settings.h"
 #include "util/dprint.h"

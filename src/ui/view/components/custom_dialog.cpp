@@ -1,7 +1,7 @@
 #include "view/components/custom_dialog.h"
 
 #include "util/icons.h"
-#include "util/modal_dialog.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/components/plain_label.h"
 #include "view/theme_notifier.h"
 

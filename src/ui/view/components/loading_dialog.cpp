@@ -1,8 +1,8 @@
 #include "view/components/loading_dialog.h"
 
 #include "l10n/app_localizations.h"
-#include "util/dialog_layer.h"
 #include "view/components/custom_dialog.h"
+#include "view/components/dialogs/dialog_layer.h"
 #include "view/components/plain_label.h"
 #include "view/components/progress_circle.h"
 #include "view/theme_notifier.h"

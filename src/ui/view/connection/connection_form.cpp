@@ -1,6 +1,6 @@
 #include "view/connection/connection_form.h"
 
-#include "controller/connection_controller.h"
+#include "controller/connections/connection_controller.h"
 #include "util/dprint.h"
 
 #include <QHostAddress>

@@ -2,8 +2,8 @@
 
 #include "l10n/app_localizations.h"
 #include "model/file_item.h"
-#include "util/modal_dialog.h"
 #include "view/components/custom_container_in_dlg.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/explorer/folder_picker_frame.h"
 #include "view/explorer/folder_tree_picker.h"
 

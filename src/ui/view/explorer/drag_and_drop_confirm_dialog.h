@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/drop_decision.h"
+#include "controller/files/drop_decision.h"
 #include "model/file_item.h"
 
 #include <QCoroTask>

@@ -1,12 +1,12 @@
 #include "view/explorer/explorer_drop_handler.h"
 
-#include "controller/drop_decision.h"
-#include "controller/file_operation.h"
-#include "controller/settings_controller.h"
+#include "controller/files/drop_decision.h"
+#include "controller/files/file_operation.h"
+#include "controller/program/settings_controller.h"
 #include "l10n/app_localizations.h"
 #include "model/cut_copy_paste.h"
-#include "util/alert_dlg.h"
 #include "util/dprint.h"
+#include "view/components/dialogs/alert_dlg.h"
 #include "view/explorer/drag_and_drop_confirm_dialog.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #include "view/explorer/explorer_name_dialog.h"
 
-#include "controller/file_operation.h"
+#include "controller/files/file_operation.h"
 #include "l10n/app_localizations.h"
-#include "util/dialog_layer.h"
-#include "util/modal_dialog.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
+#include "view/components/dialogs/dialog_layer.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/components/plain_label.h"
 #include "view/theme_notifier.h"
 

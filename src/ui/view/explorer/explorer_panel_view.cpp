@@ -1,9 +1,9 @@
 #include "view/explorer/explorer_panel_view.h"
 
-#include "controller/connection_controller.h"
-#include "controller/fetch_remote_list.h"
-#include "controller/settings_controller.h"
-#include "controller/windows_drive_probe.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/engine/windows_drive_probe.h"
+#include "controller/program/settings_controller.h"
+#include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
 #include "util/dprint.h"

@@ -1,8 +1,8 @@
 #include "view/explorer/explorer_tree_view.h"
 
-#include "controller/connection_controller.h"
-#include "controller/drop_decision.h"
-#include "controller/fetch_child_file_items.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/files/drop_decision.h"
+#include "controller/files/fetch_child_file_items.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/drag_target_notifier.h"
 #include "l10n/app_localizations.h"

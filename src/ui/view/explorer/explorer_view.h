@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/settings_controller.h"
+#include "controller/program/settings_controller.h"
 #include "model/file_item.h"
 #include "model/remote_item.h"
 #include "view/explorer/explorer_view_handlers.h"

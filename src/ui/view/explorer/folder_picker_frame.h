@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/modal_dialog.h"
+#include "view/components/dialogs/modal_dialog.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "view/explorer/folder_tree_picker.h"
 
-#include "controller/fetch_child_file_items.h"
+#include "controller/files/fetch_child_file_items.h"
 #include "l10n/app_localizations.h"
 #include "util/dprint.h"
 #include "view/components/transient_notification.h"

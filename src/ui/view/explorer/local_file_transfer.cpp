@@ -1,7 +1,7 @@
 #include "view/explorer/local_file_transfer.h"
 
-#include "controller/file_operation.h"
-#include "controller/settings_controller.h"
+#include "controller/files/file_operation.h"
+#include "controller/program/settings_controller.h"
 #include "util/file_picker.h"
 
 QCoro::Task<> LocalFileTransfer::uploadFilesLocalRclone(QWidget* context, FileItem target)

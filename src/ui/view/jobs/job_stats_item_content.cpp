@@ -1,8 +1,8 @@
 #include "view/jobs/job_stats_item_content.h"
 
-#include "controller/api.h"
-#include "controller/job_group_registry.h"
+#include "controller/jobs/job_group_registry.h"
 #include "model/job_stats_item_job_id.h"
+#include "rc/api.h"
 #include "util/file_size_formatter.h"
 #include "view/jobs/job_row_text.h"
 

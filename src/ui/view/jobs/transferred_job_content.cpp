@@ -1,9 +1,9 @@
 #include "view/jobs/transferred_job_content.h"
 
-#include "controller/api.h"
-#include "controller/job_group_registry.h"
+#include "controller/jobs/job_group_registry.h"
 #include "controller/provider/transferred_job.h"
 #include "l10n/app_localizations.h"
+#include "rc/api.h"
 #include "util/file_size_formatter.h"
 #include "view/jobs/job_row_text.h"
 

@@ -1,12 +1,12 @@
 #include "view/main_page/main_status_bar.h"
 
-#include "controller/connection_controller.h"
-#include "controller/connection_health.h"
+#include "controller/connections/connection_controller.h"
+#include "controller/connections/connection_health.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/global.h"
-#include "util/alert_dlg.h"
 #include "util/mnemonic.h"
+#include "view/components/dialogs/alert_dlg.h"
 #include "view/components/plain_label.h"
 #include "view/theme_notifier.h"
 

@@ -1,12 +1,12 @@
 #include "view/main_page/no_connection_dialog.h"
 
 #include "l10n/app_localizations.h"
-#include "util/dialog_layer.h"
-#include "util/log_dlg.h"
-#include "util/message_dialog.h"
-#include "util/modal_dialog.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
+#include "view/components/dialogs/dialog_layer.h"
+#include "view/components/dialogs/log_dlg.h"
+#include "view/components/dialogs/message_dialog.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/components/plain_label.h"
 
 #include <QPointer>

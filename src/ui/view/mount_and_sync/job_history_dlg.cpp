@@ -1,15 +1,15 @@
 #include "view/mount_and_sync/job_history_dlg.h"
 
-#include "controller/fetch_remote_list.h"
+#include "controller/remotes/fetch_remote_list.h"
 #include "db/history.h"
 #include "l10n/app_localizations.h"
-#include "util/delete_confirm_dialog.h"
-#include "util/dialog_layer.h"
 #include "util/remote_icon_painter.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/custom_tab_item.h"
+#include "view/components/dialogs/delete_confirm_dialog.h"
+#include "view/components/dialogs/dialog_layer.h"
 #include "view/mount_and_sync/history_tab_content.h"
 #include "view/theme_notifier.h"
 

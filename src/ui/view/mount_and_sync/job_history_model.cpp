@@ -1,6 +1,6 @@
 #include "view/mount_and_sync/job_history_model.h"
 
-#include "controller/job_group_registry.h"
+#include "controller/jobs/job_group_registry.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"

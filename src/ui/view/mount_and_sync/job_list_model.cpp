@@ -1,6 +1,6 @@
 #include "view/mount_and_sync/job_list_model.h"
 
-#include "controller/sync_job_family.h"
+#include "controller/jobs/sync_job_family.h"
 #include "l10n/app_localizations.h"
 #include "view/theme_notifier.h"
 

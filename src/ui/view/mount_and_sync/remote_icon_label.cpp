@@ -1,6 +1,6 @@
 #include "view/mount_and_sync/remote_icon_label.h"
 
-#include "controller/fetch_remote_list.h"
+#include "controller/remotes/fetch_remote_list.h"
 #include "util/icons.h"
 #include "util/remote_icon_painter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/sync_dry_run.h"
+#include "controller/jobs/sync_dry_run.h"
 #include "db/job.h"
 
 #include <QCoroTask>

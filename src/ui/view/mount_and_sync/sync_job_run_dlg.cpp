@@ -1,10 +1,10 @@
 #include "view/mount_and_sync/sync_job_run_dlg.h"
 
-#include "controller/sync_job_runner.h"
+#include "controller/jobs/sync_job_runner.h"
 #include "l10n/app_localizations.h"
-#include "util/alert_dlg.h"
-#include "util/dialog_layer.h"
 #include "util/dprint.h"
+#include "view/components/dialogs/alert_dlg.h"
+#include "view/components/dialogs/dialog_layer.h"
 
 #include <QPointer>
 #include <QWidget>

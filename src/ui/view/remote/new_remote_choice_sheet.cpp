@@ -1,6 +1,6 @@
 #include "view/remote/new_remote_choice_sheet.h"
 
-#include "util/dialog_layer.h"
+#include "view/components/dialogs/dialog_layer.h"
 #include "view/components/plain_label.h"
 #include "view/connection/body_scroll_area.h"
 #include "view/theme_notifier.h"

@@ -1,7 +1,7 @@
 #include "view/remote/new_remote_loading_overlay.h"
 
-#include "util/dialog_layer.h"
 #include "util/icons.h"
+#include "view/components/dialogs/dialog_layer.h"
 #include "view/components/progress_circle.h"
 #include "view/theme_notifier.h"
 

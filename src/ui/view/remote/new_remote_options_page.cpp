@@ -3,7 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "util/dprint.h"
 #include "util/mnemonic.h"
-#include "util/modal_dialog.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/connection/body_scroll_area.h"
 #include "view/remote/new_remote_choice_sheet.h"
 #include "view/remote/new_remote_dialog_state.h"

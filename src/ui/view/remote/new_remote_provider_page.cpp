@@ -1,8 +1,8 @@
 #include "view/remote/new_remote_provider_page.h"
 
 #include "l10n/app_localizations.h"
-#include "util/alert_dlg.h"
 #include "util/icons.h"
+#include "view/components/dialogs/alert_dlg.h"
 #include "view/components/plain_label.h"
 #include "view/connection/body_scroll_area.h"
 #include "view/remote/new_remote_dialog_state.h"

@@ -1,6 +1,6 @@
 #include "view/remote/new_remote_save_page.h"
 
-#include "controller/connection_controller.h"
+#include "controller/connections/connection_controller.h"
 #include "l10n/app_localizations.h"
 #include "view/components/plain_label.h"
 #include "view/connection/body_scroll_area.h"

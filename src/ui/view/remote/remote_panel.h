@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/fetch_remote_list.h"
+#include "controller/remotes/fetch_remote_list.h"
 #include "model/remote_item.h"
 #include "view/remote/remote_usage_chart.h"
 

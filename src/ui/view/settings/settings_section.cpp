@@ -1,6 +1,6 @@
 #include "view/settings/settings_section.h"
 
-#include "controller/settings_controller.h"
+#include "controller/program/settings_controller.h"
 #include "l10n/locale_notifier.h"
 
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "view/tray/tray_controller.h"
 
+#include "app/window_util.h"
+#include "controller/engine/rclone_manager.h"
+#include "controller/program/settings_controller.h"
+#include "controller/program/update_checker.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "controller/rclone_manager.h"
-#include "controller/settings_controller.h"
-#include "controller/update_checker.h"
 #include "l10n/app_localizations.h"
 #include "util/comm_server.h"
-#include "util/confirm_dialog.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
-#include "util/window_util.h"
+#include "view/components/dialogs/confirm_dialog.h"
 #include "view/tray/tray_menu.h"
 
 #include <QPointer>

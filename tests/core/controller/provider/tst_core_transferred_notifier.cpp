@@ -3,7 +3,7 @@
 #include "job_test_util.h"
 #include "test_env.h"
 
-#include "controller/job_group_registry.h"
+#include "controller/jobs/job_group_registry.h"
 #include "controller/provider/core_transferred_notifier.h"
 
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 
 #include "l10n/app_localizations.h"
 #include "model/global.h"
-#include "util/modal_dialog.h"
 #include "view/about/vantyx_about_dialog.h"
+#include "view/components/dialogs/modal_dialog.h"
 
 #include <QLabel>
 #include <QPointer>

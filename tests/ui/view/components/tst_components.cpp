@@ -2,7 +2,6 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "util/dialog_layer.h"
 #include "util/icons.h"
 #include "util/measure.h"
 #include "view/components/custom_container_in_dlg.h"
@@ -12,6 +11,7 @@
 #include "view/components/custom_icon_text_button.h"
 #include "view/components/custom_menu_item.h"
 #include "view/components/custom_tab_item.h"
+#include "view/components/dialogs/dialog_layer.h"
 #include "view/components/plain_label.h"
 #include "view/components/step_indicator.h"
 #include "view/theme_notifier.h"

@@ -1,6 +1,6 @@
 #include "ui_test_env.h"
 
-#include "util/modal_dialog.h"
+#include "view/components/dialogs/modal_dialog.h"
 #include "view/components/loading_dialog.h"
 #include "view/components/plain_label.h"
 #include "view/components/progress_circle.h"

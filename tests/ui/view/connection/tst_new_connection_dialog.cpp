@@ -5,10 +5,10 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "controller/api.h"
-#include "controller/connection_controller.h"
+#include "controller/connections/connection_controller.h"
 #include "controller/provider/job_state_log.h"
 #include "l10n/app_localizations.h"
+#include "rc/api.h"
 #include "util/data_protection.h"
 #include "util/settings_store.h"
 #include "view/connection/new_connection_dialog.h"

@@ -8,15 +8,15 @@
 #include "theme_test_util.h"
 #include "ui_test_env.h"
 
-#include "controller/api.h"
-#include "controller/fetch_child_file_items.h"
+#include "controller/files/fetch_child_file_items.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/drag_target_notifier.h"
-#include "controller/rc_http_client.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/cut_copy_paste.h"
 #include "model/file_item_mime_data.h"
+#include "rc/api.h"
+#include "rc/rc_http_client.h"
 #include "util/dprint.h"
 #include "view/explorer/explorer_list_view.h"
 

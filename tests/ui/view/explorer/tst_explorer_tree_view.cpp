@@ -3,10 +3,10 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "controller/fetch_child_file_items.h"
-#include "controller/fetch_remote_list.h"
+#include "controller/files/fetch_child_file_items.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/drag_target_notifier.h"
+#include "controller/remotes/fetch_remote_list.h"
 #include "model/cut_copy_paste.h"
 #include "model/file_item_mime_data.h"
 #include "model/sync_items_info.h"

@@ -5,8 +5,8 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
+#include "controller/program/settings_controller.h"
 #include "controller/provider/job_status_provider.h"
-#include "controller/settings_controller.h"
 #include "util/file_picker.h"
 #include "view/explorer/local_file_transfer.h"
 

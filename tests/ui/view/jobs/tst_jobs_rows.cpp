@@ -1,6 +1,6 @@
 #include "ui_test_env.h"
 
-#include "controller/job_group_registry.h"
+#include "controller/jobs/job_group_registry.h"
 #include "controller/provider/job_state_log.h"
 #include "controller/provider/transferred_job.h"
 #include "model/job_stats_item_job_id.h"

@@ -12,10 +12,10 @@
 #include "theme_test_util.h"
 #include "ui_test_env.h"
 
-#include "controller/api.h"
-#include "controller/fetch_remote_list.h"
-#include "controller/mount_controller.h"
+#include "controller/engine/mount_controller.h"
+#include "controller/remotes/fetch_remote_list.h"
 #include "model/sync_items_info.h"
+#include "rc/api.h"
 #include "view/app_theme.h"
 #include "view/explorer/browse_folder_select_dialog.h"
 #include "view/explorer/folder_tree_picker.h"

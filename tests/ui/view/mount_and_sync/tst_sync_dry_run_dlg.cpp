@@ -10,7 +10,7 @@
 #include "ui_test_env.h"
 #include "work_folder.h"
 
-#include "controller/sync_job_store.h"
+#include "controller/jobs/sync_job_store.h"
 #include "db/job.h"
 #include "view/mount_and_sync/sync_dry_run_dlg.h"
 

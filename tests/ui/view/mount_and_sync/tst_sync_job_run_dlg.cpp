@@ -8,8 +8,8 @@
 #include "ui_test_env.h"
 #include "work_folder.h"
 
-#include "controller/sync_job_runner.h"
-#include "controller/sync_job_store.h"
+#include "controller/jobs/sync_job_runner.h"
+#include "controller/jobs/sync_job_store.h"
 #include "db/history.h"
 #include "view/mount_and_sync/sync_job_run_dlg.h"
 

@@ -8,8 +8,8 @@
 #include "theme_test_util.h"
 #include "ui_test_env.h"
 
-#include "controller/fetch_remote_list.h"
-#include "controller/new_remote_controller.h"
+#include "controller/remotes/fetch_remote_list.h"
+#include "controller/remotes/new_remote_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "view/app_theme.h"

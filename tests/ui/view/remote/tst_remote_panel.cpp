@@ -6,7 +6,7 @@
 #include "theme_test_util.h"
 #include "ui_test_env.h"
 
-#include "controller/fetch_remote_list.h"
+#include "controller/remotes/fetch_remote_list.h"
 #include "model/remote_about.h"
 #include "util/file_size_formatter.h"
 #include "view/app_theme.h"

@@ -1,6 +1,6 @@
 #include "view/settings/categories/settings_general.h"
 
-#include "controller/settings_controller.h"
+#include "controller/program/settings_controller.h"
 #include "l10n/app_localizations.h"
 
 #include <QComboBox>

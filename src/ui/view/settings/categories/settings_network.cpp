@@ -1,8 +1,8 @@
 #include "view/settings/categories/settings_network.h"
 
 #include "l10n/app_localizations.h"
-#include "util/alert_dlg.h"
 #include "util/mnemonic.h"
+#include "view/components/dialogs/alert_dlg.h"
 #include "view/connection/connection_manager_dialog.h"
 
 #include <QPushButton>

@@ -1,0 +1,106 @@
+#include "controller/jobs/sync_dry_run.h"
+
+#include "controller/jobs/sync_job_runner.h"
+#include "l10n/app_localizations.h"
+#include "rc/api.h"
+#include "rc/json_fields.h"
+#include "util/ansi_parser.h"
+#include "util/file_size_formatter.h"
+
+namespace {
+constexpr QLatin1StringView kRecord("log record");
+constexpr QLatin1StringView kStats("stats");
+} // namespace
+
+SyncDryRun::Setup SyncDryRun::prepareSyncSetup(const Job& job)
+{
+    // A dry run never takes a resync request from its caller: the document's alone.
+    const SyncJobRunner::JobTarget t = SyncJobRunner::readJob(job, SyncOptionsDefaults::dryRun);
+    return Setup{t.src.fs, t.dst.fs, t.bisync, t.options};
+}
+
+SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool darkMode)
+{
+    Result r;
+    AnsiParser parser(darkMode);
+    std::optional<QString> failure;
+    bool sawStats = false;
+    for (const std::optional<QJsonObject>& read : SyncJobRunner::logRecords(output)) {
+        if (!read) {
+            r.error = true; // unlike a run's log, reading goes on
+            continue;
+        }
+        const QJsonObject& record = *read;
+        if (record.contains(QStringLiteral("level"))) {
+            if (const std::optional<QString> msg = JsonFields::optString(record, QLatin1StringView("msg"), kRecord)) {
+                // rclone's JSON log keeps the file a message is about apart from the message ("Skipped
+                // copy as --dry-run is set" says nothing without it); its text log puts it in front.
+                const std::optional<QString> object =
+                    JsonFields::optString(record, QLatin1StringView("object"), kRecord);
+                const QString line = object && !object->isEmpty() ? *object + QStringLiteral(": ") + *msg : *msg;
+                parser.parse(line);
+                parser.addText(QStringLiteral("\n"));
+                r.logDetails.append(AnsiParser::plainText(line));
+            }
+            if (record.value(QStringLiteral("level")) == QStringLiteral("error"))
+                r.error = true;
+        } else if (!failure) {
+            failure = SyncJobRunner::commandFailure(record);
+        }
+        if (const std::optional<QJsonObject> stats = JsonFields::optObject(record, kStats, kRecord)) {
+            sawStats = true;
+            r.bytes = JsonFields::optInt(*stats, QLatin1StringView("bytes"), kStats).value_or(0);
+            r.transfers = JsonFields::optInt(*stats, QLatin1StringView("transfers"), kStats).value_or(0);
+            r.totalFiles = JsonFields::optInt(*stats, QLatin1StringView("totalTransfers"), kStats).value_or(0);
+            r.deletedDirs = JsonFields::optInt(*stats, QLatin1StringView("deletedDirs"), kStats).value_or(0);
+            r.deletes = JsonFields::optInt(*stats, QLatin1StringView("deletes"), kStats).value_or(0);
+            r.elapsedTime = JsonFields::optReal(*stats, QLatin1StringView("elapsedTime"), kStats).value_or(0.0);
+        }
+    }
+    // A command that failed without an error record (an unknown flag, say) is not a clean dry run; its
+    // reason is all there is to show.
+    if (failure) {
+        if (!r.error) {
+            for (const QString& reason : SyncJobRunner::failureReasons(output, *failure)) {
+                parser.parse(reason);
+                parser.addText(QStringLiteral("\n"));
+                r.logDetails.append(AnsiParser::plainText(reason));
+            }
+        }
+        r.error = true;
+    }
+    // rclone ends every dry run it carried out with its statistics; without them nothing tells what
+    // would be transferred, and zeros would read as "nothing to do".
+    if (!sawStats && !r.error) {
+        const QString reason = AppLocalizations::of().dryRunNoStatistics();
+        parser.parse(reason);
+        parser.addText(QStringLiteral("\n"));
+        r.logDetails.append(reason);
+        r.error = true;
+    }
+    r.spans = parser.spans();
+    return r;
+}
+
+QCoro::Task<API::SyncCommandReply> SyncDryRun::dryRunOutput(Setup setup)
+{
+    const QString configPath = co_await API::getConfigPath();
+    co_return co_await API::runSyncCommand(setup.srcFs, setup.dstFs, setup.options, configPath, setup.isBisync, true);
+}
+
+QString SyncDryRun::percentage(qint64 transfers, qint64 totalFiles)
+{
+    const double p = totalFiles == 0 ? 0.0 : double(transfers) / double(totalFiles) * 100.0;
+    return QString::number(p, 'f', 1);
+}
+
+QStringList SyncDryRun::blockLines(const Result& r, const Setup& s)
+{
+    return {QStringLiteral("On the '") + s.dstFs + QLatin1Char('\''),
+            FileSizeFormatter::readableFileSize(r.bytes) + QStringLiteral(" will be transferred"),
+            QString::number(r.deletes) + QStringLiteral(" files, ") + QString::number(r.deletedDirs) +
+                QStringLiteral(" dirs will be deleted"),
+            QString::number(r.transfers) + QLatin1Char('/') + QString::number(r.totalFiles) + QLatin1Char('(') +
+                percentage(r.transfers, r.totalFiles) + QStringLiteral("%) files will be transferred"),
+            QStringLiteral("Elapsed Time: ") + QString::number(r.elapsedTime, 'f', 2)};
+}

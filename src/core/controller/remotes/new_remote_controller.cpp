@@ -1,0 +1,179 @@
+#include "controller/remotes/new_remote_controller.h"
+
+#include "controller/remotes/fetch_remote_list.h"
+#include "rc/api.h"
+#include "rc/json_body.h"
+#include "rc/json_type_error.h"
+#include "util/dprint.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+JsonBody parametersBody(const QList<std::pair<QString, QString>>& parameters)
+{
+    JsonBody body;
+    for (const auto& [name, value] : parameters)
+        body.add(name, value);
+    return body;
+}
+
+QString parameterNames(const QList<std::pair<QString, QString>>& parameters)
+{
+    QStringList names;
+    for (const auto& p : parameters)
+        names.append(p.first);
+    return u'[' + names.join(u", "_s) + u']';
+}
+
+} // namespace
+
+NewRemoteController& NewRemoteController::instance()
+{
+    static NewRemoteController controller;
+    return controller;
+}
+
+QCoro::Task<> NewRemoteController::init()
+{
+    co_await fetchProviders();
+}
+
+QCoro::Task<> NewRemoteController::fetchProviders()
+{
+    const quint64 fetch = ++_fetches;
+    const API::RcResponse r = co_await API::post(u"config/providers"_s, "{}");
+    if (fetch != _fetches) {
+        // Asked for an earlier connection: the descriptions of the one selected now are on their way.
+        appLogDebug(u"fetchProviders - a newer fetch is running, this reply is dropped"_s);
+        co_return;
+    }
+    if (r.status == 0) {
+        appLogDebug(u"fetchProviders - Error: "_s + r.error);
+        co_return;
+    }
+    if (r.status != 200) {
+        appLogDebug(u"Failed to fetch providers. Status Code: "_s + QString::number(r.status));
+        co_return;
+    }
+    try {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw JsonTypeError(u"The reply is not JSON: %1"_s.arg(error.errorString()));
+        const QJsonValue list = doc.object().value("providers"_L1);
+        if (!list.isArray())
+            throw JsonTypeError(u"The reply has no providers list"_s);
+        QList<ProviderItem> parsed;
+        for (const QJsonValue& v : list.toArray()) {
+            if (!v.isObject())
+                throw JsonTypeError(u"A provider description is not an object"_s);
+            parsed.append(ProviderItem::fromJson(v.toObject()));
+        }
+        _providers = std::move(parsed);
+    } catch (const JsonTypeError& e) {
+        appLogDebug(u"fetchProviders - Error: "_s + e.message());
+    }
+}
+
+QList<std::pair<QString, QString>> NewRemoteController::chooseParameters(const ProviderItem& item, bool forUpdate,
+                                                                         const QHash<QString, QString>& baseline)
+{
+    const QString provider = item.providerValue();
+    QList<std::pair<QString, QString>> out;
+    for (const Option& o : item.options) {
+        if (o.isHiddenFromConfigurator())
+            continue;
+        const QString filter = o.provider.value_or(QString());
+        const bool negated = filter.startsWith(u'!');
+        if (negated && filter.mid(1).split(u',').contains(provider))
+            continue;
+        if (!negated && !filter.isEmpty() && !filter.split(u',').contains(provider))
+            continue;
+        if (forUpdate) {
+            const auto before = baseline.constFind(o.name);
+            const bool changed = before == baseline.cend() ? !o.valueText.isEmpty() : *before != o.valueText;
+            if (changed)
+                out.append({o.name, o.valueText});
+        } else if (negated || !o.valueText.isEmpty()) {
+            out.append({o.name, o.valueText});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The texts of one configuration change, as the program log gives them.
+struct ChangeTexts {
+    QString failedCall; // the request failed
+    QString refused;    // rclone answered with another status
+    QString done;       // empty: nothing is logged on success
+};
+
+// Sends the change and, when rclone took it, rebuilds the remote list. Only statuses are logged:
+// rclone's error replies repeat the parameters, secrets included.
+QCoro::Task<bool> changeConfig(QString endpoint, QByteArray body, ChangeTexts texts)
+{
+    // No time-out: for back ends that authorise in a browser rclone answers once that has ended.
+    const API::RcResponse r = co_await API::post(endpoint, body);
+    if (r.status == 0) {
+        appLogDebug(texts.failedCall + r.error);
+        co_return false;
+    }
+    if (r.status != 200) {
+        appLogDebug(texts.refused + QString::number(r.status));
+        co_return false;
+    }
+    if (!texts.done.isEmpty())
+        appLogDebug(texts.done);
+    co_await FetchRemoteList::instance().fetchAllRemoteDetails();
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem item)
+{
+    const QByteArray body = JsonBody()
+                                .add(u"name"_s, name)
+                                .add(u"type"_s, item.name)
+                                .add(u"parameters"_s, parametersBody(chooseParameters(item, false)))
+                                // Every password of a new remote is typed in clear. Without this rclone
+                                // guesses, and stores as it stands a typed password that merely looks
+                                // obscured (22 or more base64 characters), which then never works.
+                                .add(u"opt"_s, QJsonObject{{u"obscure"_s, true}})
+                                .toJson();
+    co_return co_await changeConfig(
+        u"config/create"_s, body,
+        {u"Error during remote creation: "_s, u"Failed to create new remote. Status Code: "_s, QString()});
+}
+
+QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem item, QHash<QString, QString> baseline,
+                                                    std::optional<QString> newType)
+{
+    auto parameters = chooseParameters(item, true, baseline);
+    if (newType)
+        parameters.prepend({u"type"_s, *newType});
+    appLogDebug(u"updateRemote body = "_s + name + u' ' + parameterNames(parameters));
+    const QByteArray body = JsonBody()
+                                .add(u"name"_s, name)
+                                .add(u"parameters"_s, parametersBody(parameters))
+                                // Only passwords typed in this edit are sent, all of them in clear.
+                                .add(u"opt"_s, QJsonObject{{u"obscure"_s, true}})
+                                .toJson();
+    co_return co_await changeConfig(
+        u"config/update"_s, body,
+        {u"Error during remote edit: "_s, u"Failed to edit remote. Status Code: "_s, u"Remote edited successfully"_s});
+}
+
+QCoro::Task<bool> NewRemoteController::deleteRemote(QString name)
+{
+    co_return co_await changeConfig(u"config/delete"_s, JsonBody().add(u"name"_s, name).toJson(),
+                                    {u"Error during remote delete: "_s, u"Failed to delete remote. Status Code: "_s,
+                                     u"Remote delete successfully"_s});
+}

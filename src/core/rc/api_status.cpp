@@ -1,0 +1,151 @@
+// The rc queries about jobs, transfers and disk space, and cancelling a job. None of them writes the
+// job state log: transfer monitoring polls them every second.
+#include "rc/api.h"
+
+#include "model/disk_usage.h"
+#include "model/job_status.h"
+#include "model/stats_item.h"
+#include "model/transferred_item.h"
+#include "rc/api_reply.h"
+#include "rc/json_body.h"
+#include "util/dprint.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+// Written out in one buffer: these go to rclone a few hundred times a second while jobs run, and hold
+// only digits.
+QByteArray withNumber(std::string_view head, int number, std::string_view tail)
+{
+    char text[64];
+    char* end = std::copy(head.begin(), head.end(), text);
+    end = std::to_chars(end, text + sizeof text - tail.size(), number).ptr;
+    end = std::copy(tail.begin(), tail.end(), end);
+    return QByteArray(text, end - text);
+}
+
+QByteArray groupBody(int jobId)
+{
+    return withNumber("{\"group\":\"job/", jobId, "\"}");
+}
+
+QByteArray jobIdBody(int jobId)
+{
+    return withNumber("{\"jobid\":", jobId, "}");
+}
+
+JobStatus failedStatus(int jobId, const QString& error)
+{
+    JobStatus status;
+    status.id = jobId;
+    status.finished = false;
+    status.success = false;
+    status.error = error;
+    return status;
+}
+
+} // namespace
+
+QString API::jobGroup(int jobId)
+{
+    return QStringLiteral("job/") + QString::number(jobId);
+}
+
+QCoro::Task<JobStatus> API::getJobStatus(int jobId)
+{
+    return apireply::query<JobStatus>(
+        QStringLiteral("job/status"), jobIdBody(jobId), QStringLiteral("Failed to get job status. Status Code: "),
+        QStringLiteral("getJobStatus - Error: "),
+        [](const QByteArray& body) {
+            std::optional<JobStatus> status = JobStatus::scan(body);
+            return status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(body));
+        },
+        [jobId](const QString& error) { return failedStatus(jobId, error); });
+}
+
+QCoro::Task<bool> API::cancelJob(int jobId)
+{
+    appLogDebug(QStringLiteral(">>> API: cancelJob: jobId=") + QString::number(jobId));
+    const RcResponse r = co_await post(QStringLiteral("job/stop"), jobIdBody(jobId));
+    if (r.status == 200) {
+        appLogDebug(QStringLiteral("Job ") + QString::number(jobId) + QStringLiteral(" cancelled"));
+        co_return true;
+    }
+    if (r.status != 0)
+        appLogError(QStringLiteral("Failed to cancel job. Status Code: ") + QString::number(r.status));
+    else
+        appLogError(QStringLiteral("cancelJob - Error: ") + r.error);
+    co_return false;
+}
+
+QCoro::Task<StatsItem> API::coreStatsJob(int jobId)
+{
+    return apireply::query<StatsItem>(
+        QStringLiteral("core/stats"), groupBody(jobId), QStringLiteral("Failed to fetch stats. Status Code: "),
+        QStringLiteral("coreStatsJob - Error: "),
+        [](const QByteArray& body) {
+            std::optional<StatsItem> stats = StatsItem::scan(body);
+            return stats ? std::move(*stats) : StatsItem::fromJson(apireply::decodeObject(body));
+        },
+        [](const QString&) { return StatsItem(); });
+}
+
+QCoro::Task<QList<TransferredItem>> API::fetchTransferredJob(int jobId)
+{
+    return apireply::query<QList<TransferredItem>>(
+        QStringLiteral("core/transferred"), groupBody(jobId),
+        QStringLiteral("Failed to fetch transferred. Status Code: "), QStringLiteral("fetchTransferredJob - Error: "),
+        [jobId](const QByteArray& body) {
+            appLogDebug(QStringLiteral("fetchTransferredJob() job = ") + QString::number(jobId));
+            std::optional<QList<TransferredItem>> items = TransferredItem::scanList(body);
+            return items ? std::move(*items)
+                         : apireply::readObjectList(body, QStringLiteral("transferred"), &TransferredItem::fromJson);
+        },
+        [](const QString&) { return QList<TransferredItem>(); });
+}
+
+// rclone before 1.64 has no core/du; operations/about of the folder as a local fs gives the same figures.
+static QCoro::Task<API::RcResponse> diskUsageFromAbout(QString dir)
+{
+    API::RcResponse r =
+        co_await API::post(QStringLiteral("operations/about"), JsonBody().add(QStringLiteral("fs"), dir).toJson());
+    if (r.status == 200) {
+        const QJsonObject about = apireply::decodeObject(r.body);
+        QJsonObject info;
+        if (about.contains(QStringLiteral("free"))) {
+            info.insert(QStringLiteral("Available"), about.value(QStringLiteral("free")));
+            info.insert(QStringLiteral("Free"), about.value(QStringLiteral("free")));
+        }
+        if (about.contains(QStringLiteral("total")))
+            info.insert(QStringLiteral("Total"), about.value(QStringLiteral("total")));
+        r.body = apireply::compact(QJsonObject{{QStringLiteral("dir"), dir}, {QStringLiteral("info"), info}}).toUtf8();
+    }
+    co_return r;
+}
+
+QCoro::Task<std::optional<DiskUsage>> API::getDiskUsage(QString dir)
+{
+    QString error;
+    try {
+        RcResponse r = co_await post(QStringLiteral("core/du"), JsonBody().add(QStringLiteral("dir"), dir).toJson());
+        if (r.status == 404)
+            r = co_await diskUsageFromAbout(dir);
+        if (r.status == 200)
+            co_return DiskUsage::fromJson(apireply::decodeObject(r.body));
+        if (r.status != 0) {
+            appLogError(QStringLiteral("Failed to fetch stats. Status Code: ") + QString::number(r.status));
+            co_return std::nullopt;
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("getDiskUsage - Error: ") + error);
+    co_return std::nullopt;
+}

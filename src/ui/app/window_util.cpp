@@ -1,0 +1,219 @@
+#include "app/window_util.h"
+
+#include "app/process_role.h"
+#include "controller/engine/rclone_manager.h"
+#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "l10n/app_localizations.h"
+#include "model/global.h"
+#include "util/comm_client.h"
+#include "util/comm_instance_file.h"
+#include "util/comm_server.h"
+#include "util/common.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+#include "view/components/dialogs/alert_dlg.h"
+#include "view/components/dialogs/confirm_dialog.h"
+#include "view/tray/tray_controller.h"
+#include "view/tray/tray_menu.h"
+#include "view/vantyx.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QWidget>
+
+namespace {
+constexpr auto kTrayWarnedKey = "tray_already_warned";
+
+QString& clientWindowProgram()
+{
+    static QString program;
+    return program;
+}
+
+QCoro::Task<> closeRootWindow(Vantyx& window);
+
+// Results are taken into locals before they are tested: a co_await inside a condition has been
+// miscompiled by the compilers we build with.
+QCoro::Task<> closeRootWindow(Vantyx& window)
+{
+    co_await onWindowClose(&window);
+}
+} // namespace
+
+QWidget* appWindow()
+{
+    return Vantyx::instance();
+}
+
+void showAppWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QCoro::Task<> startInterWindowLink()
+{
+    Vantyx::setCloseHandler(&closeRootWindow);
+    if (Global::isMainWindow()) {
+        CommServer& server = CommServer::instance();
+        server.setMainWindowVisibleQuery([] {
+            const QWidget* w = appWindow();
+            return w && w->isVisible();
+        });
+        QObject::connect(&server, &CommServer::activateAppRequested, &server, [] { showAppWindow(appWindow()); });
+        const bool listening = co_await server.start();
+        if (listening) {
+            if (!CommInstanceFile().write({Global::commPort, Global::commClientAuthKey}))
+                appLogError(QStringLiteral("Failed to record the inter-window port for a second start"));
+        }
+        co_return;
+    }
+    CommClient& client = CommClient::instance();
+    // The main window's quit asks every window whether it has jobs running.
+    client.setJobsRunningQuery(&jobsAreRunning);
+    client.setGiveUpHandler([] {
+        showAlertDialog(appWindow(), QStringLiteral("Error"),
+                        QStringLiteral("Failed to connect to the main window. Please restart the application."),
+                        QStringLiteral("OK"));
+    });
+    QObject::connect(&client, &CommClient::showWindowRequested, &client, [] { showAppWindow(appWindow()); });
+    co_await client.connect(Global::commClientAuthKey);
+}
+
+void setClientWindowProgram(const QString& program)
+{
+    clientWindowProgram() = program;
+}
+
+QCoro::Task<> createClientWindow()
+{
+    const int id = Global::nextWindowId++;
+    QProcess process;
+    process.setProgram(clientWindowProgram().isEmpty() ? QCoreApplication::applicationFilePath()
+                                                       : clientWindowProgram());
+    // Any user of this machine can read a command line; the key goes in the environment instead.
+    process.setArguments({QString::fromLatin1(kClientWindowFlag), QString::number(id),
+                          QString::number(Global::commPort), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(CommClient::kKeyEnvironmentVariable), Global::commClientAuthKey);
+    process.setProcessEnvironment(environment);
+    // Detached, so that a window opened from a further window outlives the window that opened it.
+    if (!process.startDetached())
+        appLogError(QStringLiteral("Error launching window (%1): %2")
+                        .arg(QString::fromLatin1(kClientWindowFlag), process.errorString()));
+    co_return;
+}
+
+QCoro::Task<> closeWindow()
+{
+    if (Global::isMainWindow()) {
+        QWidget* window = appWindow();
+        if (TrayMenu::isAvailable()) {
+            setTrayMenu(window);
+            if (window)
+                window->hide();
+        } else {
+            // Without a tray a hidden window could never be brought back, and nothing would be left to
+            // quit from: closing the main window quits, with the same question about running transfers.
+            co_await TrayController::instance().processMainAppQuit();
+        }
+        co_return;
+    }
+    CommClient& client = CommClient::instance();
+    client.sendMessage(QStringLiteral("child_closing:%1").arg(Global::windowId));
+    if (QPointer<Vantyx> window = Vantyx::instance()) {
+        window->closeForGood();
+        delete window.data();
+    }
+    client.disconnect();
+    exitApp(0);
+}
+
+QCoro::Task<bool> isLastWindow()
+{
+    if (Global::isMainWindow())
+        co_return CommServer::instance().getClients().isEmpty();
+    try {
+        const QString count = co_await CommClient::instance().sendMessageAndReceiveResponse();
+        co_return count == QLatin1String("1");
+    } catch (const std::exception& e) {
+        // The close goes on either way; without an answer this window does not claim to be the last.
+        appLogWarning(QStringLiteral("Could not ask the main window for the visible windows: %1")
+                          .arg(QString::fromUtf8(e.what())));
+        co_return false;
+    }
+}
+
+void showAllWindow()
+{
+    CommServer::instance().broadcastMessage(QStringLiteral("show_window"));
+    showAppWindow(appWindow());
+}
+
+QCoro::Task<> activateCurrentApp()
+{
+    const auto running = CommInstanceFile().read();
+    if (!running) {
+        appLogWarning(QStringLiteral("The running instance has not published its inter-window port"));
+        co_return;
+    }
+    Global::commPort = running->port;
+    CommClient client(running->port);
+    const bool connected = co_await client.connect(std::nullopt);
+    if (connected)
+        client.sendMessage(QStringLiteral("activate_app:%1").arg(running->key));
+    client.disconnect();
+}
+
+QCoro::Task<bool> trayNotice(QWidget* context)
+{
+    SettingsStore& store = SettingsStore::instance();
+    if (store.getBool(QString::fromLatin1(kTrayWarnedKey)).value_or(false))
+        co_return true;
+    // Without a tray closing the main window quits, so there is nothing to tell.
+    if (Global::isMainWindow() && !TrayMenu::isAvailable())
+        co_return true;
+    QPointer<QWidget> guard(context);
+    const bool last = co_await isLastWindow();
+    if (last) {
+        const AppLocalizations& l = AppLocalizations::of();
+        ConfirmDialogOptions options;
+        options.title = l.appRunningInBackgroundTitle();
+        options.proceedButtonText = QStringLiteral("OK");
+        options.showCloseButton = false;
+        options.context = guard;
+        co_await showConfirmDialog(l.runInBackgroundNotice(), options);
+        store.setBool(QString::fromLatin1(kTrayWarnedKey), true);
+    }
+    co_return true;
+}
+
+QCoro::Task<> closeAppAndKillRclone(bool kill)
+{
+    if (kill)
+        co_await EmbeddedRcloneManager::instance().kill();
+    // What was broadcast last ("terminate") must leave before the process ends.
+    CommServer::instance().flush();
+    CommInstanceFile().remove();
+    if (QPointer<Vantyx> window = Vantyx::instance()) {
+        window->closeForGood();
+        delete window.data();
+    }
+    exitApp(0);
+}
+
+QCoro::Task<> onWindowClose(QWidget* context)
+{
+    const bool proceed = co_await trayNotice(context);
+    if (proceed)
+        co_await closeWindow();
+}

@@ -1,0 +1,27 @@
+#include "view/components/dialogs/confirm_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "view/components/custom_dialog.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/dialogs/dialog_layer.h"
+#include "view/components/dialogs/message_dialog.h"
+#include "view/components/plain_label.h"
+
+ModalDialog* openConfirmDialog(const QString& message, const ConfirmDialogOptions& options)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    auto* proceed = new CustomFilledButton(options.proceedButtonText.value_or(l.proceed()));
+    proceed->setObjectName(QStringLiteral("proceedButton"));
+    proceed->setOnPressed([proceed] { ModalDialog::closeContaining(proceed, true); });
+    auto* dialog =
+        new CustomDialog(CustomDialog::titleRow(options.title.value_or(l.warning()), options.showCloseButton),
+                         messageLabel(message), {proceed});
+    dialog->setMaximumWidth(kMessageDialogMaxWidth);
+    return DialogLayer::openIn(options.context, dialog);
+}
+
+QCoro::Task<bool> showConfirmDialog(QString message, ConfirmDialogOptions options)
+{
+    const QVariant answer = co_await awaitResult(openConfirmDialog(message, options));
+    co_return answer.isValid() && answer.toBool();
+}

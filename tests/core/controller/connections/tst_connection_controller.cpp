@@ -1,0 +1,386 @@
+#include "fake_rc_server.h"
+#include "test_env.h"
+
+#include "controller/connections/connection_controller.h"
+#include "model/connection_info.h"
+#include "util/data_protection.h"
+#include "util/dprint.h"
+#include "util/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using vantyx::test::await;
+using vantyx::test::FakeRcServer;
+
+namespace {
+
+ConnectionInfo external(const QString& name, const QString& password = QStringLiteral("s3cret-pw"),
+                        const QString& os = QStringLiteral("linux"))
+{
+    ConnectionInfo::Fields f;
+    f.displayName = name;
+    f.remoteAddress = QStringLiteral("http://127.0.0.1:1");
+    f.userName = QStringLiteral("user");
+    f.password = password;
+    f.os = os;
+    return ConnectionInfo(f);
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+bool logHas(const QString& text)
+{
+    for (const LogEntry& e : ProgramLog::instance().history()) {
+        if (e.message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Saved jobs as far as the controller is concerned: who was renamed and removed.
+struct JobCalls {
+    QStringList renamed;
+    QStringList deleted;
+    std::function<void()> onDelete; // what the test looks at when the jobs go
+    ConnectionController::JobStore store()
+    {
+        return {[this](QString from, QString to) -> QCoro::Task<> {
+                    renamed << from + QStringLiteral("->") + to;
+                    co_return;
+                },
+                [this](QString name) -> QCoro::Task<> {
+                    deleted << name;
+                    if (onDelete)
+                        onDelete();
+                    co_return;
+                }};
+    }
+};
+
+} // namespace
+
+class TestConnectionController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<SettingsStore> _store;
+    std::unique_ptr<ConnectionController> _cc;
+    JobCalls _jobs;
+
+    QString storePath() const { return _dir->path() + QStringLiteral("/settings.ini"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _dir = std::make_unique<QTemporaryDir>();
+        _store = std::make_unique<SettingsStore>(storePath());
+        _cc = std::make_unique<ConnectionController>();
+        _jobs = {};
+        _cc->setJobStore(_jobs.store());
+        await(_cc->init(*_store));
+        ProgramLog::instance().clear();
+    }
+
+    void storedFormIsOrderedAndSealed()
+    {
+        ConnectionInfo c = external(QStringLiteral("nas"));
+        const QString text = c.toJson();
+        QVERIFY(text.startsWith(QStringLiteral(
+            "{\"isInternal\":false,\"displayName\":\"nas\",\"remoteAddress\":\"http:/"
+            "/127.0.0.1:1\",\"userName\":\"user\","
+            "\"password\":\"\",\"useAccount\":true,\"os\":\"linux\",\"rcloneVersion\":\"\",\"protectedPassword\":\"")));
+        QVERIFY(!text.contains(QStringLiteral("s3cret-pw")));
+        const ConnectionInfo back = ConnectionInfo::fromJsonText(text);
+        QCOMPARE(back, c);
+        QCOMPARE(back.passwordText, QStringLiteral("s3cret-pw"));
+        QVERIFY(!ConnectionInfo::toLogText(text).contains(QStringLiteral("protectedPassword")));
+        QVERIFY(!external(QStringLiteral("x"), QString()).toJson().contains(QStringLiteral("protectedPassword")));
+    }
+
+    void settingsFileHoldsNoPasswordInClear()
+    {
+        await(_cc->addConnection(external(QStringLiteral("nas"))));
+        await(_cc->setInternalConnection(external(QStringLiteral("Embedded Rclone"), QStringLiteral("internal-pw"))));
+        QTRY_VERIFY(_store->contains(ConnectionController::kSelectedKey));
+        _store->sync();
+        const QByteArray ini = fileText(storePath());
+        QVERIFY(ini.contains("protectedPassword"));
+        QVERIFY(!ini.contains("s3cret-pw"));
+        QVERIFY(!ini.contains("internal-pw"));
+        QVERIFY(!logHas(QStringLiteral("s3cret-pw")) && !logHas(QStringLiteral("internal-pw")));
+        const auto keyPermissions = QFile::permissions(DataProtection::defaultKeyPath());
+        QVERIFY(keyPermissions & QFile::ReadOwner);
+        QCOMPARE(keyPermissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                   QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+
+        ConnectionController again;
+        await(again.init(*_store));
+        QCOMPARE(again.connections().size(), 1);
+        QCOMPARE(again.connections().first().password, QStringLiteral("s3cret-pw"));
+        QCOMPARE(again.internalConnection()->password, QStringLiteral("internal-pw"));
+    }
+
+    void readingStoredEntries_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("isInternal");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("useAccount");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("embedded name is internal")
+            << QByteArray(R"({"displayName":"Embedded Rclone","isInternal":false})") << true
+            << ConnectionInfo::kDefaultAddress << true << "";
+        QTest::newRow("defaults") << QByteArray(R"({"displayName":"a"})") << false << ConnectionInfo::kDefaultAddress
+                                  << true << "";
+        QTest::newRow("stored in clear") << QByteArray(R"({"displayName":"a","password":"old","useAccount":false})")
+                                         << false << ConnectionInfo::kDefaultAddress << false << "old";
+    }
+    void readingStoredEntries()
+    {
+        QFETCH(QByteArray, json);
+        ConnectionInfo c = ConnectionInfo::fromJsonText(QString::fromUtf8(json));
+        QTEST(c.isInternal, "isInternal");
+        QTEST(c.remoteAddress, "address");
+        QTEST(c.useAccount, "useAccount");
+        QTEST(c.password, "password");
+    }
+
+    void wrongTypesAreRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ConnectionInfo::fromJsonText(QStringLiteral(
+                                                            R"({"displayName":"a","useAccount":"yes"})")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ConnectionInfo::fromJsonText(QStringLiteral("[1]")));
+        // One bad entry does not cost the others.
+        _store->setStringList(ConnectionController::kConnectionsKey,
+                              {QStringLiteral(R"({"displayName":7})"), QStringLiteral(R"({"displayName":"ok"})")});
+        ConnectionController again;
+        await(again.init(*_store));
+        QCOMPARE(again.connections().size(), 1);
+    }
+
+    void clearEntryIsSealedAtTheNextSave()
+    {
+        _store->setStringList(ConnectionController::kConnectionsKey,
+                              {QStringLiteral(R"({"displayName":"old","password":"clear-pw"})")});
+        await(_cc->init(*_store));
+        QCOMPARE(_cc->connections().first().password, QStringLiteral("clear-pw"));
+        await(_cc->saveConnections());
+        const QString stored = _store->getStringList(ConnectionController::kConnectionsKey)->first();
+        QCOMPARE(QJsonDocument::fromJson(stored.toUtf8()).object().value(QStringLiteral("password")).toString(),
+                 QString());
+        QVERIFY(!stored.contains(QStringLiteral("clear-pw")));
+    }
+
+    void passwordSealedUnderAnotherKey()
+    {
+        const QString sealed = external(QStringLiteral("foreign"), QStringLiteral("pw")).toJson();
+        QTemporaryDir other;
+        DataProtection::setKeyPathForTesting(other.path() + QStringLiteral("/other.key"));
+        const ConnectionInfo c = ConnectionInfo::fromJsonText(sealed);
+        DataProtection::setKeyPathForTesting({});
+        QCOMPARE(c.password, QString());
+        QVERIFY(logHas(QStringLiteral("\"foreign\"")));
+    }
+
+    // A password that cannot be sealed (the key file is unusable) is never kept in memory as if saved.
+    void unsealablePasswordIsNotSaved()
+    {
+        QVERIFY(await(_cc->addConnection(external(QStringLiteral("nas")))));
+        const QStringList before = *_store->getStringList(ConnectionController::kConnectionsKey);
+        QTemporaryDir dir;
+        const QString brokenKey = dir.filePath(QStringLiteral("broken.key"));
+        QFile key(brokenKey);
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("bad");
+        key.close();
+        DataProtection::setKeyPathForTesting(brokenKey);
+        const bool added = await(_cc->addConnection(external(QStringLiteral("second"))));
+        const bool edited = await(_cc->editConnection(_cc->connections().first(), external(QStringLiteral("renamed"))));
+        DataProtection::setKeyPathForTesting({});
+        QVERIFY(!added);
+        QVERIFY(!edited);
+        QCOMPARE(_cc->connections().size(), 1);
+        QCOMPARE(_cc->connections().first().displayName, QStringLiteral("nas"));
+        QCOMPARE(*_store->getStringList(ConnectionController::kConnectionsKey), before);
+        QVERIFY(_jobs.renamed.isEmpty());
+        QVERIFY(logHas(QStringLiteral("could not be protected")));
+    }
+
+    void reservedNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("exact") << "Embedded Rclone";
+        QTest::newRow("lower") << "embedded rclone";
+        QTest::newRow("upper, blanks") << " EMBEDDED RCLONE ";
+    }
+    void reservedNameIsRefused()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!await(_cc->addConnection(external(name))));
+        QVERIFY(_cc->connections().isEmpty());
+        QVERIFY(await(_cc->addConnection(external(QStringLiteral("nas")))));
+        QVERIFY(!await(_cc->editConnection(_cc->connections().first(), external(name))));
+        QCOMPARE(_cc->connections().first().displayName, QStringLiteral("nas"));
+        QVERIFY(_jobs.renamed.isEmpty());
+    }
+
+    void selectingAKnownOsAsksNothing()
+    {
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("core/version"), {200, R"({"os":"darwin","version":"v1.70.0"})", false});
+        ConnectionInfo known = external(QStringLiteral("known"));
+        known.remoteAddress = known.remoteAddressText = fake.address();
+        QSignalSpy changed(_cc.get(), &StateHolderBase::changed);
+        await(_cc->selectConnection(known));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(fake.requests().isEmpty());
+        QVERIFY(_cc->isLinux() && !_cc->isMacOS());
+
+        ConnectionInfo unknown = external(QStringLiteral("unknown"), QStringLiteral("p"), QString());
+        unknown.remoteAddress = unknown.remoteAddressText = fake.address();
+        await(_cc->selectConnection(unknown));
+        QCOMPARE(fake.requests().size(), 1);
+        QVERIFY(_cc->isMacOS());
+        QCOMPARE(_cc->selectedConnection()->rcloneVersion, QStringLiteral("v1.70.0"));
+        const auto stored = ConnectionInfo::fromJsonText(*_store->getString(ConnectionController::kSelectedKey));
+        QCOMPARE(stored.os(), QStringLiteral("macos"));
+    }
+
+    void selectionStartsTheRefreshesInOrder()
+    {
+        QStringList order;
+        _cc->setSelectionRefresh(ConnectionController::Refresh::mountOptions,
+                                 [&] { order << QStringLiteral("mount"); });
+        _cc->setSelectionRefresh(ConnectionController::Refresh::remoteList,
+                                 [&] { order << QStringLiteral("remotes"); });
+        _cc->setSelectionRefresh(ConnectionController::Refresh::providers,
+                                 [&] { order << QStringLiteral("providers"); });
+        await(_cc->selectConnection(external(QStringLiteral("a"))));
+        QCOMPARE(order, (QStringList{QStringLiteral("remotes"), QStringLiteral("providers"), QStringLiteral("mount")}));
+    }
+
+    void editingFollowsTheJobs()
+    {
+        await(_cc->addConnection(external(QStringLiteral("a"))));
+        QTRY_COMPARE(_cc->selectedConnection()->displayName, QStringLiteral("a")); // the first one is selected
+        // A record that is not in the list: nothing at all happens.
+        QVERIFY(!await(_cc->editConnection(external(QStringLiteral("ghost")), external(QStringLiteral("b")))));
+        QVERIFY(_jobs.renamed.isEmpty());
+
+        QVERIFY(await(_cc->editConnection(_cc->connections().first(), external(QStringLiteral("b")))));
+        QCOMPARE(_jobs.renamed, QStringList{QStringLiteral("a->b")});
+        QCOMPARE(_cc->connections().first().displayName, QStringLiteral("b"));
+        QCOMPARE(_cc->selectedConnection()->displayName, QStringLiteral("b"));
+        QCOMPARE(ConnectionInfo::fromJsonText(*_store->getString(ConnectionController::kSelectedKey)).displayName,
+                 QStringLiteral("b"));
+    }
+
+    void removing()
+    {
+        ConnectionInfo internal = external(QStringLiteral("Embedded Rclone"));
+        internal.isInternal = true;
+        await(_cc->setInternalConnection(internal));
+        await(_cc->addConnection(external(QStringLiteral("a"))));
+        await(_cc->addConnection(external(QStringLiteral("b"))));
+        await(_cc->selectConnection(_cc->connections().first()));
+        QCOMPARE(_cc->selectedConnection()->displayName, QStringLiteral("a"));
+        // Not in the list: its jobs go all the same and the list is written again.
+        await(_cc->removeConnection(external(QStringLiteral("ghost"))));
+        QCOMPARE(_jobs.deleted, QStringList{QStringLiteral("ghost")});
+        QCOMPARE(_cc->connections().size(), 2);
+
+        // The jobs go once the list without the connection is stored.
+        qsizetype storedWhenJobsWent = -1;
+        _jobs.onDelete = [&] {
+            storedWhenJobsWent = _store->getStringList(ConnectionController::kConnectionsKey)->size();
+        };
+        QSignalSpy changed(_cc.get(), &StateHolderBase::changed);
+        QVERIFY(await(_cc->removeConnection(_cc->connections().first())));
+        QCOMPARE(storedWhenJobsWent, 1);
+        QCOMPARE(_jobs.deleted.last(), QStringLiteral("a"));
+        QCOMPARE(_cc->connections().size(), 1);
+        // Requests go on to the embedded rclone, with its own credentials, and that is stored.
+        QCOMPARE(_cc->selectedConnection(), std::optional(internal));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(ConnectionInfo::fromJsonText(*_store->getString(ConnectionController::kSelectedKey)).displayName,
+                 QStringLiteral("Embedded Rclone"));
+        ConnectionController next;
+        await(next.init(*_store));
+        QCOMPARE(next.connections().size(), 1);
+        QCOMPARE(next.selectedConnection()->displayName, QStringLiteral("Embedded Rclone"));
+    }
+
+    // A list that cannot be stored keeps the connection and its jobs, and says so.
+    void removalThatCannotBeSavedKeepsEverything()
+    {
+        await(_cc->addConnection(external(QStringLiteral("a"))));
+        await(_cc->addConnection(external(QStringLiteral("b"))));
+        const QList<ConnectionInfo> before = _cc->connections();
+        // The store's folder turns into a file: nothing can be written there any more, not even by root.
+        const QString folder = _dir->path();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const auto cleanup = qScopeGuard([&] { QFile::remove(folder); });
+
+        QVERIFY(!await(_cc->removeConnection(before.first())));
+        QCOMPARE(_cc->connections(), before);
+        QVERIFY(_jobs.deleted.isEmpty());
+        QVERIFY(logHas(QStringLiteral("was not deleted")));
+    }
+
+    void internalConnectionLeavesAnExternalSelection()
+    {
+        await(_cc->selectConnection(external(QStringLiteral("nas"))));
+        ConnectionInfo internal = external(QStringLiteral("Embedded Rclone"));
+        internal.isInternal = true;
+        await(_cc->setInternalConnection(internal));
+        QCOMPARE(_cc->selectedConnection()->displayName, QStringLiteral("nas"));
+        QCOMPARE(_cc->internalConnection()->displayName, QStringLiteral("Embedded Rclone"));
+
+        // With the internal one selected, a new internal record is selected in its place.
+        await(_cc->selectConnection(internal));
+        ConnectionInfo moved = internal;
+        moved.remoteAddress = QStringLiteral("http://127.0.0.1:2");
+        QSignalSpy changed(_cc.get(), &StateHolderBase::changed);
+        await(_cc->setInternalConnection(moved));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(_cc->selectedConnection()->remoteAddress, QStringLiteral("http://127.0.0.1:2"));
+    }
+
+    void platformGetters()
+    {
+        QVERIFY(!_cc->isWindows() && !_cc->isLinux());
+        await(_cc->selectConnection(external(QStringLiteral("w"), QStringLiteral("p"), QStringLiteral("windows"))));
+        QVERIFY(_cc->isWindows() && !_cc->isLinux() && !_cc->isMacOS() && !_cc->isAndroid() && !_cc->isIOS());
+    }
+
+    void copyMakesFreshTexts()
+    {
+        ConnectionInfo c = external(QStringLiteral("a"));
+        c.displayNameText = QStringLiteral("edited");
+        QCOMPARE(ConnectionInfo::copy(c).displayNameText, QStringLiteral("a"));
+        QVERIFY(ConnectionInfo::copy(c) == c); // the edit texts take no part
+        QCOMPARE(qHash(ConnectionInfo::copy(c)), qHash(c));
+        c.toJson();
+        QCOMPARE(c.displayName, QStringLiteral("edited"));
+    }
+};
+
+VANTYX_TEST_MAIN(TestConnectionController)
+#include "tst_connection_controller.moc"

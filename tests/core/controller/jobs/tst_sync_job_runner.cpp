@@ -1,0 +1,499 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "fake_rc_server.h"
+#include "file_tree_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "test_env.h"
+#include "work_folder.h"
+
+#include "controller/jobs/job_group_registry.h"
+#include "controller/jobs/sync_job_runner.h"
+#include "controller/jobs/sync_job_store.h"
+#include "controller/program/settings_controller.h"
+#include "controller/provider/alert_provider.h"
+#include "controller/provider/job_state_log.h"
+#include "db/history.h"
+#include "db/job.h"
+#include "rc/api.h"
+#include "util/ansi_parser.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace vantyx::test;
+
+namespace {
+
+constexpr int kRunBound = 60000; // the tracker polls once a second and pauses after each job
+
+// Whether the spy holds an emission whose first argument is the job id.
+bool emittedFor(const QSignalSpy& spy, qint64 jobId)
+{
+    for (const QList<QVariant>& args : spy) {
+        if (args.value(0).toLongLong() == jobId)
+            return true;
+    }
+    return false;
+}
+
+QList<QVariant> emissionFor(const QSignalSpy& spy, qint64 jobId)
+{
+    for (const QList<QVariant>& args : spy) {
+        if (args.value(0).toLongLong() == jobId)
+            return args;
+    }
+    return {};
+}
+
+History onlyRunOf(qint64 jobId)
+{
+    const QList<History> rows = await(History::getHistoryOfJob(jobId));
+    if (rows.size() != 1)
+        qFatal("expected one history row, found %d", int(rows.size()));
+    return rows.first();
+}
+
+} // namespace
+
+class TestSyncJobRunner : public QObject {
+    Q_OBJECT
+
+    RcloneFixture _rclone;
+    WorkFolder _work; // a fresh folder per test
+
+    // The text the pending alert reads: rclone 1.75 colours its bisync errors, which the alert draws as
+    // colours.
+    static QString shownAlert() { return AnsiParser::plainText(globalAlertProvider().value().message); }
+
+    // A saved job from work/<src> to work/<dst> on the local root, as the job editor stores it.
+    Job savedJob(const QString& src, const QString& dst, bool bisync,
+                 const std::function<void(SyncJobSettings&)>& adjust = {})
+    {
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.sourceRemote = QStringLiteral("/");
+        s.sourcePath = _work.at(src);
+        s.targetRemote = QStringLiteral("/");
+        s.targetPath = _work.at(dst);
+        s.syncDirection = bisync ? SyncDirection::bidirectional : SyncDirection::oneWay;
+        if (adjust)
+            adjust(s);
+        return await(Job::get(await(SyncJobStore::save(s))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
+
+    void init()
+    {
+        if (!_rclone.isRunning())
+            QVERIFY(_rclone.restartOnSamePort());
+        QVERIFY(_work.renew(_rclone.dataDir(), QStringLiteral("run")));
+        connectApiTo(_rclone);
+        resetLogs();
+        globalAlertProvider().clearAlert();
+        SettingsController::instance().updateShowSyncJobs(true);
+    }
+
+    void cleanup() { _rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"off"_s}}); }
+
+    void oneWaySyncRunsToItsEnd()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        QVERIFY(writeTreeFile(_work.at(u"src/sub/big.bin"_s), QByteArray(3 * 1024 * 1024, 'x')));
+        QVERIFY(writeTreeFile(_work.at(u"dst/stale.txt"_s)));
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
+        const qint64 id = *job.id.value();
+        SettingsController::instance().updateShowSyncJobs(false);
+        // Slow enough for the run to take whole seconds.
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"1M"_s}}).status, 200);
+
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(accepted, id), 10000);
+
+        // From rclone's answer on: one row, running, started now.
+        const int rcJobId = emissionFor(accepted, id).value(2).toInt();
+        History running = onlyRunOf(id);
+        QCOMPARE(running.status.value(), std::optional(History::kStatusRunning));
+        QCOMPARE(running.id.value(), std::optional(emissionFor(accepted, id).value(1).toLongLong()));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                    .match(*running.startTime.value())
+                    .hasMatch());
+        QVERIFY(!running.elapsedTime.hasValue());
+        const QString group = API::jobGroup(rcJobId);
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupJobManagerJobId(group), std::optional(int(id)));
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupVisibility(group), std::optional(false));
+        // The group names the job's own remote and folder.
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemote(group), std::optional(u"/"_s));
+        QCOMPARE(JobGroupRegistry::instance().getJobGroupDstRemotePath(group), _work.at(u"dst"_s));
+
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList({u"a.txt"_s, u"sub/big.bin"_s}));
+        const History done = onlyRunOf(id);
+        QCOMPARE(done.status.value(), std::optional(History::kStatusCompleted));
+        QCOMPARE(done.numBytes.value(), std::optional(qint64(5 + 3 * 1024 * 1024)));
+        QCOMPARE(done.numFiles.value(), std::optional(qint64(2)));
+        QVERIFY2(done.elapsedTime.valueOr(0) >= 1 && done.elapsedTime.valueOr(0) <= 30, qPrintable(done.toString()));
+        QCOMPARE(done.startTime.value(), running.startTime.value());
+        const Job after = await(Job::get(id));
+        const QDateTime last =
+            QDateTime::fromString(*after.lastExecution.value(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(last.isValid());
+        QVERIFY(qAbs(last.secsTo(QDateTime::currentDateTime())) < 60);
+        // Only lastExecution changed on the job row.
+        Job expected = job;
+        expected.lastExecution = after.lastExecution;
+        QCOMPARE(after, expected);
+        // A one-way sync never gets a second pass.
+        QTest::qWait(300);
+        QVERIFY(!emittedFor(second, id));
+    }
+
+    void failingRun_data()
+    {
+        QTest::addColumn<bool>("bisync");
+        QTest::addColumn<QString>("alert");
+        // The source folder is missing: rclone deletes nothing and counts the error.
+        QTest::newRow("one-way, missing source") << false << QString();
+        // A first bidirectional run without resync: rclone 1.60 refuses it; the second pass brings
+        // its reasons to the user.
+        QTest::newRow("bidirectional, first run without resync")
+            << true
+            << QStringLiteral("Error: Bisync critical error: cannot find prior Path1 or Path2 listings, likely due "
+                              "to critical error on prior run\n\nBisync aborted. Must run --resync to recover.");
+    }
+
+    void failingRun()
+    {
+        QFETCH(bool, bisync);
+        QFETCH(QString, alert);
+        if (bisync)
+            QVERIFY(writeTreeFile(_work.at(u"src/mine.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"dst/theirs.txt"_s)));
+        const Job job = savedJob(u"src"_s, u"dst"_s, bisync);
+        const qint64 id = *job.id.value();
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
+
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        QCOMPARE(onlyRunOf(id).status.value(), std::optional(History::kStatusError));
+        if (bisync) {
+            QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, id), kRunBound);
+            QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
+            QCOMPARE(shownAlert(), alert);
+            QVERIFY(globalAlertProvider().value().show);
+            QCOMPARE(onlyRunOf(id).status.value(), std::optional(History::kStatusError));
+            QCOMPARE(filesBelow(_work.at(u"src"_s)), QStringList{u"mine.txt"_s});
+        } else {
+            // A failed one-way run is said too, with rclone's reason.
+            QTRY_VERIFY(globalAlertProvider().value().show);
+            QVERIFY2(shownAlert().contains(QStringLiteral("directory not found")), qPrintable(shownAlert()));
+        }
+        // The job state log's table shows its details as text: none of rclone's colour codes there.
+        for (const JobStateLogItem& line : jobStateLogProvider().value())
+            QVERIFY2(!line.details.contains(QChar(27)), qPrintable(line.details));
+        // Nothing was lost on the destination.
+        QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"theirs.txt"_s});
+    }
+
+    // rclone 1.60's bisync: the first run with resync joins both sides, a later run carries a deletion
+    // over as configured; excluded files stay where they are on both runs.
+    void bidirectionalSync()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"p1/a.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p1/one.log"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p1/d.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/b.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/e.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/two.log"_s)));
+        const Job job = savedJob(u"p1"_s, u"p2"_s, true, [](SyncJobSettings& s) {
+            s.filterTree.addRule(QStringLiteral("*.log"));
+            s.filterTree.tick({s.filterTree.othersRow(), 0});
+        });
+        const qint64 id = *job.id.value();
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
+
+        // The first run: the job manager asks for resync, the document does not.
+        QVERIFY(SyncJobRunner::runSync(job, true));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        // A short bidirectional sync is run once more; a clean one keeps its row as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, id), kRunBound);
+        QCOMPARE(emissionFor(second, id).value(2).toBool(), false);
+        QVERIFY(!globalAlertProvider().value().show);
+        const History first = onlyRunOf(id);
+        QCOMPARE(first.status.value(), std::optional(History::kStatusCompleted));
+        QCOMPARE(first.numFiles.value(), std::optional(qint64(4)));
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)),
+                 QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)),
+                 QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
+
+        QVERIFY(QFile::remove(_work.at(u"p1/a.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/c.txt"_s)));
+        ended.clear();
+        second.clear();
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, id), kRunBound);
+        const QList<History> runs = await(History::getHistoryOfJob(id));
+        QCOMPARE(runs.size(), 2);
+        // rclone's sync/bisync (1.60 and 1.75 alike) ignores maxDelete and aborts on any deletion ("too
+        // many deletes (>0%...)") unless forced: that run is recorded as failed with rclone's reason, and
+        // nothing changes a file behind it (the deletion stays undone on both sides).
+        QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
+        QCOMPARE(runs.last().status.value(), std::optional(History::kStatusError));
+        QVERIFY2(shownAlert().contains(QStringLiteral("too many deletes")), qPrintable(shownAlert()));
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)),
+                 QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
+    }
+
+    // rclone killed under a run: the row is an error and holds what rclone last reported as done, not
+    // what the run set out to do.
+    void killedRunRecordsWhatWasDone()
+    {
+        constexpr int kFiles = 200;
+        constexpr qint64 kSize = 64 * 1024;
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY(writeSparseFile(_work.at(u"src/f%1.bin"_s.arg(i)), kSize));
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
+        const qint64 id = *job.id.value();
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"512k"_s}}).status, 200);
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(accepted, id), 10000);
+        const JobGroupInfoPtr group =
+            JobGroupRegistry::instance().getJobGroupInfo(API::jobGroup(emissionFor(accepted, id).value(2).toInt()));
+        QVERIFY(group);
+        // rclone has counted the whole run and done a part of it.
+        QTRY_VERIFY_WITH_TIMEOUT(group->transfers >= 10 && group->totalTransfers == kFiles, 20000);
+
+        _rclone.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        const History row = onlyRunOf(id);
+        QCOMPARE(row.status.value(), std::optional(History::kStatusError));
+        const qint64 files = row.numFiles.valueOr(-1);
+        const qint64 bytes = row.numBytes.valueOr(-1);
+        QCOMPARE(files, group->transfers);
+        QCOMPARE(bytes, group->bytes);
+        QVERIFY2(files >= 10 && files < kFiles, qPrintable(row.toString()));
+        QVERIFY2(bytes >= files * kSize && bytes < kFiles * kSize, qPrintable(row.toString()));
+        QVERIFY(filesBelow(_work.at(u"dst"_s)).size() >= files);
+    }
+
+    void historyRowDeletedWhileRunning()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"src/big.bin"_s), QByteArray(2 * 1024 * 1024, 'y')));
+        QVERIFY(writeTreeFile(_work.at(u"dst/keep.txt"_s)));
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"1M"_s}}).status, 200);
+        const Job job = savedJob(u"src"_s, u"dst"_s, true, [](SyncJobSettings& s) { s.resync = true; });
+        const qint64 id = *job.id.value();
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(accepted, id), 10000);
+        await(History::remove(emissionFor(accepted, id).value(1).toLongLong()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        QVERIFY(await(History::getHistoryOfJob(id)).isEmpty());
+        QVERIFY(await(Job::get(id)).lastExecution.hasValue());
+        // No row, no second pass.
+        QTest::qWait(500);
+        QVERIFY(!emittedFor(second, id));
+    }
+
+    void refusedStarts()
+    {
+        QSignalSpy refused(&SyncJobRunner::instance(), &SyncJobRunner::runRefused);
+        QVERIFY(!SyncJobRunner::runSync(std::nullopt));
+
+        // A row whose options cannot be read is not run on guessed ones.
+        Job broken = savedJob(u"src"_s, u"dst"_s, false);
+        broken.configJson = QStringLiteral("not json");
+        QVERIFY(!SyncJobRunner::runSync(broken));
+        QCOMPARE(stateLog().size(), 1);
+        QCOMPARE(stateLog().first().eventType, QStringLiteral("ERROR"));
+        Job withoutDocument = savedJob(u"src"_s, u"dst"_s, false);
+        withoutDocument.configJson.clear();
+        QVERIFY(!SyncJobRunner::runSync(withoutDocument));
+
+        // rclone cannot be reached: no history row and nothing tracked.
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
+        selectUnreachable();
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(refused, *job.id.value()), 10000);
+        QVERIFY(await(History::getHistoryOfJob(*job.id.value())).isEmpty());
+        QCOMPARE(await(SyncJobRunner::startSync(job)), -1);
+    }
+
+    // What goes to rclone, and a reply without jobid (job 0), on a stand-in server.
+    void startRequests_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("configJson");
+        QTest::addColumn<bool>("withResync");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("one-way, keys missing: no resync or force, createEmptySrcDirs false, 8 checkers")
+            << qint64(7) << R"({"resyncEnabled":true,"forceSync":true,"maxDepth":"2","maxDepthEnabled":false})" << true
+            << "sync/sync"
+            << QByteArray(R"({"srcFs":"/s","dstFs":"gd:/d","createEmptySrcDirs":false,"_async":true,)"
+                          R"("_config":{"Transfers":4,"Checkers":8,"MultiThreadStreams":0,"Retries":3,)"
+                          R"("CheckSum":false},"_filter":{"ExcludeRule":[]}})");
+        QTest::newRow("bidirectional, resync asked by the caller")
+            << qint64(8) << R"({"forceSync":true,"excludeRulesEnabled":["*.tmp"],"maxSize":"5","maxSizeEnabled":true})"
+            << true << "sync/bisync"
+            << QByteArray(R"({"path1":"/s","path2":"gd:/d","resync":true,"createEmptySrcDirs":false,"force":true,)"
+                          R"("checkSync":"true","_async":true,"_config":{"Transfers":4,"Checkers":8,)"
+                          R"("MultiThreadStreams":0,"Retries":3,"CheckSum":false},)"
+                          R"("_filter":{"MaxSize":"5M","ExcludeRule":["*.tmp"]}})");
+    }
+
+    void startRequests()
+    {
+        QFETCH(qint64, type);
+        QFETCH(QString, configJson);
+        QFETCH(bool, withResync);
+        QFETCH(QString, endpoint);
+        QFETCH(QByteArray, body);
+        FakeRcServer fake;
+        fake.setReply(endpoint, {200, "{}"});
+        fake.setReply(QStringLiteral("job/status"), {200, R"({"id":0,"finished":true,"success":true})"});
+        fake.setReply(QStringLiteral("core/stats"), {200, "{}"});
+        fake.setReply(QStringLiteral("core/transferred"), {200, R"({"transferred":[]})"});
+        fake.setReply(QStringLiteral("config/paths"), {200, R"({"config":"/c.conf"})"});
+        fake.setReply(QStringLiteral("core/command"), {200, "{}"});
+        selectFake(fake);
+
+        Job job;
+        job.id = 4242 + type;
+        job.title = QStringLiteral("fake");
+        job.type = type;
+        job.srcRemote = QStringLiteral("/");
+        job.srcPath = QStringLiteral("/s");
+        job.dstRemote = QStringLiteral("gd");
+        job.dstPath = QStringLiteral("/d");
+        job.configJson = configJson;
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
+        QCOMPARE(await(SyncJobRunner::startSync(job, withResync)), 0);
+        QCOMPARE(fake.requestsTo(endpoint).size(), 1);
+        QCOMPARE(fake.requestsTo(endpoint).first().body, body);
+
+        // Job 0 is tracked like any other.
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, *job.id.value()), kRunBound);
+        const History row = onlyRunOf(*job.id.value());
+        QCOMPARE(row.status.value(), std::optional(History::kStatusCompleted));
+        QCOMPARE(row.numBytes.value(), std::optional(qint64(0)));
+        QCOMPARE(row.elapsedTime.value(), std::optional(qint64(0)));
+        if (type == Job::kTypeBisync) {
+            // A short bisync's messages come from its own job: nothing is run a second time.
+            QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, *job.id.value()), 10000);
+            QVERIFY(fake.requestsTo(QStringLiteral("core/command")).isEmpty());
+            QCOMPARE(fake.requestsTo(QStringLiteral("sync/bisync")).size(), 1);
+        }
+    }
+
+    void bisyncLogResult_data()
+    {
+        QTest::addColumn<QJsonObject>("status");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("details");
+        const auto status = [](bool success, const QString& error, const QString& log) {
+            QJsonObject o{
+                {QStringLiteral("id"), 1}, {QStringLiteral("finished"), true}, {QStringLiteral("success"), success}};
+            if (!error.isEmpty())
+                o.insert(QStringLiteral("error"), error);
+            if (!log.isEmpty())
+                o.insert(QStringLiteral("output"), QJsonObject{{QStringLiteral("output"), log}});
+            return o;
+        };
+        QTest::newRow("rclone 1.60's log of a refused first run")
+            << status(false, QStringLiteral("bisync aborted"),
+                      QStringLiteral("2026/12/15 15:37:25 ERROR : Bisync critical error: cannot find prior listings\n"
+                                     "2026/12/15 15:37:25 NOTICE: a}: kept\n"
+                                     "2026/12/15 15:37:25 ERROR : Bisync aborted.\n"))
+            << true << QStringList({u"Bisync critical error: cannot find prior listings"_s, u"Bisync aborted."_s});
+        QTest::newRow("JSON log records")
+            << status(true, QString(), QStringLiteral("{\"level\":\"error\",\"msg\":\"gone\"}\n")) << true
+            << QStringList({u"gone"_s});
+        QTest::newRow("a clean run") << status(true, QString(), QStringLiteral("x\n")) << false << QStringList();
+        QTest::newRow("failed without a log: its error") << status(false, QStringLiteral("context canceled"), QString())
+                                                         << true << QStringList({u"context canceled"_s});
+    }
+    void bisyncLogResult()
+    {
+        QFETCH(QJsonObject, status);
+        QFETCH(bool, error);
+        QFETCH(QStringList, details);
+        const SyncJobRunner::RunResult r = SyncJobRunner::bisyncLogResult(JobStatus::fromJson(status));
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.details, details);
+    }
+
+    void collectRunResult_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("details");
+        QTest::newRow("empty") << QString() << false << QStringList();
+        QTest::newRow("notices and the closing object of a success")
+            << R"({"level":"warning","msg":"bisync is EXPERIMENTAL"}
+{"level":"notice","msg":"done"}
+{})" << false
+            << QStringList();
+        QTest::newRow("error records in order, text between dropped")
+            << R"({"level":"error","msg":"first"} 2024/01/01 Failed {"level":"warning","msg":"w"}
+{"level":"error","msg":"second {braced}"})"
+            << true << QStringList({u"first"_s, u"second {braced}"_s});
+        QTest::newRow("a span that is not JSON ends the reading")
+            << R"({"level":"error","msg":"a"} {not json} {"level":"error","msg":"b"})" << true << QStringList({u"a"_s});
+        QTest::newRow("a failed command without error records")
+            << "Error: unknown flag: --bogus\n{\n\t\"error\": \"exit status 1\",\n\t\"input\": {},\n\t\"path\": "
+               "\"core/command\",\n\t\"status\": 500\n}"
+            << true << QStringList({u"exit status 1"_s});
+        QTest::newRow("a failed command's own dated lines")
+            << "{\"level\":\"warning\",\"msg\":\"w\"}\n2024/05/01 09:30:00 Failed to create file system for "
+               "\"nosuch:/x\": didn't find section in config file\n{\"error\":\"exit status 1\",\"path\":"
+               "\"core/command\",\"status\":500}"
+            << true
+            << QStringList({u"Failed to create file system for \"nosuch:/x\": didn't find section in config file"_s});
+        QTest::newRow("the closing object adds nothing to error records")
+            << R"({"level":"error","msg":"gone"}{"error":"exit status 3","path":"core/command","status":500})" << true
+            << QStringList({u"gone"_s});
+    }
+
+    void collectRunResult()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, error);
+        QFETCH(QStringList, details);
+        const SyncJobRunner::RunResult r = SyncJobRunner::collectRunResult(output);
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.details, details);
+        QCOMPARE(SyncJobRunner::alertMessage(r), QStringLiteral("Error: ") + details.join(QStringLiteral("\n\n")));
+    }
+
+    void elapsedSeconds()
+    {
+        QCOMPARE(SyncJobRunner::elapsedSeconds(QStringLiteral("01:02:05")), qint64(3725));
+        QCOMPARE(SyncJobRunner::elapsedSeconds(QStringLiteral("100:00:00")), qint64(360000));
+        QCOMPARE(SyncJobRunner::elapsedSeconds(QStringLiteral("2024-05-01 09:30:00.000")), qint64(0));
+    }
+};
+
+VANTYX_TEST_MAIN(TestSyncJobRunner)
+#include "tst_sync_job_runner.moc"

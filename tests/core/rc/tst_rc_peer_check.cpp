@@ -1,0 +1,155 @@
+// ctest-label: integration
+#include "rclone_fixture.h"
+#include "test_env.h"
+
+#include "rc/api.h"
+#include "rc/rc_peer_check.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using vantyx::test::await;
+using vantyx::test::RcloneFixture;
+
+namespace {
+
+// A listener of the test's own that answers every request as rclone's core/version would, and keeps
+// what it was sent.
+class Taker : public QObject {
+public:
+    explicit Taker(const QHostAddress& address, quint16 port = 0)
+    {
+        server.listen(address, port);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                ++connections;
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    received += s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                });
+            }
+        });
+    }
+    QTcpServer server;
+    int connections = 0;
+    QByteArray received;
+};
+
+QString url(const QString& host, int port, const QString& endpoint = u"core/version"_s)
+{
+    return u"http://%1:%2/%3"_s.arg(host).arg(port).arg(endpoint);
+}
+
+} // namespace
+
+// Who on this machine is sent a request with our credentials.
+class TestRcPeerCheck : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A process of our own user is sent requests on every loopback form of the address; the tables of
+    // both address families are read for it.
+    void aListenerOfOurOwnUserIsServed_data()
+    {
+        QTest::addColumn<QString>("listenOn");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("IPv4") << u"127.0.0.1"_s << u"127.0.0.1"_s;
+        QTest::newRow("IPv6") << u"::1"_s << u"[::1]"_s;
+        QTest::newRow("localhost") << u"127.0.0.1"_s << u"localhost"_s;
+        QTest::newRow("another loopback address") << u"127.0.0.2"_s << u"127.0.0.2"_s;
+    }
+    void aListenerOfOurOwnUserIsServed()
+    {
+        QFETCH(QString, listenOn);
+        QFETCH(QString, host);
+        Taker taker{QHostAddress(listenOn)};
+        if (!taker.server.isListening())
+            QSKIP("No such loopback address here");
+        const API::RcResponse r =
+            await(API::send(url(host, taker.server.serverPort()), "Basic dTpw", "{}", std::chrono::seconds(5)));
+        QCOMPARE(r.status, 200);
+        QVERIFY(taker.received.contains("Authorization: Basic dTpw"));
+    }
+
+    // On a port where the program started rclone, only that very process is sent anything; another
+    // process listening there, even the test's own, gets nothing.
+    void onlyTheStartedProcessIsServedOnItsPort_data()
+    {
+        QTest::addColumn<QString>("expected"); // "none", "rclone" or "another"
+        QTest::addColumn<int>("status");
+        QTest::newRow("no rclone started there: same user suffices") << u"none"_s << 200;
+        QTest::newRow("the started rclone") << u"rclone"_s << 200;
+        QTest::newRow("another process than the started one") << u"another"_s << 0;
+    }
+    void onlyTheStartedProcessIsServedOnItsPort()
+    {
+        QFETCH(QString, expected);
+        QFETCH(int, status);
+        RcloneFixture rclone;
+        QVERIFY(rclone.start());
+        if (expected == u"rclone")
+            RcPeerCheck::expectProcess(rclone.port(), rclone.pid());
+        else if (expected == u"another")
+            RcPeerCheck::expectProcess(rclone.port(), QCoreApplication::applicationPid());
+        const QByteArray auth = API::basicAuthorization(true, rclone.user(), rclone.password());
+        const API::RcResponse r = await(API::send(url(u"127.0.0.1"_s, rclone.port()), auth, "{}", 10s));
+        QCOMPARE(r.status, status);
+        if (status == 0)
+            QVERIFY2(r.error.contains(u"not the rclone this program started"), qPrintable(r.error));
+        RcPeerCheck::markEnded(rclone.port());
+        // Once it has ended, nothing at all goes to the port.
+        const API::RcResponse after = await(API::send(url(u"127.0.0.1"_s, rclone.port()), auth, "{}", 10s));
+        QCOMPARE(after.status, 0);
+        QCOMPARE(rclone.call(u"core/version"_s).status, 200);
+    }
+
+    // A process of another user on this machine is never sent our credentials, even a real rclone that
+    // would take them.
+    void aListenerOfAnotherUserGetsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Needs root to run a listener as another user");
+        const int port = RcloneFixture::freePort();
+        QProcess other;
+        other.setProgram(u"/usr/bin/python3"_s);
+        other.setArguments({u"-c"_s, uR"(
+import socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+print("listening", flush=True)
+c, _ = s.accept(); c.settimeout(2)
+try:
+    data = c.recv(65536)
+except Exception:
+    data = b""
+print("received", len(data), flush=True)
+)"_s,
+                            QString::number(port)});
+        other.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+        other.start();
+        QVERIFY(other.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("listening"),
+                                  other.readAllStandardError().constData(), 10000);
+        const API::RcResponse r = await(API::send(url(u"127.0.0.1"_s, port), "Basic dTpw", "{}", 10s));
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.error.contains(u"another user"), qPrintable(r.error));
+        // It may have ended while the request was awaited: waitForFinished() would then report false.
+        QTRY_COMPARE_WITH_TIMEOUT(other.state(), QProcess::NotRunning, 10000);
+        said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("received 0"), said.constData());
+    }
+};
+
+VANTYX_TEST_MAIN(TestRcPeerCheck)
+#include "tst_rc_peer_check.moc"

@@ -1,0 +1,392 @@
+// ctest-label: integration
+#include "log_test_util.h"
+#include "rclone_fixture.h"
+#include "ui_test_env.h"
+
+#include "app/process_role.h"
+#include "app/window_util.h"
+#include "controller/engine/rclone_manager.h"
+#include "controller/program/update_checker.h"
+#include "model/global.h"
+#include "util/comm_client.h"
+#include "util/comm_instance_file.h"
+#include "util/comm_message_framer.h"
+#include "util/comm_server.h"
+#include "util/common.h"
+#include "util/settings_store.h"
+#include "view/components/custom_filled_button.h"
+#include "view/components/dialogs/dialog_layer.h"
+#include "view/components/plain_label.h"
+#include "view/tray/tray_controller.h"
+#include "view/tray/tray_menu.h"
+#include "view/vantyx.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vantyx::test;
+using namespace std::chrono_literals;
+
+namespace {
+const QString kKey = QStringLiteral("fedcba9876543210fedcba9876543210");
+constexpr auto kHelperVariable = "VANTYX_TEST_FURTHER_WINDOW";
+constexpr auto kMainHelperVariable = "VANTYX_TEST_MAIN_WINDOW";
+
+QString binary()
+{
+    return qEnvironmentVariable("VANTYX_TEST_BINARY");
+}
+
+// The command lines of the running processes of the program under test started by this test (other
+// tests may run the program at the same time, each in a home of its own), by pid.
+QMap<qint64, QStringList> programProcesses()
+{
+    QMap<qint64, QStringList> found;
+    const QString exe = QFileInfo(binary()).canonicalFilePath();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != exe)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) ||
+            !environ.readAll().split('\0').contains(QStringLiteral("HOME=%1").arg(isolatedHome()).toLocal8Bit()))
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            found.insert(pid, QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0), Qt::SkipEmptyParts));
+    }
+    return found;
+}
+
+// Waits for a process to end with this process's event loop running: the server it talks to is here.
+bool finishes(QProcess& p, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, vantyx::test::scaled(timeoutMs));
+}
+
+QProcessEnvironment environmentWithKey(const QString& key)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(CommClient::kKeyEnvironmentVariable), key);
+    return env;
+}
+
+// A further window of the program, started as the launcher starts one but with its exit code in view.
+std::unique_ptr<QProcess> startFurtherWindow(int id, const QString& key, bool keyOnCommandLine = false)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setProcessEnvironment(environmentWithKey(key));
+    p->start(binary(), {QString::fromLatin1(kClientWindowFlag), QString::number(id), QString::number(Global::commPort),
+                        keyOnCommandLine ? key : QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+    return p;
+}
+
+// This test program as a further window: it connects with its key, then closes its window as a person
+// would, answering the tray notice when one comes, and reports what it saw on its output.
+void startFurtherWindowHelper()
+{
+    Global::windowId = qEnvironmentVariableIntValue(kHelperVariable);
+    Global::commClientAuthKey = CommClient::keyFromCommandLine(QString::fromLatin1(CommClient::kKeyFromEnvironment));
+    auto* window = new Vantyx;
+    window->show();
+    QObject::connect(&CommClient::instance(), &CommClient::connectedToServer, window,
+                     [window] { QTimer::singleShot(0, window, [window] { window->close(); }); });
+    auto* notice = new QTimer(window);
+    QObject::connect(notice, &QTimer::timeout, window, [window] {
+        if (ModalDialog* d = DialogLayer::of(window)->top()) {
+            std::printf("notice: %s\n",
+                        qPrintable(d->findChild<PlainLabel*>(QStringLiteral("dialogTitleText"))->text()));
+            std::fflush(stdout);
+            d->findChild<CustomFilledButton*>(QStringLiteral("proceedButton"))->click();
+        }
+    });
+    notice->start(20);
+    startInterWindowLink();
+}
+
+// The main window helper's start: a coroutine of its own, so that what it needs lives in its frame.
+QCoro::Task<> runMainWindow(QWidget* window)
+{
+    EmbeddedRcloneManager& rclone = EmbeddedRcloneManager::instance();
+    const bool started = co_await rclone.start(EmbeddedRcloneManager::StartSettings{});
+    if (!started)
+        exitApp(4);
+    co_await startInterWindowLink();
+    QObject::connect(&CommServer::instance(), &CommServer::clientAuthenticated, window, [] {
+        TrayController::instance().attachTrayListener();
+        // As a click on the tray menu's Exit.
+        TrayController::instance().onTrayMenuItemClick(QString::fromLatin1(TrayMenu::kExitApp));
+    });
+    std::printf("listening %d rclone %d\n", Global::commPort, rclone.port());
+    std::fflush(stdout);
+}
+
+// This test program as the main window with its embedded rclone: once a further window has connected,
+// Exit is chosen in the tray menu, which must end the program with 0 (and rclone when the setting says so).
+void startMainWindowHelper()
+{
+    Global::windowId = 0;
+    Global::commClientAuthKey = qEnvironmentVariable(CommClient::kKeyEnvironmentVariable);
+    auto* window = new Vantyx;
+    window->show();
+    QTimer::singleShot(0, window, [window] { runMainWindow(window); });
+}
+} // namespace
+
+// Further windows as real processes of the program (or of this test in a further window's role) over
+// real loopback sockets, with this test process as the main window.
+class TestFurtherWindows : public QObject {
+    Q_OBJECT
+    CommServer& server = CommServer::instance();
+    bool mainVisible = true;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo::exists(binary()));
+        Global::windowId = 0;
+        Global::commClientAuthKey = kKey;
+        await(startInterWindowLink());
+        QVERIFY(server.isListening());
+        server.setMainWindowVisibleQuery([this] { return mainVisible; });
+        // The port and key are there for a second start, readable by this user only.
+        const auto published = CommInstanceFile().read();
+        QVERIFY(published);
+        QCOMPARE(published->port, server.port());
+        QCOMPARE(published->key, kKey);
+        setClientWindowProgram(binary());
+    }
+
+    void launcherOpensWindowsThatAuthenticateWithoutTheKeyOnTheirCommandLine()
+    {
+        QSignalSpy authenticated(&server, &CommServer::clientAuthenticated);
+        Global::nextWindowId = 1;
+        await(createClientWindow());
+        await(createClientWindow());
+        QCOMPARE(Global::nextWindowId, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(authenticated.count(), 2, vantyx::test::scaled(20000));
+        QList<int> ids{authenticated.at(0).at(1).toInt(), authenticated.at(1).at(1).toInt()};
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<int>{1, 2}));
+        QCOMPARE(server.getClients().size(), 2);
+
+        const auto processes = programProcesses();
+        int further = 0;
+        for (const QStringList& args : processes) {
+            QVERIFY2(!args.join(QLatin1Char(' ')).contains(kKey), "the key must not be on a command line");
+            if (args.value(1) == QLatin1String(kClientWindowFlag)) {
+                ++further;
+                QCOMPARE(args.size(), 5);
+                QCOMPARE(args.value(3), QString::number(server.port()));
+                QCOMPARE(args.value(4), QString::fromLatin1(CommClient::kKeyFromEnvironment));
+            }
+        }
+        QCOMPARE(further, 2);
+
+        // "terminate" ends both; the server forgets them.
+        QSignalSpy removed(&server, &CommServer::clientRemoved);
+        server.broadcastMessage(QStringLiteral("terminate"));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, vantyx::test::scaled(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(programProcesses().isEmpty(), vantyx::test::scaled(10000));
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("keyOnCommandLine");
+        QTest::addColumn<int>("code");
+        QTest::newRow("terminated") << kKey << false << 0;
+        QTest::newRow("key as fourth argument still works") << kKey << true << 0;
+        QTest::newRow("wrong key") << QStringLiteral("0000") << false << 1;
+    }
+    void exitCodes()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, keyOnCommandLine);
+        QFETCH(int, code);
+        QSignalSpy authenticated(&server, &CommServer::clientAuthenticated);
+        auto p = startFurtherWindow(4, key, keyOnCommandLine);
+        if (code == 0) {
+            QVERIFY(authenticated.wait(vantyx::test::scaled(20000)));
+            server.broadcastMessage(QStringLiteral("terminate"));
+        }
+        QVERIFY(finishes(*p));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), code);
+        if (code == 1)
+            QTRY_VERIFY(programLogHas(QStringLiteral("failed authentication")));
+    }
+
+    void quitAsksWindowsAndEndsThem()
+    {
+        std::vector<std::unique_ptr<QProcess>> windows;
+        QSignalSpy authenticated(&server, &CommServer::clientAuthenticated);
+        for (int id = 1; id <= 2; ++id)
+            windows.push_back(startFurtherWindow(id, kKey));
+        QTRY_COMPARE_WITH_TIMEOUT(authenticated.count(), 2, vantyx::test::scaled(20000));
+
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("s.ini")));
+        UpdateChecker checker;
+        TrayController controller(store, server, checker);
+        std::optional<bool> quitWith;
+        controller.setQuitAction([&](bool kill) -> QCoro::Task<> {
+            quitWith = kill;
+            co_return;
+        });
+        // A window of the program tracks no jobs it could report yet: "unknown", so no question.
+        QVERIFY(await(controller.processMainAppQuit()));
+        QCOMPARE(quitWith, std::optional<bool>(true));
+        for (auto& w : windows) {
+            QVERIFY(finishes(*w));
+            QCOMPARE(w->exitStatus(), QProcess::NormalExit); // a crash is no exit code
+            QCOMPARE(w->exitCode(), 0);
+        }
+    }
+
+    void furtherWindowClosesAndShowsTheNoticeOnlyAsTheLast_data()
+    {
+        QTest::addColumn<bool>("mainShown");
+        QTest::newRow("main window hidden: the last one") << false;
+        QTest::newRow("main window shown") << true;
+    }
+    void furtherWindowClosesAndShowsTheNoticeOnlyAsTheLast()
+    {
+        QFETCH(bool, mainShown);
+        mainVisible = mainShown;
+        SettingsStore::instance().remove(QStringLiteral("tray_already_warned"));
+        SettingsStore::instance().sync();
+        ProgramLog::instance().clear();
+
+        QProcess helper;
+        QProcessEnvironment env = environmentWithKey(kKey);
+        env.insert(QString::fromLatin1(kHelperVariable), QStringLiteral("3"));
+        env.insert(QStringLiteral("VANTYX_TEST_PORT"), QString::number(server.port()));
+        helper.setProcessEnvironment(env);
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QSignalSpy authenticated(&server, &CommServer::clientAuthenticated);
+        QSignalSpy removed(&server, &CommServer::clientRemoved);
+        helper.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(authenticated.wait(vantyx::test::scaled(20000)));
+        QCOMPARE(authenticated.at(0).at(1).toInt(), 3);
+        QVERIFY(finishes(helper));
+        QCOMPARE(helper.exitCode(), 0);
+        const QString output = QString::fromUtf8(helper.readAllStandardOutput());
+        QCOMPARE(output.contains(QStringLiteral("notice: App Running in Background")), !mainShown);
+        QTRY_VERIFY(programLogHas(QStringLiteral("Child window 3 is closing")));
+        QTRY_COMPARE(removed.count(), 1);
+        QVERIFY(server.getClients().isEmpty());
+        mainVisible = true;
+    }
+
+    // (With the setting off, rclone would outlive the program; in test mode an rclone that the program
+    // started always ends with it, so that case is shown by the quit's own test.)
+    void exitEndsEveryWindowAndTheEmbeddedRclone()
+    {
+        QProcess main;
+        QProcessEnvironment env = environmentWithKey(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        env.insert(QString::fromLatin1(kMainHelperVariable), QStringLiteral("1"));
+        env.insert(QStringLiteral("VANTYX_TEST_PORT"), QString::number(RcloneFixture::freePort()));
+        main.setProcessEnvironment(env);
+        main.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        main.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(QTest::qWaitFor([&] { return main.canReadLine() || main.state() == QProcess::NotRunning; }, 30000));
+        const QStringList words = QString::fromUtf8(main.readLine()).split(QLatin1Char(' '));
+        QCOMPARE(words.value(0), QStringLiteral("listening"));
+        const int port = words.value(1).toInt();
+        const int rclonePort = words.value(3).toInt();
+        QVERIFY(EmbeddedRcloneManager::isPortInUse(rclonePort));
+
+        QProcess further;
+        further.setProcessEnvironment(env);
+        further.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        further.start(binary(), {QString::fromLatin1(kClientWindowFlag), QStringLiteral("1"), QString::number(port),
+                                 QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+        QVERIFY(finishes(further, 30000));
+        QCOMPARE(further.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(further.exitCode(), 0);
+        QVERIFY(finishes(main, 30000));
+        QCOMPARE(main.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(main.exitCode(), 0);
+        QVERIFY(!CommInstanceFile().read() || CommInstanceFile().read()->port != port);
+        QTRY_VERIFY_WITH_TIMEOUT(!EmbeddedRcloneManager::isPortInUse(rclonePort), vantyx::test::scaled(10000));
+    }
+
+    // The real program as the running main window, and a second start of it.
+    void secondStartBringsTheRunningProgramToView()
+    {
+        // What an earlier test's program left must not pass for this one's.
+        CommInstanceFile().remove();
+        QProcess running;
+        running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        running.start(binary(), {});
+        QVERIFY(running.waitForStarted());
+        // It publishes its own port (ours is taken, so it binds one of the next).
+        QTRY_VERIFY_WITH_TIMEOUT(CommInstanceFile().read() && CommInstanceFile().read()->port != server.port(),
+                                 vantyx::test::scaled(20000));
+        const auto published = *CommInstanceFile().read();
+        QVERIFY(published.key != kKey);
+
+        // Watch it as one of its further windows would.
+        QTcpSocket watcher;
+        watcher.connectToHost(QStringLiteral("127.0.0.1"), quint16(published.port));
+        QVERIFY(watcher.waitForConnected(5000));
+        CommMessageFramer framer;
+        QStringList received;
+        connect(&watcher, &QTcpSocket::readyRead, &watcher, [&] { received += framer.feed(watcher.readAll()); });
+        watcher.write(CommMessageFramer::frame(QStringLiteral("auth_key:7:%1").arg(published.key)));
+        watcher.write(CommMessageFramer::frame(QStringLiteral("visible_window_count")));
+        // Its main window is shown, and this is its one further window.
+        QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("2")), vantyx::test::scaled(10000));
+
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(binary(), {});
+        QVERIFY(finishes(second));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(received.contains(QStringLiteral("show_window")), vantyx::test::scaled(10000));
+        QCOMPARE(running.state(), QProcess::Running);
+
+        running.kill();
+        running.waitForFinished();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    const bool furtherHelper = qEnvironmentVariableIsSet(kHelperVariable);
+    if (furtherHelper || qEnvironmentVariableIsSet(kMainHelperVariable)) {
+        // A helper process: same home as the test that started it.
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("vantyx"));
+        QApplication::setOrganizationName(QStringLiteral("vantyx"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        Global::commPort = qEnvironmentVariableIntValue("VANTYX_TEST_PORT");
+        if (furtherHelper)
+            startFurtherWindowHelper();
+        else
+            startMainWindowHelper();
+        // A helper that hangs must not outlive its test.
+        QTimer::singleShot(60000, [] { exitApp(3); });
+        return app.exec();
+    }
+    vantyx::test::isolateEnvironment();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantyx"));
+    QApplication::setOrganizationName(QStringLiteral("vantyx"));
+    TestFurtherWindows tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_further_windows.moc"
