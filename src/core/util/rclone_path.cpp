@@ -94,7 +94,10 @@ QString removePrefix(const QString& fsText, const QString& path)
 {
     const qsizetype colon = fsText.indexOf(u':');
     const QString kept = colon >= 0 ? fsText.mid(colon + 1) : fsText;
-    if (!path.startsWith(kept))
+    // Only a whole folder name is a prefix: "sub" does not hold "subway.txt".
+    const bool wholeName = kept.isEmpty() || kept.endsWith(u'/') || path.size() == kept.size() ||
+                           (path.size() > kept.size() && path.at(kept.size()) == u'/');
+    if (!path.startsWith(kept) || !wholeName)
         return path;
     QString rest = path.mid(kept.size());
     if (rest.startsWith(u'/'))

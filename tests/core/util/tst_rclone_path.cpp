@@ -134,6 +134,9 @@ private Q_SLOTS:
         QTest::newRow("elsewhere") << u"gdrive:backup"_s << u"other/x"_s << u"other/x"_s;
         QTest::newRow("drive root") << u"C:/"_s << u"/Users"_s << u"Users"_s;
         QTest::newRow("no colon") << u"/"_s << u"/home/u"_s << u"home/u"_s;
+        // A name that only begins like the folder is not inside it.
+        QTest::newRow("name sharing the start") << u"x:sub"_s << u"subway.txt"_s << u"subway.txt"_s;
+        QTest::newRow("the folder itself") << u"x:sub"_s << u"sub"_s << QString();
     }
     void prefix()
     {
