@@ -1,4 +1,5 @@
 #include "explorer_test_util.h"
+#include "picture_check.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -23,17 +24,6 @@ QString textOf(const DragFeedback& feedback, const char* name)
 {
     const auto* label = feedback.findChild<PlainLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QString();
-}
-
-// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 FileItem named(const QString& remote, const QString& path, std::optional<QString> displayName)

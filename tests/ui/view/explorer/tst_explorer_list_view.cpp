@@ -3,6 +3,7 @@
 #include "explorer_test_util.h"
 #include "job_test_util.h"
 #include "log_test_util.h"
+#include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
@@ -108,29 +109,6 @@ QStringList actionNames(QMenu* menu)
     for (QAction* a : menu->actions())
         out.append(a->objectName());
     return out;
-}
-
-// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// How far what is drawn inside `area` stands out from `background` at its clearest.
-double strongestContrast(const QImage& picture, const QRect& area, const QColor& background)
-{
-    double best = 1;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            best = std::max(best, contrast(picture.pixelColor(x, y), background));
-    }
-    return best;
 }
 
 QAction* action(QMenu* menu, const QString& name)
@@ -571,11 +549,11 @@ private Q_SLOTS:
             const QColor background = shot.pixelColor(item.right() - 2, item.top() + 2);
             // The label, right of the icon.
             const QRect label(item.left() + 44, item.top(), item.width() - 44, item.height());
-            const double ratio = strongestContrast(shot, label, background);
+            const double ratio = drawnContrast(shot, label, background);
             QVERIFY2(ratio >= 4.5, qPrintable(u"%1: %2:1"_s.arg(a->text()).arg(ratio, 0, 'f', 2)));
             if (a->isEnabled()) {
                 const QRect icon(item.left(), item.top(), 44, item.height());
-                QVERIFY2(strongestContrast(shot, icon, background) >= 4.5, qPrintable(a->text()));
+                QVERIFY2(drawnContrast(shot, icon, background) >= 4.5, qPrintable(a->text()));
             }
         }
         menu->close();

@@ -2,6 +2,7 @@
 #include "api_test_util.h"
 #include "job_test_util.h"
 #include "log_test_util.h"
+#include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "test_env.h"
@@ -83,29 +84,6 @@ struct Calls {
     int managerOpened = 0;
     std::function<void(QWidget*)> onManager;
 };
-
-// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// How far what is drawn inside `area` stands out from `background` at its clearest.
-double strongestContrast(const QImage& picture, const QRect& area, const QColor& background)
-{
-    double best = 1;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            best = std::max(best, contrast(picture.pixelColor(x, y), background));
-    }
-    return best;
-}
 
 // The window of a person who has just started the program: the root with the main page at `size`.
 struct ShownPage {
@@ -968,13 +946,13 @@ private Q_SLOTS:
             const QPoint below = onRoot(viewport, QRect(QPoint(4, viewport->height() - 4), QSize(1, 1))).topLeft();
             const QColor listBackground = shot.pixelColor(below);
             QCOMPARE(listBackground.lightness() < 80, mode == ThemeMode::dark);
-            const double listRatio = strongestContrast(shot, date, listBackground);
+            const double listRatio = drawnContrast(shot, date, listBackground);
             QVERIFY2(listRatio >= 4.5, qPrintable(name + u" list: "_s + QString::number(listRatio)));
 
             const QRect notice = onRoot(noJobs, noJobs->rect());
             const QColor noticeBackground = shot.pixelColor(notice.topLeft() + QPoint(2, 2));
             QCOMPARE(noticeBackground.lightness() < 80, mode == ThemeMode::dark);
-            const double noticeRatio = strongestContrast(shot, notice, noticeBackground);
+            const double noticeRatio = drawnContrast(shot, notice, noticeBackground);
             QVERIFY2(noticeRatio >= 4.5, qPrintable(name + u" jobs: "_s + QString::number(noticeRatio)));
         }
         SettingsController::instance().updateThemeMode(ThemeMode::system);
