@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "port_taker.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -16,31 +17,10 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
+using vantyx::test::PortTaker;
 using vantyx::test::RcloneFixture;
 
 namespace {
-
-// A listener of the test's own that answers every request as rclone's core/version would, and keeps
-// what it was sent.
-class Taker : public QObject {
-public:
-    explicit Taker(const QHostAddress& address, quint16 port = 0)
-    {
-        server.listen(address, port);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection()) {
-                ++connections;
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    received += s->readAll();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-                });
-            }
-        });
-    }
-    QTcpServer server;
-    int connections = 0;
-    QByteArray received;
-};
 
 QString url(const QString& host, int port, const QString& endpoint = u"core/version"_s)
 {
@@ -69,7 +49,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, listenOn);
         QFETCH(QString, host);
-        Taker taker{QHostAddress(listenOn)};
+        PortTaker taker{QHostAddress(listenOn)};
         if (!taker.server.isListening())
             QSKIP("No such loopback address here");
         const API::RcResponse r =

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "fake_rc_server.h"
+#include "port_taker.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -31,6 +32,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
+using vantyx::test::PortTaker;
 using vantyx::test::RcloneFixture;
 using Settings = EmbeddedRcloneManager::StartSettings;
 
@@ -95,28 +97,6 @@ std::unique_ptr<QTcpServer> hold(int port)
     server->listen(QHostAddress::LocalHost, static_cast<quint16>(port));
     return server;
 }
-
-// A listener of the test's own on a port another process let go, answering as rclone would, keeping
-// what it was sent.
-class PortTaker : public QObject {
-public:
-    explicit PortTaker(int port)
-    {
-        server.listen(QHostAddress::LocalHost, quint16(port));
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server.nextPendingConnection()) {
-                ++connections;
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    received += s->readAll();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-                });
-            }
-        });
-    }
-    QTcpServer server;
-    int connections = 0;
-    QByteArray received;
-};
 
 bool answersUs(int port)
 {
@@ -326,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(m.port(), -1);
         QVERIFY(!m.endsWithProgram());
 
-        PortTaker taker(port);
+        PortTaker taker(QHostAddress::LocalHost, quint16(port));
         QVERIFY(taker.server.isListening());
         QCOMPARE(await(API::post(u"core/version"_s, "{}")).status, 0);
         QVERIFY(!await(API::getVersion(internal)));
