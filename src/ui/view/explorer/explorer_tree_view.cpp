@@ -67,13 +67,6 @@ bool onInternalConnection()
     const auto& selected = ConnectionController::instance().selectedConnection();
     return selected && selected->isInternal;
 }
-
-QString withoutTrailingColon(QString remote)
-{
-    if (remote.endsWith(u':'))
-        remote.chop(1);
-    return remote;
-}
 } // namespace
 
 // The tree widget proper: the picker's tree plus a context menu, drags from rows and drops on them.
@@ -444,7 +437,7 @@ QMenu* ExplorerTreeView::buildPopupMenu(const FileItem& node)
         return a;
     };
     const auto pushLocation = [this] {
-        SyncItemsInfo::instance().setSyncInfo(_panelIndex, withoutTrailingColon(_selected.remote().value_or(QString())),
+        SyncItemsInfo::instance().setSyncInfo(_panelIndex, deleteColonInString(_selected.remote().value_or(QString())),
                                               _selected.path());
     };
     add(MenuAction::sync, MaterialIcon::sync, u"Sync"_s, [this, pushLocation] {
