@@ -395,19 +395,9 @@ QCoro::Task<> ExplorerTreeView::reloadNode(FileItem node)
 
 void ExplorerTreeView::onExpanderPressed(const QModelIndex& index)
 {
-    const FileItem node = _model->itemAt(index);
-    switch (_model->expanderOf(node)) {
-    case FolderTreeModel::Expander::unlisted:
-    case FolderTreeModel::Expander::failed:
+    _view->pressExpander(index, [this](const FileItem& node) {
         loadTreeChildren(node, LoadOptions{.expand = true, .force = true, .updateState = true});
-        break;
-    case FolderTreeModel::Expander::children:
-        _view->setExpanded(index, !_view->isExpanded(index));
-        break;
-    case FolderTreeModel::Expander::loading:
-    case FolderTreeModel::Expander::empty:
-        break;
-    }
+    });
 }
 
 void ExplorerTreeView::onFolderTapped(const FileItem& node)
