@@ -3,6 +3,7 @@
 #include "controller/files/fetch_child_file_items.h"
 #include "util/next_emission.h"
 #include "util/on_worker.h"
+#include "util/rclone_path.h"
 
 #include <QHash>
 #include <QObject>
@@ -51,16 +52,6 @@ QList<CompactFileItem> toCompact(const QList<FileItem>& items, const QString& li
     for (const FileItem& item : items)
         out.append(CompactFileItem::fromFileItem(item, listedPath));
     return out;
-}
-
-// rclone's bucket back ends (memory, S3 and the like) refuse a listing path that begins with a slash
-// ("bucket or container name is needed in remote"), and no back end needs one.
-QString withoutLeadingSlashes(const QString& path)
-{
-    qsizetype i = 0;
-    while (i < path.size() && path[i] == u'/')
-        ++i;
-    return path.mid(i);
 }
 
 QString join(const QString& parent, const QString& name)
@@ -133,6 +124,8 @@ QCoro::Task<std::optional<QList<CompactFileItem>>> FolderComparator::listSide(st
 {
     if (state->stop)
         co_return QList<CompactFileItem>();
+    // rclone's bucket back ends (memory, S3 and the like) refuse a listing path that begins with a slash
+    // ("bucket or container name is needed in remote"), and no back end needs one.
     const QString listed = withoutLeadingSlashes(path);
     const FileItem folder(true, QString(), QString(), QString(), listed, -1, {.id = QString(), .remote = remote});
     FileItemListing listing = co_await fetchChildFileItems(folder, false);

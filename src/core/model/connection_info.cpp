@@ -51,22 +51,15 @@ bool readBool(const QJsonObject& json, const QString& key, bool fallback)
 } // namespace
 
 ConnectionInfo::ConnectionInfo(Fields f)
-    : isInternal(f.isInternal), displayName(std::move(f.displayName)), remoteAddress(std::move(f.remoteAddress)),
-      userName(std::move(f.userName)), password(std::move(f.password)), useAccount(f.useAccount),
-      rcloneVersion(std::move(f.rcloneVersion)), displayNameText(displayName), remoteAddressText(remoteAddress),
-      userNameText(userName), passwordText(password)
+    : Fields(std::move(f)), displayNameText(displayName), remoteAddressText(remoteAddress), userNameText(userName),
+      passwordText(password)
 {
-    setOs(f.os);
-}
-
-ConnectionInfo::Fields ConnectionInfo::fields() const
-{
-    return {isInternal, displayName, remoteAddress, userName, password, useAccount, _os, rcloneVersion};
+    setOs(Fields::os);
 }
 
 void ConnectionInfo::setOs(const QString& os)
 {
-    _os = os == u"darwin" ? QStringLiteral("macos") : os;
+    Fields::os = os == u"darwin" ? QStringLiteral("macos") : os;
 }
 
 void ConnectionInfo::commitTexts()
@@ -136,13 +129,6 @@ ConnectionInfo ConnectionInfo::fromJsonText(const QString& text)
     if (!doc.isObject())
         throw std::invalid_argument("ConnectionInfo: the stored entry is not a JSON object");
     return fromJson(doc.object());
-}
-
-bool ConnectionInfo::operator==(const ConnectionInfo& o) const
-{
-    return isInternal == o.isInternal && displayName == o.displayName && remoteAddress == o.remoteAddress &&
-           userName == o.userName && password == o.password && useAccount == o.useAccount && _os == o._os &&
-           rcloneVersion == o.rcloneVersion;
 }
 
 size_t qHash(const ConnectionInfo& c, size_t seed)

@@ -6,34 +6,9 @@
 
 #include <stdexcept>
 
-// One rclone instance in remote-control mode that the program can talk to.
-//
-// Beside the eight stored fields it carries the editable texts of four of them, which the connection
-// editor binds to. While a record is edited those texts are what counts: the version check reads
-// them, and serialising copies them into the fields first.
-class ConnectionInfo {
-public:
-    static inline const QString kEmbeddedName = QStringLiteral("Embedded Rclone"); // a stored identifier
+// The eight stored fields of a connection, in their stored order.
+struct ConnectionFields {
     static inline const QString kDefaultAddress = QStringLiteral("http://127.0.0.1:5572");
-
-    struct Fields {
-        bool isInternal = false;
-        QString displayName;
-        QString remoteAddress = kDefaultAddress;
-        QString userName;
-        QString password;
-        bool useAccount = true;
-        QString os;
-        QString rcloneVersion;
-    };
-
-    ConnectionInfo() : ConnectionInfo(Fields{}) {}
-    explicit ConnectionInfo(Fields fields);
-
-    // The other record's stored fields, with edit texts made afresh from them.
-    static ConnectionInfo copy(const ConnectionInfo& other) { return ConnectionInfo(other.fields()); }
-
-    Fields fields() const;
 
     bool isInternal = false;
     QString displayName;
@@ -41,9 +16,34 @@ public:
     QString userName;
     QString password;
     bool useAccount = true;
+    QString os;
     QString rcloneVersion;
 
-    const QString& os() const { return _os; }
+    bool operator==(const ConnectionFields& other) const = default;
+};
+
+// One rclone instance in remote-control mode that the program can talk to.
+//
+// Beside the eight stored fields it carries the editable texts of four of them, which the connection
+// editor binds to. While a record is edited those texts are what counts: the version check reads
+// them, and serialising copies them into the fields first.
+//
+// `os` is read through os() and written through setOs(), which gives every record the program's name
+// of the system.
+class ConnectionInfo : public ConnectionFields {
+public:
+    using Fields = ConnectionFields;
+    static inline const QString kEmbeddedName = QStringLiteral("Embedded Rclone"); // a stored identifier
+
+    ConnectionInfo() : ConnectionInfo(Fields{}) {}
+    explicit ConnectionInfo(Fields fields);
+
+    // The other record's stored fields, with edit texts made afresh from them.
+    static ConnectionInfo copy(const ConnectionInfo& other) { return ConnectionInfo(other.fields()); }
+
+    const Fields& fields() const { return *this; }
+
+    const QString& os() const { return Fields::os; }
     // rclone says "darwin" where the program says "macos".
     void setOs(const QString& os);
 
@@ -71,10 +71,7 @@ public:
     static ConnectionInfo fromJsonText(const QString& text);
 
     // Eight-field equality; the edit texts take no part.
-    bool operator==(const ConnectionInfo& other) const;
-
-private:
-    QString _os;
+    bool operator==(const ConnectionInfo& other) const { return fields() == other.fields(); }
 };
 
 size_t qHash(const ConnectionInfo& info, size_t seed = 0);

@@ -54,10 +54,7 @@ FsString makeFsString(const QString& remoteName, const QString& path, const QStr
         root = root.remove(u":/"_s) + u":/"_s;
     else if (!root.endsWith(u'/'))
         root += u'/';
-    QString below = path;
-    while (below.startsWith(u'/'))
-        below.remove(0, 1);
-    return {root + below, true};
+    return {root + withoutLeadingSlashes(path), true};
 }
 
 QString getParentPath(const QString& path)
@@ -83,6 +80,28 @@ QString deleteColonInString(const QString& text)
 QString addLeadingSlash(const QString& text)
 {
     return text.startsWith(u'/') ? text : u'/' + text;
+}
+
+QString withoutLeadingSlashes(const QString& path)
+{
+    qsizetype i = 0;
+    while (i < path.size() && path[i] == u'/')
+        ++i;
+    return path.mid(i);
+}
+
+QString joinPath(const QString& parent, const QString& name)
+{
+    if (parent.isEmpty())
+        return name;
+    if (name.isEmpty())
+        return parent;
+    return parent + u'/' + name;
+}
+
+QString pathBaseName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 QString locationPath(const QString& remoteName, const QString& path)

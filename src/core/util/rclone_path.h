@@ -34,6 +34,12 @@ QString getParentPath(const QString& path);
 // The text without one trailing colon.
 QString deleteColonInString(const QString& text);
 QString addLeadingSlash(const QString& text);
+// The text without any leading slashes: how the explorer and rc's listings name a path below its root.
+QString withoutLeadingSlashes(const QString& path);
+// `name` inside the folder `parent`, where "" on either side is no part.
+QString joinPath(const QString& parent, const QString& name);
+// The part of a path after its last "/" (the whole text when it has none).
+QString pathBaseName(const QString& path);
 // A location's path as a job, a comparison or a mount keeps it: as the explorer listed it below the
 // remote, where a path without a leading slash is relative to the remote's own root (a local-type
 // remote's working folder, an sftp home) and a slash put in front would name another folder; below a

@@ -122,6 +122,14 @@ private Q_SLOTS:
         QCOMPARE(addLeadingSlash(u"x"_s), u"/x"_s);
         QCOMPARE(addLeadingSlash(u"/x"_s), u"/x"_s);
         QCOMPARE(addLeadingSlash(QString()), u"/"_s);
+        QCOMPARE(withoutLeadingSlashes(u"//a/b/"_s), u"a/b/"_s);
+        QCOMPARE(withoutLeadingSlashes(u"/"_s), QString());
+        QCOMPARE(joinPath(QString(), u"n"_s), u"n"_s);
+        QCOMPARE(joinPath(u"p"_s, QString()), u"p"_s);
+        QCOMPARE(joinPath(u"p/q"_s, u"n"_s), u"p/q/n"_s);
+        QCOMPARE(pathBaseName(u"a/b/c.txt"_s), u"c.txt"_s);
+        QCOMPARE(pathBaseName(u"c.txt"_s), u"c.txt"_s);
+        QCOMPARE(pathBaseName(u"a/"_s), QString());
     }
 
     void prefix_data()

@@ -7,6 +7,7 @@
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
+#include "util/rclone_path.h"
 #include "util/remote_icon_painter.h"
 #include "view/compare/compare_icons.h"
 #include "view/compare/compare_row_model.h"
@@ -583,9 +584,7 @@ QCoro::Task<> SyncFolderCompareDlg::pickFolder(bool leftSide)
     const std::optional<QString> remote = leftSide ? _state->leftRemote() : _state->rightRemote();
     if (!remote)
         co_return;
-    QString start = leftSide ? _state->leftPath() : _state->rightPath();
-    while (start.startsWith(u'/'))
-        start.remove(0, 1);
+    const QString start = withoutLeadingSlashes(leftSide ? _state->leftPath() : _state->rightPath());
     const QString remoteName = *remote;
     const std::optional<QString> picked = co_await BrowseFolderSelectDialog::pick(this, remoteName, start);
     if (!self || !picked)

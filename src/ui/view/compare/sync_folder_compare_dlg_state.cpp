@@ -22,28 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString withoutLeadingSlashes(const QString& path)
-{
-    qsizetype i = 0;
-    while (i < path.size() && path[i] == u'/')
-        ++i;
-    return path.mid(i);
-}
-
-QString joinPath(const QString& parent, const QString& name)
-{
-    if (parent.isEmpty())
-        return name;
-    if (name.isEmpty())
-        return parent;
-    return parent + u'/' + name;
-}
-
-QString lastSegment(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 // Whether `path` is the folder `folder` or lies below it (both without leading slashes); "" holds all.
 bool liesIn(const QString& path, const QString& folder)
 {
@@ -504,10 +482,10 @@ void SyncFolderCompareDlgState::copyTo(bool toRight)
         return;
     }
     // A folder row's Name is its path below the root; the copy takes the entry's own name.
-    const QString name = lastSegment(withoutLeadingSlashes(from->Path));
+    const QString name = pathBaseName(withoutLeadingSlashes(from->Path));
     FileItem source = makeFileItemFromCompactItem(*from, fromRemote);
     source.setName(name);
-    const FileItem target(true, QString(), QString(), lastSegment(*targetPath), *targetPath, -1,
+    const FileItem target(true, QString(), QString(), pathBaseName(*targetPath), *targetPath, -1,
                           {.id = QString(), .remote = toRemote});
     FileOperation::copyFileItems({source}, target);
 

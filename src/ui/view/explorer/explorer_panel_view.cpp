@@ -297,9 +297,7 @@ QCoro::Task<> ExplorerPanelView::addLocalDiskTab()
         addLocalTab({RemoteItem(u"/"_s, u"local"_s, {.isLocal = true, .path = path})}, label, generation);
     } else if (connections.isLinux()) {
         // Paths inside a root have no leading "/": the home folder /home/me opens as home/me.
-        QString home = onInternalConnection() ? qEnvironmentVariable("HOME") : QString();
-        while (home.startsWith(u'/'))
-            home.remove(0, 1);
+        QString home = withoutLeadingSlashes(onInternalConnection() ? qEnvironmentVariable("HOME") : QString());
         while (home.endsWith(u'/'))
             home.chop(1);
         addLocalTab({RemoteItem(u"/"_s, u"local"_s, {.isLocal = true, .path = home})}, label, generation);
@@ -409,9 +407,7 @@ void ExplorerPanelView::pushSelectedFolderOf(int index)
 void ExplorerPanelView::selectJobTab(const QString& remoteName, const QString& path)
 {
     // The explorer lists a folder by its path below the root, without a leading slash.
-    QString below = path;
-    while (below.startsWith(u'/'))
-        below.remove(0, 1);
+    const QString below = withoutLeadingSlashes(path);
     const auto openFolder = [&](int index) {
         ExplorerTabViewContent* tab = _tabs.value(index);
         if (below.isEmpty() || !tab || !tab->view() || tab->firstRoot().remoteName != remoteName)

@@ -67,13 +67,6 @@ bool onInternalConnection()
     const auto& selected = ConnectionController::instance().selectedConnection();
     return selected && selected->isInternal;
 }
-
-QString withoutTrailingColon(QString remote)
-{
-    if (remote.endsWith(u':'))
-        remote.chop(1);
-    return remote;
-}
 } // namespace
 
 // The tree widget proper: the picker's tree plus a context menu, drags from rows and drops on them.
@@ -402,19 +395,9 @@ QCoro::Task<> ExplorerTreeView::reloadNode(FileItem node)
 
 void ExplorerTreeView::onExpanderPressed(const QModelIndex& index)
 {
-    const FileItem node = _model->itemAt(index);
-    switch (_model->expanderOf(node)) {
-    case FolderTreeModel::Expander::unlisted:
-    case FolderTreeModel::Expander::failed:
+    _view->pressExpander(index, [this](const FileItem& node) {
         loadTreeChildren(node, LoadOptions{.expand = true, .force = true, .updateState = true});
-        break;
-    case FolderTreeModel::Expander::children:
-        _view->setExpanded(index, !_view->isExpanded(index));
-        break;
-    case FolderTreeModel::Expander::loading:
-    case FolderTreeModel::Expander::empty:
-        break;
-    }
+    });
 }
 
 void ExplorerTreeView::onFolderTapped(const FileItem& node)
@@ -444,7 +427,7 @@ QMenu* ExplorerTreeView::buildPopupMenu(const FileItem& node)
         return a;
     };
     const auto pushLocation = [this] {
-        SyncItemsInfo::instance().setSyncInfo(_panelIndex, withoutTrailingColon(_selected.remote().value_or(QString())),
+        SyncItemsInfo::instance().setSyncInfo(_panelIndex, deleteColonInString(_selected.remote().value_or(QString())),
                                               _selected.path());
     };
     add(MenuAction::sync, MaterialIcon::sync, u"Sync"_s, [this, pushLocation] {

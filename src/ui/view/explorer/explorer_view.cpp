@@ -44,13 +44,6 @@ QString layoutName(ExplorerViewLayout layout)
                                                   : u"ExplorerViewLayout.horizontal"_s;
 }
 
-QString withoutTrailingColon(QString remote)
-{
-    if (remote.endsWith(u':'))
-        remote.chop(1);
-    return remote;
-}
-
 bool isDriveRootAt(const QString& text, qsizetype at)
 {
     return text.size() >= at + 3 && text[at].isLetter() && text[at + 1] == u':' && text[at + 2] == u'/';
@@ -235,7 +228,7 @@ void ExplorerView::buildIconBar(QWidget* bar)
     };
     _sync = new CustomIconTextButton(materialIcon(MaterialIcon::sync), l.sync(), [this, logAction] {
         logAction();
-        const QString remote = withoutTrailingColon(_selectedFolder.remote().value_or(QString()));
+        const QString remote = deleteColonInString(_selectedFolder.remote().value_or(QString()));
         SyncItemsInfo::instance().setSyncInfo(_panelIndex, remote, _selectedFolder.path());
         SyncJobDlg::show(this, SyncJobDlgType::standalone, std::nullopt, {}, _panelIndex);
     });
@@ -244,7 +237,7 @@ void ExplorerView::buildIconBar(QWidget* bar)
     row->addSpacing(10);
     _compare = new CustomIconTextButton(materialIcon(MaterialIcon::swapVert), l.compare(), [this, logAction] {
         logAction();
-        const QString remote = withoutTrailingColon(_selectedFolder.remote().value_or(QString()));
+        const QString remote = deleteColonInString(_selectedFolder.remote().value_or(QString()));
         SyncItemsInfo::instance().setSyncInfo(_panelIndex, remote, _selectedFolder.path());
         SyncFolderCompareDlg::show(this, _panelIndex);
     });

@@ -127,19 +127,7 @@ QCoro::Task<> FolderTreePicker::loadChildren(FileItem folder)
 
 void FolderTreePicker::onExpanderPressed(const QModelIndex& index)
 {
-    const FileItem node = _model->itemAt(index);
-    switch (_model->expanderOf(node)) {
-    case FolderTreeModel::Expander::unlisted:
-    case FolderTreeModel::Expander::failed:
-        loadChildren(node);
-        break;
-    case FolderTreeModel::Expander::children:
-        _view->setExpanded(index, !_view->isExpanded(index));
-        break;
-    case FolderTreeModel::Expander::loading:
-    case FolderTreeModel::Expander::empty:
-        break;
-    }
+    _view->pressExpander(index, [this](const FileItem& node) { loadChildren(node); });
 }
 
 void FolderTreePicker::onFolderSelected(const std::optional<FileItem>& folder)

@@ -42,6 +42,23 @@ FolderTreeView::FolderTreeView(FolderTreeModel* model, int indentation, int name
     connect(model, &QAbstractItemModel::modelReset, this, &FolderTreeView::followLoading);
 }
 
+void FolderTreeView::pressExpander(const QModelIndex& index, const std::function<void(const FileItem&)>& list)
+{
+    const FileItem node = _model->itemAt(index);
+    switch (_model->expanderOf(node)) {
+    case FolderTreeModel::Expander::unlisted:
+    case FolderTreeModel::Expander::failed:
+        list(node);
+        break;
+    case FolderTreeModel::Expander::children:
+        setExpanded(index, !isExpanded(index));
+        break;
+    case FolderTreeModel::Expander::loading:
+    case FolderTreeModel::Expander::empty:
+        break;
+    }
+}
+
 void FolderTreeView::followLoading()
 {
     if (_model->anyLoading() && !_spinner.isActive())

@@ -3,6 +3,9 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
+
+class FileItem;
 class FolderTreeModel;
 class FolderTreeRowDelegate;
 
@@ -19,6 +22,10 @@ public:
     // Where a person presses on the row of `index`, in viewport coordinates.
     QRect expanderRect(const QModelIndex& index) const;
     QRect tapRect(const QModelIndex& index) const;
+    // What a press on the expander of `index` does, the same in every tree: a folder never listed, or
+    // whose last listing failed, is listed by `list`; one with subfolders opens or closes; one that is
+    // loading or has no subfolders stays as it is.
+    void pressExpander(const QModelIndex& index, const std::function<void(const FileItem&)>& list);
 
 Q_SIGNALS:
     void expanderPressed(const QModelIndex& index);

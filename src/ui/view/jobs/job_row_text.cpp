@@ -20,11 +20,6 @@ QString displaySpeed(double bytesPerSecond)
     return QString::number(bytesPerSecond, 'f', 2) + QStringLiteral(" B/s");
 }
 
-QString pathBaseName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString jobRowSrcRemotePath(const QString& jobTypeName, const QString& srcRemotePath, const QString& fileName,
                             bool isChild)
 {

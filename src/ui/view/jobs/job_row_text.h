@@ -7,9 +7,6 @@
 // Bytes per second with two decimals: "MB/s" from 1048576 on, "kB/s" from 1024 on, "B/s" below.
 QString displaySpeed(double bytesPerSecond);
 
-// The part of a path after its last "/" (the whole text when it has none).
-QString pathBaseName(const QString& path);
-
 // The source column: the job's source location without one leading colon (the local side of an upload
 // or download has no remote name); on a file's row the file as seen from that location.
 QString jobRowSrcRemotePath(const QString& jobTypeName, const QString& srcRemotePath, const QString& fileName,

@@ -227,8 +227,8 @@ JobManager::JobManager(QWidget* parent)
     connect(&jobStatusProvider(), &StateHolderBase::changed, this, [this] { updateRunButton(); });
     connect(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted, this, [this] { updateRunButton(); });
     // A run's end sets its job's last execution.
-    connect(&SyncJobRunner::instance(), &SyncJobRunner::runEnded, this, [this] { rereadJobsKeepingSelection(); });
-    connect(&coreTransferredJobProvider(), &StateHolderBase::changed, this, [this] { rereadJobsKeepingSelection(); });
+    connect(&SyncJobRunner::instance(), &SyncJobRunner::runEnded, this, [this] { readJobs(Selection::kept); });
+    connect(&coreTransferredJobProvider(), &StateHolderBase::changed, this, [this] { readJobs(Selection::kept); });
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, [this, titleRow] {
         const AppLocalizations& t = AppLocalizations::of();
         if (auto* title = titleRow->findChild<PlainLabel*>(QStringLiteral("dialogTitleText")))
@@ -257,20 +257,25 @@ QCoro::Task<std::optional<QList<Job>>> JobManager::readAll()
     co_return std::nullopt;
 }
 
-QCoro::Task<> JobManager::readJobs()
+QCoro::Task<> JobManager::readJobs(Selection selection)
 {
     QPointer<JobManager> self(this);
     const std::optional<QList<Job>> read = co_await readAll();
     if (!self)
         co_return;
     _unavailable = !read;
-    const QList<Job> all = read.value_or(QList<Job>());
-    _selected.reset();
-    _selectedId = -1;
-    _allJobs = all;
-    _loading = false;
+    _allJobs = read.value_or(QList<Job>());
+    if (selection == Selection::cleared) {
+        _selected.reset();
+        _loading = false;
+    } else if (_selected) {
+        _selected = SyncJobFamily::find(_allJobs, _selectedId);
+    }
+    if (!_selected)
+        _selectedId = -1;
     redraw();
-    Q_EMIT jobsRead();
+    if (selection == Selection::cleared)
+        Q_EMIT jobsRead();
 }
 
 void JobManager::refreshJobs()
@@ -278,22 +283,6 @@ void JobManager::refreshJobs()
     _loading = true;
     redraw();
     readJobs();
-}
-
-QCoro::Task<> JobManager::rereadJobsKeepingSelection()
-{
-    QPointer<JobManager> self(this);
-    const std::optional<QList<Job>> read = co_await readAll();
-    if (!self)
-        co_return;
-    _unavailable = !read;
-    const QList<Job> all = read.value_or(QList<Job>());
-    _allJobs = all;
-    if (_selected)
-        _selected = SyncJobFamily::find(_allJobs, _selectedId);
-    if (!_selected)
-        _selectedId = -1;
-    redraw();
 }
 
 void JobManager::sortBy(int column)

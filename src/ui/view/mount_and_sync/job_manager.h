@@ -61,8 +61,11 @@ public:
     void toggleExpanded(qint64 jobId);
     void openHistory(int row);
 
-    // Reads every job again and clears the selection.
-    QCoro::Task<> readJobs();
+    // Whether reading the jobs again clears the selection (opening, a refresh, a duplication or a
+    // deletion) or keeps the selected job while it is still there (a run ended, a transfer changed).
+    enum class Selection { cleared, kept };
+    // Reads every job again.
+    QCoro::Task<> readJobs(Selection selection = Selection::cleared);
 
     // What the resync question says for a job that never ran or failed last.
     static QString resyncQuestion(bool lastRunFailed);
@@ -79,7 +82,6 @@ private:
     void updateRunButton();
     void applyButtonLooks();
     void refreshJobs();
-    QCoro::Task<> rereadJobsKeepingSelection();
     // Every saved job; none when the jobs file cannot be read.
     static QCoro::Task<std::optional<QList<Job>>> readAll();
     void sortBy(int column);
