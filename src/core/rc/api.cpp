@@ -1,7 +1,5 @@
 #include "rc/api.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/connections/connection_health.h"
 #include "controller/provider/job_state_log.h"
 #include "model/connection_info.h"
 #include "rc/json_body.h"
@@ -62,10 +60,15 @@ QString stripTrailingSlashes(QString address)
     return address;
 }
 
+API::ConnectionSource& connectionSource()
+{
+    static API::ConnectionSource source;
+    return source;
+}
+
 const ConnectionInfo* selected()
 {
-    const auto& s = ConnectionController::instance().selectedConnection();
-    return s ? &*s : nullptr;
+    return API::selectedConnection();
 }
 
 // The selected connection's address when `url` goes to it; empty otherwise.
@@ -87,10 +90,8 @@ void reportToHealth(const QString& base, bool answered)
     const ConnectionInfo* s = selected();
     if (base.isEmpty() || !s || stripTrailingSlashes(s->remoteAddress) != base)
         return;
-    if (answered)
-        ConnectionHealth::instance().noteAnswered();
-    else
-        ConnectionHealth::instance().noteNoAnswer();
+    if (const auto& note = connectionSource().noteAnswer)
+        note(answered);
 }
 
 // Parsing an address costs about as much as the rest of a request to this machine; the few in use
@@ -205,6 +206,17 @@ private:
 };
 
 } // namespace
+
+void API::setConnectionSource(ConnectionSource source)
+{
+    connectionSource() = std::move(source);
+}
+
+const ConnectionInfo* API::selectedConnection()
+{
+    const auto& read = connectionSource().selected;
+    return read ? read() : nullptr;
+}
 
 API::Endpoint API::endpoint()
 {

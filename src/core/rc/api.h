@@ -43,6 +43,17 @@ public:
         bool cancelled = false; // aborted on our side (the application quits): sending it again is pointless
     };
 
+    // Where the selected connection comes from, and who hears whether it answered a request sent to it.
+    // The connection controller registers it when it is made; until then nothing is selected. The rc
+    // layer so depends on nothing above it.
+    struct ConnectionSource {
+        std::function<const ConnectionInfo*()> selected; // null when nothing is selected
+        std::function<void(bool answered)> noteAnswer;
+    };
+    static void setConnectionSource(ConnectionSource source);
+    // The selected connection, read now; null when nothing is selected.
+    static const ConnectionInfo* selectedConnection();
+
     // The selected connection's address and credentials, read together from one value.
     static Endpoint endpoint();
     // The selected connection's address without a trailing "/"; empty when nothing is selected.

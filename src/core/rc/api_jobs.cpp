@@ -1,8 +1,8 @@
 // The rc operations that start jobs on files and folders, and the sync through core/command.
 #include "rc/api.h"
 
-#include "controller/connections/connection_controller.h"
 #include "controller/provider/job_state_log.h"
+#include "model/connection_info.h"
 #include "model/job_group_type.h"
 #include "model/sync_options.h"
 #include "rc/api_reply.h"
@@ -121,7 +121,8 @@ QCoro::Task<int> fileJob(QString endpoint, QString name, QString refusalLine, QS
                 QStringLiteral(", srcPath=") + srcPath + QStringLiteral(", dstRemote=") + dstRemote +
                 QStringLiteral(", dstPath=") + dstPath);
     return runJob({endpoint, jobGroupTypeLabel(type), refusalLine, name + QStringLiteral(" - Error: "), {}}, [=] {
-        const bool windows = ConnectionController::instance().isWindows();
+        const ConnectionInfo* selected = API::selectedConnection();
+        const bool windows = selected && selected->os() == u"windows";
         const auto [srcFs, srcRel] = getFsPath(srcRemote, srcPath, windows);
         const auto [dstFs, dstRel] = getFsPath(dstRemote, dstPath, windows);
         return JsonBody()
@@ -338,7 +339,7 @@ QCoro::Task<QString> API::runSyncJobWithCoreCommand(QString source, QString dest
 QCoro::Task<API::SyncCommandReply> API::runSyncCommand(QString source, QString destination, SyncOptions options,
                                                        QString configPath, bool bidirectional, bool dryRun)
 {
-    const auto& selected = ConnectionController::instance().selectedConnection();
+    const ConnectionInfo* selected = API::selectedConnection();
     const QString version = selected ? selected->rcloneVersion : QString();
     const QStringList args =
         coreCommandArguments(source, destination, options, configPath, bidirectional, dryRun, version);

@@ -103,7 +103,7 @@ QString AnsiParser::withoutEscapedCodes(const QString& text)
     return QString(text).remove(escaped);
 }
 
-void AnsiParser::addText(const QString& text, std::optional<QColor> color)
+void AnsiParser::addText(const QString& text, std::optional<Argb> color)
 {
     if (color)
         _foreground = color;
@@ -115,7 +115,7 @@ AnsiSpan AnsiParser::createSpan(const QString& text) const
     return AnsiSpan{text, _foreground, _background};
 }
 
-std::optional<QColor> AnsiParser::paletteColour(int code) const
+std::optional<Argb> AnsiParser::paletteColour(int code) const
 {
     switch (code) {
     case 0:

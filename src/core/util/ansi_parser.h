@@ -14,7 +14,7 @@ public:
     // control sequence stays in the text as literal characters; one still open at the end is dropped.
     void parse(const QString& text);
     // Appends the text unparsed, in `color` when given (which then stays the foreground).
-    void addText(const QString& text, std::optional<QColor> color = std::nullopt);
+    void addText(const QString& text, std::optional<Argb> color = std::nullopt);
     AnsiSpan createSpan(const QString& text) const;
     // Applies the codes of one colour sequence; an empty list is a reset.
     void handleCodes(const QList<int>& codes);
@@ -28,27 +28,27 @@ public:
     static QString withoutEscapedCodes(const QString& text);
 
     bool isDarkMode() const { return _isDarkMode; }
-    const std::optional<QColor>& foreground() const { return _foreground; }
-    const std::optional<QColor>& background() const { return _background; }
+    const std::optional<Argb>& foreground() const { return _foreground; }
+    const std::optional<Argb>& background() const { return _background; }
     const QList<AnsiSpan>& spans() const { return _spans; }
 
-    static inline const QColor kBlack = QColor::fromRgba(0xFF000000);
-    static inline const QColor kWhite = QColor::fromRgba(0xFFFFFFFF);
-    static inline const QColor kRed = QColor::fromRgba(0xFFF44336);
-    static inline const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
-    static inline const QColor kOrange = QColor::fromRgba(0xFFFF9800);
-    static inline const QColor kYellow = QColor::fromRgba(0xFFFFEB3B);
-    static inline const QColor kBlue = QColor::fromRgba(0xFF2196F3);
-    static inline const QColor kPurple = QColor::fromRgba(0xFF9C27B0);
-    static inline const QColor kMagenta = QColor::fromRgba(0xFFFF00FF);
-    static inline const QColor kCyan = QColor::fromRgba(0xFF00BCD4);
+    static constexpr Argb kBlack = 0xFF000000;
+    static constexpr Argb kWhite = 0xFFFFFFFF;
+    static constexpr Argb kRed = 0xFFF44336;
+    static constexpr Argb kGreen = 0xFF4CAF50;
+    static constexpr Argb kOrange = 0xFFFF9800;
+    static constexpr Argb kYellow = 0xFFFFEB3B;
+    static constexpr Argb kBlue = 0xFF2196F3;
+    static constexpr Argb kPurple = 0xFF9C27B0;
+    static constexpr Argb kMagenta = 0xFFFF00FF;
+    static constexpr Argb kCyan = 0xFF00BCD4;
 
 private:
     // The colour of codes 30..37 (and 40..47 for the background); absent outside that range.
-    std::optional<QColor> paletteColour(int code) const;
+    std::optional<Argb> paletteColour(int code) const;
 
     bool _isDarkMode;
-    std::optional<QColor> _foreground; // absent: the view's text colour
-    std::optional<QColor> _background; // absent: transparent
+    std::optional<Argb> _foreground; // absent: the view's text colour
+    std::optional<Argb> _background; // absent: transparent
     QList<AnsiSpan> _spans;
 };

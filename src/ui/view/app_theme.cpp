@@ -1,7 +1,7 @@
 #include "view/app_theme.h"
 
-#include "model/theme_color_scheme.h"
 #include "util/font_util.h"
+#include "view/theme_color_scheme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -106,7 +106,7 @@ const AppTheme& Vantyx::theme() const
 void Vantyx::rebuild()
 {
     const SettingsState& s = _settings.value();
-    const QRgb color = s.themeColor.rgba();
+    const QRgb color = s.themeColor;
     _light = createTheme(color, Global::Brightness::light, s.locale);
     _dark = createTheme(color, Global::Brightness::dark, s.locale);
     const AppTheme& t = theme();

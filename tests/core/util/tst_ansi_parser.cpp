@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString esc(QChar(27));
-using Colour = std::optional<QColor>;
+using Colour = std::optional<Argb>;
 } // namespace
 
 class TestAnsiParser : public QObject {
@@ -19,10 +19,8 @@ private Q_SLOTS:
         p.parse(QString());
         QVERIFY(p.spans().isEmpty());
         p.parse(u"plain <b>text</b>"_s);
-        QCOMPARE(p.spans(), QList<AnsiSpan>{(AnsiSpan{u"plain <b>text</b>"_s, std::nullopt, std::nullopt})});
         // Uncoloured text carries no colour, so the view's own text colour (dark or light) applies.
-        QVERIFY(!p.spans()[0].format().hasProperty(QTextFormat::ForegroundBrush));
-        QVERIFY(!p.spans()[0].format().hasProperty(QTextFormat::BackgroundBrush));
+        QCOMPARE(p.spans(), QList<AnsiSpan>{(AnsiSpan{u"plain <b>text</b>"_s, std::nullopt, std::nullopt})});
     }
 
     void sequences_data()
@@ -83,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(p.spans()[1].foreground, Colour(AnsiParser::kGreen)); // colours carry into the next call
         QCOMPARE(p.spans()[1].background, Colour(AnsiParser::kRed));
         QCOMPARE(p.spans()[2].background, std::nullopt);
-        QCOMPARE(p.spans()[2].format().foreground().color(), AnsiParser::kGreen);
+        QCOMPARE(p.spans()[2].foreground, Colour(AnsiParser::kGreen));
 
         p.addText(u"\n"_s);
         p.addText(u"Error: x"_s, AnsiParser::kRed);

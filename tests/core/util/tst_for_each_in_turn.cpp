@@ -2,7 +2,6 @@
 #include "util/for_each_in_turn.h"
 
 #include <QCoroTimer>
-#include <QGuiApplication>
 #include <QTest>
 
 #include <chrono>

@@ -5,12 +5,12 @@
 #include "controller/program/settings_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
-#include "model/theme_color_scheme.h"
 #include "util/settings_store.h"
 #include "util/system_color_scheme.h"
 #include "view/components/custom_tab_item.h"
 #include "view/components/dialogs/alert_dlg.h"
 #include "view/components/dialogs/modal_dialog.h"
+#include "view/theme_color_scheme.h"
 #include "view/theme_notifier.h"
 #include "view/vantyx.h"
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(currentTheme().brightness, Global::Brightness::dark);
         QCOMPARE(QApplication::palette().color(QPalette::Window).rgba(), 0xFF1E1E1Eu);
         QCOMPARE(Global::brightness, Global::Brightness::dark);
-        settings->updateThemeColor(QColor::fromRgba(0xFF4CAF50));
+        settings->updateThemeColor(0xFF4CAF50);
         QCOMPARE(currentTheme().primary.rgba(), 0xFF388E3Cu);
         QCOMPARE(root->lightTheme().primary.rgba(), 0xFF4CAF50u);
         settings->updateThemeMode(ThemeMode::light);

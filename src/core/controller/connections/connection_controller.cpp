@@ -1,5 +1,6 @@
 #include "controller/connections/connection_controller.h"
 
+#include "controller/connections/connection_health.h"
 #include "controller/provider/alert_provider.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"
@@ -56,7 +57,22 @@ QString logList(const QList<ConnectionInfo>& list)
 
 ConnectionController& ConnectionController::instance()
 {
-    static ConnectionController controller;
+    static ConnectionController& controller = []() -> ConnectionController& {
+        static ConnectionController c;
+        // The rc client sends every request to this selection and tells the connection's health how
+        // it went.
+        API::setConnectionSource({[] {
+                                      const auto& s = c.selectedConnection();
+                                      return s ? &*s : nullptr;
+                                  },
+                                  [](bool answered) {
+                                      if (answered)
+                                          ConnectionHealth::instance().noteAnswered();
+                                      else
+                                          ConnectionHealth::instance().noteNoAnswer();
+                                  }});
+        return c;
+    }();
     return controller;
 }
 

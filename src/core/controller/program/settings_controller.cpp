@@ -101,7 +101,7 @@ SettingsState SettingsState::fromPreferences(const SettingsStore& store)
     s.brightness = store.getBool(key(K::brightness)).value_or(false) ? Brightness::dark : Brightness::light;
     s.confirmDragAndDrop = store.getBool(key(K::confirmDragAndDrop)).value_or(s.confirmDragAndDrop);
     if (const auto argb = store.getInt64(key(K::themeColor)); argb && *argb >= INT32_MIN && *argb <= UINT32_MAX)
-        s.themeColor = QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(*argb)));
+        s.themeColor = static_cast<Argb>(*argb);
     s.themeMode = enumByName(themeModeNames(), store.getString(key(K::themeMode))).value_or(s.themeMode);
     s.showDownloadJobs = store.getBool(key(K::showDownloadJobs)).value_or(s.showDownloadJobs);
     s.showUploadJobs = store.getBool(key(K::showUploadJobs)).value_or(s.showUploadJobs);
@@ -193,12 +193,12 @@ void SettingsController::updateBrightness(Brightness v)
         _store.setBool(key(K::brightness), v == Brightness::dark);
 }
 
-void SettingsController::updateThemeColor(const QColor& v)
+void SettingsController::updateThemeColor(Argb v)
 {
-    if (value().themeColor.rgba() == v.rgba())
+    if (value().themeColor == v)
         return;
     change(&SettingsState::themeColor, v);
-    _store.setInt64(key(K::themeColor), static_cast<qint64>(v.rgba()));
+    _store.setInt64(key(K::themeColor), static_cast<qint64>(v));
 }
 
 void SettingsController::updateThemeMode(ThemeMode v)
@@ -231,7 +231,7 @@ void SettingsController::restoreAll()
     updateLocalRcloneConfigLocation(QString());
     updateDefaultDownloadFolder(QString());
     updateDefaultUploadFolder(QString());
-    updateThemeColor(QColor::fromRgba(kDefaultThemeColor));
+    updateThemeColor(kDefaultThemeColor);
     updateThemeMode(ThemeMode::system);
     updateShowDownloadJobs(true);
     updateShowUploadJobs(true);

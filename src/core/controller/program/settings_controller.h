@@ -2,8 +2,8 @@
 
 #include "controller/provider/state_holder.h"
 #include "model/global.h"
+#include "util/argb.h"
 
-#include <QColor>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -80,7 +80,7 @@ inline constexpr auto rcloneRcPasswordProtected = "qelto.rcloneRcPasswordProtect
 
 inline constexpr auto kDefaultGlobalFlags = "--s3-directory-markers";
 inline constexpr auto kDefaultLogFileName = "rclone.log";
-inline constexpr QRgb kDefaultThemeColor = 0xFF2196F3;
+inline constexpr Argb kDefaultThemeColor = 0xFF2196F3;
 inline constexpr int kDefaultLocalRclonePort = 5572;
 
 struct SettingsState {
@@ -96,7 +96,7 @@ struct SettingsState {
     QString defaultUploadFolder;
     Brightness brightness = Brightness::light;
     bool confirmDragAndDrop = true;
-    QColor themeColor = QColor::fromRgba(kDefaultThemeColor);
+    Argb themeColor = kDefaultThemeColor;
     ThemeMode themeMode = ThemeMode::system;
     bool showDownloadJobs = true;
     bool showUploadJobs = true;
@@ -133,7 +133,7 @@ public:
     void updateLocalRclonePort(int v);
     void updateBrightness(Brightness v);
     void updateConfirmDragAndDrop(bool v);
-    void updateThemeColor(const QColor& v);
+    void updateThemeColor(Argb v);
     void updateThemeMode(ThemeMode v);
     void updateExplorerViewLayout(ExplorerViewLayout v);
     void updateLocalRcloneLocation(const QString& v);

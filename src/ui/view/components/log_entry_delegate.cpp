@@ -1,5 +1,6 @@
 #include "view/components/log_entry_delegate.h"
 
+#include "util/ansi_format.h"
 #include "util/ansi_parser.h"
 #include "view/components/log_list_model.h"
 
@@ -52,7 +53,7 @@ void LogEntryDelegate::layOut(QTextLayout& layout, const QString& message, const
     for (const AnsiSpan& span : parser.spans()) {
         const QString part = AnsiParser::plainText(span.text); // sequences other than colours
         if (span.foreground || span.background)
-            formats.append({int(text.size()), int(part.size()), span.format()});
+            formats.append({int(text.size()), int(part.size()), ansiSpanFormat(span)});
         text += part;
     }
     const QFontMetrics fm(font);

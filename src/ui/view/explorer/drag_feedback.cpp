@@ -1,11 +1,11 @@
 #include "view/explorer/drag_feedback.h"
 
 #include "controller/provider/drag_target_notifier.h"
-#include "controller/provider/key_down_notifier.h"
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
 #include "view/components/plain_label.h"
 #include "view/explorer/file_icons.h"
+#include "view/explorer/key_down_notifier.h"
 #include "view/theme_notifier.h"
 
 #include <QApplication>

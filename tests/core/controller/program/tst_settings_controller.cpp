@@ -36,7 +36,7 @@ private Q_SLOTS:
         const SettingsState s = SettingsState::fromPreferences(*store);
         QCOMPARE(s, SettingsState::defaults());
         QCOMPARE(s.rcloneLogFolder, getDefaultLogFolderPath());
-        QCOMPARE(s.themeColor.rgba(), 0xFF2196F3u);
+        QCOMPARE(s.themeColor, 0xFF2196F3u);
         QCOMPARE(s.locale.name(), QStringLiteral("en_US"));
         QCOMPARE(s.rcloneGlobalFlags, QStringLiteral("--s3-directory-markers"));
         QCOMPARE(s.localRclonePort, 5572);
@@ -52,7 +52,7 @@ private Q_SLOTS:
         c.updateLocalRclonePort(6000);
         c.updateBrightness(Brightness::dark);
         c.updateConfirmDragAndDrop(false);
-        c.updateThemeColor(QColor::fromRgba(0xFFE91E63));
+        c.updateThemeColor(0xFFE91E63);
         c.updateThemeMode(ThemeMode::dark);
         c.updateExplorerViewLayout(ExplorerViewLayout::vertical);
         c.updateLocalRcloneLocation(QStringLiteral("/opt/rclone"));
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(again->getString(QStringLiteral("qelto.uiLanguage")), QStringLiteral("3"));
         QCOMPARE(again->getString(QStringLiteral("qelto.rcloneLogLevel")), QStringLiteral("DEBUG"));
         QCOMPARE(again->getString(QStringLiteral("qelto.themeMode")), QStringLiteral("dark"));
-        QCOMPARE(s.themeColor.rgba(), 0xFFE91E63u);
+        QCOMPARE(s.themeColor, 0xFFE91E63u);
 
         c.restoreAll();
         auto restored = reopen(*store, _dir);
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QSignalSpy spy(&c, &StateHolderBase::changed);
         c.updateShowSyncJobs(true);
         c.updateRcloneLogLevel(RcloneLogLevel::notice);
-        c.updateThemeColor(QColor::fromRgba(kDefaultThemeColor));
+        c.updateThemeColor(kDefaultThemeColor);
         c.restoreAll();
         QCOMPARE(spy.count(), 0);
         QVERIFY(!store->contains(QStringLiteral("qelto.showSyncJobs")));
@@ -174,7 +174,7 @@ private Q_SLOTS:
         else if (field == u"brightness")
             actual = s.brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         else if (field == u"colour")
-            actual = QString::number(s.themeColor.rgba(), 16);
+            actual = QString::number(s.themeColor, 16);
         QCOMPARE(actual, expected);
     }
 

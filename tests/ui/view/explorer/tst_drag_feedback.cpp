@@ -5,9 +5,9 @@
 #include "ui_test_env.h"
 
 #include "controller/provider/drag_target_notifier.h"
-#include "controller/provider/key_down_notifier.h"
 #include "view/components/plain_label.h"
 #include "view/explorer/drag_feedback.h"
+#include "view/explorer/key_down_notifier.h"
 
 #include <QImage>
 #include <QLabel>

@@ -146,7 +146,7 @@ private Q_SLOTS:
         tick(ui->darkModeBox());
 
         choose(ui->themeColorBox(), QStringLiteral("Green"));
-        QCOMPARE(settings().value().themeColor.rgba(), 0xFF4CAF50u);
+        QCOMPARE(settings().value().themeColor, 0xFF4CAF50u);
         tick(ui->syncBox());
         QCOMPARE(settings().value().showSyncJobs, false);
 
@@ -174,10 +174,10 @@ private Q_SLOTS:
 
     void unknownThemeColourShowsBlue()
     {
-        settings().updateThemeColor(QColor::fromRgba(0xFF123456));
+        settings().updateThemeColor(0xFF123456);
         SettingsDialog* dialog = open();
         QCOMPARE(dialog->categories()->interfaceSection()->themeColorBox()->currentText(), QStringLiteral("Blue"));
-        QCOMPARE(settings().value().themeColor.rgba(), 0xFF123456u);
+        QCOMPARE(settings().value().themeColor, 0xFF123456u);
     }
 
     void languageSwitchRetitlesTheOpenDialog()

@@ -52,7 +52,7 @@ Interface::Interface(QWidget* parent) : SettingsSection(parent)
         const QString label = _color->currentText();
         for (const auto& option : themeColorOptions()) {
             if (option.label == label)
-                c.updateThemeColor(QColor::fromRgba(option.color));
+                c.updateThemeColor(option.color);
         }
     });
     colorRow->addWidget(_colorLabel);
@@ -102,7 +102,7 @@ void Interface::refresh()
     _dark->setChecked(s.themeMode == ThemeMode::dark);
     int index = 1; // "Blue" when the stored colour is none of the seven
     for (int i = 0; i < themeColorOptions().size(); ++i) {
-        if (themeColorOptions()[i].color == s.themeColor.rgba())
+        if (themeColorOptions()[i].color == s.themeColor)
             index = i;
     }
     {

@@ -1,4 +1,4 @@
-#include "model/theme_color_scheme.h"
+#include "view/theme_color_scheme.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "controller/provider/key_down_notifier.h"
+#include "view/explorer/key_down_notifier.h"
 
 CtrlKeyDownNotifier& ctrlKeyDownProvider()
 {

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "util/ansi_span.h"
+
+#include <QTextCharFormat>
+
+// The format of a span: sets only what the span has of its own; everything else comes from the view.
+QTextCharFormat ansiSpanFormat(const AnsiSpan& span);
