@@ -59,6 +59,16 @@ QCoro::Task<> JobStatsByJobIdNotifier::fetch(int jobId, bool final)
         guarded->jobLocks.remove(jobId);
 }
 
+void JobStatsByJobIdNotifier::applyPolledStats(int jobId, const StatsItem& stats)
+{
+    if (!_guarded->activeJobIds.contains(jobId))
+        return;
+    const auto lock = _guarded->jobLocks.constFind(jobId);
+    if (lock != _guarded->jobLocks.cend() && (*lock)->isLocked())
+        return;
+    applyStats(jobId, stats, false);
+}
+
 void JobStatsByJobIdNotifier::applyStats(int jobId, const StatsItem& stats, bool final)
 {
     // A failed request answers a record with nothing in it: the last good figures stay, in the row and

@@ -29,6 +29,9 @@ public:
     // The same, never skipped: asked after rclone reported the job's end, and applied after any request
     // for the job that is still out. Requests of different jobs run side by side.
     QCoro::Task<> fetchFinalJobStatusById(int jobId);
+    // Statistics that the tracker asked along with the job's status, applied as a fetch's reply would
+    // be once the status said the job runs; dropped while another request for the job is out.
+    void applyPolledStats(int jobId, const StatsItem& stats);
     // Drops the job's row at once; a reply that comes later brings it no more.
     QCoro::Task<> removeFetchJobStatusById(int jobId);
     // The Transferring table's expander: the row again with `expanded` flipped.

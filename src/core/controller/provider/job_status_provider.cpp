@@ -79,6 +79,7 @@ struct JobStatusNotifier::TrackedJob {
     std::optional<std::array<qint64, 7>> transferredCounters;
     int pollsSinceTransferred = 0;
     bool polling = false; // a status request is out
+    bool running = false; // rclone last reported it running
     bool ending = false;  // its end is being handled
 };
 
@@ -322,6 +323,13 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
     job->polling = true;
     ++_statusRequests;
     const quint64 generation = _addressGeneration;
+    // A job seen running has its statistics asked with its status, in the same write and the same read
+    // of the round: asked only once the status had come back, every round took two trips to rclone and
+    // twice the wake-ups. They are shown only once the status says the job still runs: rclone answers
+    // a group it does not know with zeros, and a job that ended gets its final statistics instead.
+    std::optional<QCoro::Task<StatsItem>> statsReply;
+    if (job->running)
+        statsReply.emplace(API::coreStatsJob(jobId));
     const JobStatus status = co_await API::getJobStatus(jobId);
     if (!self)
         co_return;
@@ -355,7 +363,15 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
         } else if (!finished) {
             if (status.startTime)
                 job->rcloneStartTime = status.startTime;
-            _deps.stats.fetchJobStatusById(jobId);
+            job->running = true;
+            if (statsReply) {
+                const StatsItem stats = co_await std::move(*statsReply);
+                if (!self || !isTracked(job) || job->ending || generation != _addressGeneration)
+                    co_return;
+                _deps.stats.applyPolledStats(jobId, stats);
+            } else {
+                _deps.stats.fetchJobStatusById(jobId);
+            }
             if (transferredMayHaveChanged(*job))
                 _deps.transferred.fetchTransferredByJob(jobId, job->info);
         } else if (status.success.value_or(false)) {

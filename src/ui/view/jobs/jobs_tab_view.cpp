@@ -20,6 +20,8 @@
 
 #include <QStackedLayout>
 
+#include <algorithm>
+
 JobsTabView::JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent)
     : QWidget(parent), _index(index), _onJobDoubleTap(std::move(onJobDoubleTap)), _stack(new QStackedLayout(this)),
       _emptyLabel(new PlainLabel())
@@ -96,12 +98,18 @@ void JobsTabView::buildTransferring()
         rebuildTransferringRows();
         return;
     }
-    if (_lastTransferringBuild.isValid() && _lastTransferringBuild.elapsed() < kTransferringRebuildMs) {
-        if (!_transferringCatchUp.isActive())
-            _transferringCatchUp.start(int(kTransferringRebuildMs - _lastTransferringBuild.elapsed()));
+    if (!isShowingTable()) {
+        rebuildTransferringRows();
         return;
     }
-    rebuildTransferringRows();
+    // The replies of one polling round come in over a few milliseconds: the first change waits that
+    // long for the others, so that a round reaches the table as one rebuild and one repaint, not one
+    // for its first reply and another for the rest.
+    if (!_transferringCatchUp.isActive()) {
+        const qint64 throttled =
+            _lastTransferringBuild.isValid() ? kTransferringRebuildMs - _lastTransferringBuild.elapsed() : 0;
+        _transferringCatchUp.start(int(std::max<qint64>(throttled, kTransferringSettleMs)));
+    }
 }
 
 void JobsTabView::rebuildTransferringRows()

@@ -28,6 +28,7 @@ public:
                                             const QString& dstPath)>;
 
     static constexpr int kTransferringRebuildMs = 400;
+    static constexpr int kTransferringSettleMs = 50;
     static constexpr int kLogRefreshMs = 100;
 
     JobsTabView(int index, JobDoubleTap onJobDoubleTap, QWidget* parent = nullptr);

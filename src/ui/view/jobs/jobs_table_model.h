@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <iterator>
 #include <utility>
 
 // A flat table model of the jobs area with a fixed set of columns. Its rows are replaced as a whole list
@@ -133,31 +134,31 @@ protected:
     }
 
 private:
-    // The cells of a row that show something else after the change. A cell's picture goes with its
-    // text in these tables (the kind's picture with the kind's name), so texts stand for both. The texts
-    // a row showed are kept from its last change: making them is most of the cost, and the Transferring
-    // table changes most of its rows every second.
+    // The cells of a row that show something else after the change. A cell shows its text and a few
+    // other roles (the kind's picture goes with the kind's name, so texts stand for pictures). What each
+    // cell showed is kept from the row's last change: making it is most of the cost, and the
+    // Transferring table changes most of its rows every second.
     void noteChangedCells(int row, const Row& after, QList<std::pair<int, int>>& cells)
     {
-        static constexpr int kOtherShownRoles[] = {JobsTableRole::buttonGlyph, JobsTableRole::buttonSize,
-                                                   JobsTableRole::progress, JobsTableRole::isChild,
-                                                   JobsTableRole::jobId};
         const Row& before = _rows.at(row);
-        QList<QVariant>& texts = _texts[row];
+        QList<QVariant>& shown = _texts[row];
         const int columns = int(_columns.size());
-        if (texts.isEmpty()) {
-            texts.reserve(columns);
-            for (int column = 0; column < columns; ++column)
-                texts.append(cellData(before, column, Qt::DisplayRole));
+        if (shown.isEmpty()) {
+            shown.reserve(columns * kShownRoles);
+            for (int column = 0; column < columns; ++column) {
+                for (const int role : kShownRoleList)
+                    shown.append(cellData(before, column, role));
+            }
         }
         for (int column = 0; column < columns; ++column) {
-            QVariant text = cellData(after, column, Qt::DisplayRole);
-            bool changed = text != texts.at(column);
-            texts[column] = std::move(text);
-            for (const int role : kOtherShownRoles) {
-                if (changed)
-                    break;
-                changed = cellData(before, column, role) != cellData(after, column, role);
+            bool changed = false;
+            for (int r = 0; r < kShownRoles; ++r) {
+                QVariant value = cellData(after, column, kShownRoleList[r]);
+                QVariant& was = shown[column * kShownRoles + r];
+                if (value != was) {
+                    changed = true;
+                    was = std::move(value);
+                }
             }
             if (changed)
                 cells.append({row, column});
@@ -176,8 +177,13 @@ private:
         return keys;
     }
 
+    static constexpr int kShownRoleList[] = {Qt::DisplayRole,           JobsTableRole::buttonGlyph,
+                                             JobsTableRole::buttonSize, JobsTableRole::progress,
+                                             JobsTableRole::isChild,    JobsTableRole::jobId};
+    static constexpr int kShownRoles = int(std::size(kShownRoleList));
+
     QList<JobsTableColumn> _columns;
     QList<Row> _rows;
     QStringList _keys;
-    QList<QList<QVariant>> _texts; // per row, what it showed at its last change; empty until then
+    QList<QList<QVariant>> _texts; // per row, what its cells showed at its last change; empty until then
 };

@@ -514,6 +514,37 @@ private Q_SLOTS:
         QVERIFY(debugLines().last().startsWith(QStringLiteral("Error fetching job status for job 701: ")));
     }
 
+    void jobRcloneForgotKeepsItsLastFigures()
+    {
+        // The statistics of a running job go out with its status. An rclone that no longer knows the
+        // job (restarted, say) answers its status with an error and its group's statistics with zeros:
+        // those zeros must not replace what the job last showed.
+        FakeRcServer fake;
+        selectFake(fake);
+        const int id = 702;
+        fake.setReply(QStringLiteral("job/status"), {200, R"({"id":702,"finished":false,"success":false,"error":"",)"
+                                                          R"("startTime":"2026-01-01T00:00:00Z"})"});
+        fake.setReply(QStringLiteral("core/stats"), {200, R"({"bytes":5,"totalBytes":10,"transfers":1,)"
+                                                          R"("totalTransfers":2,"errors":0,"elapsedTime":1})"});
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("forgot")}, {}, JobGroupType::copy, {},
+                                         finishing(recordInto(finished, id))));
+        // Polled more than once, so that its statistics went out along with a status.
+        QTRY_VERIFY(fake.requestsTo(QStringLiteral("core/stats")).size() >= 3);
+        QVERIFY(rowOf(_t->stats, id));
+        QCOMPARE(rowOf(_t->stats, id)->stats().bytes, 5);
+
+        fake.setReply(QStringLiteral("job/status"), {500, R"({"error":"job not found"})"});
+        fake.setReply(QStringLiteral("core/stats"), {200, R"({"bytes":0,"totalBytes":0,"transfers":0,)"
+                                                          R"("totalTransfers":0,"errors":0,"elapsedTime":0})"});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 5000);
+        QCOMPARE(finished.end.state, JobEnd::State::unknown);
+        QVERIFY(finished.info);
+        QCOMPARE(finished.totalBytesAtCall, 10);
+        QCOMPARE(finished.info->bytes, 5);
+        QCOMPARE(finished.info->transfers, 1);
+    }
+
     void failedJobShowsAsFailed()
     {
         // A purge of a folder that is not there: rclone accepts it and the job then fails, without any
