@@ -563,13 +563,8 @@ void RcHttpClient::abortAll()
     std::vector<CallPtr> calls(_joining.begin(), _joining.end());
     _joining.clear();
     for (const auto& pool : std::as_const(_pools)) {
-        calls.insert(calls.end(), pool->queue.begin(), pool->queue.end());
-        pool->queue.clear();
-        for (Connection* c : QList<Connection*>(pool->connections)) {
-            calls.insert(calls.end(), c->calls.begin(), c->calls.end());
-            c->calls.clear();
-            drop(*c);
-        }
+        std::vector<CallPtr> owed = takeEverything(*pool);
+        calls.insert(calls.end(), owed.begin(), owed.end());
     }
     for (const CallPtr& call : calls) {
         Reply r;
@@ -579,19 +574,24 @@ void RcHttpClient::abortAll()
     }
 }
 
+std::vector<RcHttpClient::CallPtr> RcHttpClient::takeEverything(Pool& pool)
+{
+    std::vector<CallPtr> calls(pool.queue.begin(), pool.queue.end());
+    pool.queue.clear();
+    for (Connection* c : QList<Connection*>(pool.connections)) {
+        calls.insert(calls.end(), c->calls.begin(), c->calls.end());
+        c->calls.clear();
+        drop(*c);
+    }
+    return calls;
+}
+
 void RcHttpClient::dropPort(int port)
 {
     for (const auto& pool : std::as_const(_pools)) {
         if (pool->port != port)
             continue;
-        std::vector<CallPtr> calls(pool->queue.begin(), pool->queue.end());
-        pool->queue.clear();
-        for (Connection* c : QList<Connection*>(pool->connections)) {
-            calls.insert(calls.end(), c->calls.begin(), c->calls.end());
-            c->calls.clear();
-            drop(*c);
-        }
-        for (const CallPtr& call : calls) {
+        for (const CallPtr& call : takeEverything(*pool)) {
             Reply r;
             r.error = endedThere(quint16(port));
             complete(call, std::move(r));

@@ -128,6 +128,8 @@ private:
     // Closes the connection. The requests it still carried got nothing back: each goes once more on a
     // fresh connection, or fails with `error` when one is given or it was sent once more already.
     void drop(Connection& connection, const QString& error = {});
+    // Everything a pool still owes, queued or under way, taken out of it; its connections are closed.
+    std::vector<CallPtr> takeEverything(Pool& pool);
     void complete(const CallPtr& call, Reply reply);
     void resumeWaiting();
 
