@@ -108,15 +108,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rclone could not be started\n");
         return 1;
     }
-    ConnectionInfo::Fields f;
-    f.displayName = QStringLiteral("bench");
-    f.remoteAddress = rc.address;
-    f.userName = rc.user;
-    f.password = rc.password;
-    f.useAccount = true;
     // Named, so that its captures outlive every suspension of the coroutine.
     auto selecting = [&]() -> QCoro::Task<bool> {
-        co_await ConnectionController::instance().selectConnection(ConnectionInfo(f));
+        co_await ConnectionController::instance().selectConnection(rc.connection());
         co_return true;
     };
     run(selecting());

@@ -46,14 +46,8 @@ template <typename Done> bool waitFor(Done&& done, int timeoutMs = 60000)
 
 bool connect()
 {
-    ConnectionInfo::Fields f;
-    f.displayName = QStringLiteral("bench");
-    f.remoteAddress = rc->address;
-    f.userName = rc->user;
-    f.password = rc->password;
-    f.useAccount = true;
     bool done = false;
-    ConnectionController::instance().selectConnection(ConnectionInfo(f)).then([&] { done = true; });
+    ConnectionController::instance().selectConnection(rc->connection()).then([&] { done = true; });
     return waitFor([&] { return done; });
 }
 

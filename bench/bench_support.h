@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "model/connection_info.h"
 #include "util/dprint.h"
 
 #include <pthread.h>
@@ -35,6 +36,18 @@ public:
     QString user;
     QString password;
     QByteArray authorization;
+
+    // This rclone as the connection a benchmark selects, with its account.
+    ConnectionInfo connection() const
+    {
+        ConnectionInfo::Fields f;
+        f.displayName = QStringLiteral("bench");
+        f.remoteAddress = address;
+        f.userName = user;
+        f.password = password;
+        f.useAccount = true;
+        return ConnectionInfo(f);
+    }
 
     // Fills `folder` with `count` one-byte files named by `name`; false when one cannot be written.
     static bool writeFiles(const QString& folder, int count, const std::function<QString(int)>& name,
