@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/app_theme.h"
+#include "util/text_theme.h"
 
 #include <QLocale>
 #include <QString>

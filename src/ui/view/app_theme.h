@@ -1,23 +1,13 @@
 #pragma once
 
 #include "model/global.h"
+#include "util/text_theme.h"
 
 #include <QColor>
 #include <QFont>
 #include <QLocale>
 #include <QPalette>
 #include <QString>
-
-// The text styles the interface uses (sizes in logical pixels; the family comes from the theme).
-struct TextTheme {
-    int bodySmall = 12;
-    int bodyMedium = 14;
-    int bodyLarge = 16;
-    int titleMedium = 16;
-    int titleLarge = 22;
-    int headlineSmall = 24;
-    bool operator==(const TextTheme&) const = default;
-};
 
 // One of the two themes of a window: the colour roles every view of the program paints with.
 struct AppTheme {
