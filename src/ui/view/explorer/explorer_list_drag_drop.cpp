@@ -176,6 +176,10 @@ bool ExplorerListDragDrop::handleDrag(QEvent* event)
         dragTargetProvider().set(target);
     if (target)
         drop->acceptProposedAction();
+    else if (event->type() == QEvent::DragEnter)
+        // Keep receiving moves over other rows even when this one refuses: a list whose enter was
+        // refused gets none, and the drag enters its own list on the row it started from.
+        drop->accept();
     else
         drop->ignore();
     return true;

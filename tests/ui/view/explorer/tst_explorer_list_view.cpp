@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <cmath>
 
@@ -653,6 +654,42 @@ private Q_SLOTS:
         QCOMPARE(ownFolderAccepts, false);
         QVERIFY(_calls.drops.isEmpty());
         delete other;
+    }
+
+    // A drag always enters its own list on the refused row it started from; the window system still
+    // reports every later move there, so a folder row of the same list takes the drop. (The events go
+    // through the window, which hands a widget its moves only while it wants the drag.)
+    void dropOnAFolderRowOfTheSameList()
+    {
+        QVERIFY(show(_list, u"list"_s));
+        QWindow* window = _window->windowHandle();
+        QWidget* viewport = _list->table()->viewport();
+        const auto inWindow = [&](const QString& name) {
+            return viewport->mapTo(_window, _list->namePoint(rowNamed(_list, name)));
+        };
+        bool refusedWhereItStarted = false;
+        bool acceptedOverTheFolder = false;
+        ExplorerListDragDrop::setDragRunner([&](QDrag* drag) {
+            QDragEnterEvent enter(inWindow(u"c.pdf"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(window, &enter);
+            refusedWhereItStarted = _list->dragDrop().isDragHover() && !_list->dragDrop().isDropAccepted();
+            QDragMoveEvent move(inWindow(u"Zeta"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(window, &move);
+            acceptedOverTheFolder = _list->dragDrop().isDropAccepted();
+            QDropEvent drop(inWindow(u"Zeta"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(window, &drop);
+            return Qt::MoveAction;
+        });
+        const auto noRunner = qScopeGuard([] { ExplorerListDragDrop::setDragRunner({}); });
+        const QPoint start = _list->namePoint(rowNamed(_list, u"c.pdf"_s));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(40, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(40, 0));
+        QVERIFY(refusedWhereItStarted);
+        QVERIFY(acceptedOverTheFolder);
+        QCOMPARE(_calls.drops.size(), 1);
+        QCOMPARE(names(_calls.drops.first().items), QStringList{u"c.pdf"_s});
+        QCOMPARE(_calls.drops.first().target.path(), u"list/Zeta"_s);
     }
 
     // The tab of a list can close while the list's drag runs; the drag ends without touching the list.
