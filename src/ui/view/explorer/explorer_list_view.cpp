@@ -1,49 +1,33 @@
 #include "view/explorer/explorer_list_view.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/files/drop_decision.h"
 #include "controller/files/fetch_child_file_items.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
-#include "controller/provider/drag_target_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/cut_copy_paste.h"
-#include "model/file_item_mime_data.h"
-#include "model/menu_action.h"
 #include "util/dprint.h"
-#include "util/file_manager.h"
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
-#include "util/rclone_path.h"
-#include "view/components/menu_look.h"
 #include "view/components/progress_circle.h"
 #include "view/components/transient_notification.h"
-#include "view/explorer/drag_feedback.h"
 #include "view/explorer/explorer_list_delegate.h"
+#include "view/explorer/explorer_list_drag_drop.h"
+#include "view/explorer/explorer_list_menus.h"
 #include "view/explorer/key_down_notifier.h"
 #include "view/explorer/local_file_transfer.h"
 #include "view/explorer/shortcut_sweep.h"
-#include "view/main_page/main_key_handler.h"
 #include "view/theme_notifier.h"
 
 #include <QApplication>
 #include <QCoroFuture>
-#include <QDateTime>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -106,43 +90,7 @@ private:
     QColor _color = Qt::transparent;
 };
 
-ExplorerListView::DragRunner& dragRunner()
-{
-    static ExplorerListView::DragRunner runner;
-    return runner;
-}
-
-// A file of this computer dropped from another program, as an entry of the local root it lies on.
-FileItem localFileItem(const QString& localPath)
-{
-    const QFileInfo info(localPath);
-    QString path = QDir::fromNativeSeparators(info.absoluteFilePath());
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    QString drive = u"/"_s;
-    static const QRegularExpression driveRoot(u"^[A-Za-z]:/"_s);
-    if (driveRoot.match(path).hasMatch()) {
-        drive = path.left(3);
-        path = path.mid(3);
-    } else {
-        path = path.mid(1);
-    }
-    const QString parentPath = getParentPath(path);
-    const FileItem parent(true, QString(), QString(), QString(), parentPath, -1, {.remote = drive});
-    const bool dir = info.isDir();
-    const QString name = info.fileName();
-    const QString itemPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
-    const QString modTime = dir ? QString() : info.lastModified().toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-    return FileItem(dir, QString(), modTime, name, itemPath, dir ? 0 : info.size(),
-                    {.id = itemPath, .remote = drive, .parent = parent});
-}
-
 } // namespace
-
-void ExplorerListView::setDragRunner(DragRunner runner)
-{
-    dragRunner() = std::move(runner);
-}
 
 ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHandlers handlers, QWidget* parent)
     : QWidget(parent), _panelIndex(panelIndex), _tabIndex(tabIndex), _handlers(std::move(handlers))
@@ -169,6 +117,10 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     paneLayout->setContentsMargins(1, 1, 1, 1);
     paneLayout->setSpacing(0);
     _model = new ExplorerListModel(this);
+    _selection = std::make_unique<ExplorerListSelection>(_model);
+    _dragDrop = new ExplorerListDragDrop(this, _selection.get());
+    connect(_dragDrop, &ExplorerListDragDrop::dragStateChanged, this, &ExplorerListView::updateBorder);
+    _menus = new ExplorerListMenus(this, _selection.get());
     _table = new QTableView(_pane);
     _table->setModel(_model);
     _delegate = new ExplorerListDelegate([this] { return _hoveredRow; }, _table);
@@ -233,20 +185,11 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     errorLayout->addStretch();
     _pages->addWidget(_errorPage);
 
-    _rightClickTimer.setSingleShot(true);
-    _rightClickTimer.setInterval(kRightClickDelay);
-    connect(&_rightClickTimer, &QTimer::timeout, this, [this] { showPopupMenu(_rightClickPos, std::nullopt); });
-
     connect(&copyCutPasteStateProvider(), &StateHolderBase::changed, this, [this] {
         const CopyCutPasteState& s = copyCutPasteStateProvider().value();
         if (s.isCopyPressed || s.isCutPressed || s.isPastePressed)
             QMetaObject::invokeMethod(this, &ExplorerListView::actOnShortcut, Qt::QueuedConnection);
         updateBorder();
-    });
-    connect(&DragSessions::instance(), &DragSessions::dragEnded, this, [this] { setDragState(false, false); });
-    connect(&DragSessions::instance(), &DragSessions::hoverTaken, this, [this](const QObject* target) {
-        if (target != this)
-            setDragState(false, false);
     });
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &ExplorerListView::retranslate);
     watchTheme(this, [this](const AppTheme& theme) {
@@ -268,11 +211,7 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     updateBorder();
 }
 
-ExplorerListView::~ExplorerListView()
-{
-    if (_menu)
-        _menu->close();
-}
+ExplorerListView::~ExplorerListView() = default;
 
 // --- listing ---
 
@@ -283,7 +222,7 @@ void ExplorerListView::setSelectedFolder(const FileItem& folder, bool forceRefre
         return;
     _currentFolder = folder;
     _hasFolder = true;
-    _model->clearSelection();
+    _selection->clear();
     loadListChildren();
 }
 
@@ -291,16 +230,6 @@ void ExplorerListView::setLoading()
 {
     _loading = true;
     showPage(Page::loading);
-}
-
-QMenu* ExplorerListView::contextMenu() const
-{
-    return _menu.data();
-}
-
-QList<FileItem> ExplorerListView::selectedItems() const
-{
-    return _model->selection();
 }
 
 QCoro::Task<> ExplorerListView::loadListChildren(std::optional<ListSort> sort)
@@ -461,8 +390,8 @@ void ExplorerListView::layoutColumns()
 
 QColor ExplorerListView::borderColor() const
 {
-    if (_dragHover)
-        return _dropAccepted ? kAcceptColor : kRefuseColor;
+    if (_dragDrop->isDragHover())
+        return _dragDrop->isDropAccepted() ? kAcceptColor : kRefuseColor;
     if (copyCutPasteStateProvider().value().isCopyWaiting && _pointerInside)
         return kAcceptColor;
     return Qt::transparent;
@@ -492,29 +421,7 @@ bool ExplorerListView::isTabSelected() const
     return _tabSelected ? _tabSelected() : isVisible();
 }
 
-bool ExplorerListView::isEmbeddedConnection() const
-{
-    const std::optional<ConnectionInfo>& selected = ConnectionController::instance().selectedConnection();
-    return selected && selected->isInternal;
-}
-
-bool ExplorerListView::ctrlHeld(Qt::KeyboardModifiers modifiers) const
-{
-    return ctrlKeyPressed || ctrlKeyDownProvider().value() || cmdKeyDownProvider().value() ||
-           modifiers.testFlag(Qt::ControlModifier);
-}
-
-bool ExplorerListView::shiftHeld(Qt::KeyboardModifiers modifiers) const
-{
-    return shiftKeyPressed || shiftKeyDownProvider().value() || modifiers.testFlag(Qt::ShiftModifier);
-}
-
 // --- rows ---
-
-int ExplorerListView::rowOf(const FileItem& item) const
-{
-    return int(_model->rows().indexOf(item));
-}
 
 QPoint ExplorerListView::checkBoxPoint(int row) const
 {
@@ -542,29 +449,7 @@ void ExplorerListView::onDataRowSingleTap(int row, Qt::KeyboardModifiers modifie
         }
         return;
     }
-    if (ctrlHeld(modifiers)) {
-        _model->toggle(row);
-    } else if (shiftHeld(modifiers)) {
-        if (_anchor)
-            _model->selectRange(*_anchor, row);
-    } else {
-        _model->setSelection({item});
-        _anchor = row;
-    }
-}
-
-void ExplorerListView::onCheckBoxTap(int row)
-{
-    if (_model->isPseudoRow(row)) {
-        const bool tick = _model->selectAllState() == Qt::Unchecked;
-        if (tick)
-            _model->selectAll();
-        else
-            _model->clearSelection();
-        appLogDebug(u"onChanged: "_s + (tick ? u"true"_s : u"false"_s));
-        return;
-    }
-    _model->toggle(row);
+    _selection->tap(row, modifiers);
 }
 
 void ExplorerListView::onDataRowDoubleTap(int row)
@@ -578,128 +463,12 @@ void ExplorerListView::onDataRowDoubleTap(int row)
             _handlers.onFolderSelected(item);
         return;
     }
-    if (!isEmbeddedConnection()) {
+    if (!LocalFileTransfer::isAvailable()) {
         TransientNotification::show(this, AppLocalizations::of().download(),
                                     AppLocalizations::of().localFilesOnlyOnEmbeddedRclone());
         return;
     }
     LocalFileTransfer::downloadFilesLocalRclone(this, {item});
-}
-
-void ExplorerListView::handleRightClick(const QPoint& globalPos)
-{
-    _rightClickPos = globalPos;
-    _rightClickTimer.start();
-}
-
-void ExplorerListView::onDataRowSecondaryTap(const QPoint& globalPos, int row)
-{
-    _rightClickTimer.stop();
-    if (_model->isPseudoRow(row))
-        return;
-    showPopupMenu(globalPos, _model->itemAt(row));
-}
-
-void ExplorerListView::showPopupMenu(const QPoint& globalPos, std::optional<FileItem> row)
-{
-    if (_menu)
-        _menu->close();
-    // A menu opened on a row that is not selected acts on that row alone, so nothing the user did not
-    // point at is ever cut, copied or deleted.
-    if (row && !_model->isSelected(*row)) {
-        _model->setSelection({*row});
-        _anchor = rowOf(*row);
-    }
-    const AppLocalizations& l10n = AppLocalizations::of();
-    const QList<FileItem> selection = _model->selection();
-    const qsizetype n = selection.size();
-    const bool local = isLocalFs(_currentFolder.remote());
-    const bool embedded = isEmbeddedConnection();
-    const QList<FileItem> targets = n >= 1 ? selection : (row ? QList<FileItem>{*row} : QList<FileItem>());
-    const FileItem folder = _currentFolder;
-    const auto counted = [&](QString (AppLocalizations::*many)(const QString&) const,
-                             QString (AppLocalizations::*one)() const, qsizetype count) {
-        return count >= 2 ? (l10n.*many)(QString::number(count)) : (l10n.*one)();
-    };
-
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setToolTipsVisible(true);
-    applyMenuLook(menu, u"14px 24px 14px 12px"_s);
-    const QColor iconColor = menuColors().text;
-    const auto add = [menu, iconColor](MenuAction action, MaterialIcon icon, const QString& label, auto&& run) {
-        QAction* a = menu->addAction(materialIcon(icon, iconColor), asWritten(label));
-        a->setObjectName(toString(action));
-        QObject::connect(a, &QAction::triggered, menu, std::forward<decltype(run)>(run));
-        return a;
-    };
-    QPointer<ExplorerListView> self(this);
-    const auto localOnly = [&](QAction* a) {
-        if (!embedded) {
-            a->setEnabled(false);
-            a->setToolTip(l10n.localFilesOnlyOnEmbeddedRclone());
-        }
-    };
-
-    if (!targets.isEmpty() && !local)
-        localOnly(add(MenuAction::download, MaterialIcon::fileDownload, l10n.download(), [self, targets] {
-            if (self)
-                LocalFileTransfer::downloadFilesLocalRclone(self, targets);
-        }));
-    if (!local)
-        localOnly(add(MenuAction::upload, MaterialIcon::fileUpload, l10n.upload(), [self, folder] {
-            if (self)
-                LocalFileTransfer::uploadFilesLocalRclone(self, folder);
-        }));
-    if (!targets.isEmpty()) {
-        add(MenuAction::cut, MaterialIcon::contentCut,
-            counted(&AppLocalizations::cutMultipleItems, &AppLocalizations::cut, n),
-            [targets] { CutCopyPaste::setItems(targets, true); });
-        add(MenuAction::copy, MaterialIcon::contentCopy,
-            counted(&AppLocalizations::copyMultipleItems, &AppLocalizations::copy, n),
-            [targets] { CutCopyPaste::setItems(targets, false); });
-    }
-    if (CutCopyPaste::hasItems()) {
-        const FileItem target = row && row->isDir() ? *row : folder;
-        add(MenuAction::paste, MaterialIcon::contentPaste,
-            counted(&AppLocalizations::pasteMultipleItems, &AppLocalizations::paste, CutCopyPaste::items().size()),
-            [self, target] {
-                if (!self)
-                    return;
-                CutCopyPaste::toStringItems();
-                if (self->_handlers.onPaste)
-                    self->_handlers.onPaste(self, target);
-                self->_model->clearSelection();
-            });
-    }
-    if (!targets.isEmpty())
-        add(MenuAction::delete_, MaterialIcon::delete_,
-            counted(&AppLocalizations::deleteMultipleItems, &AppLocalizations::delete_, n), [self, targets] {
-                if (self && self->_handlers.onDelete)
-                    self->_handlers.onDelete(self, targets);
-            });
-    if (row || n == 1) {
-        const FileItem renamed = row ? *row : selection.first();
-        add(MenuAction::rename, MaterialIcon::edit, l10n.rename(), [self, renamed] {
-            if (self && self->_handlers.onRename)
-                self->_handlers.onRename(self, renamed);
-        });
-    }
-    add(MenuAction::newFolder, MaterialIcon::createNewFolder, l10n.newFolder(), [self, folder] {
-        if (self && self->_handlers.onCreateDirectory)
-            self->_handlers.onCreateDirectory(self, folder);
-    });
-    if (local && row) {
-        const FileItem opened = *row;
-        add(MenuAction::openInExplorer, MaterialIcon::openInNew, l10n.openInExplorer(),
-            [opened] { openInFileManager(opened); });
-    }
-    add(MenuAction::reload, MaterialIcon::refresh, l10n.reload(), [self, folder] {
-        if (self && self->_handlers.onReload)
-            self->_handlers.onReload(self, folder);
-    });
-    _menu = menu;
-    menu->popup(globalPos);
 }
 
 // --- mouse ---
@@ -710,7 +479,7 @@ bool ExplorerListView::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::RightButton)
-                handleRightClick(e->globalPosition().toPoint());
+                _menus->handleRightClick(e->globalPosition().toPoint());
         }
         return false;
     }
@@ -736,7 +505,7 @@ bool ExplorerListView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragMove:
     case QEvent::DragLeave:
     case QEvent::Drop:
-        return handleDrag(event);
+        return _dragDrop->handleDrag(event);
     default:
         return false;
     }
@@ -755,13 +524,16 @@ bool ExplorerListView::handleMouse(QMouseEvent* event)
             _table->viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
             _table->viewport()->update();
         }
-        if ((event->buttons() & Qt::LeftButton) && _pressOnDragArea && !_dragging &&
-            (pos - _pressPos).manhattanLength() >= QApplication::startDragDistance())
-            startDrag(_pressRow);
+        if ((event->buttons() & Qt::LeftButton) && _pressOnDragArea && !_dragDrop->isDragging() &&
+            (pos - _pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            // The drag swallows the release, so the press ends here; the list may be gone afterwards.
+            _pressOnDragArea = false;
+            _dragDrop->startDrag(std::exchange(_pressRow, -1));
+        }
         return true;
     case QEvent::MouseButtonPress:
         if (event->button() == Qt::RightButton) {
-            handleRightClick(event->globalPosition().toPoint());
+            _menus->handleRightClick(event->globalPosition().toPoint());
             return true;
         }
         if (event->button() == Qt::LeftButton) {
@@ -774,17 +546,17 @@ bool ExplorerListView::handleMouse(QMouseEvent* event)
     case QEvent::MouseButtonRelease:
         if (event->button() == Qt::RightButton) {
             if (row >= 0)
-                onDataRowSecondaryTap(event->globalPosition().toPoint(), row);
+                _menus->onDataRowSecondaryTap(event->globalPosition().toPoint(), row);
             return true;
         }
         if (event->button() == Qt::LeftButton) {
-            const bool tap = !_dragging && row >= 0 && row == _pressRow;
+            const bool tap = !_dragDrop->isDragging() && row >= 0 && row == _pressRow;
             _pressRow = -1;
             _pressOnDragArea = false;
             if (tap) {
                 if (index.column() == ExplorerListModel::NameColumn &&
                     ExplorerListDelegate::checkBoxRect(cell).contains(pos))
-                    onCheckBoxTap(row);
+                    _selection->tapCheckBox(row);
                 else
                     onDataRowSingleTap(row, event->modifiers());
             }
@@ -796,140 +568,11 @@ bool ExplorerListView::handleMouse(QMouseEvent* event)
               ExplorerListDelegate::checkBoxRect(cell).contains(pos)))
             onDataRowDoubleTap(row);
         else if (event->button() == Qt::RightButton)
-            handleRightClick(event->globalPosition().toPoint());
+            _menus->handleRightClick(event->globalPosition().toPoint());
         return true;
     default:
         return false;
     }
-}
-
-// --- dragging ---
-
-void ExplorerListView::startDrag(int row)
-{
-    const FileItem item = _model->itemAt(row);
-    // A drag that starts on a row that is not selected drags that row alone.
-    if (!_model->isSelected(item)) {
-        _model->setSelection({item});
-        _anchor = row;
-    }
-    _dragging = true;
-    const QList<FileItem> items = _model->selection();
-    QPointer<ExplorerListView> self(this);
-    dragTargetProvider().set(std::nullopt);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(new FileItemMimeData(items));
-    // The feedback window shows what a drop would do; the system's own drag image would cover it.
-    QPixmap blank(1, 1);
-    blank.fill(Qt::transparent);
-    drag->setPixmap(blank);
-    DragFeedback* feedback =
-        DragFeedback::showFloating(item, _currentFolder, ctrlHeld(QApplication::keyboardModifiers()));
-    if (dragRunner())
-        dragRunner()(drag);
-    else
-        drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    delete feedback;
-    dragTargetProvider().set(std::nullopt);
-    drag->deleteLater();
-    if (!self)
-        return;
-    _dragging = false;
-    _pressRow = -1;
-    _pressOnDragArea = false;
-}
-
-std::optional<FileItem> ExplorerListView::dropTargetAt(const QPoint& pos, const QList<FileItem>& items) const
-{
-    if (items.isEmpty())
-        return std::nullopt;
-    const QModelIndex index = _table->indexAt(pos);
-    // A row's Name cell takes the drop when that row accepts; otherwise the drop is the folder's.
-    if (index.isValid() && index.column() == ExplorerListModel::NameColumn) {
-        const FileItem rowItem = _model->itemAt(index.row());
-        if (DropDecision::checkDropAcceptance(items, rowItem))
-            return rowItem;
-    }
-    if (_hasFolder && DropDecision::checkDropAcceptance(items, _currentFolder))
-        return _currentFolder;
-    return std::nullopt;
-}
-
-void ExplorerListView::setDragState(bool hover, bool accepted)
-{
-    if (_dragHover == hover && _dropAccepted == accepted)
-        return;
-    _dragHover = hover;
-    _dropAccepted = accepted;
-    updateBorder();
-}
-
-bool ExplorerListView::handleDrag(QEvent* event)
-{
-    if (event->type() == QEvent::DragLeave) {
-        setDragState(false, false);
-        dragTargetProvider().set(std::nullopt);
-        return true;
-    }
-    if (event->type() == QEvent::DragEnter)
-        Q_EMIT DragSessions::instance().hoverTaken(this);
-    auto* drop = static_cast<QDropEvent*>(event);
-    const QMimeData* data = drop->mimeData();
-    const QList<FileItem> items = FileItemMimeData::itemsOf(data);
-    const QPoint pos = drop->position().toPoint();
-    if (items.isEmpty()) {
-        // Files of this computer from another program.
-        const bool usable = data && data->hasUrls() && isTabSelected() && isEmbeddedConnection() && _hasFolder;
-        if (event->type() == QEvent::Drop) {
-            if (usable)
-                handleOsDrop(drop);
-            setDragState(false, false);
-            return true;
-        }
-        setDragState(usable, usable);
-        if (usable)
-            drop->acceptProposedAction();
-        else
-            drop->ignore();
-        return true;
-    }
-    const std::optional<FileItem> target = dropTargetAt(pos, items);
-    if (event->type() == QEvent::Drop) {
-        setDragState(false, false);
-        if (!target) {
-            drop->ignore();
-            return true;
-        }
-        drop->acceptProposedAction();
-        if (_handlers.onDrop)
-            _handlers.onDrop(this, items, *target, ctrlHeld(drop->modifiers()), false, false);
-        return true;
-    }
-    setDragState(true, target.has_value());
-    if (dragTargetProvider().value() != target)
-        dragTargetProvider().set(target);
-    if (target)
-        drop->acceptProposedAction();
-    else
-        drop->ignore();
-    return true;
-}
-
-void ExplorerListView::handleOsDrop(QDropEvent* event)
-{
-    QList<FileItem> items;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile()))
-            items.append(localFileItem(url.toLocalFile()));
-    }
-    // The same refusals as a drag inside the program: a folder into itself, or where it already lies.
-    if (items.isEmpty() || !DropDecision::checkDropAcceptance(items, _currentFolder)) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    if (_handlers.onDrop)
-        _handlers.onDrop(this, items, _currentFolder, ctrlHeld(event->modifiers()), false, false);
 }
 
 // --- keyboard copy, cut and paste ---
@@ -941,7 +584,7 @@ void ExplorerListView::actOnShortcut()
     CopyCutPasteStateNotifier& state = copyCutPasteStateProvider();
     const CopyCutPasteState s = state.value();
     if (s.isCopyPressed || s.isCutPressed) {
-        if (_model->selection().isEmpty()) {
+        if (_selection->items().isEmpty()) {
             state.resetState();
             return;
         }
@@ -957,16 +600,15 @@ void ExplorerListView::actOnShortcut()
 void ExplorerListView::copySelectedItems(bool cut)
 {
     CutCopyPaste::clearItems();
-    if (!_model->selection().isEmpty())
-        CutCopyPaste::setItems(_model->selection(), cut);
+    if (const QList<FileItem> items = _selection->items(); !items.isEmpty())
+        CutCopyPaste::setItems(items, cut);
 }
 
 void ExplorerListView::pasteItems()
 {
     if (!CutCopyPaste::hasItems())
         return;
-    const QList<FileItem>& selection = _model->selection();
-    const FileItem target = !selection.isEmpty() && selection.first().isDir() ? selection.first() : _currentFolder;
+    const FileItem target = _selection->pasteTarget(_currentFolder);
     if (_handlers.onDrop)
         _handlers.onDrop(this, CutCopyPaste::items(), target, ctrlHeld(QApplication::keyboardModifiers()), true,
                          CutCopyPaste::isCut);

@@ -3,34 +3,33 @@
 #include "model/file_item.h"
 #include "model/file_item_listing.h"
 #include "view/explorer/explorer_list_model.h"
+#include "view/explorer/explorer_list_selection.h"
 #include "view/explorer/explorer_view_handlers.h"
 
 #include <QCoroTask>
 #include <QList>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ExplorerListDelegate;
+class ExplorerListDragDrop;
+class ExplorerListMenus;
 class ProgressCircle;
-class QDrag;
-class QDropEvent;
 class QFrame;
 class QLabel;
-class QMenu;
 class QMouseEvent;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
 
 // The file list of an explorer tab: the entries of one folder with a "."/".." row first, sortable by
-// column, with a summary line, a selection (Ctrl and Shift with an anchor, check boxes, select all),
-// context menus, double tap to open or download, drags inside the program, drops of the program's
-// items and of this computer's files, and the keyboard copy, cut and paste asked for while the pointer is
-// over it. Every change of the file system goes through the handlers the explorer view gives it.
+// column, with a summary line, double tap to open or download, and the keyboard copy, cut and paste
+// asked for while the pointer is over it. It hands the pointer to its selection (ExplorerListSelection),
+// its drag and drop (ExplorerListDragDrop) and its context menus (ExplorerListMenus). Every change of
+// the file system goes through the handlers the explorer view gives it.
 class ExplorerListView : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +43,11 @@ public:
     // Shows the loading state until the next listing completes.
     void setLoading();
     FileItem selectedFolder() const { return _currentFolder; }
-    QList<FileItem> selectedItems() const;
+    // Whether a folder was given yet (before it, selectedFolder() is an empty item).
+    bool hasFolder() const { return _hasFolder; }
+    QList<FileItem> selectedItems() const { return _selection->items(); }
+    // What the list's actions end in.
+    const ExplorerViewHandlers& handlers() const { return _handlers; }
 
     int panelIndex() const { return _panelIndex; }
     int tabIndex() const { return _tabIndex; }
@@ -61,11 +64,9 @@ public:
     QString summaryText() const;
     QString errorText() const;
     QPushButton* retryButton() const { return _retry; }
-    // The context menu while it is open.
-    QMenu* contextMenu() const;
-    std::optional<int> anchor() const { return _anchor; }
-    bool isDragHover() const { return _dragHover; }
-    bool isDropAccepted() const { return _dropAccepted; }
+    const ExplorerListSelection& selection() const { return *_selection; }
+    const ExplorerListDragDrop& dragDrop() const { return *_dragDrop; }
+    const ExplorerListMenus& menus() const { return *_menus; }
     bool isPointerInside() const { return _pointerInside; }
     // The pane's border: green while a drop would be taken or a shortcut copy just took items, red
     // while a drop would be refused, transparent otherwise.
@@ -75,15 +76,6 @@ public:
     using ListingSource = std::function<QCoro::Task<FileItemListing>(FileItem folder)>;
     void setListingSource(ListingSource source) { _source = std::move(source); }
 
-    // Runs a drag the list starts. By default QDrag::exec; tests answer it without a window system.
-    using DragRunner = std::function<Qt::DropAction(QDrag* drag)>;
-    static void setDragRunner(DragRunner runner);
-
-    // How long the secondary button stays down before the background menu opens.
-    static constexpr std::chrono::milliseconds kRightClickDelay{400};
-
-    // The row of an entry, or -1.
-    int rowOf(const FileItem& item) const;
     // Where a person clicks on a row: its check box, its name.
     QPoint checkBoxPoint(int row) const;
     QPoint namePoint(int row) const;
@@ -108,26 +100,13 @@ private:
     void onHeaderClicked(int section);
 
     void onDataRowSingleTap(int row, Qt::KeyboardModifiers modifiers);
-    void onCheckBoxTap(int row);
     void onDataRowDoubleTap(int row);
-    void onDataRowSecondaryTap(const QPoint& globalPos, int row);
-    void handleRightClick(const QPoint& globalPos);
-    void showPopupMenu(const QPoint& globalPos, std::optional<FileItem> row);
-    void startDrag(int row);
-    bool isEmbeddedConnection() const;
 
     bool handleMouse(QMouseEvent* event);
-    bool handleDrag(QEvent* event);
-    void handleOsDrop(QDropEvent* event);
-    // The folder a drag at this viewport point would go into, or none.
-    std::optional<FileItem> dropTargetAt(const QPoint& pos, const QList<FileItem>& items) const;
-    void setDragState(bool hover, bool accepted);
 
     void actOnShortcut();
     void copySelectedItems(bool cut);
     void pasteItems();
-    bool ctrlHeld(Qt::KeyboardModifiers modifiers) const;
-    bool shiftHeld(Qt::KeyboardModifiers modifiers) const;
 
     int _panelIndex;
     int _tabIndex;
@@ -141,7 +120,6 @@ private:
     quint64 _generation = 0;
     ListingSummary _summary;
     QString _error;
-    std::optional<int> _anchor;
 
     QStackedWidget* _pages = nullptr;
     ProgressCircle* _spinner = nullptr;
@@ -161,18 +139,15 @@ private:
     QWidget* _errorPage = nullptr;
     QLabel* _errorLabel = nullptr;
     QPushButton* _retry = nullptr;
-    QPointer<QMenu> _menu;
 
-    QTimer _rightClickTimer;
-    QPoint _rightClickPos;
+    std::unique_ptr<ExplorerListSelection> _selection;
+    ExplorerListDragDrop* _dragDrop = nullptr;
+    ExplorerListMenus* _menus = nullptr;
+
     int _hoveredRow = -1;
     // The press that may become a tap or a drag.
     int _pressRow = -1;
     QPoint _pressPos;
     bool _pressOnDragArea = false;
-    bool _dragging = false;
-
-    bool _dragHover = false;
-    bool _dropAccepted = false;
     bool _pointerInside = false;
 };

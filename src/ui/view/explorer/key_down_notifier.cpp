@@ -1,5 +1,7 @@
 #include "view/explorer/key_down_notifier.h"
 
+#include "view/main_page/main_key_handler.h"
+
 CtrlKeyDownNotifier& ctrlKeyDownProvider()
 {
     static CtrlKeyDownNotifier notifier;
@@ -16,4 +18,15 @@ CmdKeyDownNotifier& cmdKeyDownProvider()
 {
     static CmdKeyDownNotifier notifier;
     return notifier;
+}
+
+bool ctrlHeld(Qt::KeyboardModifiers modifiers)
+{
+    return ctrlKeyPressed || ctrlKeyDownProvider().value() || cmdKeyDownProvider().value() ||
+           modifiers.testFlag(Qt::ControlModifier);
+}
+
+bool shiftHeld(Qt::KeyboardModifiers modifiers)
+{
+    return shiftKeyPressed || shiftKeyDownProvider().value() || modifiers.testFlag(Qt::ShiftModifier);
 }

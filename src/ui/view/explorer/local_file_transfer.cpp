@@ -1,8 +1,15 @@
 #include "view/explorer/local_file_transfer.h"
 
+#include "controller/connections/connection_controller.h"
 #include "controller/files/file_operation.h"
 #include "controller/program/settings_controller.h"
 #include "util/file_picker.h"
+
+bool LocalFileTransfer::isAvailable()
+{
+    const std::optional<ConnectionInfo>& selected = ConnectionController::instance().selectedConnection();
+    return selected && selected->isInternal;
+}
 
 QCoro::Task<> LocalFileTransfer::uploadFilesLocalRclone(QWidget* context, FileItem target)
 {

@@ -14,6 +14,10 @@ class LocalFileTransfer {
 public:
     LocalFileTransfer() = delete;
 
+    // Whether the selected connection is the embedded rclone: another rclone does not see this
+    // machine's files, so uploads, downloads and drops of local files are refused there.
+    static bool isAvailable();
+
     // "Select files to upload", starting in the setting defaultUploadFolder when it names an existing
     // folder; the picked files are copied into `target`. A cancelled picker sends nothing.
     static QCoro::Task<> uploadFilesLocalRclone(QWidget* context, FileItem target);

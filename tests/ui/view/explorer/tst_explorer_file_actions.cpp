@@ -15,6 +15,7 @@
 #include "view/components/custom_filled_button.h"
 #include "view/components/dialogs/dialog_layer.h"
 #include "view/components/dialogs/modal_dialog.h"
+#include "view/explorer/explorer_list_drag_drop.h"
 #include "view/explorer/explorer_list_model.h"
 #include "view/explorer/explorer_list_view.h"
 #include "view/explorer/explorer_view.h"
@@ -110,7 +111,7 @@ class TestExplorerFileActions : public QObject {
     {
         std::optional<FileItem> atStart;
         bool taken = false;
-        ExplorerListView::setDragRunner([&](QDrag* d) {
+        ExplorerListDragDrop::setDragRunner([&](QDrag* d) {
             atStart = dragTargetProvider().value();
             QWidget* viewport = to->table()->viewport();
             const QPoint at = blankPoint(to);
@@ -118,7 +119,7 @@ class TestExplorerFileActions : public QObject {
             QApplication::sendEvent(viewport, &enter);
             QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, d->mimeData(), Qt::LeftButton, modifiers);
             QApplication::sendEvent(viewport, &move);
-            taken = to->isDropAccepted();
+            taken = to->dragDrop().isDropAccepted();
             QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, d->mimeData(), Qt::LeftButton, modifiers);
             QApplication::sendEvent(viewport, &drop);
             return taken ? Qt::MoveAction : Qt::IgnoreAction;
@@ -128,7 +129,7 @@ class TestExplorerFileActions : public QObject {
         QTest::mousePress(viewport, Qt::LeftButton, {}, start);
         QTest::mouseMove(viewport, start + QPoint(40, 0));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(40, 0));
-        ExplorerListView::setDragRunner({});
+        ExplorerListDragDrop::setDragRunner({});
         if (accepted)
             *accepted = taken;
         return atStart;
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QWidget* viewport = to->table()->viewport();
         QDragEnterEvent enter(blankPoint(to), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &enter);
-        QVERIFY(to->isDropAccepted());
+        QVERIFY(to->dragDrop().isDropAccepted());
         QDropEvent drop(blankPoint(to), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &drop);
         expectMovedOrCopied(u"os/a/x"_s, u"dst/x"_s, sameDisk);

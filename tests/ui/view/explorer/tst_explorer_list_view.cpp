@@ -19,6 +19,8 @@
 #include "rc/api.h"
 #include "rc/rc_http_client.h"
 #include "util/dprint.h"
+#include "view/explorer/explorer_list_drag_drop.h"
+#include "view/explorer/explorer_list_menus.h"
 #include "view/explorer/explorer_list_view.h"
 
 #include <QAbstractItemModelTester>
@@ -34,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <cmath>
 
@@ -170,7 +173,7 @@ class TestExplorerListView : public QObject {
         if (row < 0)
             return nullptr;
         QTest::mouseClick(list->table()->viewport(), Qt::RightButton, {}, list->namePoint(row));
-        return list->contextMenu();
+        return list->menus().contextMenu();
     }
 
 private Q_SLOTS:
@@ -382,14 +385,14 @@ private Q_SLOTS:
         QVERIFY(show(_list, u"list"_s)); // .. Zeta alpha A.jpg b.txt c.pdf
         tap(_list, u"c.pdf"_s);          // anchor 5
         QCOMPARE(names(_list->selectedItems()), QStringList{u"c.pdf"_s});
-        QCOMPARE(_list->anchor(), 5);
+        QCOMPARE(_list->selection().anchor(), 5);
         tap(_list, u"alpha"_s, Qt::ShiftModifier); // rows 2 to 5
         QCOMPARE(names(_list->selectedItems()), (QStringList{u"alpha"_s, u"A.jpg"_s, u"b.txt"_s, u"c.pdf"_s}));
         tap(_list, u"A.jpg"_s, Qt::ControlModifier);
         QCOMPARE(names(_list->selectedItems()), (QStringList{u"alpha"_s, u"b.txt"_s, u"c.pdf"_s}));
         tap(_list, u"Zeta"_s, Qt::ControlModifier);
         QCOMPARE(names(_list->selectedItems()), (QStringList{u"alpha"_s, u"b.txt"_s, u"c.pdf"_s, u"Zeta"_s}));
-        QCOMPARE(_list->anchor(), 5);
+        QCOMPARE(_list->selection().anchor(), 5);
         // Check boxes add and remove one row each; the ".." box selects all, then nothing.
         QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {},
                           _list->checkBoxPoint(rowNamed(_list, u"b.txt"_s)));
@@ -504,21 +507,21 @@ private Q_SLOTS:
         tap(_list, u"x.txt"_s);
         // Below the last row; the menu opens when the button has been down for the delay.
         QTest::mouseClick(_list->table()->viewport(), Qt::RightButton, {}, QPoint(300, 500));
-        QVERIFY(!_list->contextMenu());
-        QTRY_VERIFY(_list->contextMenu());
-        QMenu* menu = _list->contextMenu();
+        QVERIFY(!_list->menus().contextMenu());
+        QTRY_VERIFY(_list->menus().contextMenu());
+        QMenu* menu = _list->menus().contextMenu();
         QVERIFY(actionNames(menu).contains(u"MenuAction.rename"_s));
         action(menu, u"MenuAction.rename"_s)->trigger();
         QCOMPARE(names(_calls.renamed), QStringList{u"x.txt"_s});
         menu->close();
         // The "." / ".." row has no menu, and its release stops the background one.
         QTest::mouseClick(_list->table()->viewport(), Qt::RightButton, {}, _list->namePoint(0));
-        QTest::qWait(int(ExplorerListView::kRightClickDelay.count()) + 100);
-        QVERIFY(!_list->contextMenu() || !_list->contextMenu()->isVisible());
+        QTest::qWait(int(ExplorerListMenus::kRightClickDelay.count()) + 100);
+        QVERIFY(!_list->menus().contextMenu() || !_list->menus().contextMenu()->isVisible());
         // New folder and reload act on the folder shown.
         QTest::mouseClick(_list->table()->viewport(), Qt::RightButton, {}, QPoint(300, 500));
-        QTRY_VERIFY(_list->contextMenu());
-        action(_list->contextMenu(), u"MenuAction.newFolder"_s)->trigger();
+        QTRY_VERIFY(_list->menus().contextMenu());
+        action(_list->menus().contextMenu(), u"MenuAction.newFolder"_s)->trigger();
         QCOMPARE(_calls.created.last().path(), u"drop"_s);
     }
 
@@ -580,23 +583,23 @@ private Q_SLOTS:
         } seen;
         bool sourceRefusedOnItsWay = false;
         bool sourceLeftWhenOtherTookOver = false;
-        ExplorerListView::setDragRunner([&](QDrag* drag) {
+        ExplorerListDragDrop::setDragRunner([&](QDrag* drag) {
             seen.dragged = FileItemMimeData::itemsOf(drag->mimeData());
             // The drag passes over its own list first, which refuses it (the items lie there), and
             // then leaves it without a leave event, as a drag does on an X server.
             QDragEnterEvent own(_list->namePoint(rowNamed(_list, u"c.pdf"_s)), Qt::CopyAction | Qt::MoveAction,
                                 drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(_list->table()->viewport(), &own);
-            sourceRefusedOnItsWay = _list->isDragHover() && _list->borderColor() == QColor(0xE5, 0x39, 0x35);
+            sourceRefusedOnItsWay = _list->dragDrop().isDragHover() && _list->borderColor() == QColor(0xE5, 0x39, 0x35);
             QWidget* viewport = other->table()->viewport();
             const QPoint overFolder = other->namePoint(rowNamed(other, u"into"_s));
             const QPoint overFile = other->namePoint(rowNamed(other, u"x.txt"_s));
             QDragEnterEvent enter(overFile, Qt::CopyAction | Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(viewport, &enter);
-            sourceLeftWhenOtherTookOver = !_list->isDragHover();
+            sourceLeftWhenOtherTookOver = !_list->dragDrop().isDragHover();
             // A file row refuses, so the drop goes to the folder shown.
             seen.targetOverFile = dragTargetProvider().value();
-            seen.acceptedOverFile = other->isDropAccepted();
+            seen.acceptedOverFile = other->dragDrop().isDropAccepted();
             QDragMoveEvent move(overFolder, Qt::CopyAction | Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(viewport, &move);
             seen.targetOverFolder = dragTargetProvider().value();
@@ -623,21 +626,21 @@ private Q_SLOTS:
         QVERIFY(otherCalls.drops.first().ctrl);
         QVERIFY(!otherCalls.drops.first().keyPaste);
         QVERIFY(!dragTargetProvider().value());
-        QVERIFY(!other->isDragHover());
+        QVERIFY(!other->dragDrop().isDragHover());
         // Once the drag is over no pane keeps the red border of a refused drop.
         QVERIFY(sourceRefusedOnItsWay);
         QVERIFY(sourceLeftWhenOtherTookOver); // not red while the pointer is over another pane
-        QVERIFY(!_list->isDragHover());
+        QVERIFY(!_list->dragDrop().isDragHover());
         QCOMPARE(_list->borderColor().alpha(), 0);
 
         // A drag of a selected row drags the selection; its own folder refuses it.
         tap(_list, u"b.txt"_s, Qt::ControlModifier);
         std::optional<bool> ownFolderAccepts;
-        ExplorerListView::setDragRunner([&](QDrag* drag) {
+        ExplorerListDragDrop::setDragRunner([&](QDrag* drag) {
             seen.dragged = FileItemMimeData::itemsOf(drag->mimeData());
             QDragEnterEvent enter(QPoint(300, 500), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(viewport, &enter);
-            ownFolderAccepts = _list->isDropAccepted();
+            ownFolderAccepts = _list->dragDrop().isDropAccepted();
             QDropEvent drop(QPoint(300, 500), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(viewport, &drop);
             return Qt::IgnoreAction;
@@ -646,11 +649,67 @@ private Q_SLOTS:
         QTest::mousePress(viewport, Qt::LeftButton, {}, selected);
         QTest::mouseMove(viewport, selected + QPoint(40, 0));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, selected + QPoint(40, 0));
-        ExplorerListView::setDragRunner({});
+        ExplorerListDragDrop::setDragRunner({});
         QCOMPARE(names(seen.dragged), (QStringList{u"c.pdf"_s, u"b.txt"_s}));
         QCOMPARE(ownFolderAccepts, false);
         QVERIFY(_calls.drops.isEmpty());
         delete other;
+    }
+
+    // A drag always enters its own list on the refused row it started from; the window system still
+    // reports every later move there, so a folder row of the same list takes the drop. (The events go
+    // through the window, which hands a widget its moves only while it wants the drag.)
+    void dropOnAFolderRowOfTheSameList()
+    {
+        QVERIFY(show(_list, u"list"_s));
+        QWindow* window = _window->windowHandle();
+        QWidget* viewport = _list->table()->viewport();
+        const auto inWindow = [&](const QString& name) {
+            return viewport->mapTo(_window, _list->namePoint(rowNamed(_list, name)));
+        };
+        bool refusedWhereItStarted = false;
+        bool acceptedOverTheFolder = false;
+        ExplorerListDragDrop::setDragRunner([&](QDrag* drag) {
+            QDragEnterEvent enter(inWindow(u"c.pdf"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(window, &enter);
+            refusedWhereItStarted = _list->dragDrop().isDragHover() && !_list->dragDrop().isDropAccepted();
+            QDragMoveEvent move(inWindow(u"Zeta"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(window, &move);
+            acceptedOverTheFolder = _list->dragDrop().isDropAccepted();
+            QDropEvent drop(inWindow(u"Zeta"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(window, &drop);
+            return Qt::MoveAction;
+        });
+        const auto noRunner = qScopeGuard([] { ExplorerListDragDrop::setDragRunner({}); });
+        const QPoint start = _list->namePoint(rowNamed(_list, u"c.pdf"_s));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(40, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(40, 0));
+        QVERIFY(refusedWhereItStarted);
+        QVERIFY(acceptedOverTheFolder);
+        QCOMPARE(_calls.drops.size(), 1);
+        QCOMPARE(names(_calls.drops.first().items), QStringList{u"c.pdf"_s});
+        QCOMPARE(_calls.drops.first().target.path(), u"list/Zeta"_s);
+    }
+
+    // The tab of a list can close while the list's drag runs; the drag ends without touching the list.
+    void listClosedDuringItsDrag()
+    {
+        QVERIFY(show(_list, u"list"_s));
+        ExplorerListDragDrop::setDragRunner([&](QDrag* drag) {
+            QDragEnterEvent enter(QPoint(300, 500), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(_list->table()->viewport(), &enter);
+            delete std::exchange(_list, nullptr);
+            return Qt::IgnoreAction;
+        });
+        const auto noRunner = qScopeGuard([] { ExplorerListDragDrop::setDragRunner({}); });
+        QPointer<QWidget> viewport = _list->table()->viewport();
+        const QPoint start = _list->namePoint(rowNamed(_list, u"c.pdf"_s));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, start + QPoint(40, 0));
+        QVERIFY(!_list);
+        QVERIFY(!viewport);
+        QVERIFY(!dragTargetProvider().value());
     }
 
     void osDrops_data()
@@ -678,7 +737,7 @@ private Q_SLOTS:
         QWidget* viewport = _list->table()->viewport();
         QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &enter);
-        QCOMPARE(_list->isDropAccepted(), embedded);
+        QCOMPARE(_list->dragDrop().isDropAccepted(), embedded);
         QDropEvent drop(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(viewport, &drop);
         if (!embedded) {
