@@ -1,7 +1,7 @@
 #include "rc/api.h"
 
-#include "controller/provider/job_state_log.h"
 #include "model/connection_info.h"
+#include "model/job_state_log.h"
 #include "rc/json_body.h"
 #include "rc/rc_http_client.h"
 #include "util/dprint.h"

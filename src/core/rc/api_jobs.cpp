@@ -1,9 +1,9 @@
 // The rc operations that start jobs on files and folders, and the sync through core/command.
 #include "rc/api.h"
 
-#include "controller/provider/job_state_log.h"
 #include "model/connection_info.h"
 #include "model/job_group_type.h"
+#include "model/job_state_log.h"
 #include "model/sync_options.h"
 #include "rc/api_reply.h"
 #include "rc/json_body.h"

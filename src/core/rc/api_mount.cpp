@@ -1,7 +1,7 @@
 // The rc operations on mounts, and the request that ends a pending browser authorisation.
 #include "rc/api.h"
 
-#include "controller/provider/job_state_log.h"
+#include "model/job_state_log.h"
 #include "model/mount_point.h"
 #include "rc/api_reply.h"
 #include "rc/json_body.h"

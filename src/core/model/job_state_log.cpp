@@ -1,4 +1,4 @@
-#include "controller/provider/job_state_log.h"
+#include "model/job_state_log.h"
 
 #include "util/ansi_parser.h"
 #include "util/local_clock.h"
