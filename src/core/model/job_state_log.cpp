@@ -16,6 +16,15 @@ QString operationStatusText(OperationStatus status)
     return {};
 }
 
+JobStateLogItem JobStateLogItem::stamped(const QString& eventType, const QString& jobType,
+                                         OperationStatus operationStatus, const QString& details)
+{
+    // rclone's colour codes would read as text, also in the escaped form they take in the JSON log
+    // records of a command's output.
+    return {currentLocalDateTime(), eventType, jobType, operationStatus,
+            AnsiParser::withoutEscapedCodes(AnsiParser::plainText(details))};
+}
+
 JobStateLog JobStateLog::withLine(JobStateLogItem item) const
 {
     JobStateLog next;
@@ -58,24 +67,4 @@ bool JobStateLog::operator==(const JobStateLog& o) const
             return false;
     }
     return true;
-}
-
-void JobStateLogNotifier::addLog(const JobStateLogItem& item)
-{
-    set(value().withLine(item));
-}
-
-JobStateLogNotifier& jobStateLogProvider()
-{
-    static JobStateLogNotifier notifier;
-    return notifier;
-}
-
-void addJobStateLog(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
-                    const QString& details)
-{
-    // The log's table shows each line's details as they stand: rclone's colour codes would read as text,
-    // also in the escaped form they take in the JSON log records of a command's output.
-    jobStateLogProvider().addLog({currentLocalDateTime(), eventType, jobType, operationStatus,
-                                  AnsiParser::withoutEscapedCodes(AnsiParser::plainText(details))});
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,6 +24,11 @@ struct JobStateLogItem {
     QString details;
 
     bool operator==(const JobStateLogItem&) const = default;
+
+    // A line stamped with the current local time. Escape sequences in the details (rclone colours some
+    // of its errors) are left out: the log's table shows the details as they stand.
+    static JobStateLogItem stamped(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
+                                   const QString& details);
 };
 
 // The lines of the job state log as one immutable value, newest line first. Every rc job request writes
@@ -126,22 +129,3 @@ private:
     std::shared_ptr<std::deque<JobStateLogItem>> _lines; // oldest first; a deque keeps references
     qsizetype _count = 0;
 };
-
-// The log of the process, newest line first, without a length limit.
-class JobStateLogNotifier : public StateHolder<JobStateLog> {
-public:
-    using StateHolder::StateHolder;
-
-    // Puts the line in front of all earlier ones and notifies. O(1).
-    void addLog(const JobStateLogItem& item);
-    // What the jobs area's clear action does.
-    void clear() { set({}); }
-};
-
-// The one log of the process, made on first use.
-JobStateLogNotifier& jobStateLogProvider();
-
-// Stamps a line with the current local time and adds it to the process's log; escape sequences in
-// the details (rclone colours some of its errors) are left out.
-void addJobStateLog(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
-                    const QString& details);

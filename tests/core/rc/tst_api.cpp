@@ -5,7 +5,7 @@
 #include "test_env.h"
 
 #include "controller/connections/connection_controller.h"
-#include "model/job_state_log.h"
+#include "controller/provider/job_state_log.h"
 #include "rc/api.h"
 #include "util/dprint.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "controller/provider/job_state_log.h"
 #include "model/file_item.h"
-#include "model/job_state_log.h"
 #include "util/rclone_path.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/job_state_log.h"
+#include "controller/provider/job_state_log.h"
 #include "util/dprint.h"
 
 #include <QList>

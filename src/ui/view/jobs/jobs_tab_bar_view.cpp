@@ -2,9 +2,9 @@
 
 #include "controller/program/settings_controller.h"
 #include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_state_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
-#include "model/job_state_log.h"
 #include "util/icons.h"
 #include "view/components/custom_tab_item.h"
 #include "view/jobs/jobs_tab_view_content.h"

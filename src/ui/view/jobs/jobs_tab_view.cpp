@@ -2,10 +2,10 @@
 
 #include "controller/jobs/job_group_registry.h"
 #include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_state_log.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
-#include "model/job_state_log.h"
 #include "rc/api.h"
 #include "view/components/custom_dialog.h"
 #include "view/components/custom_filled_button.h"

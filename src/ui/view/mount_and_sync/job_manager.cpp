@@ -10,7 +10,6 @@
 #include "db/history.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
-#include "model/job_state_log.h"
 #include "model/job_status.h"
 #include "rc/api.h"
 #include "util/dprint.h"

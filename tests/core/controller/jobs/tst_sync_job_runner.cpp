@@ -12,9 +12,9 @@
 #include "controller/jobs/sync_job_store.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/alert_provider.h"
+#include "controller/provider/job_state_log.h"
 #include "db/history.h"
 #include "db/job.h"
-#include "model/job_state_log.h"
 #include "rc/api.h"
 #include "util/ansi_parser.h"
 

@@ -6,8 +6,8 @@
 #include "ui_test_env.h"
 
 #include "controller/connections/connection_controller.h"
+#include "controller/provider/job_state_log.h"
 #include "l10n/app_localizations.h"
-#include "model/job_state_log.h"
 #include "rc/api.h"
 #include "util/data_protection.h"
 #include "util/settings_store.h"
