@@ -32,6 +32,26 @@ private Q_SLOTS:
         QVERIFY(!isLocalFs(std::nullopt));
     }
 
+    void driveRootStart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("drive");
+        QTest::newRow("root alone") << u"C:/"_s << true;
+        QTest::newRow("root and path") << u"D:/Users/me"_s << true;
+        QTest::newRow("first char untested") << u"1:/x"_s << true;
+        QTest::newRow("too short") << u"C:"_s << false;
+        QTest::newRow("backslash") << u"C:\\x"_s << false;
+        QTest::newRow("remote with a path") << u"gd:/x"_s << false;
+        QTest::newRow("slash first") << u"/C:/x"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void driveRootStart()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, drive);
+        QCOMPARE(startsWithDriveRoot(text), drive);
+    }
+
     void fsPath_data()
     {
         QTest::addColumn<QString>("remote");
