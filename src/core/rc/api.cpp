@@ -1,7 +1,7 @@
 #include "rc/api.h"
 
-#include "controller/provider/job_state_log.h"
 #include "model/connection_info.h"
+#include "model/job_state_log.h"
 #include "rc/json_body.h"
 #include "rc/rc_http_client.h"
 #include "util/dprint.h"
@@ -22,6 +22,8 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -64,6 +66,17 @@ API::ConnectionSource& connectionSource()
 {
     static API::ConnectionSource source;
     return source;
+}
+
+struct JobStateReports {
+    API::JobStateSink sink;
+    std::vector<JobStateLogItem> unsent; // written before the sink was registered, oldest first
+};
+
+JobStateReports& jobStateReports()
+{
+    static JobStateReports reports;
+    return reports;
 }
 
 const ConnectionInfo* selected()
@@ -210,6 +223,27 @@ private:
 void API::setConnectionSource(ConnectionSource source)
 {
     connectionSource() = std::move(source);
+}
+
+void API::setJobStateSink(JobStateSink sink)
+{
+    JobStateReports& reports = jobStateReports();
+    reports.sink = std::move(sink);
+    if (!reports.sink)
+        return;
+    for (const JobStateLogItem& item : std::exchange(reports.unsent, {}))
+        reports.sink(item);
+}
+
+void API::reportJobState(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
+                         const QString& details)
+{
+    JobStateLogItem item = JobStateLogItem::stamped(eventType, jobType, operationStatus, details);
+    JobStateReports& reports = jobStateReports();
+    if (reports.sink)
+        reports.sink(item);
+    else
+        reports.unsent.push_back(std::move(item));
 }
 
 const ConnectionInfo* API::selectedConnection()
@@ -442,7 +476,7 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
     if (r.timedOut) {
         appLogError(QStringLiteral("getVersion - Error: ") + r.error);
         if (logJobState)
-            addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("getVersion timed out"), OperationStatus::exception,
+            reportJobState(QStringLiteral("ERROR"), QStringLiteral("getVersion timed out"), OperationStatus::exception,
                            r.error);
         co_return false;
     }
@@ -457,7 +491,7 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
             error = QStringLiteral("The reply's os or version is not a text");
         else {
             if (logJobState)
-                addJobStateLog(QStringLiteral("INFO"), jobType, OperationStatus::success, QString::fromUtf8(r.body));
+                reportJobState(QStringLiteral("INFO"), jobType, OperationStatus::success, QString::fromUtf8(r.body));
             info.setOs(os.toString());
             info.rcloneVersion = version.toString();
             co_return true;
@@ -466,13 +500,13 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
         const QString code = QString::number(r.status);
         appLogError(QStringLiteral("Failed to getVersion. Status Code: ") + code);
         if (logJobState)
-            addJobStateLog(QStringLiteral("ERROR"), jobType, OperationStatus::failed,
+            reportJobState(QStringLiteral("ERROR"), jobType, OperationStatus::failed,
                            QStringLiteral("Status Code: ") + code);
         co_return false;
     }
     appLogError(QStringLiteral("testConnection - Error: ") + error);
     if (logJobState)
-        addJobStateLog(QStringLiteral("ERROR"), jobType, OperationStatus::exception, error);
+        reportJobState(QStringLiteral("ERROR"), jobType, OperationStatus::exception, error);
     co_return false;
 }
 

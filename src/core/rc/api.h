@@ -19,6 +19,8 @@ struct StatsItem;
 struct SyncOptions;
 struct TransferredItem;
 enum class JobGroupType;
+enum class OperationStatus;
+struct JobStateLogItem;
 class QJsonObject;
 class QNetworkAccessManager;
 
@@ -53,6 +55,15 @@ public:
     static void setConnectionSource(ConnectionSource source);
     // The selected connection, read now; null when nothing is selected.
     static const ConnectionInfo* selectedConnection();
+
+    // Where the operations' lines for the job state log go: the log's holder registers it when it is
+    // made. Lines written before then are kept and go to the sink first, oldest first, so that none from
+    // early at start is lost.
+    using JobStateSink = std::function<void(const JobStateLogItem&)>;
+    static void setJobStateSink(JobStateSink sink);
+    // Stamps a line (JobStateLogItem::stamped) and hands it to the sink, or keeps it until there is one.
+    static void reportJobState(const QString& eventType, const QString& jobType, OperationStatus operationStatus,
+                               const QString& details);
 
     // The selected connection's address and credentials, read together from one value.
     static Endpoint endpoint();

@@ -1,9 +1,9 @@
 // The rc operations that start jobs on files and folders, and the sync through core/command.
 #include "rc/api.h"
 
-#include "controller/provider/job_state_log.h"
 #include "model/connection_info.h"
 #include "model/job_group_type.h"
+#include "model/job_state_log.h"
 #include "model/sync_options.h"
 #include "rc/api_reply.h"
 #include "rc/json_body.h"
@@ -61,12 +61,12 @@ QCoro::Task<int> runJob(JobCall call, std::function<QByteArray()> makeBody)
             const QJsonObject reply = apireply::decodeObject(r.body);
             const QJsonValue id = reply.value(QStringLiteral("jobid"));
             const int jobId = id.isUndefined() ? 0 : int(JsonFields::wholeInt(id, QStringLiteral("jobid")));
-            addJobStateLog(kInfo, call.jobType, OperationStatus::success, apireply::compact(reply));
+            API::reportJobState(kInfo, call.jobType, OperationStatus::success, apireply::compact(reply));
             co_return jobId;
         }
         if (r.status != 0) {
             appLogError(call.refusalLine + QString::number(r.status));
-            addJobStateLog(kError, call.jobType, OperationStatus::failed, apireply::statusCodeDetails(r.status));
+            API::reportJobState(kError, call.jobType, OperationStatus::failed, apireply::statusCodeDetails(r.status));
             co_return -1;
         }
         error = r.error;
@@ -74,7 +74,7 @@ QCoro::Task<int> runJob(JobCall call, std::function<QByteArray()> makeBody)
         error = QString::fromUtf8(e.what());
     }
     appLogError(call.failurePrefix + error);
-    addJobStateLog(kError, call.jobType, OperationStatus::exception, error);
+    API::reportJobState(kError, call.jobType, OperationStatus::exception, error);
     co_return -1;
 }
 
@@ -357,7 +357,7 @@ QCoro::Task<API::SyncCommandReply> API::runSyncCommand(QString source, QString d
         reply.delivered = true;
         const QString failure = commandError(reply.output);
         if (failure.isEmpty()) {
-            addJobStateLog(kInfo, kSync, OperationStatus::success, reply.output);
+            API::reportJobState(kInfo, kSync, OperationStatus::success, reply.output);
             co_return reply;
         }
         // The command ran and failed: its output says why. It goes to the caller as well, which reads
@@ -365,7 +365,7 @@ QCoro::Task<API::SyncCommandReply> API::runSyncCommand(QString source, QString d
         // nothing.
         reply.error = failure;
         appLogError(QStringLiteral("runSyncJobWithCoreCommand - Error: ") + failure);
-        addJobStateLog(kError, kSync, OperationStatus::failed, reply.output);
+        API::reportJobState(kError, kSync, OperationStatus::failed, reply.output);
         co_return reply;
     }
     if (r.status != 0) {
@@ -375,11 +375,11 @@ QCoro::Task<API::SyncCommandReply> API::runSyncCommand(QString source, QString d
         reply.error = said.isEmpty() ? apireply::statusCodeDetails(r.status)
                                      : apireply::statusCodeDetails(r.status) + QStringLiteral(": ") + said;
         appLogError(QStringLiteral("Failed to dry run. Status Code: ") + QString::number(r.status));
-        addJobStateLog(kError, kSync, OperationStatus::failed, apireply::statusCodeDetails(r.status));
+        API::reportJobState(kError, kSync, OperationStatus::failed, apireply::statusCodeDetails(r.status));
         co_return reply;
     }
     reply.error = r.error.isEmpty() ? QStringLiteral("no reply from rclone") : r.error;
     appLogError(QStringLiteral("runSyncJobWithCoreCommand - Error: ") + r.error);
-    addJobStateLog(kError, kSync, OperationStatus::exception, r.error);
+    API::reportJobState(kError, kSync, OperationStatus::exception, r.error);
     co_return reply;
 }

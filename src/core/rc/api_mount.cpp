@@ -1,7 +1,7 @@
 // The rc operations on mounts, and the request that ends a pending browser authorisation.
 #include "rc/api.h"
 
-#include "controller/provider/job_state_log.h"
+#include "model/job_state_log.h"
 #include "model/mount_point.h"
 #include "rc/api_reply.h"
 #include "rc/json_body.h"
@@ -66,21 +66,22 @@ QCoro::Task<API::MountReply> runMountAction(MountAction action, QByteArray body)
 {
     const API::RcResponse r = co_await API::post(action.endpoint, body);
     if (r.status == 200) {
-        addJobStateLog(kInfo, action.jobType, OperationStatus::success, QString());
+        API::reportJobState(kInfo, action.jobType, OperationStatus::success, QString());
         co_return API::MountReply{true, QString()};
     }
     if (r.status != 0) {
         const QString reason = refusalReason(r.body);
         appLogError(endpointRefusalLine(action.endpoint, r.status) +
                     (action.logRefusedBody && !reason.isEmpty() ? QStringLiteral(": ") + reason : QString()));
-        addJobStateLog(kError, action.jobType, OperationStatus::failed,
-                       action.bareStatusDetails ? QString::number(r.status) : apireply::statusCodeDetails(r.status));
+        API::reportJobState(kError, action.jobType, OperationStatus::failed,
+                            action.bareStatusDetails ? QString::number(r.status)
+                                                     : apireply::statusCodeDetails(r.status));
         if (action.logRefusedBody)
             appLogError(QStringLiteral("body: ") + QString::fromUtf8(r.body));
         co_return API::MountReply{false, reason};
     }
     appLogError(action.failurePrefix + r.error);
-    addJobStateLog(kError, action.jobType, OperationStatus::exception, r.error);
+    API::reportJobState(kError, action.jobType, OperationStatus::exception, r.error);
     co_return API::MountReply{false, r.error};
 }
 

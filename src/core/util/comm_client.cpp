@@ -1,7 +1,6 @@
 #include "util/comm_client.h"
 
 #include "model/global.h"
-#include "util/common.h"
 #include "util/dprint.h"
 #include "util/signal_wait.h"
 
@@ -231,7 +230,7 @@ void CommClient::endProcess(int code)
             if (exit)
                 exit(code);
             else
-                exitApp(code);
+                appLogWarning(QStringLiteral("Asked to end with code %1, but nothing ends this process").arg(code));
         },
         Qt::QueuedConnection);
 }

@@ -49,7 +49,8 @@ public:
     void setGiveUpHandler(std::function<void()> handler) { _onGiveUp = std::move(handler); }
     // Answers whether this process tracks jobs; without it "has_jobs_running" is answered "unknown".
     void setJobsRunningQuery(std::function<bool()> query) { _jobsRunning = std::move(query); }
-    // Ends the process; exitApp unless a test replaces it.
+    // Ends the process when the main window says so ("terminate") or refuses the key. The program gives
+    // its own; without one the request is only logged, since core never ends the process itself.
     void setExitHandler(std::function<void(int)> handler) { _exit = std::move(handler); }
     void setRetryInterval(std::chrono::milliseconds interval) { _retryInterval = interval; }
     void setResponseTimeout(std::chrono::milliseconds timeout) { _responseTimeout = timeout; }

@@ -1,12 +1,9 @@
 #include "util/common.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -27,16 +24,10 @@ QString tempFolder()
     return dir->path();
 }
 
-void exitApp(int code)
+void removeTempFolder()
 {
-    auto& dir = tempDirHolder();
-    if (dir)
-        dir->remove();
-    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) {
-        QCoreApplication::exit(code);
-        return;
-    }
-    std::exit(code);
+    // The folder is made to remove itself with its holder.
+    tempDirHolder().reset();
 }
 
 QString fileManagerTarget(const QString& remote, const QString& path)

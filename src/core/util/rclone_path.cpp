@@ -5,19 +5,17 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-bool startsWithDriveRoot(const QString& text)
-{
-    return text.size() >= 3 && text[1] == u':' && text[2] == u'/';
-}
-} // namespace
-
 QString getDefaultLogFolderPath()
 {
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty())
         docs = QDir::homePath() + QStringLiteral("/Documents");
     return QDir::toNativeSeparators(docs);
+}
+
+bool startsWithDriveRoot(const QString& text)
+{
+    return text.size() >= 3 && text[1] == u':' && text[2] == u'/';
 }
 
 bool isLocalFs(const std::optional<QString>& remoteName)

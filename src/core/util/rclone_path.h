@@ -20,6 +20,10 @@ struct FsString {
     bool isLocal = false;
 };
 
+// Whether the text begins with a drive root: its second and third characters are ":/" (C:/x). The first
+// is not tested.
+bool startsWithDriveRoot(const QString& text);
+
 // A lone slash, or three characters whose last two are ":/" (C:/). C:, C:\ and gdrive: are remotes.
 bool isLocalFs(const std::optional<QString>& remoteName);
 

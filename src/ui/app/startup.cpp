@@ -18,7 +18,6 @@
 #include "model/global.h"
 #include "platform/single_instance.h"
 #include "util/comm_client.h"
-#include "util/common.h"
 #include "util/dprint.h"
 #include "util/font_util.h"
 #include "util/settings_store.h"

@@ -22,7 +22,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace {
 constexpr auto kTrayWarnedKey = "tray_already_warned";
@@ -78,6 +81,7 @@ QCoro::Task<> startInterWindowLink()
         co_return;
     }
     CommClient& client = CommClient::instance();
+    client.setExitHandler(&exitApp);
     // The main window's quit asks every window whether it has jobs running.
     client.setJobsRunningQuery(&jobsAreRunning);
     client.setGiveUpHandler([] {
@@ -168,6 +172,7 @@ QCoro::Task<> activateCurrentApp()
     }
     Global::commPort = running->port;
     CommClient client(running->port);
+    client.setExitHandler(&exitApp);
     const bool connected = co_await client.connect(std::nullopt);
     if (connected)
         client.sendMessage(QStringLiteral("activate_app:%1").arg(running->key));
@@ -216,4 +221,14 @@ QCoro::Task<> onWindowClose(QWidget* context)
     const bool proceed = co_await trayNotice(context);
     if (proceed)
         co_await closeWindow();
+}
+
+void exitApp(int code)
+{
+    removeTempFolder();
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) {
+        QCoreApplication::exit(code);
+        return;
+    }
+    std::exit(code);
 }

@@ -39,5 +39,11 @@ QCoro::Task<> activateCurrentApp();
 QCoro::Task<bool> trayNotice(QWidget* context);
 // The end of the program: stops the embedded rclone when `kill`, destroys the main window, exits with 0.
 QCoro::Task<> closeAppAndKillRclone(bool kill);
+// Removes the temporary folder (removeTempFolder) and ends the program with the code. While the event
+// loop runs it is left instead, so that main() returns and everything is torn down in order: ending the
+// process from here would run the static destructors while the network and database threads still work.
+// The inter-window link ends the process through it too.
+void exitApp(int code);
+
 // What every close request of a window runs: the tray notice, then the window closing.
 QCoro::Task<> onWindowClose(QWidget* context);

@@ -1,10 +1,9 @@
 // A further window's process for the database tests. It says "ready" and waits for a line on its input,
 // so that several of these start at the same moment; then it opens the program's database, or each file
 // named on its command line in turn, and reports for each the version it found ("found <version> <file>")
-// or the failure ("error <text>"). With "--exit-app" first it ends the way the program does, through
-// exitApp, while the application object still exists.
+// or the failure ("error <text>"). It ends the way the program does: the event loop is left while the
+// application object still exists, and the database is closed by static destruction.
 #include "db/database_provider.h"
-#include "util/common.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -25,10 +24,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("vantyx"));
     QCoreApplication::setOrganizationName(QStringLiteral("vantyx"));
     QStandardPaths::setTestModeEnabled(true);
-    QStringList files = app.arguments().mid(1);
-    const bool throughExitApp = !files.isEmpty() && files.first() == QLatin1String("--exit-app");
-    if (throughExitApp)
-        files.removeFirst();
+    const QStringList files = app.arguments().mid(1);
 
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
@@ -52,8 +48,6 @@ int main(int argc, char** argv)
             std::printf("error %s\n", e.what());
         }
         std::fflush(stdout);
-        if (throughExitApp)
-            exitApp(code);
         QCoreApplication::exit(code);
     };
     QTimer::singleShot(0, &app, [&] { open(); });

@@ -425,7 +425,7 @@ private Q_SLOTS:
     void processesUpgradeOnce_data()
     {
         QTest::addColumn<int>("files");
-        // Ended through exitApp: the database is closed by static destruction, not by the application's.
+        // The database is closed by static destruction, after the application object, as the program ends.
         QTest::newRow("the program's own file") << 0;
         // The window between reading the version and locking the file is short: many files opened in
         // step by every process make an overlap near certain.
@@ -457,7 +457,7 @@ private Q_SLOTS:
             auto p = std::make_unique<QProcess>();
             p->setProcessEnvironment(env);
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p->start(helper, files == 0 ? QStringList{QStringLiteral("--exit-app")} : paths);
+            p->start(helper, files == 0 ? QStringList{} : paths);
             QVERIFY(p->waitForStarted(10000));
             processes.push_back(std::move(p));
         }

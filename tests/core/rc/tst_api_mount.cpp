@@ -7,7 +7,7 @@
 #include "test_env.h"
 
 #include "controller/engine/mount_controller.h"
-#include "controller/provider/job_state_log.h"
+#include "model/job_state_log.h"
 #include "model/mount_point.h"
 #include "rc/api.h"
 #include "rc/json_body.h"

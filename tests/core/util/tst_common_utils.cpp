@@ -105,6 +105,13 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(t).isDir());
         QVERIFY(QFileInfo(t).fileName().startsWith(QStringLiteral("vantyx")));
         QCOMPARE(tempFolder(), t);
+        // What the program does as it ends; a folder asked for after that is a new one.
+        removeTempFolder();
+        QVERIFY(!QFileInfo::exists(t));
+        const QString next = tempFolder();
+        QVERIFY(QFileInfo(next).isDir());
+        removeTempFolder();
+        QVERIFY(!QFileInfo::exists(next));
     }
 
     void jsonBodyKeepsKeyOrder()

@@ -11,24 +11,31 @@ using namespace Qt::StringLiterals;
 class TestRclonePath : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A local root is a drive root and nothing after it; a drive root may start a longer text.
     void localRoots_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("local");
-        QTest::newRow("slash") << u"/"_s << true;
-        QTest::newRow("drive root") << u"C:/"_s << true;
-        QTest::newRow("first char untested") << u"?:/"_s << true;
-        QTest::newRow("drive without slash") << u"C:"_s << false;
-        QTest::newRow("backslash") << u"C:\\"_s << false;
-        QTest::newRow("remote") << u"gdrive:"_s << false;
-        QTest::newRow("longer") << u"C:/x"_s << false;
-        QTest::newRow("empty") << QString() << false;
+        QTest::addColumn<bool>("driveStart");
+        QTest::newRow("slash") << u"/"_s << true << false;
+        QTest::newRow("drive root") << u"C:/"_s << true << true;
+        QTest::newRow("first char untested") << u"?:/"_s << true << true;
+        QTest::newRow("drive without slash") << u"C:"_s << false << false;
+        QTest::newRow("backslash") << u"C:\\"_s << false << false;
+        QTest::newRow("remote") << u"gdrive:"_s << false << false;
+        QTest::newRow("longer") << u"C:/x"_s << false << true;
+        QTest::newRow("longer, first char untested") << u"1:/x"_s << false << true;
+        QTest::newRow("remote with a path") << u"gd:/x"_s << false << false;
+        QTest::newRow("slash first") << u"/C:/x"_s << false << false;
+        QTest::newRow("empty") << QString() << false << false;
     }
     void localRoots()
     {
         QFETCH(QString, name);
         QFETCH(bool, local);
+        QFETCH(bool, driveStart);
         QCOMPARE(isLocalFs(name), local);
+        QCOMPARE(startsWithDriveRoot(name), driveStart);
         QVERIFY(!isLocalFs(std::nullopt));
     }
 

@@ -12,7 +12,6 @@
 #include "util/comm_instance_file.h"
 #include "util/comm_message_framer.h"
 #include "util/comm_server.h"
-#include "util/common.h"
 #include "util/settings_store.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/dialogs/dialog_layer.h"

@@ -44,9 +44,11 @@ QString layoutName(ExplorerViewLayout layout)
                                                   : u"ExplorerViewLayout.horizontal"_s;
 }
 
-bool isDriveRootAt(const QString& text, qsizetype at)
+// Only a letter names a drive here: a job tracker's text may as well begin with a remote named by a digit
+// and a path from its root ("1:/:x").
+bool startsWithDriveLetterRoot(const QString& text)
 {
-    return text.size() >= at + 3 && text[at].isLetter() && text[at + 1] == u':' && text[at + 2] == u'/';
+    return startsWithDriveRoot(text) && text[0].isLetter();
 }
 
 // Why a new entry `name` in the folder `parentPath` of `remote` must not be made: the name is taken
@@ -422,7 +424,7 @@ ExplorerView::Location ExplorerView::parseLocation(const QString& text, const QS
             break;
         }
     }
-    if (!matched && isDriveRootAt(text, 0) && text.size() > 3 && text[3] == u':') {
+    if (!matched && startsWithDriveLetterRoot(text) && text.size() > 3 && text[3] == u':') {
         out = {text.left(3), text.mid(4)};
         matched = true;
     }
@@ -433,7 +435,7 @@ ExplorerView::Location ExplorerView::parseLocation(const QString& text, const QS
     if (out.path.startsWith(u'/'))
         out.path.remove(0, 1);
     // A download into a folder of a Windows drive arrives under "/" with the drive in its path.
-    if (out.remote == u"/"_s && isDriveRootAt(out.path, 0)) {
+    if (out.remote == u"/"_s && startsWithDriveLetterRoot(out.path)) {
         out.remote = out.path.left(3);
         out.path = out.path.mid(3);
         if (out.path.endsWith(u'/'))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/provider/job_state_log.h"
+#include "model/job_state_log.h"
 #include "view/jobs/jobs_table_column.h"
 
 #include <QAbstractTableModel>

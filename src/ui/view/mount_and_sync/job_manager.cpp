@@ -5,7 +5,6 @@
 #include "controller/jobs/sync_job_family.h"
 #include "controller/jobs/sync_job_runner.h"
 #include "controller/provider/core_transferred_notifier.h"
-#include "controller/provider/job_state_log.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_status_provider.h"
 #include "db/history.h"

@@ -1,12 +1,43 @@
 #include "controller/provider/job_state_log.h"
+#include "rc/api.h"
 #include "test_env.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestJobStateLog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // First of all: the holder is not made yet, as early at start, when the rc client already writes its
+    // lines. They reach the holder when it is made, before a line written then, and the rc client's
+    // lines go straight to it afterwards.
+    void rcLinesFromBeforeTheHolderAreKept()
+    {
+        const QDateTime before = QDateTime::currentDateTime();
+        API::reportJobState(QStringLiteral("INFO"), QStringLiteral("getVersion"), OperationStatus::success,
+                            QStringLiteral("{}"));
+        API::reportJobState(QStringLiteral("ERROR"), QStringLiteral("Copy"), OperationStatus::failed,
+                            QStringLiteral("\x1b[31mStatus Code: 500\x1b[0m"));
+        addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::exception,
+                       QStringLiteral("Connection refused"));
+        auto& log = jobStateLogProvider();
+        QStringList types;
+        for (const JobStateLogItem& line : log.value())
+            types << line.jobType;
+        QCOMPARE(types, (QStringList{u"Sync"_s, u"Copy"_s, u"getVersion"_s}));
+        QCOMPARE(log.value().at(1).details, QStringLiteral("Status Code: 500"));
+        QVERIFY(log.value().last().timestamp >= before);
+
+        QSignalSpy spy(&log, &StateHolderBase::changed);
+        API::reportJobState(QStringLiteral("INFO"), QStringLiteral("Mount"), OperationStatus::success, QString());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(log.value().size(), 4);
+        QCOMPARE(log.value().first().jobType, QStringLiteral("Mount"));
+        log.clear();
+    }
+
     void newestFirstAndClear()
     {
         auto& log = jobStateLogProvider();

@@ -10,9 +10,9 @@
 #include "controller/jobs/core_stat_job_manager.h"
 #include "controller/jobs/job_group_registry.h"
 #include "controller/provider/core_transferred_notifier.h"
-#include "controller/provider/job_state_log.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_status_provider.h"
+#include "model/job_state_log.h"
 #include "model/stats_item.h"
 #include "rc/api.h"
 

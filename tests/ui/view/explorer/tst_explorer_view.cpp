@@ -378,8 +378,10 @@ private Q_SLOTS:
         QTest::newRow("linux folder with a colon") << u"/:tmp/x:y"_s << u"/"_s << u"tmp/x:y"_s;
         QTest::newRow("drive root") << u"C:/:Users/me"_s << u"C:/"_s << u"Users/me"_s;
         QTest::newRow("drive root, unknown") << u"D:/:data"_s << u"D:/"_s << u"data"_s;
+        QTest::newRow("remote named by a digit") << u"1:/:x"_s << u"1"_s << u":x"_s;
         QTest::newRow("download into a drive folder")
             << u"/:C:/Users/me/Downloads"_s << u"C:/"_s << u"Users/me/Downloads"_s;
+        QTest::newRow("linux folder named like a drive") << u"/:1:/x"_s << u"/"_s << u"1:/x"_s;
     }
     void locationsAreParsed()
     {

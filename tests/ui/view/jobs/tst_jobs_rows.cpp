@@ -1,8 +1,8 @@
 #include "ui_test_env.h"
 
 #include "controller/jobs/job_group_registry.h"
-#include "controller/provider/job_state_log.h"
 #include "controller/provider/transferred_job.h"
+#include "model/job_state_log.h"
 #include "model/job_stats_item_job_id.h"
 #include "util/font_util.h"
 #include "view/jobs/job_completed_model.h"
