@@ -64,6 +64,53 @@ inline QColor dominantColour(const QImage& picture, const QRect& area)
     return QColor::fromRgba(most);
 }
 
+// A text that a widget paints itself, which no label or button holds: what the picture of it shows.
+struct PaintedText {
+    QRect area;         // where the text's pixels are; empty when nothing of it was drawn
+    QColor colour;      // the pixel of the text that stands out most from what lies under it
+    QColor weakestOn;   // of the colours it stands on, the one it stands out from least
+    double ratio = 1.0; // the contrast of the text's colour with that one
+};
+
+// The text that `with` shows and `without`, the same picture with that text left out, does not. It
+// stands on each colour found under a tenth of its pixels or more: the antialiased edge of a shape
+// below a corner of a glyph does not make it unreadable, a slice or a fill it crosses does.
+inline PaintedText paintedText(const QImage& with, const QImage& without)
+{
+    PaintedText text;
+    QHash<QRgb, int> under;
+    int pixels = 0;
+    double strongest = 0;
+    const QRect inside = with.rect() & without.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            ++pixels;
+            text.area |= QRect(x, y, 1, 1);
+            ++under[without.pixel(x, y)];
+            const double c = contrast(with.pixelColor(x, y), without.pixelColor(x, y));
+            if (c > strongest) {
+                strongest = c;
+                text.colour = with.pixelColor(x, y);
+            }
+        }
+    }
+    if (pixels == 0)
+        return text;
+    text.ratio = 21;
+    for (auto it = under.cbegin(); it != under.cend(); ++it) {
+        if (it.value() * 10 < pixels)
+            continue;
+        const QColor on = QColor::fromRgba(it.key());
+        if (const double c = contrast(text.colour, on); c < text.ratio) {
+            text.ratio = c;
+            text.weakestOn = on;
+        }
+    }
+    return text;
+}
+
 // What `under` looks like through the translucent `over` (the barrier of a dialog).
 inline QColor seenThrough(const QColor& under, const QColor& over)
 {

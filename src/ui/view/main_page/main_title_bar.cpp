@@ -67,7 +67,9 @@ MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
         QFont f = t.font(t.textTheme.bodyMedium, QFont::Medium);
         _title->setFont(f);
         QPalette p = _title->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
+        // White where it reads on the primary colour; a light primary (the light blue theme's) takes a
+        // dark shade instead.
+        p.setColor(QPalette::WindowText, readableOn(Qt::white, t.primary));
         _title->setPalette(p);
         update();
     });

@@ -28,6 +28,7 @@ public:
 
     const QList<Section>& sections() const { return _sections; }
     int gap() const { return _gap; }
+    qreal titleSize() const { return _titleSize; }
     bool isAnimating() const { return _animation.state() == QAbstractAnimation::Running; }
 
     QSize sizeHint() const override;

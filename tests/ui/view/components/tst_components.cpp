@@ -113,17 +113,21 @@ private Q_SLOTS:
         item.show();
         const AppTheme& t = currentTheme();
         QCOMPARE(item.width(), 100);
+        // The title takes on-primary, or primary when selected, where that reads on the fill as drawn, and a
+        // shade of it that does where not (the light blue theme's white on light blue).
         QCOMPARE(item.fillColor(), t.primary);
-        QCOMPARE(item.textColor(), t.onPrimary);
+        QVERIFY(contrast(item.textColor(), t.primary) >= 4.5);
         hover(&item);
         QColor faint = t.surface;
         faint.setAlphaF(0.2f);
         QCOMPARE(item.fillColor(), faint);
+        QVERIFY(contrast(item.textColor(), seenThrough(t.primary, faint)) >= 4.5);
         unhover(&item);
         QCOMPARE(item.fillColor(), t.primary);
         item.setSelected(true);
         QCOMPARE(item.fillColor(), t.surface);
-        QCOMPARE(item.textColor(), t.primary);
+        QVERIFY(contrast(item.textColor(), t.surface) >= 4.5);
+        QVERIFY(std::abs(item.textColor().hslHue() - t.primary.hslHue()) <= 2);
         QCOMPARE(item.font().weight(), QFont::Bold);
         QTest::mouseClick(&item, Qt::LeftButton);
         QCOMPARE(taps, 1);

@@ -23,6 +23,7 @@
 #include "util/dprint.h"
 #include "util/settings_store.h"
 #include "view/components/custom_filled_button.h"
+#include "view/components/custom_menu_item.h"
 #include "view/components/dialogs/dialog_layer.h"
 #include "view/components/log_screen.h"
 #include "view/components/plain_label.h"
@@ -42,6 +43,7 @@
 #include "view/main_page/main_title_bar.h"
 #include "view/main_page/title_bar_button.h"
 #include "view/main_page/window_edge_resizer.h"
+#include "view/menu_bar/main_menu_bar.h"
 #include "view/remote/remote_manager_dialog.h"
 #include "view/remote/remote_panel.h"
 #include "view/theme_notifier.h"
@@ -968,7 +970,10 @@ private Q_SLOTS:
         SettingsController::instance().updateThemeMode(ThemeMode(mode));
         auto root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
         root->setWindowFlag(Qt::FramelessWindowHint);
-        auto* page = new MainPage(SettingsStore::instance(), services());
+        // The page as the program builds it, with its ribbon.
+        MainPageServices withRibbon = services();
+        withRibbon.buildMenuBar = MainPageServices::program().buildMenuBar;
+        auto* page = new MainPage(SettingsStore::instance(), std::move(withRibbon));
         root->setContent(page);
         root->resize(1280, 800);
         root->show();
@@ -992,12 +997,50 @@ private Q_SLOTS:
         const QColor surface =
             mode == int(ThemeMode::dark) ? QColor::fromRgba(0xFF1E1E1E) : QColor::fromRgba(0xFFECECEC);
         QCOMPARE(page->palette().color(QPalette::Window), surface);
+
+        // The title bar's and the ribbon's texts read on what they stand on and show whole: the title and
+        // the command labels, and the tab titles, which the tabs paint themselves, on the tab's fill, the
+        // selected one's, the others' and the one under the pointer.
+        const QString theme = mode == int(ThemeMode::dark) ? u"dark"_s : u"light"_s;
+        const QImage shot = pictureOf(root.get());
+        QStringList unreadable;
+        QVERIFY(page->menuBar());
+        for (QWidget* part : {static_cast<QWidget*>(page->titleBar()), page->menuBar()})
+            for (const QString& text : unreadableTexts(shot, root.get(), part))
+                unreadable << theme + u": "_s + text;
+        auto* bar = qobject_cast<MainMenuBar*>(page->menuBar());
+        QVERIFY(bar && bar->isPanelShown());
+        const QRect tabRow = areaIn(bar->findChild<QWidget*>(u"menuTabRow"_s), root.get());
+        const auto measureTab = [&](CustomMenuItem* tab, const QString& state) {
+            const QString title = tab->title();
+            const QImage with = pictureOf(tab);
+            tab->setTitle(QString());
+            const PaintedText text = paintedText(with, pictureOf(tab));
+            tab->setTitle(title);
+            const QString what = u"%1: tab '%2' (%3)"_s.arg(theme, title, state);
+            if (text.area.isEmpty() || tab->fontMetrics().horizontalAdvance(title) > tab->width() ||
+                !tabRow.contains(areaIn(tab, root.get())))
+                unreadable << what + u": cut off"_s;
+            if (text.ratio < 4.5)
+                unreadable << what + u": %1:1 on %2"_s.arg(text.ratio, 0, 'f', 2).arg(text.weakestOn.name());
+        };
+        for (int i = 0; i < 4; ++i)
+            measureTab(bar->tab(i), bar->tab(i)->isSelected() ? u"selected"_s : u"not selected"_s);
+        CustomMenuItem* pointed = bar->tab(1);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), pointed->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(pointed, &enter);
+        QVERIFY(pointed->isHovered());
+        measureTab(pointed, u"under the pointer"_s);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(pointed, &leave);
+
         saveScreenshot(root.get(),
                        QStringLiteral("main-page-%1-panes-%2")
                            .arg(panes)
                            .arg(mode == int(ThemeMode::dark) ? QStringLiteral("dark") : QStringLiteral("light")));
         SettingsStore::instance().remove(QStringLiteral("tabs_1"));
         SettingsController::instance().updateThemeMode(ThemeMode::system);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; "_s)));
     }
 };
 

@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "fake_rc_connection.h"
+#include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
@@ -14,6 +15,7 @@
 #include "view/components/progress_circle.h"
 #include "view/explorer/explorer_panel_key.h"
 #include "view/explorer/explorer_panel_view.h"
+#include "view/remote/remote_manager_dialog.h"
 #include "view/remote/remote_panel.h"
 #include "view/remote/remote_usage_chart.h"
 #include "view/theme_notifier.h"
@@ -60,6 +62,16 @@ class TestRemotePanel : public QObject {
             updated.wait(15000);
         }
         return card;
+    }
+
+    // A new window painted in the theme of that brightness, for the cards to stand in.
+    void showThemedWindow(Global::Brightness brightness)
+    {
+        useTheme(brightness);
+        window = std::make_unique<QWidget>();
+        window->resize(460, 340);
+        window->setAutoFillBackground(true);
+        window->show();
     }
 
 private Q_SLOTS:
@@ -267,14 +279,79 @@ private Q_SLOTS:
         QCOMPARE(panel->tabs().size(), 1);
     }
 
+    // Each share is painted at the middle of its slice in a card of the remote manager and reads on every
+    // colour it overflows onto: its own slice, a neighbour, the card. A thin slice puts its share mostly
+    // on the others; none is cut off at the chart's edge.
+    void percentagesReadOnWhatTheyCross_data()
+    {
+        QTest::addColumn<QByteArray>("about");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("small used slice")
+            << QByteArray(R"({"used":30,"free":970})") << QStringList{u"3.0%"_s, u"97.0%"_s};
+        QTest::newRow("large used slice")
+            << QByteArray(R"({"used":970,"free":30})") << QStringList{u"97.0%"_s, u"3.0%"_s};
+        QTest::newRow("small other slice")
+            << QByteArray(R"({"used":600,"free":400,"other":20})") << QStringList{u"60.0%"_s, u"40.0%"_s, u"2.0%"_s};
+    }
+    void percentagesReadOnWhatTheyCross()
+    {
+        QFETCH(QByteArray, about);
+        QFETCH(QStringList, titles);
+        // Real rclone reports the disk it runs on; these shares need chosen figures.
+        FakeRcServer fake;
+        QVERIFY(fake.listen());
+        fake.setReply(QStringLiteral("operations/about"), {200, about, false});
+        selectFakeServer(fake);
+        QStringList unreadable;
+        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
+            showThemedWindow(b);
+            RemotePanel* card =
+                showCard(QStringLiteral("drive"), QStringLiteral("drive"), false, RemoteManagerDialog::kCardWidth);
+            QCOMPARE(card->height(), RemoteManagerDialog::kCardHeight);
+            auto* chart = card->findChild<RemoteUsageChart*>(QStringLiteral("usageChart"));
+            QVERIFY(chart);
+            QTRY_VERIFY(!chart->isAnimating());
+            QVERIFY(!isClipped(chart, card));
+            const QImage shown = pictureOf(card);
+            const QRect chartArea = areaIn(chart, card);
+            QStringList painted;
+            for (const auto& s : chart->sections())
+                painted << s.title;
+            QCOMPARE(painted, titles);
+            // The same chart with one share left out, in its place, tells that share's pixels from the rest.
+            QSizePolicy keepsItsPlace = chart->sizePolicy();
+            keepsItsPlace.setRetainSizeWhenHidden(true);
+            chart->setSizePolicy(keepsItsPlace);
+            for (int i = 0; i < chart->sections().size(); ++i) {
+                QList<RemoteUsageChart::Section> others = chart->sections();
+                others[i].title.clear();
+                auto* twin = new RemoteUsageChart(others, chart->gap(), chart->titleSize(), chart->parentWidget());
+                twin->setGeometry(chart->geometry());
+                chart->hide();
+                twin->show();
+                QTRY_VERIFY(!twin->isAnimating());
+                const PaintedText share = paintedText(shown, pictureOf(card));
+                delete twin;
+                chart->show();
+                const QString what = (b == Global::Brightness::dark ? u"dark "_s : u"light "_s) + titles[i];
+                if (share.area.isEmpty())
+                    unreadable << what + u": not drawn"_s;
+                else if (!chartArea.adjusted(1, 1, -1, -1).contains(share.area))
+                    unreadable << what + u": cut off at the chart's edge"_s;
+                if (share.ratio < 4.5)
+                    unreadable << what + u": %1:1 on %2"_s.arg(share.ratio, 0, 'f', 2).arg(share.weakestOn.name());
+            }
+            const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+            saveScreenshot(window.get(), themedName(u"remote-panel-shares-"_s + tag, b));
+        }
+        useTheme(Global::Brightness::light);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
+    }
+
     void readableInBothThemes()
     {
         for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            useTheme(b);
-            window = std::make_unique<QWidget>();
-            window->resize(460, 340);
-            window->setAutoFillBackground(true);
-            window->show();
+            showThemedWindow(b);
             RemotePanel* card = showCard(QStringLiteral("local"), QStringLiteral("local"), false, 210);
             RemotePanel* small = showCard(QStringLiteral("alias"), QStringLiteral("alias"), true, 160);
             small->move(240, 10);
