@@ -24,6 +24,26 @@ QRect ExplorerListDelegate::dragRect(const QRect& cell)
     return QRect(left, cell.top(), std::max(0, cell.right() + 1 - left), cell.height());
 }
 
+namespace {
+
+QFont cellFont()
+{
+    const AppTheme& theme = currentTheme();
+    return theme.font(theme.textTheme.bodyMedium);
+}
+
+} // namespace
+
+QString ExplorerListDelegate::shownName(const QRect& cell, const QString& name)
+{
+    return QFontMetrics(cellFont()).elidedText(name, Qt::ElideRight, std::max(0, cell.width() - kNameChrome));
+}
+
+QString ExplorerListDelegate::shownText(const QRect& cell, const QString& text)
+{
+    return QFontMetrics(cellFont()).elidedText(text, Qt::ElideRight, std::max(0, cell.width() - 2 * kTextInset));
+}
+
 void ExplorerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const AppTheme& theme = currentTheme();
@@ -31,16 +51,15 @@ void ExplorerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     if (_hoveredRow && _hoveredRow() == index.row())
         painter->fillRect(option.rect, theme.isDark() ? QColor(0x42, 0x42, 0x42) : QColor(0xEE, 0xEE, 0xEE));
-    const QFont font = theme.font(theme.textTheme.bodyMedium);
+    const QFont font = cellFont();
     painter->setFont(font);
     painter->setPen(text);
     const QString label = index.data(Qt::DisplayRole).toString();
 
     if (index.column() != ExplorerListModel::NameColumn) {
-        const QRect box = option.rect.adjusted(8, 0, -8, 0);
+        const QRect box = option.rect.adjusted(kTextInset, 0, -kTextInset, 0);
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        painter->drawText(box, int(align) | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(label, Qt::ElideRight, box.width()));
+        painter->drawText(box, int(align) | Qt::TextSingleLine, shownText(option.rect, label));
         painter->restore();
         return;
     }
@@ -69,10 +88,10 @@ void ExplorerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     index.data(Qt::DecorationRole).value<QIcon>().paint(painter, icon);
     const QFontMetrics metrics(font);
     const int textLeft = icon.right() + 1 + kIconGap;
-    const int room = std::max(0, option.rect.right() - 4 - textLeft);
-    const QString shown = metrics.elidedText(label, Qt::ElideRight, room - 8);
-    const QRect textBox(textLeft, option.rect.top() + 6, std::min(room, metrics.horizontalAdvance(shown) + 8),
-                        option.rect.height() - 12);
+    const int room = std::max(0, option.rect.right() + 1 - kNameMargin - textLeft);
+    const QString shown = shownName(option.rect, label);
+    const QRect textBox(textLeft, option.rect.top() + 6,
+                        std::min(room, metrics.horizontalAdvance(shown) + 2 * kNamePadding), option.rect.height() - 12);
     if (!pseudo && selected.toBool()) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -80,6 +99,7 @@ void ExplorerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawRoundedRect(textBox, 4, 4);
         painter->setPen(theme.onSecondary);
     }
-    painter->drawText(textBox.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->drawText(textBox.adjusted(kNamePadding, 0, -kNamePadding, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter->restore();
 }

@@ -25,8 +25,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -38,7 +40,6 @@ namespace {
 constexpr int kRowHeight = 40;
 constexpr int kSummaryHeight = 40;
 constexpr int kMinNameWidth = 120;
-constexpr int kNameFloor = 80; // the check box, the icon and a few letters
 constexpr int kMinColumnWidth = 48;
 constexpr int kMaxTypeWidth = 160;
 // The delegate's and the header's room on each side of a text.
@@ -57,6 +58,26 @@ PreparedListing prepareRows(QList<FileItem> rows, bool withPseudoRow, std::optio
         rows.removeFirst();
     return PreparedListing::prepare(std::move(rows), sort);
 }
+
+// A column narrowed below its title, as in a pane of three, cuts the title with "…" as its cells cut
+// their texts; the header by itself would draw the centred title clipped at both ends.
+class ElidingHeaderStyle : public QProxyStyle {
+public:
+    explicit ElidingHeaderStyle(QObject* owner) { setParent(owner); }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+            element == CE_HeaderLabel && header) {
+            QStyleOptionHeader cut(*header);
+            cut.text = header->fontMetrics.elidedText(header->text, Qt::ElideRight, header->rect.width());
+            QProxyStyle::drawControl(element, &cut, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 const QColor kAcceptColor(0x43, 0xA0, 0x47);
 const QColor kRefuseColor(0xE5, 0x39, 0x35);
@@ -140,6 +161,7 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     _table->horizontalHeader()->setHighlightSections(false);
     _table->horizontalHeader()->setSortIndicatorShown(false);
     _table->horizontalHeader()->setStretchLastSection(false);
+    _table->horizontalHeader()->setStyle(new ElidingHeaderStyle(_table->horizontalHeader()));
     _table->viewport()->setAcceptDrops(true);
     _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &ExplorerListView::onHeaderClicked);
@@ -358,28 +380,64 @@ void ExplorerListView::resizeEvent(QResizeEvent* event)
     layoutColumns();
 }
 
+namespace {
+
+// Narrows the columns towards their floors until `need` pixels are free, in equal shares among the
+// columns that still can give; answers what is still missing.
+int giveWay(std::initializer_list<std::pair<int*, int>> columns, int need)
+{
+    while (need > 0) {
+        int givers = 0;
+        for (const auto& [width, floor] : columns)
+            givers += *width > floor ? 1 : 0;
+        if (givers == 0)
+            break;
+        const int share = (need + givers - 1) / givers;
+        for (const auto& [width, floor] : columns) {
+            const int given = std::min({share, *width - floor, need});
+            if (given > 0) {
+                *width -= given;
+                need -= given;
+            }
+        }
+    }
+    return std::max(0, need);
+}
+
+} // namespace
+
 void ExplorerListView::layoutColumns()
 {
     // Date, type and size get the room their texts take in the listing shown (each at least as wide as
     // its header); the name takes what is left, so that every column is on screen in a pane of the
-    // default window. Where that leaves the name too little, the type gives up room first (a long
-    // type is cut); only a pane too narrow even then scrolls sideways.
+    // default window. Where that leaves the name too little, the others give way to it, cut with "…":
+    // the type first, as its long texts say the least, then date and size, down to their headers and
+    // at last all three down to a narrow column with its header cut too, as in a pane of three. Only
+    // a pane too narrow even then scrolls sideways, the name still showing its first letters.
     QHeaderView* header = _table->horizontalHeader();
     const QFontMetrics head(header->font());
     const auto titleWidth = [&](int column) {
-        return head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) + 2 * kHeaderPadding;
+        return std::max(kMinColumnWidth, head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) +
+                                             2 * kHeaderPadding);
     };
     const auto fitting = [&](int column, int content) {
-        return std::max({kMinColumnWidth, content + 2 * kCellPadding, titleWidth(column)});
+        return std::max(content + 2 * kCellPadding, titleWidth(column));
     };
-    const int date = fitting(ExplorerListModel::DateModifiedColumn, _textWidths.date);
+    int date = fitting(ExplorerListModel::DateModifiedColumn, _textWidths.date);
     int type = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
-    const int size = fitting(ExplorerListModel::SizeColumn, _textWidths.size);
+    int size = fitting(ExplorerListModel::SizeColumn, _textWidths.size);
+    const AppTheme& theme = currentTheme();
+    const QFontMetrics cell(theme.font(theme.textTheme.bodyMedium));
+    // Beside the check box and the icon, room for four letters of a common width: three and the "…".
+    const int nameFloor = ExplorerListDelegate::kNameChrome + cell.horizontalAdvance(u"nnnn"_s);
     const int room = _table->viewport()->width();
-    if (room - date - type - size < kMinNameWidth)
-        type =
-            std::max({kMinColumnWidth, titleWidth(ExplorerListModel::TypeColumn), room - date - size - kMinNameWidth});
-    const int name = std::max(kNameFloor, room - date - type - size);
+    int need = std::max(kMinNameWidth, nameFloor) - (room - date - type - size);
+    need = giveWay({{&type, titleWidth(ExplorerListModel::TypeColumn)}}, need);
+    need = giveWay({{&date, titleWidth(ExplorerListModel::DateModifiedColumn)},
+                    {&size, titleWidth(ExplorerListModel::SizeColumn)}},
+                   need);
+    giveWay({{&date, kMinColumnWidth}, {&type, kMinColumnWidth}, {&size, kMinColumnWidth}}, need);
+    const int name = std::max(nameFloor, room - date - type - size);
     header->resizeSection(ExplorerListModel::NameColumn, name);
     header->resizeSection(ExplorerListModel::DateModifiedColumn, date);
     header->resizeSection(ExplorerListModel::TypeColumn, type);

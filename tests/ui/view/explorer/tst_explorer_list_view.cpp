@@ -19,6 +19,7 @@
 #include "rc/api.h"
 #include "rc/rc_http_client.h"
 #include "util/dprint.h"
+#include "view/explorer/explorer_list_delegate.h"
 #include "view/explorer/explorer_list_drag_drop.h"
 #include "view/explorer/explorer_list_menus.h"
 #include "view/explorer/explorer_list_view.h"
@@ -31,6 +32,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -184,6 +186,7 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(disk(u"list/b.txt"_s), "bbb"));
         QVERIFY(writeTestFile(disk(u"list/A.jpg"_s), "aaaaa"));
         QVERIFY(writeTestFile(disk(u"list/c.pdf"_s), QByteArray(2048, 'c')));
+        QVERIFY(writeTestFile(disk(u"narrow/quarterly report.pdf"_s), QByteArray(1300, 'q')));
         QVERIFY(writeTestFile(disk(u"drop/x.txt"_s)));
         QVERIFY(writeTestFile(disk(u"drop/y.txt"_s)));
         for (int i = 0; i < 3000; ++i)
@@ -290,6 +293,25 @@ private Q_SLOTS:
         QCOMPARE(cell(_list, u"Zeta"_s, ExplorerListModel::SizeColumn), QString());
         QCOMPARE(cell(_list, u"Zeta"_s, ExplorerListModel::TypeColumn), u"Folder"_s);
         QVERIFY(!cell(_list, u"b.txt"_s, ExplorerListModel::DateModifiedColumn).isEmpty());
+    }
+
+    // A list narrower than its narrowest columns scrolls sideways, and the name still shows its
+    // first letters beside the check box and the icon.
+    void tooNarrowAListScrollsSidewaysWithTheNamesStartShown()
+    {
+        _list->setGeometry(0, 0, 200, 600);
+        QVERIFY(show(_list, u"narrow"_s));
+        QTableView* table = _list->table();
+        QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+        const QString name = u"quarterly report.pdf"_s;
+        const QModelIndex index = _list->model()->index(rowNamed(_list, name), ExplorerListModel::NameColumn);
+        const QString shown = ExplorerListDelegate::shownName(table->visualRect(index), name);
+        QVERIFY2(shown.size() >= 4 && shown.endsWith(u'…') && name.startsWith(shown.chopped(1)), qPrintable(shown));
+        // Scrolled to its end the list shows its last column whole.
+        table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+        const QRect size = table->visualRect(index.siblingAtColumn(ExplorerListModel::SizeColumn));
+        QVERIFY2(size.right() < table->viewport()->width(),
+                 qPrintable(u"%1 >= %2"_s.arg(size.right()).arg(table->viewport()->width())));
     }
 
     // Sizes rclone does not know (-1) show nothing and stay out of the total; the time is shown in UTC.

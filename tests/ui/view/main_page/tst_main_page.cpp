@@ -27,6 +27,7 @@
 #include "view/components/dialogs/dialog_layer.h"
 #include "view/components/log_screen.h"
 #include "view/components/plain_label.h"
+#include "view/explorer/explorer_list_delegate.h"
 #include "view/explorer/explorer_list_model.h"
 #include "view/explorer/explorer_list_view.h"
 #include "view/explorer/explorer_panel_empty_view.h"
@@ -110,14 +111,22 @@ ShownPage showPage(QSize size, MainPageServices services)
     return shown;
 }
 
-// Files of several types and sizes in the home folder, where the local tab of pane 0 starts.
+// Files of several types and sizes in the home folder, enough of them for a scroll bar in a short window.
 void writeHomeFiles()
 {
     const QString home = QDir::homePath();
     const QList<std::pair<QString, qint64>> files{{u"movie of the summer.mp4"_s, 2516582},
                                                   {u"letter.docx"_s, 12000},
                                                   {u"photos.zip"_s, 734003200},
-                                                  {u"notes.txt"_s, 3}};
+                                                  {u"notes.txt"_s, 3},
+                                                  {u"Quarterly report 2026 - final version.pdf"_s, 1288490},
+                                                  {u"slides for the team meeting.ppt"_s, 4404019},
+                                                  {u"budget.xlsx"_s, 45210},
+                                                  {u"beach at sunset.jpg"_s, 3565158},
+                                                  {u"song.mp3"_s, 5347737},
+                                                  {u"backup of the old laptop.7z"_s, 12884901888},
+                                                  {u"README"_s, 1024},
+                                                  {u"archive.tar.gz"_s, 98304}};
     for (const auto& [name, size] : files) {
         QFile f(home + u'/' + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -133,6 +142,21 @@ ExplorerListView* localList(MainPage* page)
         return nullptr;
     ExplorerListView* list = pane->tabs().first()->view()->listView();
     return list && list->page() == ExplorerListView::Page::list && list->model()->rowCount() > 4 ? list : nullptr;
+}
+
+// Opens the folder `name` shown in `list` with a double click on its name, as a person does.
+bool openFolder(ExplorerListView* list, const QString& name)
+{
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        const QModelIndex index = list->model()->index(r, ExplorerListModel::NameColumn);
+        if (index.data().toString() != name)
+            continue;
+        list->table()->scrollTo(index);
+        QSignalSpy listed(list, &ExplorerListView::listingFinished);
+        QTest::mouseDClick(list->table()->viewport(), Qt::LeftButton, {}, list->namePoint(r));
+        return listed.wait(15000) && list->page() == ExplorerListView::Page::list;
+    }
+    return false;
 }
 
 QStringList texts(const QList<CustomFilledButton*>& buttons)
@@ -858,54 +882,78 @@ private Q_SLOTS:
         }
     }
 
-    // With two panes every column of the file list is on screen and shows its texts whole; the name
-    // takes what is left. At the default window size and at the size a 1366 x 768 screen gives the
-    // window, reached by resizing a window tall enough for all rows: on the way the list gets its
+    void fileListColumnsFitThePane_data()
+    {
+        QTest::addColumn<int>("panes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whole"); // dates, sizes and all titles shown whole
+        QTest::newRow("1 pane, default window") << 1 << QSize(1280, 1000) << true;
+        QTest::newRow("2 panes, default window") << 2 << QSize(1280, 1000) << true;
+        QTest::newRow("2 panes, 1366 x 768 screen") << 2 << QSize(1280, 768) << true;
+        QTest::newRow("3 panes, default window") << 3 << QSize(1280, 1000) << false;
+        QTest::newRow("3 panes, 1366 x 768 screen") << 3 << QSize(1280, 768) << false;
+    }
+
+    // Every column of the file list is on screen and the name shows at least its first letters. With
+    // one or two panes dates, sizes and titles show whole and only a long type is cut; three panes are
+    // too narrow for that, and dates, types and sizes give way to the name, cut with "…". The window
+    // starts tall enough for all rows and is resized to its size: on the way the list gets its
     // vertical scroll bar, which narrows the rows without resizing the list.
     void fileListColumnsFitThePane()
     {
+        QFETCH(int, panes);
+        QFETCH(QSize, size);
+        QFETCH(bool, whole);
         selectFixture();
         writeHomeFiles();
-        ShownPage shown = showPage(QSize(1280, 1800), services());
-        QTRY_COMPARE(shown.page->viewCount(), 2);
+        SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
+        ShownPage shown = showPage(QSize(size.width(), 1800), services());
+        QTRY_COMPARE(shown.page->viewCount(), panes);
         QTRY_VERIFY_WITH_TIMEOUT(localList(shown.page), 15000);
         ExplorerListView* list = localList(shown.page);
+        // The local tab of an rclone the program did not start opens at the root.
+        for (const QString& folder : QDir::homePath().split(u'/', Qt::SkipEmptyParts))
+            QVERIFY2(openFolder(list, folder), qPrintable(folder));
         QTableView* table = list->table();
         QHeaderView* header = table->horizontalHeader();
-        const AppTheme& theme = currentTheme();
-        const QFontMetrics cell(theme.font(theme.textTheme.bodyMedium));
         const QFontMetrics head(header->font());
-        const auto columnsFit = [&](const QString& where) {
-            QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
-            int right = 0;
-            for (int c = 0; c < header->count(); ++c)
-                right += header->sectionSize(c);
-            QVERIFY2(right <= table->viewport()->width(),
-                     qPrintable(u"%1: %2 > %3"_s.arg(where).arg(right).arg(table->viewport()->width())));
-            // The name keeps room for its check box, its icon and the start of the name; a long type
-            // text gives way to it, dates and sizes never do.
-            QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 120);
-            for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::TypeColumn),
-                          int(ExplorerListModel::SizeColumn)}) {
-                const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
-                QVERIFY2(head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
-                for (int r = 0; c != ExplorerListModel::TypeColumn && r < list->model()->rowCount(); ++r) {
-                    const QString text = list->model()->index(r, c).data().toString();
-                    // The cell's text is drawn 8 px in from each side.
-                    QVERIFY2(cell.horizontalAdvance(text) + 16 <= header->sectionSize(c),
-                             qPrintable(u"%1: %2 in %3 px"_s.arg(where, text).arg(header->sectionSize(c))));
-                }
-            }
-            saveScreenshot(shown.root.get(), u"main-page-columns-"_s + where);
-        };
         QVERIFY(!table->verticalScrollBar()->isVisible());
-        shown.root->resize(1280, 1000);
-        columnsFit(u"1280x1000"_s);
-        if (QTest::currentTestFailed())
-            return;
-        shown.root->resize(1280, 768);
+        shown.root->resize(size);
         QTRY_VERIFY(table->verticalScrollBar()->isVisible());
-        columnsFit(u"1280x768"_s);
+
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        int right = 0;
+        for (int c = 0; c < header->count(); ++c)
+            right += header->sectionSize(c);
+        QVERIFY2(right <= table->viewport()->width(),
+                 qPrintable(u"%1 > %2"_s.arg(right).arg(table->viewport()->width())));
+        QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 120);
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex index = list->model()->index(r, ExplorerListModel::NameColumn);
+            const QString name = index.data().toString();
+            const QString shownName = ExplorerListDelegate::shownName(table->visualRect(index), name);
+            QVERIFY2(shownName == name ||
+                         (shownName.size() >= 4 && shownName.endsWith(u'…') && name.startsWith(shownName.chopped(1))),
+                     qPrintable(u"%1 shows as \"%2\" in %3 px"_s.arg(name, shownName)
+                                    .arg(header->sectionSize(ExplorerListModel::NameColumn))));
+        }
+        for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::TypeColumn),
+                      int(ExplorerListModel::SizeColumn)}) {
+            const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(!whole || head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
+            for (int r = 0; r < list->model()->rowCount(); ++r) {
+                const QModelIndex index = list->model()->index(r, c);
+                const QString text = index.data().toString();
+                const QString shownText = ExplorerListDelegate::shownText(table->visualRect(index), text);
+                // A long type may be cut, and with three panes any text; a cut one keeps its start.
+                const bool cut = !whole || c == ExplorerListModel::TypeColumn;
+                QVERIFY2(shownText == text || (cut && shownText.size() >= 2 && shownText.endsWith(u'…') &&
+                                               text.startsWith(shownText.chopped(1))),
+                         qPrintable(u"%1 shows as \"%2\" in %3 px"_s.arg(text, shownText).arg(header->sectionSize(c))));
+            }
+        }
+        saveScreenshot(shown.root.get(),
+                       u"main-page-columns-%1-panes-%2x%3"_s.arg(panes).arg(size.width()).arg(size.height()));
     }
 
     // A theme switched while the program runs reaches every view at once: the file list and the jobs
