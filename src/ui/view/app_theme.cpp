@@ -16,13 +16,13 @@ double luminance(const QColor& c)
     const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
+} // namespace
 
 double contrastRatio(const QColor& a, const QColor& b)
 {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-} // namespace
 
 QColor readableOn(const QColor& text, const QColor& background)
 {
@@ -44,6 +44,13 @@ QColor readableOn(const QColor& text, const QColor& background)
     }
     return contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background) ? QColor(Qt::black)
                                                                                         : QColor(Qt::white);
+}
+
+QColor paintedOver(const QColor& under, const QColor& over)
+{
+    const float a = over.alphaF();
+    return QColor::fromRgbF(under.redF() * (1 - a) + over.redF() * a, under.greenF() * (1 - a) + over.greenF() * a,
+                            under.blueF() * (1 - a) + over.blueF() * a);
 }
 
 QFont AppTheme::font(qreal pointSize, int weight) const

@@ -41,10 +41,17 @@ struct AppTheme {
     bool operator==(const AppTheme&) const = default;
 };
 
+// WCAG's contrast ratio of two opaque colours: 1 for the same colour, 21 for black on white.
+double contrastRatio(const QColor& a, const QColor& b);
+
 // `text` as it is drawn on `background`: itself where it stands out at least as far as readable text must
 // (4.5:1), otherwise the nearest shade of it (same hue, lighter or darker) that does. Some colour roles
 // (a light primary with on-primary white, a primary or red text on a white box) fall short of that.
 QColor readableOn(const QColor& text, const QColor& background);
+
+// What the translucent `over` shows as, painted on the opaque `under`: the colour a text or icon really
+// stands on where a hover or press fill lies under it.
+QColor paintedOver(const QColor& under, const QColor& over);
 
 // The theme of a theme colour (ARGB; an unknown colour gives blue's scheme), a brightness and a locale.
 AppTheme createTheme(QRgb themeColor, Global::Brightness brightness, const QLocale& locale);

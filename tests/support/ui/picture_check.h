@@ -64,6 +64,13 @@ inline QColor dominantColour(const QImage& picture, const QRect& area)
     return QColor::fromRgba(most);
 }
 
+// How far the icon drawn inside `area` stands out from what it is drawn on, the colour most of the area
+// has: a control's icon needs 3:1 or more.
+inline double iconContrast(const QImage& picture, const QRect& area)
+{
+    return drawnContrast(picture, area, dominantColour(picture, area));
+}
+
 // A text that a widget paints itself, which no label or button holds: what the picture of it shows.
 struct PaintedText {
     QRect area;         // where the text's pixels are; empty when nothing of it was drawn

@@ -48,12 +48,7 @@ QColor CustomMenuItem::textColor() const
 {
     const AppTheme& t = currentTheme();
     // The hover fill is translucent: the title stands on it as seen over the bar's primary colour.
-    const QColor fill = fillColor();
-    const qreal a = fill.alphaF();
-    const QColor seen = QColor::fromRgbF(float(t.primary.redF() * (1 - a) + fill.redF() * a),
-                                         float(t.primary.greenF() * (1 - a) + fill.greenF() * a),
-                                         float(t.primary.blueF() * (1 - a) + fill.blueF() * a));
-    return readableOn(_selected ? t.primary : t.onPrimary, seen);
+    return readableOn(_selected ? t.primary : t.onPrimary, paintedOver(t.primary, fillColor()));
 }
 
 QSize CustomMenuItem::sizeHint() const

@@ -49,7 +49,6 @@ MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
         _home = new QLabel(this);
         _home->setObjectName(QStringLiteral("homeMark"));
         _home->setFixedSize(kMarkSize, kMarkSize);
-        _home->setPixmap(materialPixmap(MaterialIcon::home, kMarkSize, Qt::white, devicePixelRatioF()));
         row->addSpacing(8);
         row->addWidget(_home);
     }
@@ -66,11 +65,16 @@ MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
         _fill = t.primary;
         QFont f = t.font(t.textTheme.bodyMedium, QFont::Medium);
         _title->setFont(f);
+        // The title, the home mark and the window buttons' glyphs share one colour: white where it reads
+        // on the primary colour; a light primary (the light blue theme's) takes a dark shade instead.
+        const QColor foreground = readableOn(Qt::white, t.primary);
         QPalette p = _title->palette();
-        // White where it reads on the primary colour; a light primary (the light blue theme's) takes a
-        // dark shade instead.
-        p.setColor(QPalette::WindowText, readableOn(Qt::white, t.primary));
+        p.setColor(QPalette::WindowText, foreground);
         _title->setPalette(p);
+        if (_home)
+            _home->setPixmap(materialPixmap(MaterialIcon::home, kMarkSize, foreground, devicePixelRatioF()));
+        for (TitleBarButton* button : {_minimise, _maximise, _close})
+            button->setForeground(foreground);
         update();
     });
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &MainTitleBar::retranslate);

@@ -1,5 +1,7 @@
 #include "view/main_page/title_bar_button.h"
 
+#include "view/app_theme.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -21,6 +23,14 @@ void TitleBarButton::setGlyph(MaterialIcon glyph)
     if (_glyph == glyph)
         return;
     _glyph = glyph;
+    update();
+}
+
+void TitleBarButton::setForeground(const QColor& colour)
+{
+    if (_foreground == colour)
+        return;
+    _foreground = colour;
     update();
 }
 
@@ -48,10 +58,13 @@ void TitleBarButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (_highlight > 0) {
-        QColor wash(Qt::white);
+        // The highlight moves the bar's colour away from the glyph's, so that the glyph stands out more
+        // under the pointer, not less: a white wash under a dark glyph, a dark one under a white glyph.
+        QColor wash = contrastRatio(_foreground, Qt::white) > contrastRatio(_foreground, Qt::black) ? QColor(Qt::white)
+                                                                                                    : QColor(Qt::black);
         wash.setAlphaF(0.22 * _highlight + (isDown() ? 0.1 : 0.0));
         p.fillRect(rect(), wash);
     }
     const QRect glyphRect((width() - kIconSize) / 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
-    materialIcon(_glyph, Qt::white).paint(&p, glyphRect);
+    materialIcon(_glyph, _foreground).paint(&p, glyphRect);
 }

@@ -6,8 +6,9 @@
 
 class QVariantAnimation;
 
-// One of the title bar's window buttons: 40 x 32 with a white 16-pixel glyph; the pointer fades a
-// highlight in and out over 200 ms.
+// One of the title bar's window buttons: 40 x 32 with a 16-pixel glyph in the bar's foreground colour
+// (white unless the bar's colour is too light for it); the pointer fades a highlight in and out over
+// 200 ms.
 class TitleBarButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
 
     void setGlyph(MaterialIcon glyph);
     MaterialIcon glyph() const { return _glyph; }
+    void setForeground(const QColor& colour);
+    QColor foreground() const { return _foreground; }
     // 0 (none) to 1 (full), as the animation stands now.
     qreal highlight() const { return _highlight; }
 
@@ -34,6 +37,7 @@ private:
     void animateTo(qreal target);
 
     MaterialIcon _glyph;
+    QColor _foreground = Qt::white;
     qreal _highlight = 0;
     QVariantAnimation* _animation;
 };

@@ -458,18 +458,22 @@ void MainMenuBar::buildPanel()
     _pin = new QToolButton(rowWidget);
     _pin->setObjectName(QStringLiteral("menuPinButton"));
     _pin->setFixedSize(40, 20);
+    // The dark theme's on-surface is a dark grey on its dark surface: the pin takes the nearest shade of
+    // it that reads, measured on the hover fill, which stands closer to it than the bare panel does.
+    const QColor hoverFill = alpha(theme.onSurface, 0.2);
+    const QColor pinColour = readableOn(theme.onSurface, paintedOver(theme.surface, hoverFill));
     if (_pinned) {
-        _pin->setIcon(QIcon(materialPixmap(MaterialIcon(kKeyboardArrowUp), 16, theme.onSurface, 2.0)));
+        _pin->setIcon(QIcon(materialPixmap(MaterialIcon(kKeyboardArrowUp), 16, pinColour, 2.0)));
         _pin->setIconSize(QSize(16, 16));
     } else {
-        _pin->setIcon(QIcon(materialPixmap(MaterialIcon(kPushPin), 15, alpha(theme.onSurface, 0.8), 2.0)
+        _pin->setIcon(QIcon(materialPixmap(MaterialIcon(kPushPin), 15, alpha(pinColour, 0.8), 2.0)
                                 .transformed(QTransform().rotate(90))));
         _pin->setIconSize(QSize(15, 15));
     }
     _pin->setProperty("pinned", _pinned);
     _pin->setStyleSheet(
         QStringLiteral("QToolButton{border:none;background:transparent;}QToolButton:hover{background:%1;}")
-            .arg(alpha(theme.onSurface, 0.2).name(QColor::HexArgb)));
+            .arg(hoverFill.name(QColor::HexArgb)));
     connect(_pin, &QToolButton::clicked, this, [this] { toggleMenuVisibility(); });
     row->addWidget(_pin, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addWidget(rowWidget);

@@ -62,6 +62,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -1018,9 +1019,11 @@ private Q_SLOTS:
         SettingsController::instance().updateThemeMode(ThemeMode(mode));
         auto root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
         root->setWindowFlag(Qt::FramelessWindowHint);
-        // The page as the program builds it, with its ribbon.
+        // The page as the program builds it, with its ribbon, reading the remote list that the third pane
+        // offers as it starts.
         MainPageServices withRibbon = services();
         withRibbon.buildMenuBar = MainPageServices::program().buildMenuBar;
+        withRibbon.controllerInits.prepend([] { return FetchRemoteList::instance().init(); });
         auto* page = new MainPage(SettingsStore::instance(), std::move(withRibbon));
         root->setContent(page);
         root->resize(1280, 800);
@@ -1081,6 +1084,49 @@ private Q_SLOTS:
         measureTab(pointed, u"under the pointer"_s);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(pointed, &leave);
+
+        // The title bar's icons and the ribbon's pin stand out from what they are drawn on as far as a
+        // control must (3:1): at rest, on the highlight under the pointer, and the close button held down.
+        const auto measureIcon = [&](QWidget* icon, const QString& state) {
+            const double ratio = iconContrast(pictureOf(root.get()), areaIn(icon, root.get()));
+            if (ratio < 3)
+                unreadable << u"%1: %2 (%3): %4:1"_s.arg(theme, icon->objectName(), state).arg(ratio, 0, 'f', 2);
+        };
+        MainTitleBar* titleBar = page->titleBar();
+        TitleBarButton* close = titleBar->closeButton();
+        for (QWidget* icon :
+             QList<QWidget*>{titleBar->homeMark(), titleBar->minimiseButton(), titleBar->maximiseButton(), close})
+            measureIcon(icon, u"at rest"_s);
+        QEnterEvent enterClose(QPointF(2, 2), QPointF(2, 2), close->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(close, &enterClose);
+        QTRY_COMPARE(close->highlight(), 1.0);
+        measureIcon(close, u"under the pointer"_s);
+        close->setDown(true);
+        measureIcon(close, u"held down"_s);
+        close->setDown(false);
+        QEvent leaveClose(QEvent::Leave);
+        QApplication::sendEvent(close, &leaveClose);
+        QTRY_COMPARE(close->highlight(), 0.0);
+        // The pin shows an arrow while pinned and a push pin while the panel is open unpinned.
+        const auto measurePin = [&](const QString& state) {
+            QToolButton* pin = bar->pinButton();
+            measureIcon(pin, state);
+            QTest::mouseMove(pin);
+            QTRY_VERIFY(pin->underMouse());
+            measureIcon(pin, state + u", under the pointer"_s);
+            QTest::mouseMove(page->statusBar());
+            QTRY_VERIFY(!pin->underMouse());
+        };
+        measurePin(u"pinned"_s);
+        QTest::mouseClick(bar->pinButton(), Qt::LeftButton);
+        QVERIFY(!bar->isPanelShown());
+        QTest::mouseClick(bar->tab(0), Qt::LeftButton);
+        QVERIFY(bar->isOpenWhileUnpinned());
+        QWidget* panelBox = bar->findChild<QWidget*>(u"menuPanelBox"_s);
+        QTRY_VERIFY(panelBox->height() == MainMenuBar::kPanelHeight + 1 && !panelBox->graphicsEffect());
+        measurePin(u"unpinned"_s);
+        QTest::mouseClick(bar->pinButton(), Qt::LeftButton);
+        QVERIFY(bar->isPinned());
 
         saveScreenshot(root.get(),
                        QStringLiteral("main-page-%1-panes-%2")
