@@ -155,6 +155,9 @@ bool openFolder(ExplorerListView* list, const QString& name)
         list->table()->scrollTo(index);
         QSignalSpy listed(list, &ExplorerListView::listingFinished);
         QTest::mouseDClick(list->table()->viewport(), Qt::LeftButton, {}, list->namePoint(r));
+        // QTest's double click ends on the second press and leaves the button held for the rest of the
+        // program (no enter or leave then reaches a widget): a person's double click ends with a release.
+        QTest::mouseRelease(list->table()->viewport(), Qt::LeftButton, {}, list->namePoint(r));
         return listed.wait(15000) && list->page() == ExplorerListView::Page::list;
     }
     return false;
