@@ -31,4 +31,5 @@ protected:
     QString rowKey(const JobStatsItemContent& row) const override;
     QString columnTitle(int column) const override;
     QVariant cellData(const JobStatsItemContent& row, int column, int role) const override;
+    quint64 columnsMayDiffer(const JobStatsItemContent& before, const JobStatsItemContent& after) const override;
 };

@@ -19,6 +19,7 @@ public:
     explicit JobsTableModel(QList<JobsTableColumn> columns, QObject* parent = nullptr)
         : QAbstractTableModel(parent), _columns(std::move(columns))
     {
+        Q_ASSERT(_columns.size() <= 64); // a column mask is one quint64
     }
 
     const QList<JobsTableColumn>& columns() const { return _columns; }
@@ -58,6 +59,15 @@ protected:
     virtual QString rowKey(const Row& row) const = 0;
     virtual QString columnTitle(int column) const = 0;
     virtual QVariant cellData(const Row& row, int column, int role) const = 0;
+    // The columns (bit c for column c) whose cells may show something else after the row changed; a
+    // column is left out only when what its cells are made of stayed the same. The changed-cell check
+    // makes no cell of the others.
+    virtual quint64 columnsMayDiffer(const Row& before, const Row& after) const
+    {
+        Q_UNUSED(before);
+        Q_UNUSED(after);
+        return ~quint64(0);
+    }
 
     void replaceRows(const QList<Row>& next)
     {
@@ -150,7 +160,10 @@ private:
                     shown.append(cellData(before, column, role));
             }
         }
+        const quint64 mayDiffer = columnsMayDiffer(before, after);
         for (int column = 0; column < columns; ++column) {
+            if (!(mayDiffer & (quint64(1) << column)))
+                continue;
             bool changed = false;
             for (int r = 0; r < kShownRoles; ++r) {
                 QVariant value = cellData(after, column, kShownRoleList[r]);
