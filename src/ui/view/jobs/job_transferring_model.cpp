@@ -29,6 +29,11 @@ QString JobTransferringModel::rowKey(const JobStatsItemContent& row) const
     return jobRowKey(row);
 }
 
+bool JobTransferringModel::sameKey(const JobStatsItemContent& a, const JobStatsItemContent& b) const
+{
+    return sameJobRowKey(a, b);
+}
+
 QVariant JobTransferringModel::cellData(const JobStatsItemContent& row, int column, int role) const
 {
     if (const std::optional<QVariant> shared = jobRowCell(row, kShared, column, role))

@@ -492,6 +492,11 @@ private Q_SLOTS:
         model.setRows({row(4), row(4, u"same"_s), row(4, u"same"_s)});
         QCOMPARE(model.rowCount(), 3);
         QVERIFY(!selected.isValid());
+        // Another file in the same place is another row, not the old one changed.
+        const QPersistentModelIndex file = model.index(2, 0);
+        model.setRows({row(4), row(4, u"same"_s), row(4, u"other"_s)});
+        QVERIFY(!file.isValid());
+        QCOMPARE(model.rowAt(2).fileName, u"other"_s);
         model.setRows({});
         QCOMPARE(model.rowCount(), 0);
     }
