@@ -385,6 +385,26 @@ private Q_SLOTS:
         QCOMPARE(client.requestsOut(), 0);
     }
 
+    // The requests out share one timer: a shorter bound than those already running still ends its
+    // request in time, and the longer ones keep theirs.
+    void shorterBoundAmongLongerOnes()
+    {
+        ScriptedServer server;
+        server.onRequest = [](QTcpSocket*, const ScriptedServer::Seen&) {};
+        RcHttpClient client;
+        auto longer = client.post(server.url(QStringLiteral("no/answer")), "Basic ", "{}", 60s);
+        QElapsedTimer clock;
+        clock.start();
+        const auto shorter = post(client, server.url(QStringLiteral("no/answer")), "Basic ", 150ms);
+        QVERIFY(shorter.timedOut);
+        QVERIFY(clock.elapsed() < vantyx::test::scaled(3000));
+        const auto next = post(client, server.url(QStringLiteral("no/answer")), "Basic ", 150ms);
+        QVERIFY(next.timedOut);
+        QCOMPARE(client.requestsOut(), 1);
+        client.abortAll();
+        QVERIFY(await(std::move(longer), 20s).cancelled);
+    }
+
     // As the application quits: no event loop runs after it, so the waiters resume inside the call.
     void closeDownEndsEveryRequestAtOnce()
     {
