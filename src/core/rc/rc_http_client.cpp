@@ -418,6 +418,8 @@ void RcHttpClient::onReadable(Connection& c)
 
 void RcHttpClient::consume(Connection& c, QByteArray bytes)
 {
+    // Where the reply being read starts: the replies of a round come in one piece, each read in place.
+    qsizetype at = 0;
     while (!c.dead) {
         if (c.calls.empty()) {
             // Nothing was asked: a server that talks out of turn is not to be trusted with the next request.
@@ -427,7 +429,7 @@ void RcHttpClient::consume(Connection& c, QByteArray bytes)
         }
         Call& call = *c.calls.front();
         const bool hadHeaders = c.parser.headersDone();
-        const HttpReplyParser::Outcome outcome = c.parser.feed(bytes);
+        const HttpReplyParser::Outcome outcome = c.parser.feed(bytes, at);
         if (!hadHeaders && c.parser.headersDone())
             stopDeadline(call);
         deliver(c);
@@ -443,9 +445,8 @@ void RcHttpClient::consume(Connection& c, QByteArray bytes)
             dispatch(c.pool);
             return;
         }
-        bytes = c.parser.takeRest();
         finishExchange(c, c.parser.keepsAlive() && !c.broken);
-        if (bytes.isEmpty())
+        if (at >= bytes.size())
             return;
     }
 }
