@@ -26,6 +26,30 @@ Qt::Alignment alignmentOf(const QModelIndex& index)
     return v.isValid() ? Qt::Alignment(v.toInt()) : (Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+// A path keeps its start (the remote) and its end (the name); other texts their start.
+Qt::TextElideMode elideModeOf(const QModelIndex& index)
+{
+    return index.data(JobsTableRole::elideMiddle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
+}
+
+struct FittedText {
+    QString text;
+    int width = 0;
+};
+
+// The text cut to `room`, with its width. It is measured once and cut only when it does not fit, as
+// elidedText() would: laying a text out is most of a cell's painting, and most cells' texts fit.
+FittedText fitted(const QString& text, Qt::TextElideMode mode, int room, const QFont& font)
+{
+    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
+    if (width <= room)
+        return {text, qRound(width)};
+    const QFontMetrics fm(font);
+    QString cut = fm.elidedText(text, mode, room);
+    const int cutWidth = fm.horizontalAdvance(cut);
+    return {std::move(cut), cutWidth};
+}
+
 // Left edge of content `width` wide placed in `area` by the horizontal part of `alignment`.
 int placedLeft(const QRect& area, int width, Qt::Alignment alignment)
 {
@@ -79,21 +103,20 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const double done = std::clamp(progress.toDouble(), 0.0, 1.0);
         painter->fillRect(QRectF(track.left(), track.top(), track.width() * done, track.height()), t.primary);
     } else {
-        const QString label = index.data(Qt::DisplayRole).toString();
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         const Qt::Alignment alignment = alignmentOf(index);
         const QRect area = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-        const QFontMetrics fm(option.font);
         const int iconPart = icon.isNull() ? 0 : kTypeIconSize + kTypeIconGap;
-        const QString shown = shownText(index, option.rect, option.font);
-        const int left = placedLeft(area, iconPart + fm.horizontalAdvance(shown), alignment);
+        const FittedText shown = fitted(index.data(Qt::DisplayRole).toString(), elideModeOf(index),
+                                        qMax(0, area.width() - iconPart), option.font);
+        const int left = placedLeft(area, iconPart + shown.width, alignment);
         if (!icon.isNull())
             icon.paint(painter, QRect(left, area.center().y() - kTypeIconSize / 2 + 1, kTypeIconSize, kTypeIconSize));
         painter->setFont(option.font);
         painter->setPen(text);
         painter->setClipRect(area);
         painter->drawText(QRect(left + iconPart, area.top(), area.right() + 1 - left - iconPart, area.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.text);
     }
     painter->restore();
 }
@@ -102,10 +125,8 @@ QString JobsTableDelegate::shownText(const QModelIndex& index, const QRect& cell
 {
     const QRect area = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
     const int iconPart = index.data(Qt::DecorationRole).value<QIcon>().isNull() ? 0 : kTypeIconSize + kTypeIconGap;
-    // A path keeps its start (the remote) and its end (the name); other texts their start.
-    const Qt::TextElideMode elide = index.data(JobsTableRole::elideMiddle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
-    return QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), elide,
-                                         qMax(0, area.width() - iconPart));
+    return fitted(index.data(Qt::DisplayRole).toString(), elideModeOf(index), qMax(0, area.width() - iconPart), font)
+        .text;
 }
 
 bool JobsTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
