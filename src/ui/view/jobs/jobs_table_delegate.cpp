@@ -7,8 +7,10 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kProgressHeight = 4;
@@ -32,23 +34,44 @@ Qt::TextElideMode elideModeOf(const QModelIndex& index)
     return index.data(JobsTableRole::elideMiddle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
 }
 
-struct FittedText {
-    QString text;
-    int width = 0;
-};
+// A cell's text on one line, as drawText() makes of a text with line breaks, cut to its room as
+// elidedText() cuts it. It is laid out once to be measured and drawn: laying a text out is most of a
+// cell's painting, and most cells' texts fit; only a cut text is laid out again.
+class CellText {
+public:
+    CellText(const QModelIndex& index, int room, const QFont& font) : _layout(QString(), font)
+    {
+        QString text = index.data(Qt::DisplayRole).toString();
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        QTextOption single;
+        single.setWrapMode(QTextOption::ManualWrap);
+        _layout.setTextOption(single);
+        layOut(text);
+        if (_line.horizontalAdvance() > room)
+            layOut(QFontMetrics(font).elidedText(text, elideModeOf(index), room));
+    }
 
-// The text cut to `room`, with its width. It is measured once and cut only when it does not fit, as
-// elidedText() would: laying a text out is most of a cell's painting, and most cells' texts fit.
-FittedText fitted(const QString& text, Qt::TextElideMode mode, int room, const QFont& font)
-{
-    const qreal width = QFontMetricsF(font).horizontalAdvance(text);
-    if (width <= room)
-        return {text, qRound(width)};
-    const QFontMetrics fm(font);
-    QString cut = fm.elidedText(text, mode, room);
-    const int cutWidth = fm.horizontalAdvance(cut);
-    return {std::move(cut), cutWidth};
-}
+    QString text() const { return _layout.text(); }
+    int width() const { return qRound(_line.horizontalAdvance()); }
+    // Drawn from `left`, centred in the height of `area` as drawText() centres it.
+    void draw(QPainter* painter, int left, const QRect& area) const
+    {
+        _line.draw(painter, QPointF(left, area.top() + (area.height() - _line.ascent() - _line.descent()) / 2));
+    }
+
+private:
+    void layOut(const QString& text)
+    {
+        _layout.setText(text);
+        _layout.beginLayout();
+        _line = _layout.createLine();
+        _line.setLineWidth(std::numeric_limits<int>::max() / 256);
+        _layout.endLayout();
+    }
+
+    QTextLayout _layout;
+    QTextLine _line;
+};
 
 // Left edge of content `width` wide placed in `area` by the horizontal part of `alignment`.
 int placedLeft(const QRect& area, int width, Qt::Alignment alignment)
@@ -107,16 +130,13 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const Qt::Alignment alignment = alignmentOf(index);
         const QRect area = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const int iconPart = icon.isNull() ? 0 : kTypeIconSize + kTypeIconGap;
-        const FittedText shown = fitted(index.data(Qt::DisplayRole).toString(), elideModeOf(index),
-                                        qMax(0, area.width() - iconPart), option.font);
-        const int left = placedLeft(area, iconPart + shown.width, alignment);
+        const CellText shown(index, qMax(0, area.width() - iconPart), option.font);
+        const int left = placedLeft(area, iconPart + shown.width(), alignment);
         if (!icon.isNull())
             icon.paint(painter, QRect(left, area.center().y() - kTypeIconSize / 2 + 1, kTypeIconSize, kTypeIconSize));
-        painter->setFont(option.font);
         painter->setPen(text);
         painter->setClipRect(area);
-        painter->drawText(QRect(left + iconPart, area.top(), area.right() + 1 - left - iconPart, area.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown.text);
+        shown.draw(painter, left + iconPart, area);
     }
     painter->restore();
 }
@@ -125,8 +145,7 @@ QString JobsTableDelegate::shownText(const QModelIndex& index, const QRect& cell
 {
     const QRect area = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
     const int iconPart = index.data(Qt::DecorationRole).value<QIcon>().isNull() ? 0 : kTypeIconSize + kTypeIconGap;
-    return fitted(index.data(Qt::DisplayRole).toString(), elideModeOf(index), qMax(0, area.width() - iconPart), font)
-        .text;
+    return CellText(index, qMax(0, area.width() - iconPart), font).text();
 }
 
 bool JobsTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
