@@ -79,6 +79,13 @@ void spin(qint64 ms)
     loop.exec();
 }
 
+// The measured window, a function of its own so that a profile can be limited to it:
+// valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*measuredWindow*'
+[[gnu::noinline]] void measuredWindow(qint64 ms)
+{
+    spin(ms);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,7 +165,7 @@ int main(int argc, char** argv)
     const double http0 = namedThreadsCpuSeconds("QNetworkAccess");
     QElapsedTimer wall;
     wall.start();
-    spin(windowSeconds * 1000);
+    measuredWindow(windowSeconds * 1000);
     const double cpu = processCpuSeconds() - cpu0;
     const double system = processSystemSeconds() - system0;
     const double http = namedThreadsCpuSeconds("QNetworkAccess") - http0;

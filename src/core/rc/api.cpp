@@ -107,17 +107,24 @@ void reportToHealth(const QString& base, bool answered)
         note(answered);
 }
 
-// Parsing an address costs about as much as the rest of a request to this machine; the few in use
-// are kept.
-QUrl parsedAddress(const QString& url)
+struct ParsedAddress {
+    QUrl url;
+    bool local = false; // the kept-alive client serves it
+};
+
+// Parsing an address, and reading its host as a loopback address, costs about as much as the rest of
+// a request to this machine; the few in use are kept.
+const ParsedAddress& parsedAddress(const QString& url)
 {
-    static QHash<QString, QUrl> parsed;
+    static QHash<QString, ParsedAddress> parsed;
     const auto it = parsed.constFind(url);
     if (it != parsed.cend())
         return *it;
     if (parsed.size() >= 256)
         parsed.clear();
-    return *parsed.insert(url, QUrl(url, QUrl::StrictMode));
+    ParsedAddress address{QUrl(url, QUrl::StrictMode)};
+    address.local = RcHttpClient::serves(address.url);
+    return *parsed.insert(url, std::move(address));
 }
 
 // The event loop has ended, so no reply can finish by itself any more: aborted, each finishes now and
@@ -359,7 +366,9 @@ std::chrono::milliseconds API::requestBound(QStringView endpoint, const QByteArr
 QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QByteArray body,
                                        std::optional<std::chrono::milliseconds> timeout, BodySink sink)
 {
-    const QUrl address = parsedAddress(url);
+    const ParsedAddress& parsed = parsedAddress(url);
+    const QUrl address = parsed.url;
+    const bool local = parsed.local; // before the next request's address may replace the kept ones
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};
@@ -368,7 +377,7 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
         timeout = requestBound(address.path(), body);
 
     const QString selectedBase = selectedBaseOf(url);
-    if (RcHttpClient::serves(address)) {
+    if (local) {
         QCoro::Task<RcHttpClient::Reply> exchange =
             RcHttpClient::instance().post(address, authorization, body, timeout, std::move(sink));
         RcHttpClient::Reply r = co_await std::move(exchange);

@@ -14,10 +14,25 @@ constexpr qsizetype kMaxHeaderBytes = 256 * 1024;
 
 HttpReplyParser::Outcome HttpReplyParser::feed(const QByteArray& piece)
 {
+    qsizetype at = 0;
+    const Outcome outcome = feed(piece, at);
+    if (outcome == Outcome::done && at < piece.size())
+        _rest += at == 0 ? piece : piece.mid(at);
+    return outcome;
+}
+
+HttpReplyParser::Outcome HttpReplyParser::feed(const QByteArray& buffer, qsizetype& at)
+{
     if (_carry.isEmpty())
-        return run(piece);
-    const QByteArray joined = std::exchange(_carry, {}) + piece;
-    return run(joined);
+        return run(buffer, at);
+    // The line that came in part ends in this piece, so the reply ends in it too (if it ends).
+    const qsizetype carried = _carry.size();
+    QByteArray joined = std::exchange(_carry, {});
+    joined.append(QByteArrayView(buffer).sliced(at));
+    qsizetype in = 0;
+    const Outcome outcome = run(joined, in);
+    at = outcome == Outcome::done ? at + std::max<qsizetype>(in - carried, 0) : buffer.size();
+    return outcome;
 }
 
 HttpReplyParser::Outcome HttpReplyParser::end()
@@ -80,7 +95,10 @@ bool HttpReplyParser::header(QByteArrayView text)
         return false;
     // Read in place: a reply's few headers were copied and lowered, a good part of a small request's cost.
     const QByteArrayView name = text.first(colon).trimmed();
-    const auto is = [&name](const char* known) { return name.compare(known, Qt::CaseInsensitive) == 0; };
+    // The length first: most of rclone's headers are none of these.
+    const auto is = [&name](QByteArrayView known) {
+        return name.size() == known.size() && name.compare(known, Qt::CaseInsensitive) == 0;
+    };
     const QByteArrayView value = text.sliced(colon + 1).trimmed();
     if (is("content-length")) {
         bool ok = false;
@@ -110,11 +128,10 @@ void HttpReplyParser::take(const QByteArray& in, qsizetype& at, qsizetype n)
     at += n;
 }
 
-HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
+HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in, qsizetype& at)
 {
-    if (!in.isEmpty())
+    if (at < in.size())
         _anything = true;
-    qsizetype at = 0;
     QByteArrayView text;
     while (true) {
         switch (_stage) {
@@ -157,7 +174,7 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
             take(in, at, qsizetype(n));
             _remaining -= n;
             if (_remaining > 0)
-                return Outcome::more;
+                return Outcome::more; // the whole piece taken
             _stage = _stage == Stage::fixed ? Stage::done : Stage::chunkEnd;
             break;
         }
@@ -190,13 +207,12 @@ HttpReplyParser::Outcome HttpReplyParser::run(const QByteArray& in)
             take(in, at, in.size() - at);
             return Outcome::more;
         case Stage::done:
-            if (at < in.size())
-                _rest += at == 0 ? in : in.mid(at);
             return Outcome::done;
         }
     }
 needMore:
     _carry = in.mid(at);
+    at = in.size();
     if (_headerBytes + _carry.size() > kMaxHeaderBytes) // also a chunk size line without end
         return fail("headers too long");
     return Outcome::more;

@@ -17,6 +17,10 @@ public:
     // Takes the next piece. After `done`, bytes beyond the reply are kept for takeRest(): on a connection
     // that carries several requests at once they are the start of the next reply.
     Outcome feed(const QByteArray& piece);
+    // The same for the bytes of `buffer` from `at` on, leaving what comes after the reply there: `at`
+    // is then where it ends (the end of the buffer while more is needed). A read that brings the
+    // replies of many requests at once is then not copied again for each.
+    Outcome feed(const QByteArray& buffer, qsizetype& at);
     // The connection ended: a reply framed by its end is then complete; any other that is not is not.
     Outcome end();
 
@@ -36,7 +40,7 @@ public:
 private:
     enum class Stage { statusLine, headers, fixed, chunkSize, chunkData, chunkEnd, trailers, untilEnd, done };
 
-    Outcome run(const QByteArray& in);
+    Outcome run(const QByteArray& in, qsizetype& at);
     bool line(const QByteArray& in, qsizetype& at, QByteArrayView& out);
     bool statusLine(QByteArrayView text);
     bool header(QByteArrayView text);

@@ -109,8 +109,8 @@ RcTraffic& RcTraffic::instance()
 struct RcHttpClient::Call {
     QByteArray request;
     std::weak_ptr<Pool> pool;
-    Connection* connection = nullptr; // while it is being served
-    QTimer* deadline = nullptr;
+    Connection* connection = nullptr;            // while it is being served
+    std::optional<Deadlines::iterator> deadline; // its entry while it has one
     BodySink sink;
     std::coroutine_handle<> waiting;
     Reply reply;
@@ -148,8 +148,10 @@ public:
     bool dead = false;
 };
 
-RcHttpClient::RcHttpClient(QObject* parent) : QObject(parent)
+RcHttpClient::RcHttpClient(QObject* parent) : QObject(parent), _deadlineTimer(new QTimer(this))
 {
+    _deadlineTimer->setSingleShot(true);
+    connect(_deadlineTimer, &QTimer::timeout, this, &RcHttpClient::deadlinesDue);
     connect(&RcPeerCheck::instance(), &RcPeerCheck::ended, this, &RcHttpClient::dropPort);
 }
 
@@ -255,14 +257,13 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
     call->sink = std::move(sink);
     call->readsOnly = target->readsOnly && !call->sink;
     if (timeout) {
-        call->deadline = new QTimer(this);
-        call->deadline->setSingleShot(true);
-        const std::weak_ptr<Call> weak = call;
-        connect(call->deadline, &QTimer::timeout, this, [this, weak] {
-            if (const CallPtr c = weak.lock())
-                onDeadline(c);
-        });
-        call->deadline->start(*timeout);
+        const auto at = std::chrono::steady_clock::now() + *timeout;
+        // Later than all the others nearly always (most requests have the same bound): the timer then
+        // stays as it is.
+        const bool soonest = _deadlines.empty() || at < _deadlines.cbegin()->first;
+        call->deadline = _deadlines.emplace(at, call);
+        if (soonest || !_deadlineTimer->isActive())
+            _deadlineTimer->start(*timeout);
     }
     pool->queue.push_back(call);
     _out.insert(call.get());
@@ -417,6 +418,8 @@ void RcHttpClient::onReadable(Connection& c)
 
 void RcHttpClient::consume(Connection& c, QByteArray bytes)
 {
+    // Where the reply being read starts: the replies of a round come in one piece, each read in place.
+    qsizetype at = 0;
     while (!c.dead) {
         if (c.calls.empty()) {
             // Nothing was asked: a server that talks out of turn is not to be trusted with the next request.
@@ -426,7 +429,7 @@ void RcHttpClient::consume(Connection& c, QByteArray bytes)
         }
         Call& call = *c.calls.front();
         const bool hadHeaders = c.parser.headersDone();
-        const HttpReplyParser::Outcome outcome = c.parser.feed(bytes);
+        const HttpReplyParser::Outcome outcome = c.parser.feed(bytes, at);
         if (!hadHeaders && c.parser.headersDone())
             stopDeadline(call);
         deliver(c);
@@ -442,9 +445,8 @@ void RcHttpClient::consume(Connection& c, QByteArray bytes)
             dispatch(c.pool);
             return;
         }
-        bytes = c.parser.takeRest();
         finishExchange(c, c.parser.keepsAlive() && !c.broken);
-        if (bytes.isEmpty())
+        if (at >= bytes.size())
             return;
     }
 }
@@ -609,10 +611,27 @@ void RcHttpClient::closeDown()
 
 void RcHttpClient::stopDeadline(Call& call)
 {
-    if (call.deadline) {
-        call.deadline->stop();
-        call.deadline->deleteLater();
-        call.deadline = nullptr;
+    // The timer stays set for it: the one wake-up that finds nothing due sets it for the next.
+    if (call.deadline)
+        _deadlines.erase(*std::exchange(call.deadline, std::nullopt));
+}
+
+void RcHttpClient::deadlinesDue()
+{
+    // A call ended here may end others (its connection's); each is taken out before it is ended.
+    while (!_deadlines.empty()) {
+        const auto first = _deadlines.begin();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(first->first - std::chrono::steady_clock::now());
+        if (left.count() > 0) {
+            _deadlineTimer->start(left);
+            return;
+        }
+        const CallPtr call = first->second.lock();
+        _deadlines.erase(first);
+        if (call) {
+            call->deadline.reset();
+            onDeadline(call);
+        }
     }
 }
 

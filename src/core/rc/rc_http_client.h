@@ -12,6 +12,7 @@
 #include <coroutine>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -123,6 +124,8 @@ private:
     void deliver(Connection& connection);
     void onDeadline(const CallPtr& call);
     void stopDeadline(Call& call);
+    // Ends the calls whose deadline has passed and sets the timer for the next one.
+    void deadlinesDue();
     // The reply came: the connection serves the next request, or goes when it cannot be used again.
     void finishExchange(Connection& connection, bool reusable);
     // Closes the connection. The requests it still carried got nothing back: each goes once more on a
@@ -138,6 +141,11 @@ private:
         QByteArray head; // the request line and Host
         bool readsOnly = false;
     };
+    using Deadlines = std::multimap<std::chrono::steady_clock::time_point, std::weak_ptr<Call>>;
+    // Every call's deadline, on one timer for the soonest: a timer of each call's own was made, started,
+    // stopped and destroyed a few hundred times a second while jobs run.
+    Deadlines _deadlines;
+    QTimer* _deadlineTimer = nullptr;
     QHash<QString, std::shared_ptr<Pool>> _pools; // by "host:port"
     QHash<QUrl, Target> _targets;
     QSet<Call*> _out;

@@ -185,20 +185,43 @@ private Q_SLOTS:
             HttpReplyParser::Outcome outcome = HttpReplyParser::Outcome::more;
             // The body is taken as it comes, as a sink takes it, and what is left at the end.
             QByteArray taken;
+            // Read in place, as a connection reads a piece that also holds the end of an earlier reply:
+            // the same reply, and what comes after it is left where it is.
+            HttpReplyParser inPlace;
+            HttpReplyParser::Outcome inPlaceOutcome = HttpReplyParser::Outcome::more;
+            QByteArray takenInPlace;
+            QByteArray leftInPlace;
             for (const QByteArray& piece : pieces) {
                 // What comes after the end is fed too, as a connection would deliver it.
                 const HttpReplyParser::Outcome next = parser.feed(piece);
                 for (const QByteArray& part : parser.takePieces())
                     taken += part;
+                if (inPlaceOutcome == HttpReplyParser::Outcome::more) {
+                    const QByteArray earlier = &piece == &pieces.first() ? "earlier" : "";
+                    const QByteArray buffer = earlier + piece;
+                    qsizetype at = earlier.size();
+                    inPlaceOutcome = inPlace.feed(buffer, at);
+                    for (const QByteArray& part : inPlace.takePieces())
+                        takenInPlace += part;
+                    if (inPlaceOutcome == HttpReplyParser::Outcome::done)
+                        leftInPlace = buffer.mid(at);
+                    else
+                        QVERIFY(inPlaceOutcome == HttpReplyParser::Outcome::failed || at == buffer.size());
+                } else if (inPlaceOutcome == HttpReplyParser::Outcome::done) {
+                    leftInPlace += piece;
+                }
                 if (outcome == HttpReplyParser::Outcome::more)
                     outcome = next;
                 if (outcome == HttpReplyParser::Outcome::failed)
                     break;
             }
+            if (inPlaceOutcome == HttpReplyParser::Outcome::more && closed)
+                inPlaceOutcome = inPlace.end();
             if (outcome == HttpReplyParser::Outcome::more && closed)
                 outcome = parser.end();
             const QByteArray where =
                 "split into " + QByteArray::number(pieces.size()) + " at " + QByteArray::number(pieces.first().size());
+            QVERIFY2(inPlaceOutcome == outcome, where.constData());
             QVERIFY2((outcome == HttpReplyParser::Outcome::done) == complete, where.constData());
             if (!complete) {
                 QVERIFY2(outcome == HttpReplyParser::Outcome::failed, where.constData());
@@ -211,6 +234,11 @@ private Q_SLOTS:
                 taken += part;
             QCOMPARE(taken, body);
             QCOMPARE(parser.bodySize(), body.size());
+            QCOMPARE(inPlace.status(), status);
+            for (const QByteArray& part : inPlace.takePieces())
+                takenInPlace += part;
+            QCOMPARE(takenInPlace, body);
+            QCOMPARE(leftInPlace, parser.takeRest());
         }
     }
 
@@ -383,6 +411,26 @@ private Q_SLOTS:
         QCOMPARE(slow.status, 200);
         QCOMPARE(slow.body, QByteArray(R"({"a":1})"));
         QCOMPARE(client.requestsOut(), 0);
+    }
+
+    // The requests out share one timer: a shorter bound than those already running still ends its
+    // request in time, and the longer ones keep theirs.
+    void shorterBoundAmongLongerOnes()
+    {
+        ScriptedServer server;
+        server.onRequest = [](QTcpSocket*, const ScriptedServer::Seen&) {};
+        RcHttpClient client;
+        auto longer = client.post(server.url(QStringLiteral("no/answer")), "Basic ", "{}", 60s);
+        QElapsedTimer clock;
+        clock.start();
+        const auto shorter = post(client, server.url(QStringLiteral("no/answer")), "Basic ", 150ms);
+        QVERIFY(shorter.timedOut);
+        QVERIFY(clock.elapsed() < vantyx::test::scaled(3000));
+        const auto next = post(client, server.url(QStringLiteral("no/answer")), "Basic ", 150ms);
+        QVERIFY(next.timedOut);
+        QCOMPARE(client.requestsOut(), 1);
+        client.abortAll();
+        QVERIFY(await(std::move(longer), 20s).cancelled);
     }
 
     // As the application quits: no event loop runs after it, so the waiters resume inside the call.

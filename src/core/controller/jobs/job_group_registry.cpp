@@ -86,8 +86,21 @@ std::optional<bool> JobGroupRegistry::getJobGroupVisibility(const QString& group
 QString JobGroupRegistry::formatTransferTime(double seconds)
 {
     const auto whole = qint64(seconds); // the fraction dropped
-    return twoDigits(whole / 3600) + QLatin1Char(':') + twoDigits(whole / 60 % 60) + QLatin1Char(':') +
-           twoDigits(whole % 60);
+    const qint64 parts[] = {whole / 3600, whole / 60 % 60, whole % 60};
+    // In one buffer: the Transferring table writes a job's time left every second.
+    QString out;
+    out.reserve(12);
+    for (const qint64 part : parts) {
+        if (!out.isEmpty())
+            out += QLatin1Char(':');
+        if (part >= 0 && part < 100) {
+            out += QLatin1Char(char('0' + part / 10));
+            out += QLatin1Char(char('0' + part % 10));
+        } else {
+            out += twoDigits(part);
+        }
+    }
+    return out;
 }
 
 QString JobGroupRegistry::getJobGroupTransferTime(const QString& group) const

@@ -29,6 +29,11 @@ QString JobCompletedModel::rowKey(const TransferredJobContent& row) const
     return jobRowKey(row);
 }
 
+bool JobCompletedModel::sameKey(const TransferredJobContent& a, const TransferredJobContent& b) const
+{
+    return sameJobRowKey(a, b);
+}
+
 QVariant JobCompletedModel::cellData(const TransferredJobContent& row, int column, int role) const
 {
     if (const std::optional<QVariant> shared = jobRowCell(row, kShared, column, role))

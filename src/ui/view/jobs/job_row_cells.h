@@ -23,6 +23,12 @@ template <typename Row> QString jobRowKey(const Row& row)
     return QString::number(row.jobId) + (row.isChild ? QStringLiteral("/") + row.fileName : QString());
 }
 
+// Whether two rows have the same jobRowKey, without making either.
+template <typename Row> bool sameJobRowKey(const Row& a, const Row& b)
+{
+    return a.jobId == b.jobId && a.isChild == b.isChild && (!a.isChild || a.fileName == b.fileName);
+}
+
 // The cells that job rows and their file rows show alike in both tables: the expander, the kind with its
 // picture, the two locations, the job id, and the row's identity in every column. None for the others.
 template <typename Row>

@@ -29,6 +29,11 @@ QString JobTransferringModel::rowKey(const JobStatsItemContent& row) const
     return jobRowKey(row);
 }
 
+bool JobTransferringModel::sameKey(const JobStatsItemContent& a, const JobStatsItemContent& b) const
+{
+    return sameJobRowKey(a, b);
+}
+
 QVariant JobTransferringModel::cellData(const JobStatsItemContent& row, int column, int role) const
 {
     if (const std::optional<QVariant> shared = jobRowCell(row, kShared, column, role))
@@ -56,6 +61,26 @@ QVariant JobTransferringModel::cellData(const JobStatsItemContent& row, int colu
     default:
         return {};
     }
+}
+
+quint64 JobTransferringModel::columnsMayDiffer(const JobStatsItemContent& before,
+                                               const JobStatsItemContent& after) const
+{
+    // A running job's rows change only their figures, and only the figures' columns show them; any
+    // other change may show in every cell (each carries the row's identity).
+    JobStatsItemContent figuresAside = before;
+    figuresAside.bytes = after.bytes;
+    figuresAside.size = after.size;
+    figuresAside.speed = after.speed;
+    if (!(figuresAside == after))
+        return ~quint64(0);
+    const auto bit = [](Column c) { return quint64(1) << c; };
+    quint64 columns = 0;
+    if (before.bytes != after.bytes || before.size != after.size)
+        columns |= bit(receivedSize) | bit(progress) | bit(percentage) | bit(timeLeft);
+    if (before.speed != after.speed)
+        columns |= bit(speed) | bit(timeLeft);
+    return columns;
 }
 
 QString JobTransferringModel::columnTitle(int column) const

@@ -7,8 +7,10 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kProgressHeight = 4;
@@ -25,6 +27,51 @@ Qt::Alignment alignmentOf(const QModelIndex& index)
     const QVariant v = index.data(Qt::TextAlignmentRole);
     return v.isValid() ? Qt::Alignment(v.toInt()) : (Qt::AlignLeft | Qt::AlignVCenter);
 }
+
+// A path keeps its start (the remote) and its end (the name); other texts their start.
+Qt::TextElideMode elideModeOf(const QModelIndex& index)
+{
+    return index.data(JobsTableRole::elideMiddle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
+}
+
+// A cell's text on one line, as drawText() makes of a text with line breaks, cut to its room as
+// elidedText() cuts it. It is laid out once to be measured and drawn: laying a text out is most of a
+// cell's painting, and most cells' texts fit; only a cut text is laid out again.
+class CellText {
+public:
+    CellText(const QModelIndex& index, int room, const QFont& font) : _layout(QString(), font)
+    {
+        QString text = index.data(Qt::DisplayRole).toString();
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        QTextOption single;
+        single.setWrapMode(QTextOption::ManualWrap);
+        _layout.setTextOption(single);
+        layOut(text);
+        if (_line.horizontalAdvance() > room)
+            layOut(QFontMetrics(font).elidedText(text, elideModeOf(index), room));
+    }
+
+    QString text() const { return _layout.text(); }
+    int width() const { return qRound(_line.horizontalAdvance()); }
+    // Drawn from `left`, centred in the height of `area` as drawText() centres it.
+    void draw(QPainter* painter, int left, const QRect& area) const
+    {
+        _line.draw(painter, QPointF(left, area.top() + (area.height() - _line.ascent() - _line.descent()) / 2));
+    }
+
+private:
+    void layOut(const QString& text)
+    {
+        _layout.setText(text);
+        _layout.beginLayout();
+        _line = _layout.createLine();
+        _line.setLineWidth(std::numeric_limits<int>::max() / 256);
+        _layout.endLayout();
+    }
+
+    QTextLayout _layout;
+    QTextLine _line;
+};
 
 // Left edge of content `width` wide placed in `area` by the horizontal part of `alignment`.
 int placedLeft(const QRect& area, int width, Qt::Alignment alignment)
@@ -79,21 +126,17 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const double done = std::clamp(progress.toDouble(), 0.0, 1.0);
         painter->fillRect(QRectF(track.left(), track.top(), track.width() * done, track.height()), t.primary);
     } else {
-        const QString label = index.data(Qt::DisplayRole).toString();
         const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
         const Qt::Alignment alignment = alignmentOf(index);
         const QRect area = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-        const QFontMetrics fm(option.font);
         const int iconPart = icon.isNull() ? 0 : kTypeIconSize + kTypeIconGap;
-        const QString shown = shownText(index, option.rect, option.font);
-        const int left = placedLeft(area, iconPart + fm.horizontalAdvance(shown), alignment);
+        const CellText shown(index, qMax(0, area.width() - iconPart), option.font);
+        const int left = placedLeft(area, iconPart + shown.width(), alignment);
         if (!icon.isNull())
             icon.paint(painter, QRect(left, area.center().y() - kTypeIconSize / 2 + 1, kTypeIconSize, kTypeIconSize));
-        painter->setFont(option.font);
         painter->setPen(text);
         painter->setClipRect(area);
-        painter->drawText(QRect(left + iconPart, area.top(), area.right() + 1 - left - iconPart, area.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        shown.draw(painter, left + iconPart, area);
     }
     painter->restore();
 }
@@ -102,10 +145,7 @@ QString JobsTableDelegate::shownText(const QModelIndex& index, const QRect& cell
 {
     const QRect area = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
     const int iconPart = index.data(Qt::DecorationRole).value<QIcon>().isNull() ? 0 : kTypeIconSize + kTypeIconGap;
-    // A path keeps its start (the remote) and its end (the name); other texts their start.
-    const Qt::TextElideMode elide = index.data(JobsTableRole::elideMiddle).toBool() ? Qt::ElideMiddle : Qt::ElideRight;
-    return QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), elide,
-                                         qMax(0, area.width() - iconPart));
+    return CellText(index, qMax(0, area.width() - iconPart), font).text();
 }
 
 bool JobsTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -19,6 +20,7 @@ public:
     explicit JobsTableModel(QList<JobsTableColumn> columns, QObject* parent = nullptr)
         : QAbstractTableModel(parent), _columns(std::move(columns))
     {
+        Q_ASSERT(_columns.size() <= 64); // a column mask is one quint64
     }
 
     const QList<JobsTableColumn>& columns() const { return _columns; }
@@ -56,13 +58,37 @@ public:
 protected:
     // The identity of a row within the list; rows with equal keys are told apart by their order.
     virtual QString rowKey(const Row& row) const = 0;
+    // Whether the two rows have the same key, as rowKey() would tell, possibly without making the keys.
+    virtual bool sameKey(const Row& a, const Row& b) const { return rowKey(a) == rowKey(b); }
     virtual QString columnTitle(int column) const = 0;
     virtual QVariant cellData(const Row& row, int column, int role) const = 0;
+    // The columns (bit c for column c) whose cells may show something else after the row changed; a
+    // column is left out only when what its cells are made of stayed the same. The changed-cell check
+    // makes no cell of the others.
+    virtual quint64 columnsMayDiffer(const Row& before, const Row& after) const
+    {
+        Q_UNUSED(before);
+        Q_UNUSED(after);
+        return ~quint64(0);
+    }
 
     void replaceRows(const QList<Row>& next)
     {
-        const QStringList nextKeys = keysOf(next);
         QList<std::pair<int, int>> changedCells; // (row, column)
+        if (next.size() == _rows.size() && std::equal(next.cbegin(), next.cend(), _rows.cbegin(),
+                                                      [this](const Row& a, const Row& b) { return sameKey(a, b); })) {
+            // The same rows in the same order, the usual rebuild of a running job's figures: their keys
+            // stay as they are.
+            for (qsizetype i = 0; i < next.size(); ++i) {
+                if (!(_rows.at(i) == next.at(i))) {
+                    noteChangedCells(int(i), next.at(i), changedCells);
+                    _rows[i] = next.at(i);
+                }
+            }
+            announce(changedCells);
+            return;
+        }
+        const QStringList nextKeys = keysOf(next);
         int i = 0;
         for (qsizetype n = 0; n < next.size(); ++n) {
             if (i < _rows.size() && _keys.at(i) != nextKeys.at(n)) {
@@ -105,10 +131,7 @@ protected:
             _texts.remove(i, _texts.size() - i);
             endRemoveRows();
         }
-        // Cell by cell: a view repaints just those cells, where a range would repaint all rows between
-        // its ends, and the Transferring table changes a few cells of most rows twice a second.
-        for (const auto& [row, column] : std::as_const(changedCells))
-            Q_EMIT dataChanged(index(row, column), index(row, column));
+        announce(changedCells);
     }
 
     // The same rows in another order (a sort): persistent indexes, and so the selection, move with them.
@@ -134,6 +157,14 @@ protected:
     }
 
 private:
+    void announce(const QList<std::pair<int, int>>& changedCells)
+    {
+        // Cell by cell: a view repaints just those cells, where a range would repaint all rows between
+        // its ends, and the Transferring table changes a few cells of most rows twice a second.
+        for (const auto& [row, column] : changedCells)
+            Q_EMIT dataChanged(index(row, column), index(row, column));
+    }
+
     // The cells of a row that show something else after the change. A cell shows its text and a few
     // other roles (the kind's picture goes with the kind's name, so texts stand for pictures). What each
     // cell showed is kept from the row's last change: making it is most of the cost, and the
@@ -150,7 +181,10 @@ private:
                     shown.append(cellData(before, column, role));
             }
         }
+        const quint64 mayDiffer = columnsMayDiffer(before, after);
         for (int column = 0; column < columns; ++column) {
+            if (!(mayDiffer & (quint64(1) << column)))
+                continue;
             bool changed = false;
             for (int r = 0; r < kShownRoles; ++r) {
                 QVariant value = cellData(after, column, kShownRoleList[r]);

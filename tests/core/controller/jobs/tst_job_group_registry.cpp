@@ -127,6 +127,7 @@ private Q_SLOTS:
         QTest::newRow("0") << 0.0 << QStringLiteral("00:00:00");
         QTest::newRow("fraction dropped") << 59.99 << QStringLiteral("00:00:59");
         QTest::newRow("3725.9") << 3725.9 << QStringLiteral("01:02:05");
+        QTest::newRow("99:59:59") << 359999.0 << QStringLiteral("99:59:59");
         QTest::newRow("100 h") << 360000.0 << QStringLiteral("100:00:00");
     }
     void transferTime()

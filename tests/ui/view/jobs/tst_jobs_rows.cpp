@@ -428,17 +428,37 @@ private Q_SLOTS:
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         model.setRows({job});
         QCOMPARE(changes.size(), 0);
+        const auto changedColumns = [&changes] {
+            QSet<int> columns;
+            for (const QList<QVariant>& change : std::as_const(changes)) {
+                const QModelIndex from = change.at(0).toModelIndex();
+                [&] {
+                    QCOMPARE(change.at(1).toModelIndex(), from);
+                    QCOMPARE(from.row(), 0);
+                }();
+                columns.insert(from.column());
+            }
+            changes.clear();
+            return columns;
+        };
         job.bytes = 1024;
         model.setRows({job});
-        QSet<int> columns;
-        for (const QList<QVariant>& change : std::as_const(changes)) {
-            const QModelIndex from = change.at(0).toModelIndex();
-            QCOMPARE(change.at(1).toModelIndex(), from);
-            QCOMPARE(from.row(), 0);
-            columns.insert(from.column());
-        }
-        QCOMPARE(columns, (QSet<int>{JobTransferringModel::receivedSize, JobTransferringModel::progress,
-                                     JobTransferringModel::percentage, JobTransferringModel::timeLeft}));
+        QCOMPARE(changedColumns(), (QSet<int>{JobTransferringModel::receivedSize, JobTransferringModel::progress,
+                                              JobTransferringModel::percentage, JobTransferringModel::timeLeft}));
+        job.speed = 256.0;
+        model.setRows({job});
+        QCOMPARE(changedColumns(), (QSet<int>{JobTransferringModel::speed, JobTransferringModel::timeLeft}));
+        // A change beside the figures shows wherever it shows, figures unchanged or not.
+        job.expanded = true;
+        model.setRows({job});
+        QCOMPARE(changedColumns(), (QSet<int>{JobTransferringModel::expander}));
+        job.dstRemotePath = QStringLiteral("mem:c");
+        job.bytes = 1536;
+        model.setRows({job});
+        QCOMPARE(changedColumns(), (QSet<int>{JobTransferringModel::destination, JobTransferringModel::receivedSize,
+                                              JobTransferringModel::progress, JobTransferringModel::percentage,
+                                              JobTransferringModel::timeLeft}));
+        QCOMPARE(column(model, JobTransferringModel::destination), (QStringList{u"mem:c"_s}));
     }
 
     // A rebuild announces only what changed, so a selected row stays selected wherever it moves.
@@ -472,6 +492,11 @@ private Q_SLOTS:
         model.setRows({row(4), row(4, u"same"_s), row(4, u"same"_s)});
         QCOMPARE(model.rowCount(), 3);
         QVERIFY(!selected.isValid());
+        // Another file in the same place is another row, not the old one changed.
+        const QPersistentModelIndex file = model.index(2, 0);
+        model.setRows({row(4), row(4, u"same"_s), row(4, u"other"_s)});
+        QVERIFY(!file.isValid());
+        QCOMPARE(model.rowAt(2).fileName, u"other"_s);
         model.setRows({});
         QCOMPARE(model.rowCount(), 0);
     }
