@@ -3,6 +3,8 @@
 // the rows, the repaints; rclone's own work is another process), as a share of one core, the kernel's
 // part of it, and how old the oldest shown progress of any job got. rclone's bandwidth limit keeps all
 // 100 copies running for the whole window. The window is VANTYX_BENCH_WINDOW_S seconds (60 unless set).
+// The age of the shown progress is read every 100 ms in a window of its own after the CPU window, so
+// that the CPU figure is the program's alone and not also the reading's.
 #include "bench_support.h"
 
 #include "controller/connections/connection_controller.h"
@@ -159,7 +161,7 @@ int main(int argc, char** argv)
 
     spin(3000); // every job listed and polled a few times
     const int listed = int(jobStatsByJobIdProvider().value().size());
-    measuring = true;
+    sampler.stop();
     const double cpu0 = processCpuSeconds();
     const double system0 = processSystemSeconds();
     const double http0 = namedThreadsCpuSeconds("QNetworkAccess");
@@ -170,12 +172,18 @@ int main(int argc, char** argv)
     const double system = processSystemSeconds() - system0;
     const double http = namedThreadsCpuSeconds("QNetworkAccess") - http0;
     const double seconds = wall.nsecsElapsed() / 1e9;
+    // The figures' ages: every job's from now on, none counted until each has changed once more.
+    lastSeen.clear();
+    sampler.start(100);
+    spin(2000);
+    measuring = true;
+    spin(std::min<qint64>(windowSeconds, 20) * 1000);
     const int stillListed = int(jobStatsByJobIdProvider().value().size());
     std::printf("%d jobs (%d listed, %d at the end) over %.1f s: our CPU %.2f s = %.2f %% of one core "
-                "(sampler included; in the kernel %.2f %%; the HTTP client's thread %.2f %%); oldest shown "
-                "progress %lld ms\n",
+                "(in the kernel %.2f %%; the HTTP client's thread %.2f %%); oldest shown progress %lld ms "
+                "(over the next %lld s)\n",
                 kJobs, listed, stillListed, seconds, cpu, cpu / seconds * 100.0, system / seconds * 100.0,
-                http / seconds * 100.0, (long long)oldest);
+                http / seconds * 100.0, (long long)oldest, (long long)std::min<qint64>(windowSeconds, 20));
     rc.stop();
     return 0;
 }
