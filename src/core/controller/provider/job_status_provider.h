@@ -96,8 +96,9 @@ public:
     // rclone forgets its jobs when it restarts, and a killed rclone answers nothing at all.
     static constexpr int kMaxUnansweredPolls = 3;
     // Status requests out at once. Handing the client thousands at once (a drop of many files starts
-    // that many jobs) would queue everything else behind them; a round of a hundred jobs goes out whole,
-    // a few requests to a connection in one write, which costs much less than a steady stream.
+    // that many jobs) would queue everything else behind them; a round of up to this many jobs goes out
+    // whole, a few requests to a connection in one write, which costs much less than a steady stream
+    // (the rest of a bigger round goes out as replies come back).
     static constexpr int kMaxStatusRequests = 64;
     // A running job's finished transfers are asked for again when its counters moved, and after this
     // many polls without a change.
