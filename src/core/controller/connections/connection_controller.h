@@ -36,6 +36,8 @@ public:
     const QList<ConnectionInfo>& connections() const { return _connections; }
     const std::optional<ConnectionInfo>& selectedConnection() const { return _selected; }
     const std::optional<ConnectionInfo>& internalConnection() const { return _internal; }
+    // Whether the selected connection is the embedded rclone, on this machine.
+    bool selectedIsInternal() const { return _selected && _selected->isInternal; }
 
     QCoro::Task<> selectConnection(ConnectionInfo info);
     // false (and nothing stored or kept) for a name that is the embedded rclone's in any letter case,

@@ -41,12 +41,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool onInternalConnection()
-{
-    const auto& selected = ConnectionController::instance().selectedConnection();
-    return selected && selected->isInternal;
-}
-
 QString localRootLabel(const QString& root)
 {
     return AppLocalizations::of().localDisk() + u" ("_s + root + u')';
@@ -292,12 +286,13 @@ QCoro::Task<> ExplorerPanelView::addLocalDiskTab()
     if (connections.isWindows()) {
         co_await addLocalTabWindows(label, generation);
     } else if (connections.isMacOS()) {
-        const QString name = onInternalConnection() ? loginName() : QString();
+        const QString name = ConnectionController::instance().selectedIsInternal() ? loginName() : QString();
         const QString path = name.isEmpty() ? QString() : u"Users/"_s + name;
         addLocalTab({RemoteItem(u"/"_s, u"local"_s, {.isLocal = true, .path = path})}, label, generation);
     } else if (connections.isLinux()) {
         // Paths inside a root have no leading "/": the home folder /home/me opens as home/me.
-        QString home = withoutLeadingSlashes(onInternalConnection() ? qEnvironmentVariable("HOME") : QString());
+        QString home = withoutLeadingSlashes(
+            ConnectionController::instance().selectedIsInternal() ? qEnvironmentVariable("HOME") : QString());
         while (home.endsWith(u'/'))
             home.chop(1);
         addLocalTab({RemoteItem(u"/"_s, u"local"_s, {.isLocal = true, .path = home})}, label, generation);
@@ -312,7 +307,7 @@ QCoro::Task<> ExplorerPanelView::addLocalDiskTab()
 QCoro::Task<bool> ExplorerPanelView::addLocalTabWindows(QString label, quint64 generation)
 {
     QPointer<ExplorerPanelView> self(this);
-    const bool internal = onInternalConnection();
+    const bool internal = ConnectionController::instance().selectedIsInternal();
     QString homeDrive = u"C:/"_s;
     QString homePath;
     QString profile = qEnvironmentVariable("UserProfile");

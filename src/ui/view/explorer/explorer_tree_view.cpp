@@ -61,12 +61,6 @@ ExplorerTreeView::DragRunner& dragRunner()
     static ExplorerTreeView::DragRunner runner;
     return runner;
 }
-
-bool onInternalConnection()
-{
-    const auto& selected = ConnectionController::instance().selectedConnection();
-    return selected && selected->isInternal;
-}
 } // namespace
 
 // The tree widget proper: the picker's tree plus a context menu, drags from rows and drops on them.
@@ -418,7 +412,7 @@ QMenu* ExplorerTreeView::buildPopupMenu(const FileItem& node)
     const QColor iconColor = menuColors().text;
     const bool local = !_roots.isEmpty() && isLocalFs(_roots.first().remote());
     const bool root = node.path().isEmpty();
-    const bool internal = onInternalConnection();
+    const bool internal = ConnectionController::instance().selectedIsInternal();
     QPointer<ExplorerTreeView> self(this);
     const auto add = [&](MenuAction action, MaterialIcon icon, const QString& label, auto run) {
         QAction* a = menu->addAction(materialIcon(icon, iconColor), asWritten(label));

@@ -7,8 +7,7 @@
 
 bool LocalFileTransfer::isAvailable()
 {
-    const std::optional<ConnectionInfo>& selected = ConnectionController::instance().selectedConnection();
-    return selected && selected->isInternal;
+    return ConnectionController::instance().selectedIsInternal();
 }
 
 QCoro::Task<> LocalFileTransfer::uploadFilesLocalRclone(QWidget* context, FileItem target)

@@ -195,9 +195,8 @@ QCoro::Task<> NewRemoteDialog::save()
     // goes on, and its answer is still taken below.
     // It is offered only for the embedded rclone: the authorisation server listens on rclone's machine,
     // and for another connection the GET would go to whatever listens on that port here.
-    const auto& selected = ConnectionController::instance().selectedConnection();
     std::function<void()> closeControl;
-    if (selected && selected->isInternal)
+    if (ConnectionController::instance().selectedIsInternal())
         closeControl = [] { API::getRequestOnAuthWebServer(); };
     _loading = NewRemoteLoadingOverlay::open(this, std::move(closeControl));
     const QString name = _state.remoteName();

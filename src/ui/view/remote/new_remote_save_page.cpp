@@ -33,12 +33,6 @@ QWidget* missingTile(const QString& title, const QString& text)
     return tile;
 }
 
-bool isEmbeddedConnection()
-{
-    const auto& selected = ConnectionController::instance().selectedConnection();
-    return selected && selected->isInternal;
-}
-
 } // namespace
 
 NewRemoteSavePage::NewRemoteSavePage(NewRemoteDialogState& state, QWidget* parent)
@@ -66,7 +60,7 @@ void NewRemoteSavePage::refresh()
         ready->setAlignment(Qt::AlignCenter);
         ready->setLook(t.onSurface, t.textTheme.headlineSmall, QFont::Bold);
         column->addWidget(ready);
-        if (!isEmbeddedConnection()) {
+        if (!ConnectionController::instance().selectedIsInternal()) {
             auto* note = new PlainLabel(l.addRemoteExtOAuthDescription(), content);
             note->setObjectName(QStringLiteral("oauthNote"));
             note->setAlignment(Qt::AlignCenter);
