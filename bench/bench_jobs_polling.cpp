@@ -165,12 +165,14 @@ int main(int argc, char** argv)
     const double cpu0 = processCpuSeconds();
     const double system0 = processSystemSeconds();
     const double http0 = namedThreadsCpuSeconds("QNetworkAccess");
+    const long waits0 = processWaits();
     QElapsedTimer wall;
     wall.start();
     measuredWindow(windowSeconds * 1000);
     const double cpu = processCpuSeconds() - cpu0;
     const double system = processSystemSeconds() - system0;
     const double http = namedThreadsCpuSeconds("QNetworkAccess") - http0;
+    const long waits = processWaits() - waits0;
     const double seconds = wall.nsecsElapsed() / 1e9;
     // The figures' ages: every job's from now on, none counted until each has changed once more.
     lastSeen.clear();
@@ -180,10 +182,11 @@ int main(int argc, char** argv)
     spin(std::min<qint64>(windowSeconds, 20) * 1000);
     const int stillListed = int(jobStatsByJobIdProvider().value().size());
     std::printf("%d jobs (%d listed, %d at the end) over %.1f s: our CPU %.2f s = %.2f %% of one core "
-                "(in the kernel %.2f %%; the HTTP client's thread %.2f %%); oldest shown progress %lld ms "
-                "(over the next %lld s)\n",
+                "(in the kernel %.2f %%; the HTTP client's thread %.2f %%), %.0f wake-ups a second; oldest shown "
+                "progress %lld ms (over the next %lld s)\n",
                 kJobs, listed, stillListed, seconds, cpu, cpu / seconds * 100.0, system / seconds * 100.0,
-                http / seconds * 100.0, (long long)oldest, (long long)std::min<qint64>(windowSeconds, 20));
+                http / seconds * 100.0, double(waits) / seconds, (long long)oldest,
+                (long long)std::min<qint64>(windowSeconds, 20));
     rc.stop();
     return 0;
 }

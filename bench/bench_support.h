@@ -228,6 +228,16 @@ inline double processSystemSeconds()
     return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
 }
 
+// Times the process gave up the processor to wait: nearly all of them are the event loop going to sleep
+// until the next timer, socket or posted event, each of which then wakes it (on a virtual machine a
+// wake-up alone costs tens of microseconds).
+inline long processWaits()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
+}
+
 // CPU time of one thread of this process (a server the benchmark runs beside the code it measures).
 inline double threadCpuSeconds(pthread_t thread)
 {
