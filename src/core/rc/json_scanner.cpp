@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,14 @@
 namespace {
 
 constexpr int kMaxDepth = 64;
+
+// The bytes a string takes as they are: printable ASCII other than the quote and the backslash.
+constexpr auto kPlainInString = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[size_t(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 bool isDigit(char c)
 {
@@ -73,12 +82,6 @@ qint64 truncated(double d)
 }
 
 } // namespace
-
-void JsonScanner::skipSpace()
-{
-    while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
-        ++_p;
-}
 
 bool JsonScanner::expect(char c)
 {
@@ -236,6 +239,11 @@ bool JsonScanner::string(QByteArrayView& raw, bool& escaped)
     escaped = false;
     while (_p < _end) {
         const auto c = static_cast<unsigned char>(*_p);
+        // Nearly every byte of rclone's texts: one look-up instead of four comparisons.
+        if (kPlainInString[c]) {
+            ++_p;
+            continue;
+        }
         if (c == '"') {
             raw = QByteArrayView(start, _p - start);
             ++_p;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstring>
 #include <optional>
 
 // A strict reader of one JSON text, straight from its bytes, for the replies that come a few hundred
@@ -60,7 +61,12 @@ private:
         double d = 0;
     };
 
-    void skipSpace();
+    void skipSpace()
+    {
+        // rclone indents its replies with a tab per level, a few bytes before nearly every token.
+        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\t' || *_p == '\r'))
+            ++_p;
+    }
     bool expect(char c);
     bool number(Number& out);
     // The text between the quotes, the opening one next; no escape in it when `raw` comes back true.
@@ -86,15 +92,24 @@ bool scanObject(JsonScanner& scanner, const QByteArrayView (&keys)[N], Read read
         return false;
     quint64 seen = 0;
     QByteArrayView key;
+    // rclone writes an object's keys in sorted order, as the records list them: the search starts after
+    // the last key found, and nearly always ends at its first step.
+    std::size_t next = 0;
     while (scanner.nextKey(key)) {
-        std::size_t i = 0;
-        while (i < N && keys[i] != key)
-            ++i;
+        std::size_t i = N;
+        for (std::size_t step = 0; step < N; ++step) {
+            const std::size_t k = next + step < N ? next + step : next + step - N;
+            if (keys[k].size() == key.size() && std::memcmp(keys[k].data(), key.data(), size_t(key.size())) == 0) {
+                i = k;
+                break;
+            }
+        }
         if (i == N) {
             if (!scanner.skipValue())
                 return false;
             continue;
         }
+        next = i + 1 < N ? i + 1 : 0;
         if (seen & (quint64(1) << i))
             return scanner.fail();
         seen |= quint64(1) << i;
