@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
@@ -146,12 +147,22 @@ public:
     bool connected = false;
     bool broken = false; // the server closed it: what it still holds is read, nothing more is sent
     bool dead = false;
+    bool gathering = false; // its replies wake the event loop only when the gather time is over
 };
 
 RcHttpClient::RcHttpClient(QObject* parent) : QObject(parent), _deadlineTimer(new QTimer(this))
 {
     _deadlineTimer->setSingleShot(true);
     connect(_deadlineTimer, &QTimer::timeout, this, &RcHttpClient::deadlinesDue);
+    _gatherTimer = new QTimer(this);
+    _gatherTimer->setSingleShot(true);
+    _gatherTimer->setTimerType(Qt::PreciseTimer);
+    _gatherTimer->setInterval(kGatherTime);
+    connect(_gatherTimer, &QTimer::timeout, this, &RcHttpClient::endGathering);
+    _resumeRest = new QTimer(this);
+    _resumeRest->setSingleShot(true);
+    _resumeRest->setInterval(0);
+    connect(_resumeRest, &QTimer::timeout, this, &RcHttpClient::resumeWaiting);
     connect(&RcPeerCheck::instance(), &RcPeerCheck::ended, this, &RcHttpClient::dropPort);
 }
 
@@ -304,11 +315,59 @@ RcHttpClient::Connection* RcHttpClient::pipelineFor(Pool& pool, const Call& call
     return best;
 }
 
+void RcHttpClient::gatherReplies(Connection& c)
+{
+#ifdef Q_OS_LINUX
+    if (c.gathering || !c.connected || c.dead || c.calls.empty() ||
+        !std::all_of(c.calls.cbegin(), c.calls.cend(), [](const CallPtr& call) { return call->readsOnly; }))
+        return;
+    // The socket counts as readable only once this much has come (or it closes): the replies come in
+    // one by one as rclone makes them, and each would wake the event loop, which costs far more here
+    // than reading them.
+    const int fd = int(c.socket->socketDescriptor());
+    const int lowWater = int(kReadPiece);
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater) != 0)
+        return;
+    c.gathering = true;
+    if (!_gatherTimer->isActive())
+        _gatherTimer->start();
+#else
+    Q_UNUSED(c);
+#endif
+}
+
+void RcHttpClient::endGathering()
+{
+#ifdef Q_OS_LINUX
+    for (const auto& pool : std::as_const(_pools)) {
+        for (Connection* c : std::as_const(pool->connections)) {
+            if (!std::exchange(c->gathering, false))
+                continue;
+            // What came meanwhile is read at the next turn of the event loop, all connections together.
+            const int fd = int(c->socket->socketDescriptor());
+            const int one = 1;
+            if (fd >= 0)
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+        }
+    }
+#endif
+}
+
 void RcHttpClient::dispatchSoon(const std::shared_ptr<Pool>& pool)
 {
     if (pool->dispatchQueued)
         return;
     pool->dispatchQueued = true;
+    // Every posted event wakes the event loop through a write to its wake-up descriptor: a pass of
+    // resumed waiters sends its requests at its end instead. Not from an event loop a waiter runs of
+    // its own (a dialog's): what is sent there goes out at once.
+    if (_resumeLoopLevel >= 0 && QThread::currentThread()->loopLevel() == _resumeLoopLevel) {
+        _dispatchAfterResume.push_back(pool);
+        // Should the waiter that sent them go on into an event loop of its own, they go from there.
+        if (!_resumeRest->isActive())
+            _resumeRest->start();
+        return;
+    }
     const std::weak_ptr<Pool> weak = pool;
     QMetaObject::invokeMethod(
         this,
@@ -353,9 +412,20 @@ void RcHttpClient::dispatch(Pool& pool)
             start(*to, call);
         }
         // Each connection's new requests in one write.
-        for (Connection* c : QList<Connection*>(pool.connections)) {
-            if (c->connected && !c->dead && !c->unsent.isEmpty())
+        const QList<Connection*> connections = pool.connections;
+        int reading = 0;
+        for (Connection* c : connections) {
+            if (c->connected && !c->dead && !c->unsent.isEmpty()) {
+                reading +=
+                    std::all_of(c->calls.cbegin(), c->calls.cend(), [](const CallPtr& call) { return call->readsOnly; })
+                        ? int(c->calls.size())
+                        : -kGatherFrom;
                 sendRequest(c->socket, std::exchange(c->unsent, {}));
+            }
+        }
+        if (reading >= kGatherFrom) {
+            for (Connection* c : connections)
+                gatherReplies(*c);
         }
     } while (pool.dispatchAgain);
     pool.dispatching = false;
@@ -686,15 +756,22 @@ void RcHttpClient::complete(const CallPtr& call, Reply reply)
 void RcHttpClient::resumeWaiting()
 {
     _resumeQueued = false;
+    const int outerLevel = std::exchange(_resumeLoopLevel, QThread::currentThread()->loopLevel());
     while (!_resumable.empty()) {
         const CallPtr call = _resumable.front();
         _resumable.pop_front();
         // A waiter may run an event loop of its own: the rest are then resumed from there.
-        if (!_resumable.empty() && !_resumeQueued) {
-            _resumeQueued = true;
-            QMetaObject::invokeMethod(this, &RcHttpClient::resumeWaiting, Qt::QueuedConnection);
-        }
+        if (!_resumable.empty() && !_resumeRest->isActive())
+            _resumeRest->start();
         if (call->waiting)
             std::exchange(call->waiting, {}).resume();
     }
+    _resumeLoopLevel = outerLevel;
+    for (const std::weak_ptr<Pool>& weak : std::exchange(_dispatchAfterResume, {})) {
+        if (const auto pool = weak.lock()) {
+            pool->dispatchQueued = false;
+            dispatch(*pool);
+        }
+    }
+    _resumeRest->stop();
 }

@@ -60,7 +60,12 @@ public:
     // Bodies this big are joined from their pieces on a worker.
     static constexpr qint64 kJoinOnWorkerFrom = qint64(1) << 20;
     // Reading requests sent on one connection ahead of their replies.
-    static constexpr int kMaxPipelined = 16;
+    static constexpr int kMaxPipelined = 40;
+    // A write of at least this many reading requests (a round of polls) has their replies gathered for
+    // the gather time before they are read, all in one turn of the event loop; a reply that comes later
+    // is read as it comes.
+    static constexpr int kGatherFrom = 8;
+    static constexpr std::chrono::milliseconds kGatherTime{20};
 
     // Takes the body of a 200 reply, piece by piece in order as it arrives, on the interface thread;
     // the reply then holds none. Other replies keep theirs.
@@ -109,6 +114,9 @@ private:
     };
 
     void dispatch(Pool& pool);
+    // Lets the connection's replies wait in the kernel until the gather time is over.
+    void gatherReplies(Connection& connection);
+    void endGathering();
     // Dispatches at the next turn of the event loop, with the requests posted until then.
     void dispatchSoon(const std::shared_ptr<Pool>& pool);
     Connection* open(Pool& pool);
@@ -152,6 +160,14 @@ private:
     QList<CallPtr> _joining;        // complete but for joining their bodies
     std::deque<CallPtr> _resumable; // complete, their waiters not yet resumed
     bool _resumeQueued = false;
+    // Resumes the rest from an event loop that a resumed waiter runs of its own; stopped when a pass
+    // resumed them all, so that it costs no turn of the loop then.
+    QTimer* _resumeRest = nullptr;
+    QTimer* _gatherTimer = nullptr;
+    // While a pass resumes waiters on the loop it was posted to: the requests they send wait for its
+    // end and go out then, with no turn of the event loop of their own.
+    int _resumeLoopLevel = -1;
+    std::vector<std::weak_ptr<Pool>> _dispatchAfterResume;
     quint64 _connectionsMade = 0;
     bool _closing = false;
 };

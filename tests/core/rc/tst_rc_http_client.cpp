@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -663,6 +665,120 @@ private Q_SLOTS:
             QCOMPARE(post(client, server.url(QStringLiteral("core/stats")), "Basic ", std::nullopt, body).body, body);
         }
         QCOMPARE(client.connectionsMade(), quint64(RcHttpClient::kMaxConnections));
+    }
+
+    // The replies to a round of reading requests on open connections wait in the kernel for a moment,
+    // to be read together: those that come in that moment and those that come well after it are read,
+    // and a request that changes something goes and comes back as ever.
+    void repliesOfARoundComeEarlyAndLate()
+    {
+        ScriptedServer server;
+        constexpr int kReads = 2 * RcHttpClient::kGatherFrom;
+        bool holding = false;
+        QList<ScriptedServer::Seen> held;
+        QSet<QTcpSocket*> answered; // connections that answered once in the held round
+        server.onRequest = [&](QTcpSocket* s, const ScriptedServer::Seen& seen) {
+            // In order on each connection: its first reply at once, the rest well after the moment.
+            const bool behindHeld =
+                std::any_of(held.cbegin(), held.cend(), [s](const ScriptedServer::Seen& h) { return h.socket == s; });
+            if (holding && (behindHeld || answered.contains(s))) {
+                held.append(seen);
+                return;
+            }
+            if (holding)
+                answered.insert(s);
+            s->write(reply(200, seen.body));
+        };
+        RcHttpClient client;
+        const auto round = [&](const QByteArray& tag) {
+            std::vector<QCoro::Task<RcHttpClient::Reply>> tasks;
+            for (int i = 0; i < kReads; ++i)
+                tasks.push_back(
+                    client.post(server.url(QStringLiteral("core/stats")), "Basic ", tag + QByteArray::number(i)));
+            return tasks;
+        };
+        // The connections are opened by a first round.
+        for (auto& task : round("open "))
+            QCOMPARE(await(std::move(task), 20s).status, 200);
+        holding = true;
+        auto tasks = round("held ");
+        QTRY_COMPARE(server.seen.size(), 2 * kReads);
+        QVERIFY(!held.isEmpty());
+        QTimer::singleShot(5 * RcHttpClient::kGatherTime, this, [&] {
+            holding = false;
+            for (const ScriptedServer::Seen& h : std::as_const(held))
+                h.socket->write(reply(200, h.body));
+        });
+        for (int i = 0; i < kReads; ++i)
+            QCOMPARE(await(std::move(tasks[size_t(i)]), 20s).body, "held " + QByteArray::number(i));
+        const auto copy = post(client, server.url(QStringLiteral("sync/copy")), "Basic ", std::nullopt, "copy");
+        QCOMPARE(copy.body, QByteArray("copy"));
+        QCOMPARE(client.requestsOut(), 0);
+    }
+
+    // A waiter that goes on into an event loop of its own (as a dialog's exec() does) holds up neither
+    // the waiters resumed with it nor a request it sent just before.
+    void waiterWithAnEventLoopOfItsOwn_data()
+    {
+        QTest::addColumn<int>("reads"); // requests of the first round, the waiter's among them
+        QTest::newRow("alone") << 1;
+        QTest::newRow("with others") << 8;
+    }
+    void waiterWithAnEventLoopOfItsOwn()
+    {
+        QFETCH(const int, reads);
+        const int kReads = reads;
+        ScriptedServer server;
+        // The first round is answered only once all of it came, so that its replies come in together.
+        server.onRequest = [&](QTcpSocket* s, const ScriptedServer::Seen& seen) {
+            if (server.seen.size() < kReads)
+                return;
+            if (server.seen.size() > kReads) {
+                s->write(reply(200, seen.body));
+                return;
+            }
+            for (const ScriptedServer::Seen& held : std::as_const(server.seen))
+                held.socket->write(reply(200, held.body));
+        };
+        RcHttpClient client;
+        int resumed = 0;
+        int innerStatus = 0;
+        bool loopTimedOut = false;
+        QEventLoop* ownLoop = nullptr;
+        const auto check = [&] {
+            if (ownLoop && resumed == kReads && innerStatus != 0)
+                ownLoop->quit();
+        };
+        const auto other = [](RcHttpClient* c, QUrl url, int* count, std::function<void()> done) -> QCoro::Task<> {
+            co_await c->post(url, "Basic ", "{}");
+            ++*count;
+            done();
+        };
+        const auto first = [&]() -> QCoro::Task<> {
+            co_await client.post(server.url(QStringLiteral("core/stats")), "Basic ", "first");
+            ++resumed;
+            const auto inner = [](RcHttpClient* c, QUrl url, int* status, std::function<void()> done) -> QCoro::Task<> {
+                *status = (co_await c->post(url, "Basic ", "inner")).status;
+                done();
+            };
+            inner(&client, server.url(QStringLiteral("core/stats")), &innerStatus, check);
+            QEventLoop loop;
+            ownLoop = &loop;
+            QTimer::singleShot(10s, &loop, [&] {
+                loopTimedOut = true;
+                loop.quit();
+            });
+            loop.exec();
+            ownLoop = nullptr;
+        };
+        QCoro::Task<> firstTask = first();
+        for (int i = 1; i < kReads; ++i)
+            other(&client, server.url(QStringLiteral("core/stats")), &resumed, check);
+        await(std::move(firstTask), 20s);
+        QVERIFY(!loopTimedOut);
+        QCOMPARE(resumed, kReads);
+        QCOMPARE(innerStatus, 200);
+        QCOMPARE(client.requestsOut(), 0);
     }
 
     void sinkTakesOnlyTheBodyOfA200()

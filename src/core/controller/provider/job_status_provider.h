@@ -99,7 +99,7 @@ public:
     // that many jobs) would queue everything else behind them; a round of up to this many jobs goes out
     // whole, a few requests to a connection in one write, which costs much less than a steady stream
     // (the rest of a bigger round goes out as replies come back).
-    static constexpr int kMaxStatusRequests = 64;
+    static constexpr int kMaxStatusRequests = 128;
     // A running job's finished transfers are asked for again when its counters moved, and after this
     // many polls without a change.
     static constexpr int kTransferredRecheckPolls = 10;
