@@ -362,14 +362,14 @@ private Q_SLOTS:
 
         const auto ja = lookupAppLocalizations(QLocale(QStringLiteral("ja")));
         QCOMPARE(ja->nFolders(0), QStringLiteral("フォルダーなし"));
-        QCOMPARE(ja->nFolders(1), QStringLiteral("1フォルダー"));
-        QCOMPARE(ja->nFolders(5), QStringLiteral("5フォルダー"));
+        QCOMPARE(ja->nFolders(1), QStringLiteral("1 フォルダー"));
+        QCOMPARE(ja->nFolders(5), QStringLiteral("5 フォルダー"));
         QCOMPARE(ja->confirmDeleteThisJob(QStringLiteral("A")), QStringLiteral("ジョブを削除してもよろしいですか？"));
         QCOMPARE(ja->confirmDeleteThisJob(QStringLiteral("B")), ja->confirmDeleteThisJob(QStringLiteral("A")));
         QCOMPARE(ja->confirmDragAndDropCopyText(4, QStringLiteral("x:")),
                  QStringLiteral("4 件のアイテムを x: にコピーしてもよろしいですか？"));
-        QCOMPARE(ja->historyOfJobName(QStringLiteral("J")), QStringLiteral("Jの履歴"));
-        QCOMPARE(ja->sureToDelete(QStringLiteral("r")), QStringLiteral("rを本当に削除しますか？"));
+        QCOMPARE(ja->historyOfJobName(QStringLiteral("J")), QStringLiteral("J の履歴"));
+        QCOMPARE(ja->sureToDelete(QStringLiteral("r")), QStringLiteral("r を本当に削除しますか？"));
         // The ribbon's label has the same words, broken where the ribbon may break it.
         QCOMPARE(ja->newRemoteMenuBar(), QStringLiteral("新しい\nリモート"));
         QCOMPARE(ja->newRemoteMenuBar().remove(u'\n'), ja->newRemote());

@@ -251,6 +251,7 @@ QCoro::Task<> SyncFolderCompareDlg::compare()
         ConfirmDialogOptions options;
         options.title = l.compare();
         options.proceedButtonText = l.compare();
+        options.showCancelButton = true;
         options.context = this;
         ModalDialog* question =
             openConfirmDialog(l.compareNestedFolders(side(_state->leftRemote(), _state->leftPath()),

@@ -45,6 +45,11 @@ DragFeedback::DragFeedback(FileItem item, std::optional<FileItem> dragTarget, bo
     : QFrame(parent), _item(std::move(item)), _dragTarget(std::move(dragTarget)),
       _isControlKeyPressed(isControlKeyPressed)
 {
+    // A drag starts in the folder its items lie in (or on the tree folder itself), where a drop does
+    // nothing: that folder is no target to offer, and no drop target's answer would correct it, since
+    // the drag's own list refuses it without changing the shared target.
+    if (_dragTarget && !DropDecision::checkDropAcceptance(QList<FileItem>{_item}, *_dragTarget))
+        _dragTarget.reset();
     setObjectName(QStringLiteral("dragFeedback"));
     setAutoFillBackground(false);
     _row = new QHBoxLayout(this);

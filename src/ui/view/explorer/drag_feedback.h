@@ -36,7 +36,8 @@ class DragFeedback : public QFrame {
     Q_OBJECT
 public:
     // `item` is the dragged item (the row or folder the drag started on), `dragTarget` the folder to
-    // show first, `isControlKeyPressed` the held-Ctrl flag when the drag began.
+    // show first (shown only when it would take the item), `isControlKeyPressed` the held-Ctrl flag
+    // when the drag began.
     DragFeedback(FileItem item, std::optional<FileItem> dragTarget, bool isControlKeyPressed,
                  QWidget* parent = nullptr);
     ~DragFeedback() override;

@@ -161,6 +161,8 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     _table->horizontalHeader()->setHighlightSections(false);
     _table->horizontalHeader()->setSortIndicatorShown(false);
     _table->horizontalHeader()->setStretchLastSection(false);
+    // The columns take the widths layoutColumns gives, also the narrow ones of a pane of three.
+    _table->horizontalHeader()->setMinimumSectionSize(1);
     _table->horizontalHeader()->setStyle(new ElidingHeaderStyle(_table->horizontalHeader()));
     _table->viewport()->setAcceptDrops(true);
     _table->viewport()->installEventFilter(this);
@@ -411,9 +413,12 @@ void ExplorerListView::layoutColumns()
     // Date, type and size get the room their texts take in the listing shown (each at least as wide as
     // its header); the name takes what is left, so that every column is on screen in a pane of the
     // default window. Where that leaves the name too little, the others give way to it, cut with "…":
-    // the type first, as its long texts say the least, then date and size, down to their headers and
-    // at last all three down to a narrow column with its header cut too, as in a pane of three. Only
-    // a pane too narrow even then scrolls sideways, the name still showing its first letters.
+    // the type first, as its long texts say the least, then the date down to its header, then both
+    // down to a narrow column with the header cut too, and at last, as in a pane of three, the date to
+    // its first digit and the type to its first letter. The size keeps its whole text until then, since
+    // a size without its unit misinforms where a cut date or type only says less. Only a pane too
+    // narrow even then cuts the size, and then scrolls sideways, the name still showing its first
+    // letters.
     QHeaderView* header = _table->horizontalHeader();
     const QFontMetrics head(header->font());
     const auto titleWidth = [&](int column) {
@@ -433,10 +438,14 @@ void ExplorerListView::layoutColumns()
     const int room = _table->viewport()->width();
     int need = std::max(kMinNameWidth, nameFloor) - (room - date - type - size);
     need = giveWay({{&type, titleWidth(ExplorerListModel::TypeColumn)}}, need);
-    need = giveWay({{&date, titleWidth(ExplorerListModel::DateModifiedColumn)},
-                    {&size, titleWidth(ExplorerListModel::SizeColumn)}},
-                   need);
-    giveWay({{&date, kMinColumnWidth}, {&type, kMinColumnWidth}, {&size, kMinColumnWidth}}, need);
+    need = giveWay({{&date, titleWidth(ExplorerListModel::DateModifiedColumn)}}, need);
+    need = giveWay({{&date, kMinColumnWidth}, {&type, kMinColumnWidth}}, need);
+    const auto firstCharacter = [&](const QString& widest) {
+        return 2 * kCellPadding + cell.horizontalAdvance(widest + u'…');
+    };
+    need = giveWay({{&date, firstCharacter(u"0"_s)}}, need);
+    need = giveWay({{&type, firstCharacter(u"W"_s)}}, need);
+    giveWay({{&size, kMinColumnWidth}}, need);
     const int name = std::max(nameFloor, room - date - type - size);
     header->resizeSection(ExplorerListModel::NameColumn, name);
     header->resizeSection(ExplorerListModel::DateModifiedColumn, date);

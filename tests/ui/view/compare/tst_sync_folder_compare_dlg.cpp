@@ -19,6 +19,9 @@
 #include "view/components/dialogs/modal_dialog.h"
 #include "view/components/plain_label.h"
 #include "view/explorer/browse_folder_select_dialog.h"
+#include "view/explorer/folder_tree_model.h"
+#include "view/explorer/folder_tree_picker.h"
+#include "view/explorer/folder_tree_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -192,10 +195,12 @@ private Q_SLOTS:
 
     // Opened with no folder for the right side: nothing is compared, the right side asks for its folder.
     // The picked folder is the remote's root, which holds the left folder: the dialog asks first, and
-    // compares only when told to, also at Reload.
+    // compares only when told to, also at Reload. Declined with Cancel or Escape, the dialog stays as
+    // it was and usable: another folder picked for the right side is compared at Reload.
     void aRootIsComparedWithAFolderInsideItOnlyWhenAsked()
     {
         buildFolder(dir(u"nested/left"_s), {u"f.txt=1"_s});
+        buildFolder(dir(u"beside"_s), {u"f.txt=1"_s, u"g.txt=2"_s});
         SyncItemsInfo::instance().viewCount = 1;
         SyncItemsInfo::instance().setSyncInfo(0, u"alias:"_s, u"nested/left"_s);
         dialog = SyncFolderCompareDlg::show(window.get(), 0);
@@ -218,16 +223,66 @@ private Q_SLOTS:
         ModalDialog* question = top(window.get());
         QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u"alias:nested/left"_s, u"alias:"_s));
         saveScreenshot(window.get(), u"compare-nested-question"_s);
-        question->close(); // Escape or a click beside it: no
+        press(question->findChild<CustomFilledButton*>(u"cancelButton"_s));
         QTRY_COMPARE(top(window.get()), dialog.data());
         QVERIFY(!state()->isComparing());
         QCOMPARE(done.count(), 0);
 
-        QTest::mouseClick(find<QPushButton>(u"reloadButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(top(window.get()) != dialog.data());
-        press(top(window.get())->findChild<CustomFilledButton*>(u"proceedButton"_s));
+        const auto reloadAsks = [&]() -> ModalDialog* {
+            QTest::mouseClick(find<QPushButton>(u"reloadButton"_s), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return top(window.get()) != dialog.data(); }, 5000))
+                return nullptr;
+            return top(window.get());
+        };
+        question = reloadAsks();
+        QVERIFY(question);
+        QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u"alias:nested/left"_s, u"alias:"_s));
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(!state()->isComparing());
+        QCOMPARE(done.count(), 0);
+
+        question = reloadAsks();
+        QVERIFY(question);
+        press(question->findChild<CustomFilledButton*>(u"proceedButton"_s));
         QVERIFY(done.wait(20000));
         QVERIFY(state()->visibleCount() > 0);
+
+        // Another folder for the right side, beside the left one: compared at Reload without a question.
+        click(u"rightFolderButton"_s);
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        picker = top(window.get());
+        browse = picker->findChild<BrowseFolderSelectDialog*>();
+        QVERIFY(browse);
+        FolderTreePicker* tree = browse->tree();
+        QSignalSpy loaded(tree, &FolderTreePicker::childrenLoaded);
+        const auto rowOf = [&](const QString& path) {
+            for (int r = 0; r < tree->model()->rowCount(); ++r) {
+                const QModelIndex root = tree->model()->index(r, 0);
+                for (int c = 0; c < tree->model()->rowCount(root); ++c) {
+                    const QModelIndex at = tree->model()->index(c, 0, root);
+                    if (at.data(FolderTreeModel::PathRole).toString() == path)
+                        return at;
+                }
+            }
+            return QModelIndex();
+        };
+        if (!rowOf(u"beside"_s).isValid()) {
+            const QModelIndex root = tree->model()->index(0, 0);
+            QTest::mouseClick(tree->view()->viewport(), Qt::LeftButton, {}, tree->view()->expanderRect(root).center());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(u"beside"_s).isValid(), 10000);
+        const QModelIndex beside = rowOf(u"beside"_s);
+        tree->view()->scrollTo(beside);
+        QTest::mouseClick(tree->view()->viewport(), Qt::LeftButton, {}, tree->view()->tapRect(beside).center());
+        QCOMPARE(tree->selectedFolder().path(), u"beside"_s);
+        press(picker->findChild<CustomFilledButton*>(u"okButton"_s));
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QTRY_COMPARE(state()->rightPath(), u"beside"_s);
+        QTest::mouseClick(find<QPushButton>(u"reloadButton"_s), Qt::LeftButton);
+        QVERIFY(done.wait(20000));
+        QCOMPARE(top(window.get()), dialog.data());
+        QCOMPARE(visibleRows(), (QStringList{u"equal:f.txt|f.txt"_s, u"delete:-|g.txt"_s}));
     }
 
     // At the program's default window (1280 x 1000) and on a 1366 x 768 screen every control of the

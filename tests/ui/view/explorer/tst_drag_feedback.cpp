@@ -101,10 +101,29 @@ private Q_SLOTS:
         QCOMPARE(DragFeedback::folderName(folder), shown);
     }
 
+    // The folder the item already lies in, or a folder dragged onto itself, is never offered.
+    void refusesTheFolderTheDragStartsIn_data()
+    {
+        QTest::addColumn<FileItem>("item");
+        QTest::addColumn<FileItem>("folder");
+        QTest::newRow("a file in its folder") << explorerFile(QStringLiteral("gd"), QStringLiteral("a/x.txt"))
+                                              << explorerFolder(QStringLiteral("gd"), QStringLiteral("a"));
+        QTest::newRow("a tree folder on itself") << explorerFolder(QStringLiteral("gd"), QStringLiteral("a/b"))
+                                                 << explorerFolder(QStringLiteral("gd"), QStringLiteral("a/b"));
+    }
+    void refusesTheFolderTheDragStartsIn()
+    {
+        QFETCH(FileItem, item);
+        QFETCH(FileItem, folder);
+        DragFeedback feedback(item, folder, false);
+        QCOMPARE(textOf(feedback, "feedbackText"), QStringLiteral("Cannot drop here"));
+        QCOMPARE(feedback.dragTarget(), std::nullopt);
+    }
+
     void followsCtrlAndTheDragTarget()
     {
         DragFeedback feedback(explorerFile(QStringLiteral("gd"), QStringLiteral("a/x.txt")),
-                              explorerFolder(QStringLiteral("gd"), QStringLiteral("a")), false);
+                              explorerFolder(QStringLiteral("gd"), QStringLiteral("b")), false);
         feedback.show();
         QCOMPARE(textOf(feedback, "feedbackText"), QStringLiteral("Move to"));
         saveScreenshot(&feedback, QStringLiteral("drag-feedback-move"));

@@ -19,6 +19,7 @@
 #include "rc/api.h"
 #include "rc/rc_http_client.h"
 #include "util/dprint.h"
+#include "view/explorer/drag_feedback.h"
 #include "view/explorer/explorer_list_delegate.h"
 #include "view/explorer/explorer_list_drag_drop.h"
 #include "view/explorer/explorer_list_menus.h"
@@ -343,7 +344,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::newRow("french") << u"fr_FR"_s << u"2 fichiers, Aucun dossier, Taille totale des fichiers\u00a0: 2 KB"_s
                                 << u"Impossible de charger les données\u00a0: rclone n’a pas pu lister "_s;
-        QTest::newRow("japanese") << u"ja_JP"_s << u"2ファイル、フォルダーなし、合計ファイルサイズ：2 KB"_s
+        QTest::newRow("japanese") << u"ja_JP"_s << u"2 ファイル、フォルダーなし、合計ファイルサイズ：2 KB"_s
                                   << u"データを読み込めませんでした：rclone は "_s;
     }
     void summaryAndFailureInTheInterfaceLanguage()
@@ -680,7 +681,9 @@ private Q_SLOTS:
 
     // A drag always enters its own list on the refused row it started from; the window system still
     // reports every later move there, so a folder row of the same list takes the drop. (The events go
-    // through the window, which hands a widget its moves only while it wants the drag.)
+    // through the window, which hands a widget its moves only while it wants the drag.) The feedback
+    // never offers the folder the items already lie in: from the first moment, over a file row and
+    // over the empty part of the list it reads "Cannot drop here", over the folder row "Move to".
     void dropOnAFolderRowOfTheSameList()
     {
         QVERIFY(show(_list, u"list"_s));
@@ -689,12 +692,32 @@ private Q_SLOTS:
         const auto inWindow = [&](const QString& name) {
             return viewport->mapTo(_window, _list->namePoint(rowNamed(_list, name)));
         };
+        const QPoint belowTheRows = viewport->mapTo(_window, QPoint(300, viewport->height() - 20));
+        QVERIFY(!_list->table()->indexAt(viewport->mapFrom(_window, belowTheRows)).isValid());
+        const auto feedbackReads = [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* feedback = qobject_cast<DragFeedback*>(w))
+                    return feedback->dragTarget() ? DragFeedback::folderName(*feedback->dragTarget())
+                                                  : u"cannot drop"_s;
+            }
+            return u"no feedback"_s;
+        };
         bool refusedWhereItStarted = false;
         bool acceptedOverTheFolder = false;
+        QStringList feedback;
+        QList<bool> accepted;
         ExplorerListDragDrop::setDragRunner([&](QDrag* drag) {
+            feedback.append(feedbackReads());
             QDragEnterEvent enter(inWindow(u"c.pdf"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(window, &enter);
             refusedWhereItStarted = _list->dragDrop().isDragHover() && !_list->dragDrop().isDropAccepted();
+            feedback.append(feedbackReads());
+            for (const QPoint& at : {inWindow(u"A.jpg"_s), belowTheRows, inWindow(u"Zeta"_s), belowTheRows}) {
+                QDragMoveEvent move(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+                QApplication::sendEvent(window, &move);
+                feedback.append(feedbackReads());
+                accepted.append(move.isAccepted() && _list->dragDrop().isDropAccepted());
+            }
             QDragMoveEvent move(inWindow(u"Zeta"_s), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(window, &move);
             acceptedOverTheFolder = _list->dragDrop().isDropAccepted();
@@ -709,6 +732,9 @@ private Q_SLOTS:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(40, 0));
         QVERIFY(refusedWhereItStarted);
         QVERIFY(acceptedOverTheFolder);
+        QCOMPARE(feedback, (QStringList{u"cannot drop"_s, u"cannot drop"_s, u"cannot drop"_s, u"cannot drop"_s,
+                                        u"Zeta"_s, u"cannot drop"_s}));
+        QCOMPARE(accepted, (QList<bool>{false, false, true, false}));
         QCOMPARE(_calls.drops.size(), 1);
         QCOMPARE(names(_calls.drops.first().items), QStringList{u"c.pdf"_s});
         QCOMPARE(_calls.drops.first().target.path(), u"list/Zeta"_s);

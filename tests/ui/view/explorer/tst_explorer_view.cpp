@@ -9,6 +9,8 @@
 #include "controller/files/fetch_child_file_items.h"
 #include "controller/provider/job_status_provider.h"
 #include "controller/remotes/fetch_remote_list.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "util/settings_store.h"
 #include "view/compare/sync_folder_compare_dlg.h"
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
@@ -195,6 +198,30 @@ private Q_SLOTS:
         QVERIFY(tree->model()->indexOf(u"/"_s, below).data(FolderTreeModel::SelectedRole).toBool());
         QCOMPARE(list->selectedFolder().path(), below);
         QCOMPARE(SyncItemsInfo::instance().panels[0], (SyncInfo{u"/"_s, below}));
+    }
+
+    // The local tab's title is painted whole in its 150-px tab, in the tab's own font, in every language.
+    void localTabTitleIsWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void localTabTitleIsWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        ExplorerPanelView* panel = makePanel(0);
+        QTRY_VERIFY(!panel->tabItems().isEmpty());
+        CustomTabItem* tab = panel->tabItems().first();
+        QCOMPARE(tab->width(), ExplorerPanelView::kTabWidth);
+        const QString title = AppLocalizations::of().localDisk();
+        QCOMPARE(tab->props().title, title);
+        QVERIFY2(tab->shownTitle() == title,
+                 qPrintable(u"\"%1\" shows as \"%2\" (%3 px)"_s.arg(title, tab->shownTitle())
+                                .arg(QFontMetrics(tab->font()).horizontalAdvance(title))));
     }
 
     // A remote tab opens from a card and from the "+" menu, is stored, and comes back in a new panel.

@@ -900,7 +900,8 @@ private Q_SLOTS:
 
     // Every column of the file list is on screen and the name shows at least its first letters. With
     // one or two panes dates, sizes and titles show whole and only a long type is cut; three panes are
-    // too narrow for that, and dates, types and sizes give way to the name, cut with "…". The window
+    // too narrow for that, and dates and types give way to the name, cut with "…", while every size
+    // keeps its unit: a size cut short says something else. The window
     // starts tall enough for all rows and is resized to its size: on the way the list gets its
     // vertical scroll bar, which narrows the rows without resizing the list.
     void fileListColumnsFitThePane()
@@ -949,8 +950,8 @@ private Q_SLOTS:
                 const QModelIndex index = list->model()->index(r, c);
                 const QString text = index.data().toString();
                 const QString shownText = ExplorerListDelegate::shownText(table->visualRect(index), text);
-                // A long type may be cut, and with three panes any text; a cut one keeps its start.
-                const bool cut = !whole || c == ExplorerListModel::TypeColumn;
+                // A long type may be cut, and with three panes a date too; a cut one keeps its start.
+                const bool cut = c == ExplorerListModel::TypeColumn || (!whole && c != ExplorerListModel::SizeColumn);
                 QVERIFY2(shownText == text || (cut && shownText.size() >= 2 && shownText.endsWith(u'…') &&
                                                text.startsWith(shownText.chopped(1))),
                          qPrintable(u"%1 shows as \"%2\" in %3 px"_s.arg(text, shownText).arg(header->sectionSize(c))));

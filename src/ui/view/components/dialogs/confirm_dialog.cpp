@@ -13,9 +13,17 @@ ModalDialog* openConfirmDialog(const QString& message, const ConfirmDialogOption
     auto* proceed = new CustomFilledButton(options.proceedButtonText.value_or(l.proceed()));
     proceed->setObjectName(QStringLiteral("proceedButton"));
     proceed->setOnPressed([proceed] { ModalDialog::closeContaining(proceed, true); });
+    QList<QWidget*> buttons;
+    if (options.showCancelButton) {
+        auto* cancel = new CustomFilledButton(l.cancel());
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        cancel->setOnPressed([cancel] { ModalDialog::closeContaining(cancel, false); });
+        buttons.append(cancel);
+    }
+    buttons.append(proceed);
     auto* dialog =
         new CustomDialog(CustomDialog::titleRow(options.title.value_or(l.warning()), options.showCloseButton),
-                         messageLabel(message), {proceed});
+                         messageLabel(message), buttons);
     dialog->setMaximumWidth(kMessageDialogMaxWidth);
     return DialogLayer::openIn(options.context, dialog);
 }
