@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
+#include "util/rclone_path.h"
 #include "view/compare/compare_row_model.h"
 #include "view/compare/sync_folder_compare_dlg.h"
 #include "view/compare/sync_folder_compare_dlg_state.h"
@@ -283,6 +284,38 @@ private Q_SLOTS:
         QVERIFY(done.wait(20000));
         QCOMPARE(top(window.get()), dialog.data());
         QCOMPARE(visibleRows(), (QStringList{u"equal:f.txt|f.txt"_s, u"delete:-|g.txt"_s}));
+    }
+
+    // A local folder reads as the jobs table writes it, with no colon after the root: in the path bar
+    // and in the question about folders inside one another.
+    void aLocalSideReadsAsItsPath()
+    {
+        buildFolder(dir(u"local/inner"_s), {u"f.txt=1"_s});
+        const QString below = withoutLeadingSlashes(dir(u"local/inner"_s));
+        SyncItemsInfo::instance().viewCount = 1;
+        SyncItemsInfo::instance().setSyncInfo(0, u"/"_s, below);
+        dialog = SyncFolderCompareDlg::show(window.get(), 0);
+        QVERIFY(body());
+        auto* leftLabel = find<PlainLabel>(u"leftPathLabel"_s);
+        auto* rightLabel = find<PlainLabel>(u"rightPathLabel"_s);
+        QTRY_COMPARE(leftLabel->text(), u'/' + below);
+        QCOMPARE(rightLabel->text(), u"/  \u2014  "_s + AppLocalizations::of().compareChooseFolder());
+
+        click(u"rightFolderButton"_s);
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        ModalDialog* picker = top(window.get());
+        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
+        QVERIFY(browse);
+        QSignalSpy opened(browse, &BrowseFolderSelectDialog::opened);
+        QVERIFY(opened.wait(10000));
+        press(picker->findChild<CustomFilledButton*>(u"okButton"_s)); // the disk's root
+        QTRY_VERIFY(top(window.get()) && top(window.get()) != picker && top(window.get()) != dialog.data());
+        ModalDialog* question = top(window.get());
+        QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u'/' + below, u"/"_s));
+        press(question->findChild<CustomFilledButton*>(u"cancelButton"_s));
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QCOMPARE(leftLabel->text(), u'/' + below);
+        QCOMPARE(rightLabel->text(), u"/"_s);
     }
 
     // At the program's default window (1280 x 1000) and on a 1366 x 768 screen every control of the
