@@ -16,6 +16,7 @@
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/remotes/fetch_remote_list.h"
+#include "l10n/app_localizations.h"
 #include "model/cut_copy_paste.h"
 #include "model/global.h"
 #include "model/sync_items_info.h"
@@ -890,26 +891,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("panes");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("whole"); // dates, sizes and all titles shown whole
-        QTest::newRow("1 pane, default window") << 1 << QSize(1280, 1000) << true;
-        QTest::newRow("2 panes, default window") << 2 << QSize(1280, 1000) << true;
-        QTest::newRow("2 panes, 1366 x 768 screen") << 2 << QSize(1280, 768) << true;
-        QTest::newRow("3 panes, default window") << 3 << QSize(1280, 1000) << false;
-        QTest::newRow("3 panes, 1366 x 768 screen") << 3 << QSize(1280, 768) << false;
+        QTest::addColumn<bool>("whole"); // dates, sizes, the folder word and all titles shown whole
+        QTest::addColumn<int>("language");
+        const int en = int(UILanguage::english);
+        QTest::newRow("1 pane, default window") << 1 << QSize(1280, 1000) << true << en;
+        QTest::newRow("2 panes, default window") << 2 << QSize(1280, 1000) << true << en;
+        QTest::newRow("2 panes, 1366 x 768 screen") << 2 << QSize(1280, 768) << true << en;
+        QTest::newRow("3 panes, default window") << 3 << QSize(1280, 1000) << false << en;
+        QTest::newRow("3 panes, 1366 x 768 screen") << 3 << QSize(1280, 768) << false << en;
+        // Their date headers are longer than any date and their folder words longer than "Folder".
+        for (const auto& [name, language] : {std::pair{"de", UILanguage::german}, std::pair{"fr", UILanguage::french},
+                                             std::pair{"es", UILanguage::spanish}}) {
+            QTest::addRow("%s, 1 pane, default window", name) << 1 << QSize(1280, 1000) << true << int(language);
+            QTest::addRow("%s, 2 panes, default window", name) << 2 << QSize(1280, 1000) << true << int(language);
+        }
     }
 
     // Every column of the file list is on screen and the name shows at least its first letters. With
-    // one or two panes dates, sizes and titles show whole and only a long type is cut; three panes are
-    // too narrow for that, and dates and types give way to the name, cut with "…", while every size
-    // keeps its unit: a size cut short says something else. The window
-    // starts tall enough for all rows and is resized to its size: on the way the list gets its
-    // vertical scroll bar, which narrows the rows without resizing the list.
+    // one or two panes dates, sizes, titles and the folder word show whole, in German and French too,
+    // and only a long file type is cut; three panes are too narrow for that, and dates and types give
+    // way to the name, cut with "…", while every size keeps its unit: a size cut short says something
+    // else. The window starts tall enough for all rows and is resized to its size: on the way the list
+    // gets its vertical scroll bar, which narrows the rows without resizing the list.
     void fileListColumnsFitThePane()
     {
         QFETCH(int, panes);
         QFETCH(QSize, size);
         QFETCH(bool, whole);
+        QFETCH(int, language);
         selectFixture();
+        SettingsController::instance().updateUILanguage(UILanguage(language));
+        const auto english = qScopeGuard([] { SettingsController::instance().updateUILanguage(UILanguage::english); });
         writeHomeFiles();
         SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
         ShownPage shown = showPage(QSize(size.width(), 1800), services());
@@ -950,8 +962,11 @@ private Q_SLOTS:
                 const QModelIndex index = list->model()->index(r, c);
                 const QString text = index.data().toString();
                 const QString shownText = ExplorerListDelegate::shownText(table->visualRect(index), text);
-                // A long type may be cut, and with three panes a date too; a cut one keeps its start.
-                const bool cut = c == ExplorerListModel::TypeColumn || (!whole && c != ExplorerListModel::SizeColumn);
+                // A long type may be cut, and with three panes a date and the folder word too; a cut one
+                // keeps its start.
+                const bool cut =
+                    (c == ExplorerListModel::TypeColumn && (!whole || text != AppLocalizations::of().folder())) ||
+                    (!whole && c != ExplorerListModel::SizeColumn);
                 QVERIFY2(shownText == text || (cut && shownText.size() >= 2 && shownText.endsWith(u'…') &&
                                                text.startsWith(shownText.chopped(1))),
                          qPrintable(u"%1 shows as \"%2\" in %3 px"_s.arg(text, shownText).arg(header->sectionSize(c))));
