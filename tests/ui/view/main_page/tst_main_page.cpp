@@ -185,6 +185,7 @@ class TestMainPage : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
+    std::unique_ptr<RcloneFixture> _bare; // an rclone without remotes
     Calls _calls;
 
     MainPageServices services()
@@ -974,6 +975,65 @@ private Q_SLOTS:
         }
         saveScreenshot(shown.root.get(),
                        u"main-page-columns-%1-panes-%2x%3"_s.arg(panes).arg(size.width()).arg(size.height()));
+    }
+
+    // With no remote at all an empty pane invites to add one. Its tile keeps inside the pane, in a pane
+    // of three too, and its text shows whole, on two lines where one is too wide.
+    void addYourStorageFitsItsPane_data()
+    {
+        QTest::addColumn<int>("panes");
+        QTest::addColumn<int>("language");
+        for (const auto& [name, language] : {std::pair{"en", UILanguage::english}, std::pair{"de", UILanguage::german},
+                                             std::pair{"fr", UILanguage::french}, std::pair{"es", UILanguage::spanish},
+                                             std::pair{"ja", UILanguage::japanese}}) {
+            QTest::addRow("%s, 2 panes", name) << 2 << int(language);
+            QTest::addRow("%s, 3 panes", name) << 3 << int(language);
+        }
+    }
+    void addYourStorageFitsItsPane()
+    {
+        QFETCH(int, panes);
+        QFETCH(int, language);
+        if (!_bare) {
+            _bare = std::make_unique<RcloneFixture>();
+            QVERIFY(startOwnRclone(*_bare));
+            for (const char* remote : {"mem", "local", "alias"})
+                QCOMPARE(_bare->call(u"config/delete"_s, {{u"name"_s, QString::fromLatin1(remote)}}).status, 200);
+        }
+        selectForTest(connectionTo(*_bare, u"bare"_s));
+        await(FetchRemoteList::instance().init());
+        QVERIFY(FetchRemoteList::instance().remoteItems().isEmpty());
+        const auto fixture = qScopeGuard([&] {
+            selectFixture();
+            await(FetchRemoteList::instance().init());
+        });
+        SettingsController::instance().updateUILanguage(UILanguage(language));
+        const auto english = qScopeGuard([] { SettingsController::instance().updateUILanguage(UILanguage::english); });
+        SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
+        ShownPage shown = showPage(QSize(1280, 1000), services());
+        QTRY_COMPARE(shown.page->viewCount(), panes);
+        for (int pane = 1; pane < panes; ++pane) {
+            ExplorerPanelEmptyView* empty = shown.page->pane(pane)->emptyView();
+            QVERIFY(empty);
+            QTRY_VERIFY_WITH_TIMEOUT(empty->addYourStorage() && empty->addYourStorage()->isVisible(), 10000);
+            QWidget* tile = empty->addYourStorage();
+            auto* text = tile->findChild<QLabel*>(u"addYourStorageText"_s);
+            QVERIFY(text);
+            QCOMPARE(text->text(), AppLocalizations::of().addYourStorage());
+            const QRect onPane(tile->mapTo(empty, QPoint(0, 0)), tile->size());
+            QVERIFY2(empty->rect().contains(onPane),
+                     qPrintable(u"tile %1 px wide in a pane of %2 px"_s.arg(tile->width()).arg(empty->width())));
+            const QFontMetrics fm(text->font());
+            const QRect room = text->contentsRect();
+            const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text->text());
+            QVERIFY2(room.contains(needed), qPrintable(u"\"%1\" needs %2 x %3 px, has %4 x %5"_s.arg(text->text())
+                                                           .arg(needed.width())
+                                                           .arg(needed.height())
+                                                           .arg(room.width())
+                                                           .arg(room.height())));
+            for (const QString& word : text->text().split(u' '))
+                QVERIFY2(fm.horizontalAdvance(word) <= room.width(), qPrintable(word));
+        }
     }
 
     // A theme switched while the program runs reaches every view at once: the file list and the jobs
