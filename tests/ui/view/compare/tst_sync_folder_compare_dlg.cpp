@@ -28,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -366,6 +368,49 @@ private Q_SLOTS:
         QVERIFY(top(window.get())->findChild<BrowseFolderSelectDialog*>());
         top(window.get())->close();
         QTRY_COMPARE(top(window.get()), dialog.data());
+    }
+
+    // At the program's default window the dialog's labels, buttons and column titles show whole in every
+    // language; only the two paths may be cut.
+    void textsAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void textsAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        window->resize(1280, 1000);
+        QTRY_COMPARE(window->size(), QSize(1280, 1000));
+        pair({u"a.txt=1"_s}, {u"a.txt=3"_s});
+        openAndCompare();
+        QStringList seen;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            const QString name = label->objectName();
+            if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || name == u"leftPathLabel"_s ||
+                name == u"rightPathLabel"_s)
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(
+                needed <= label->contentsRect().width(),
+                qPrintable(
+                    u"\"%1\" needs %2 px, has %3"_s.arg(label->text()).arg(needed).arg(label->contentsRect().width())));
+            seen.append(label->text());
+        }
+        QVERIFY(seen.contains(AppLocalizations::of().findTheFolder()));
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b->isVisible() && !b->text().isEmpty())
+                QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
+        }
+        QHeaderView* header = body()->list()->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = body()->list()->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->fontMetrics().horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
+        }
     }
 
     // Two generated trees give what `rclone check` says of them: the same files equal, differing,
