@@ -9,6 +9,7 @@
 #include "db/database_provider.h"
 #include "db/sql_table.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "model/sync_job_document.h"
 #include "view/components/custom_filled_button.h"
@@ -28,9 +29,11 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -181,6 +184,73 @@ private Q_SLOTS:
         while (ModalDialog* d = top(window.get())) {
             d->close();
             QTRY_VERIFY(top(window.get()) != d);
+        }
+    }
+
+    // At the program's default window every label, button and check box of the three steps shows its
+    // text whole in each language; only a location's path may be cut.
+    void textsAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void textsAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const QSize before = window->size();
+        const auto restore = qScopeGuard([&] {
+            LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US")));
+            window->resize(before);
+        });
+        window->resize(1280, 1000);
+        QTRY_COMPARE(window->size(), QSize(1280, 1000));
+        open(SyncJobDlgType::add);
+        // What is cut on the step shown; a step's layout settles after it is shown.
+        const auto cut = [&]() {
+            QStringList out;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty() ||
+                    label->objectName() == QStringLiteral("pathLabel"))
+                    continue;
+                // What a scroll area shows of it: a label wider than the page is cut at the page's edge.
+                const QRect seen = label->visibleRegion().boundingRect();
+                if (seen.isEmpty())
+                    continue;
+                QRect room = label->contentsRect();
+                room.setRight(std::min(room.right(), seen.right()));
+                const QFontMetrics fm = label->fontMetrics();
+                const QSize needed =
+                    label->wordWrap()
+                        ? fm.boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, label->text()).size()
+                        : QSize(fm.horizontalAdvance(label->text()), 0);
+                if (needed.width() > room.width() || needed.height() > room.height())
+                    out.append(QStringLiteral("\"%1\" needs %2 x %3 px, has %4 x %5")
+                                   .arg(label->text())
+                                   .arg(needed.width())
+                                   .arg(needed.height())
+                                   .arg(room.width())
+                                   .arg(room.height()));
+            }
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+                // An icon-and-text button names itself in its icon's room while the pointer is on it.
+                if (qobject_cast<CustomIconTextButton*>(b->parentWidget()))
+                    continue;
+                if (b->isVisible() && !b->text().isEmpty() && b->sizeHint().width() > b->width())
+                    out.append(QStringLiteral("button \"%1\" needs %2 px, has %3")
+                                   .arg(b->text())
+                                   .arg(b->sizeHint().width())
+                                   .arg(b->width()));
+            }
+            return out.join(QStringLiteral("; "));
+        };
+        for (int step = 1; step <= 3; ++step) {
+            QTRY_COMPARE(editor()->currentStep(), step);
+            QTRY_VERIFY2(cut().isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(step) + cut()));
+            if (step < 3)
+                click(editor()->nextButton());
         }
     }
 
