@@ -2,6 +2,7 @@
 #include "dialog_driver.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "text_fit.h"
 #include "ui_test_env.h"
 
 #include "controller/connections/connection_controller.h"
@@ -208,44 +209,8 @@ private Q_SLOTS:
         window->resize(1280, 1000);
         QTRY_COMPARE(window->size(), QSize(1280, 1000));
         open(SyncJobDlgType::add);
-        // What is cut on the step shown; a step's layout settles after it is shown.
-        const auto cut = [&]() {
-            QStringList out;
-            for (QLabel* label : dialog->findChildren<QLabel*>()) {
-                if (!label->isVisible() || label->text().isEmpty() ||
-                    label->objectName() == QStringLiteral("pathLabel"))
-                    continue;
-                // What a scroll area shows of it: a label wider than the page is cut at the page's edge.
-                const QRect seen = label->visibleRegion().boundingRect();
-                if (seen.isEmpty())
-                    continue;
-                QRect room = label->contentsRect();
-                room.setRight(std::min(room.right(), seen.right()));
-                const QFontMetrics fm = label->fontMetrics();
-                const QSize needed =
-                    label->wordWrap()
-                        ? fm.boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, label->text()).size()
-                        : QSize(fm.horizontalAdvance(label->text()), 0);
-                if (needed.width() > room.width() || needed.height() > room.height())
-                    out.append(QStringLiteral("\"%1\" needs %2 x %3 px, has %4 x %5")
-                                   .arg(label->text())
-                                   .arg(needed.width())
-                                   .arg(needed.height())
-                                   .arg(room.width())
-                                   .arg(room.height()));
-            }
-            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-                // An icon-and-text button names itself in its icon's room while the pointer is on it.
-                if (qobject_cast<CustomIconTextButton*>(b->parentWidget()))
-                    continue;
-                if (b->isVisible() && !b->text().isEmpty() && b->sizeHint().width() > b->width())
-                    out.append(QStringLiteral("button \"%1\" needs %2 px, has %3")
-                                   .arg(b->text())
-                                   .arg(b->sizeHint().width())
-                                   .arg(b->width()));
-            }
-            return out.join(QStringLiteral("; "));
-        };
+        // A step's layout settles after it is shown.
+        const auto cut = [&] { return cutTexts(dialog, {QStringLiteral("pathLabel")}); };
         for (int step = 1; step <= 3; ++step) {
             QTRY_COMPARE(editor()->currentStep(), step);
             QTRY_VERIFY2(cut().isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(step) + cut()));
