@@ -64,12 +64,16 @@ void click(QWidget* w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// What a location row shows: "remote:" and its path.
+// What a location row shows: "remote:" and its path, a local folder as its path alone.
 QString shown(QWidget* row)
 {
     if (!row)
         return QStringLiteral("(no row shown)");
-    return row->property("remote").toString() + QLatin1Char(':') + row->property("path").toString();
+    auto* name = row->findChild<QLabel*>(QStringLiteral("remoteName"));
+    auto* path = row->findChild<QLabel*>(QStringLiteral("pathLabel"));
+    if (!name || !path)
+        return QStringLiteral("(no location shown)");
+    return (name->isVisible() ? name->text() : QString()) + path->text();
 }
 
 } // namespace
@@ -226,15 +230,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("third"); // remote of the third panel
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
-        // Each location as its pane lists it: no slash in front of a remote's path.
+        // Each location as its pane lists it: no slash in front of a remote's path; a local folder as
+        // its path alone.
         QTest::newRow("first of two") << 2 << 0 << QString() << "mem:photos"
-                                      << "/:/home/me/backup";
-        QTest::newRow("second of two") << 2 << 1 << QString() << "/:/home/me/backup"
+                                      << "/home/me/backup";
+        QTest::newRow("second of two") << 2 << 1 << QString() << "/home/me/backup"
                                        << "mem:photos";
         QTest::newRow("three, third set") << 3 << 1 << "alias"
-                                          << "/:/home/me/backup"
+                                          << "/home/me/backup"
                                           << "alias:docs";
-        QTest::newRow("three, third empty") << 3 << 1 << QString() << "/:/home/me/backup"
+        QTest::newRow("three, third empty") << 3 << 1 << QString() << "/home/me/backup"
                                             << "mem:photos";
         // A destination that would hold the source is left for the user to choose.
         QTest::newRow("one panel") << 1 << 0 << QString() << "mem:photos"
