@@ -1,5 +1,6 @@
 #include "view/compare/sync_folder_compare_dlg.h"
 
+#include "controller/jobs/job_group_registry.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
@@ -138,6 +139,15 @@ QString sizeText(qint64 bytes)
     return FileSizeFormatter::readableFileSize(bytes);
 }
 
+// A side as the jobs table writes a location: a local folder as its path ("/srv"), a remote one with its
+// colon ("gdrive:a", "gdrive:" at its root), so that "/" and "C:/" never gain a colon of their own.
+QString sideText(const std::optional<QString>& remote, const QString& path)
+{
+    if (isLocalFs(remote))
+        return JobGroupRegistry::remotePathText(*remote, path);
+    return remote.value_or(QString()) + u':' + path;
+}
+
 } // namespace
 
 ModalDialog* SyncFolderCompareDlg::show(QWidget* context, int panelIndex)
@@ -245,17 +255,14 @@ QCoro::Task<> SyncFolderCompareDlg::compare()
     }
     if (_state->sidesOverlap()) {
         const AppLocalizations& l = AppLocalizations::of();
-        const auto side = [](const std::optional<QString>& remote, const QString& path) {
-            return remote.value_or(QString()) + u':' + path;
-        };
         ConfirmDialogOptions options;
         options.title = l.compare();
         options.proceedButtonText = l.compare();
         options.showCancelButton = true;
         options.context = this;
         ModalDialog* question =
-            openConfirmDialog(l.compareNestedFolders(side(_state->leftRemote(), _state->leftPath()),
-                                                     side(_state->rightRemote(), _state->rightPath())),
+            openConfirmDialog(l.compareNestedFolders(sideText(_state->leftRemote(), _state->leftPath()),
+                                                     sideText(_state->rightRemote(), _state->rightPath())),
                               options);
         if (question)
             question->setObjectName(u"compareNestedQuestion"_s);
@@ -508,9 +515,9 @@ void SyncFolderCompareDlg::refreshPaths()
                 pm = QPixmap::fromImage(*image);
         }
         icon->setPixmap(pm);
-        QString line = remote.value_or(QString()) + u':' + path;
+        QString line = sideText(remote, path);
         if (text == _rightRemoteLabel && !_state->rightChosen())
-            line = remote.value_or(QString()) + u':' + u"  \u2014  "_s + AppLocalizations::of().compareChooseFolder();
+            line = sideText(remote, QString()) + u"  \u2014  "_s + AppLocalizations::of().compareChooseFolder();
         if (unreadable)
             line += u"  \u2014  "_s + AppLocalizations::of().compareFolderUnreadable();
         text->setText(line);

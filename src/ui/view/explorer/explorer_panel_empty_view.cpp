@@ -34,7 +34,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(40, 30, 40, 30);
+        // Narrow enough sides that the longest word of the text ("almacenamiento") fits a pane of three.
+        column->setContentsMargins(24, 30, 24, 30);
         column->setSpacing(0);
         auto* picture = new QLabel;
         picture->setObjectName(u"addYourStoragePicture"_s);
@@ -49,7 +50,10 @@ public:
         f.setBold(true);
         text->setFont(f);
         text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text, 0, Qt::AlignHCenter);
+        // In a pane of three the longer languages ("Añada su almacenamiento") take two lines rather than
+        // pushing the tile past the pane's edge, where the scroll area cuts it off.
+        text->setWordWrap(true);
+        column->addWidget(text);
         connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, text,
                 [text] { text->setText(AppLocalizations::of().addYourStorage()); });
         watchTheme(this, [this, picture, text](const AppTheme& t) {

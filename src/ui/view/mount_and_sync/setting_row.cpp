@@ -15,8 +15,9 @@ SettingRow::SettingRow(const QString& name, QWidget* parent) : QWidget(parent)
     _controls = new QHBoxLayout;
     _controls->setSpacing(6);
     _title = new PlainLabel(QString(), this);
-    _controls->addWidget(_title);
-    _controls->addStretch(1);
+    // A long title takes a second line rather than push its controls under the page's scroll bar.
+    _title->setWordWrap(true);
+    _controls->addWidget(_title, 1);
     column->addLayout(_controls);
     _subtitle = new PlainLabel(QString(), this);
     _subtitle->setWordWrap(true);

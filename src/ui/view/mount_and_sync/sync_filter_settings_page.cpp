@@ -79,6 +79,8 @@ SyncFilterSettingsPage::SyncFilterSettingsPage(SyncJobSettingsHolder& holder, QW
     _maxAge = new QLineEdit;
     limitRow(QStringLiteral("maxAge"), _maxAgeOn, _maxAge)->addStretch(1);
     _ageSample = new PlainLabel(QString(), content);
+    // Seven units with their names: longer than the page is wide in most languages.
+    _ageSample->setWordWrap(true);
     _ageSample->setContentsMargins(kSampleIndent, 0, 0, 0);
     column->addWidget(_ageSample);
     _maxAgeError = errorLabel(QStringLiteral("maxAgeError"));

@@ -74,6 +74,10 @@ ModalDialog* SyncJobDlg::show(QWidget* context, SyncJobDlgType dlgType, std::opt
                               std::function<void()> refreshJobs, int tabIndex)
 {
     auto* editor = new SyncJobDlg(dlgType, std::move(job), std::move(refreshJobs), tabIndex);
+    // At least its given width: sized to short texts alone (Korean, Chinese) the editor came out near
+    // 600 px, too narrow for the filter page's 400-px tree beside its margins, which then cut the
+    // page's right edge off. Longer texts may still widen it.
+    editor->setMinimumWidth(kWidth);
     ModalDialog* dialog = DraggableDialog::show(context, editor, kWidth, kHeight);
     if (dialog && dlgType == SyncJobDlgType::edit)
         QTimer::singleShot(0, editor, [editor] { editor->loadJob(); }); // once the first frame is up

@@ -1,5 +1,6 @@
 #include "view/mount_and_sync/sync_storage_page.h"
 
+#include "controller/jobs/job_group_registry.h"
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
@@ -211,11 +212,14 @@ QWidget* SyncStoragePage::buildSyncRow(const QString& label, const QString& remo
         box->addWidget(caption);
     }
     box->addWidget(remoteIconLabel(remote, kIconSize));
+    // A local folder reads as the jobs table writes it ("/srv"), with no colon after its root ("/:/srv").
+    const bool local = isLocalFs(remote);
     auto* name = new PlainLabel(remote + QLatin1Char(':'));
     name->setObjectName(QStringLiteral("remoteName"));
     name->setLook(text, tt.bodyMedium);
+    name->setVisible(!local);
     box->addWidget(name);
-    auto* pathLabel = new ElidedLabel(path);
+    auto* pathLabel = new ElidedLabel(local ? JobGroupRegistry::remotePathText(remote, path) : path);
     pathLabel->setObjectName(QStringLiteral("pathLabel"));
     pathLabel->setLook(text, tt.bodyMedium);
     box->addWidget(pathLabel, 1);

@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
+#include "util/rclone_path.h"
 #include "view/compare/compare_row_model.h"
 #include "view/compare/sync_folder_compare_dlg.h"
 #include "view/compare/sync_folder_compare_dlg_state.h"
@@ -27,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -285,6 +288,38 @@ private Q_SLOTS:
         QCOMPARE(visibleRows(), (QStringList{u"equal:f.txt|f.txt"_s, u"delete:-|g.txt"_s}));
     }
 
+    // A local folder reads as the jobs table writes it, with no colon after the root: in the path bar
+    // and in the question about folders inside one another.
+    void aLocalSideReadsAsItsPath()
+    {
+        buildFolder(dir(u"local/inner"_s), {u"f.txt=1"_s});
+        const QString below = withoutLeadingSlashes(dir(u"local/inner"_s));
+        SyncItemsInfo::instance().viewCount = 1;
+        SyncItemsInfo::instance().setSyncInfo(0, u"/"_s, below);
+        dialog = SyncFolderCompareDlg::show(window.get(), 0);
+        QVERIFY(body());
+        auto* leftLabel = find<PlainLabel>(u"leftPathLabel"_s);
+        auto* rightLabel = find<PlainLabel>(u"rightPathLabel"_s);
+        QTRY_COMPARE(leftLabel->text(), u'/' + below);
+        QCOMPARE(rightLabel->text(), u"/  \u2014  "_s + AppLocalizations::of().compareChooseFolder());
+
+        click(u"rightFolderButton"_s);
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        ModalDialog* picker = top(window.get());
+        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
+        QVERIFY(browse);
+        QSignalSpy opened(browse, &BrowseFolderSelectDialog::opened);
+        QVERIFY(opened.wait(10000));
+        press(picker->findChild<CustomFilledButton*>(u"okButton"_s)); // the disk's root
+        QTRY_VERIFY(top(window.get()) && top(window.get()) != picker && top(window.get()) != dialog.data());
+        ModalDialog* question = top(window.get());
+        QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u'/' + below, u"/"_s));
+        press(question->findChild<CustomFilledButton*>(u"cancelButton"_s));
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QCOMPARE(leftLabel->text(), u'/' + below);
+        QCOMPARE(rightLabel->text(), u"/"_s);
+    }
+
     // At the program's default window (1280 x 1000) and on a 1366 x 768 screen every control of the
     // dialog lies in the window, is the widget a click there reaches, and works.
     void everyControlIsReachable_data()
@@ -333,6 +368,49 @@ private Q_SLOTS:
         QVERIFY(top(window.get())->findChild<BrowseFolderSelectDialog*>());
         top(window.get())->close();
         QTRY_COMPARE(top(window.get()), dialog.data());
+    }
+
+    // At the program's default window the dialog's labels, buttons and column titles show whole in every
+    // language; only the two paths may be cut.
+    void textsAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void textsAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        window->resize(1280, 1000);
+        QTRY_COMPARE(window->size(), QSize(1280, 1000));
+        pair({u"a.txt=1"_s}, {u"a.txt=3"_s});
+        openAndCompare();
+        QStringList seen;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            const QString name = label->objectName();
+            if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || name == u"leftPathLabel"_s ||
+                name == u"rightPathLabel"_s)
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(
+                needed <= label->contentsRect().width(),
+                qPrintable(
+                    u"\"%1\" needs %2 px, has %3"_s.arg(label->text()).arg(needed).arg(label->contentsRect().width())));
+            seen.append(label->text());
+        }
+        QVERIFY(seen.contains(AppLocalizations::of().findTheFolder()));
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b->isVisible() && !b->text().isEmpty())
+                QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
+        }
+        QHeaderView* header = body()->list()->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = body()->list()->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->fontMetrics().horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
+        }
     }
 
     // Two generated trees give what `rclone check` says of them: the same files equal, differing,

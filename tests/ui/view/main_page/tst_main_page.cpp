@@ -16,6 +16,7 @@
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/remotes/fetch_remote_list.h"
+#include "l10n/app_localizations.h"
 #include "model/cut_copy_paste.h"
 #include "model/global.h"
 #include "model/sync_items_info.h"
@@ -184,6 +185,7 @@ class TestMainPage : public QObject {
     Q_OBJECT
 
     RcloneFixture _rclone;
+    std::unique_ptr<RcloneFixture> _bare; // an rclone without remotes
     Calls _calls;
 
     MainPageServices services()
@@ -890,26 +892,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("panes");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("whole"); // dates, sizes and all titles shown whole
-        QTest::newRow("1 pane, default window") << 1 << QSize(1280, 1000) << true;
-        QTest::newRow("2 panes, default window") << 2 << QSize(1280, 1000) << true;
-        QTest::newRow("2 panes, 1366 x 768 screen") << 2 << QSize(1280, 768) << true;
-        QTest::newRow("3 panes, default window") << 3 << QSize(1280, 1000) << false;
-        QTest::newRow("3 panes, 1366 x 768 screen") << 3 << QSize(1280, 768) << false;
+        QTest::addColumn<bool>("whole"); // dates, sizes, the folder word and all titles shown whole
+        QTest::addColumn<int>("language");
+        const int en = int(UILanguage::english);
+        QTest::newRow("1 pane, default window") << 1 << QSize(1280, 1000) << true << en;
+        QTest::newRow("2 panes, default window") << 2 << QSize(1280, 1000) << true << en;
+        QTest::newRow("2 panes, 1366 x 768 screen") << 2 << QSize(1280, 768) << true << en;
+        QTest::newRow("3 panes, default window") << 3 << QSize(1280, 1000) << false << en;
+        QTest::newRow("3 panes, 1366 x 768 screen") << 3 << QSize(1280, 768) << false << en;
+        // Their date headers are longer than any date and their folder words longer than "Folder".
+        for (const auto& [name, language] : {std::pair{"de", UILanguage::german}, std::pair{"fr", UILanguage::french},
+                                             std::pair{"es", UILanguage::spanish}}) {
+            QTest::addRow("%s, 1 pane, default window", name) << 1 << QSize(1280, 1000) << true << int(language);
+            QTest::addRow("%s, 2 panes, default window", name) << 2 << QSize(1280, 1000) << true << int(language);
+        }
     }
 
     // Every column of the file list is on screen and the name shows at least its first letters. With
-    // one or two panes dates, sizes and titles show whole and only a long type is cut; three panes are
-    // too narrow for that, and dates and types give way to the name, cut with "…", while every size
-    // keeps its unit: a size cut short says something else. The window
-    // starts tall enough for all rows and is resized to its size: on the way the list gets its
-    // vertical scroll bar, which narrows the rows without resizing the list.
+    // one or two panes dates, sizes, titles and the folder word show whole, in German and French too,
+    // and only a long file type is cut; three panes are too narrow for that, and dates and types give
+    // way to the name, cut with "…", while every size keeps its unit: a size cut short says something
+    // else. The window starts tall enough for all rows and is resized to its size: on the way the list
+    // gets its vertical scroll bar, which narrows the rows without resizing the list.
     void fileListColumnsFitThePane()
     {
         QFETCH(int, panes);
         QFETCH(QSize, size);
         QFETCH(bool, whole);
+        QFETCH(int, language);
         selectFixture();
+        SettingsController::instance().updateUILanguage(UILanguage(language));
+        const auto english = qScopeGuard([] { SettingsController::instance().updateUILanguage(UILanguage::english); });
         writeHomeFiles();
         SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
         ShownPage shown = showPage(QSize(size.width(), 1800), services());
@@ -950,8 +963,11 @@ private Q_SLOTS:
                 const QModelIndex index = list->model()->index(r, c);
                 const QString text = index.data().toString();
                 const QString shownText = ExplorerListDelegate::shownText(table->visualRect(index), text);
-                // A long type may be cut, and with three panes a date too; a cut one keeps its start.
-                const bool cut = c == ExplorerListModel::TypeColumn || (!whole && c != ExplorerListModel::SizeColumn);
+                // A long type may be cut, and with three panes a date and the folder word too; a cut one
+                // keeps its start.
+                const bool cut =
+                    (c == ExplorerListModel::TypeColumn && (!whole || text != AppLocalizations::of().folder())) ||
+                    (!whole && c != ExplorerListModel::SizeColumn);
                 QVERIFY2(shownText == text || (cut && shownText.size() >= 2 && shownText.endsWith(u'…') &&
                                                text.startsWith(shownText.chopped(1))),
                          qPrintable(u"%1 shows as \"%2\" in %3 px"_s.arg(text, shownText).arg(header->sectionSize(c))));
@@ -959,6 +975,65 @@ private Q_SLOTS:
         }
         saveScreenshot(shown.root.get(),
                        u"main-page-columns-%1-panes-%2x%3"_s.arg(panes).arg(size.width()).arg(size.height()));
+    }
+
+    // With no remote at all an empty pane invites to add one. Its tile keeps inside the pane, in a pane
+    // of three too, and its text shows whole, on two lines where one is too wide.
+    void addYourStorageFitsItsPane_data()
+    {
+        QTest::addColumn<int>("panes");
+        QTest::addColumn<int>("language");
+        for (const auto& [name, language] : {std::pair{"en", UILanguage::english}, std::pair{"de", UILanguage::german},
+                                             std::pair{"fr", UILanguage::french}, std::pair{"es", UILanguage::spanish},
+                                             std::pair{"ja", UILanguage::japanese}}) {
+            QTest::addRow("%s, 2 panes", name) << 2 << int(language);
+            QTest::addRow("%s, 3 panes", name) << 3 << int(language);
+        }
+    }
+    void addYourStorageFitsItsPane()
+    {
+        QFETCH(int, panes);
+        QFETCH(int, language);
+        if (!_bare) {
+            _bare = std::make_unique<RcloneFixture>();
+            QVERIFY(startOwnRclone(*_bare));
+            for (const char* remote : {"mem", "local", "alias"})
+                QCOMPARE(_bare->call(u"config/delete"_s, {{u"name"_s, QString::fromLatin1(remote)}}).status, 200);
+        }
+        selectForTest(connectionTo(*_bare, u"bare"_s));
+        await(FetchRemoteList::instance().init());
+        QVERIFY(FetchRemoteList::instance().remoteItems().isEmpty());
+        const auto fixture = qScopeGuard([&] {
+            selectFixture();
+            await(FetchRemoteList::instance().init());
+        });
+        SettingsController::instance().updateUILanguage(UILanguage(language));
+        const auto english = qScopeGuard([] { SettingsController::instance().updateUILanguage(UILanguage::english); });
+        SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
+        ShownPage shown = showPage(QSize(1280, 1000), services());
+        QTRY_COMPARE(shown.page->viewCount(), panes);
+        for (int pane = 1; pane < panes; ++pane) {
+            ExplorerPanelEmptyView* empty = shown.page->pane(pane)->emptyView();
+            QVERIFY(empty);
+            QTRY_VERIFY_WITH_TIMEOUT(empty->addYourStorage() && empty->addYourStorage()->isVisible(), 10000);
+            QWidget* tile = empty->addYourStorage();
+            auto* text = tile->findChild<QLabel*>(u"addYourStorageText"_s);
+            QVERIFY(text);
+            QCOMPARE(text->text(), AppLocalizations::of().addYourStorage());
+            const QRect onPane(tile->mapTo(empty, QPoint(0, 0)), tile->size());
+            QVERIFY2(empty->rect().contains(onPane),
+                     qPrintable(u"tile %1 px wide in a pane of %2 px"_s.arg(tile->width()).arg(empty->width())));
+            const QFontMetrics fm(text->font());
+            const QRect room = text->contentsRect();
+            const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text->text());
+            QVERIFY2(room.contains(needed), qPrintable(u"\"%1\" needs %2 x %3 px, has %4 x %5"_s.arg(text->text())
+                                                           .arg(needed.width())
+                                                           .arg(needed.height())
+                                                           .arg(room.width())
+                                                           .arg(room.height())));
+            for (const QString& word : text->text().split(u' '))
+                QVERIFY2(fm.horizontalAdvance(word) <= room.width(), qPrintable(word));
+        }
     }
 
     // A theme switched while the program runs reaches every view at once: the file list and the jobs

@@ -9,11 +9,13 @@
 #include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "text_fit.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
 
 #include "controller/engine/mount_controller.h"
 #include "controller/remotes/fetch_remote_list.h"
+#include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "rc/api.h"
 #include "view/app_theme.h"
@@ -32,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -113,6 +116,36 @@ private Q_SLOTS:
         window.reset();
         QTRY_VERIFY(!dialog);
         rclone.unmountAll();
+    }
+
+    // At the program's default window every label, button and check box of the dialog shows its text
+    // whole in each language.
+    void textsAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void textsAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore =
+            qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))); });
+        window->resize(1280, 1000);
+        QTRY_COMPARE(window->size(), QSize(1280, 1000));
+        SyncItemsInfo::instance().setSyncInfo(1, QStringLiteral("alias:"), QString());
+        dialog = MountDialog::show(window.get(), 1);
+        QVERIFY(dialog);
+        QSignalSpy ready(body(), &MountDialog::ready);
+        QVERIFY(ready.wait(5000));
+        // The warning this connection gets, in the language under test.
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        QTRY_VERIFY2(cutTexts(top(window.get())).isEmpty(), qPrintable(cutTexts(top(window.get()))));
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QTRY_VERIFY2(cutTexts(body()).isEmpty(), qPrintable(cutTexts(body())));
     }
 
     // The panel's remote mounted onto a new folder: rclone makes the folder, the mount shows the remote's

@@ -2,6 +2,7 @@
 #include "dialog_driver.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "text_fit.h"
 #include "ui_test_env.h"
 
 #include "controller/connections/connection_controller.h"
@@ -9,6 +10,7 @@
 #include "db/database_provider.h"
 #include "db/sql_table.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "model/sync_job_document.h"
 #include "view/components/custom_filled_button.h"
@@ -28,9 +30,11 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,12 +64,16 @@ void click(QWidget* w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-// What a location row shows: "remote:" and its path.
+// What a location row shows: "remote:" and its path, a local folder as its path alone.
 QString shown(QWidget* row)
 {
     if (!row)
         return QStringLiteral("(no row shown)");
-    return row->property("remote").toString() + QLatin1Char(':') + row->property("path").toString();
+    auto* name = row->findChild<QLabel*>(QStringLiteral("remoteName"));
+    auto* path = row->findChild<QLabel*>(QStringLiteral("pathLabel"));
+    if (!name || !path)
+        return QStringLiteral("(no location shown)");
+    return (name->isVisible() ? name->text() : QString()) + path->text();
 }
 
 } // namespace
@@ -184,6 +192,37 @@ private Q_SLOTS:
         }
     }
 
+    // At the program's default window every label, button and check box of the three steps shows its
+    // text whole in each language; only a location's path may be cut.
+    void textsAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void textsAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const QSize before = window->size();
+        const auto restore = qScopeGuard([&] {
+            LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US")));
+            window->resize(before);
+        });
+        window->resize(1280, 1000);
+        QTRY_COMPARE(window->size(), QSize(1280, 1000));
+        open(SyncJobDlgType::add);
+        // A step's layout settles after it is shown.
+        const auto cut = [&] { return cutTexts(dialog, {QStringLiteral("pathLabel")}); };
+        for (int step = 1; step <= 3; ++step) {
+            QTRY_COMPARE(editor()->currentStep(), step);
+            QTRY_VERIFY2(cut().isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(step) + cut()));
+            if (step < 3)
+                click(editor()->nextButton());
+        }
+    }
+
     void prefillFromPanels_data()
     {
         QTest::addColumn<int>("viewCount");
@@ -191,15 +230,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("third"); // remote of the third panel
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
-        // Each location as its pane lists it: no slash in front of a remote's path.
+        // Each location as its pane lists it: no slash in front of a remote's path; a local folder as
+        // its path alone.
         QTest::newRow("first of two") << 2 << 0 << QString() << "mem:photos"
-                                      << "/:/home/me/backup";
-        QTest::newRow("second of two") << 2 << 1 << QString() << "/:/home/me/backup"
+                                      << "/home/me/backup";
+        QTest::newRow("second of two") << 2 << 1 << QString() << "/home/me/backup"
                                        << "mem:photos";
         QTest::newRow("three, third set") << 3 << 1 << "alias"
-                                          << "/:/home/me/backup"
+                                          << "/home/me/backup"
                                           << "alias:docs";
-        QTest::newRow("three, third empty") << 3 << 1 << QString() << "/:/home/me/backup"
+        QTest::newRow("three, third empty") << 3 << 1 << QString() << "/home/me/backup"
                                             << "mem:photos";
         // A destination that would hold the source is left for the user to choose.
         QTest::newRow("one panel") << 1 << 0 << QString() << "mem:photos"

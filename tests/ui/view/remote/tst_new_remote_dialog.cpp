@@ -6,11 +6,13 @@
 #include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
+#include "text_fit.h"
 #include "ui_test_env.h"
 
 #include "controller/connections/connection_controller.h"
 #include "controller/remotes/new_remote_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "rc/api.h"
 #include "util/dprint.h"
 #include "view/components/custom_filled_button.h"
@@ -36,6 +38,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -192,6 +195,24 @@ private Q_SLOTS:
             d->close();
         QTRY_VERIFY(!dialog);
         useTheme(Global::Brightness::light);
+    }
+
+    // At the program's default window the wizard's first page shows its labels and buttons whole in
+    // each language; a provider's description on its tile may be cut.
+    void textsAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void textsAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        openWizard();
+        QTRY_VERIFY2(cutTexts(wizard()).isEmpty(), qPrintable(cutTexts(wizard())));
     }
 
     void createsARemoteThroughItsSteps_data()

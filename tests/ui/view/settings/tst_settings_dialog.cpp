@@ -2,7 +2,9 @@
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/settings_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "screenshot.h"
+#include "text_fit.h"
 #include "ui_test_env.h"
 #include "util/file_picker.h"
 #include "util/settings_store.h"
@@ -131,6 +133,26 @@ private Q_SLOTS:
         _picker = ScriptedPicker();
     }
     void cleanup() { closeAll(); }
+
+    // At the program's default window every label, button and check box of the dialog shows its text
+    // whole in each language.
+    void textsAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void textsAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore =
+            qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))); });
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        QTRY_VERIFY2(vantyx::test::cutTexts(dialog).isEmpty(), qPrintable(vantyx::test::cutTexts(dialog)));
+    }
 
     void controlsStoreAtOnceAndShowOnReopen()
     {
