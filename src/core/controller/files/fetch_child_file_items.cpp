@@ -9,6 +9,8 @@
 #include "util/rclone_path.h"
 
 #include <QCoroTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -41,6 +43,23 @@ QByteArray listingBody(const FileItem& folder, bool dirsOnly)
     if (dirsOnly)
         body.add(u"opt"_s, JsonBody().add(u"showOrigIDs"_s, true).add(u"dirsOnly"_s, true));
     return body.toJson();
+}
+
+// The folder as the person knows it; a remote's root has no path of its own, so its name stands there.
+QString shownFolder(const FileItem& folder)
+{
+    if (!folder.path().isEmpty())
+        return folder.path();
+    const QString remote = *folder.remote();
+    return isLocalFs(remote) || remote.endsWith(u':') ? remote : remote + u':';
+}
+
+// rclone's own words for a refusal ("directory not found", a connection that timed out): without them
+// the person cannot tell a missing folder from an unreachable server.
+QString rcloneReason(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isObject() ? doc.object().value(u"error"_s).toString().trimmed() : QString();
 }
 
 } // namespace
@@ -82,7 +101,9 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
         } else if (r.status != 0) {
             appLogDebug(u"responseString: "_s + QString::fromUtf8(r.body));
             error = u"Failed to load file items: %1, %2"_s.arg(r.status).arg(folder.path());
-            shown = l.listingRefused(folder.path(), r.status);
+            shown = l.listingRefused(shownFolder(folder), r.status);
+            if (const QString reason = rcloneReason(r.body); !reason.isEmpty())
+                shown += u'\n' + reason;
         } else {
             error = r.error;
             shown = l.rcloneDidNotAnswer();
