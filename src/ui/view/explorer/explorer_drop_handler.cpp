@@ -6,16 +6,9 @@
 #include "l10n/app_localizations.h"
 #include "model/cut_copy_paste.h"
 #include "util/dprint.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/custom_filled_button.h"
 #include "view/components/dialogs/alert_dlg.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/message_dialog.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/components/plain_label.h"
 #include "view/explorer/drag_and_drop_confirm_dialog.h"
-
-#include <QPointer>
+#include "view/explorer/replace_question.h"
 
 #include <algorithm>
 
@@ -65,74 +58,6 @@ void tellRefusals(QWidget* context, const QList<FileItem>& items, const FileItem
         showAlertDialog(context, l.warning(), reasons.join(u'\n'), l.ok());
 }
 
-// More names would make the question taller than the window.
-constexpr qsizetype kTakenNamesShown = 10;
-
-enum class TakenAnswer { replace, skip, cancel };
-
-QString takenText(const QList<FileItem>& taken, const FileItem& folder)
-{
-    const AppLocalizations& l = AppLocalizations::of();
-    QStringList lines;
-    for (qsizetype i = 0; i < taken.size() && i < kTakenNamesShown; ++i)
-        lines.append(FileOperation::landingName(taken[i]));
-    if (taken.size() > kTakenNamesShown)
-        lines.append(l.andMoreItems(int(taken.size() - kTakenNamesShown)));
-    return l.itemsAlreadyExistIn(int(taken.size()), DropDecision::targetLabel(folder)) + u"\n\n"_s + lines.join(u'\n');
-}
-
-CustomFilledButton* answerButton(const QString& text, const QString& name)
-{
-    auto* button = new CustomFilledButton(text);
-    button->setObjectName(name);
-    button->setOnPressed([button, name] { ModalDialog::closeContaining(button, name); });
-    return button;
-}
-
-QCoro::Task<TakenAnswer> askAboutTaken(QWidget* context, QList<FileItem> taken, FileItem folder)
-{
-    const AppLocalizations& l = AppLocalizations::of();
-    const QString replace = QStringLiteral("replaceButton");
-    const QString skip = QStringLiteral("skipButton");
-    auto* frame = new CustomDialog(CustomDialog::titleRow(l.replaceExistingTitle(), false),
-                                   messageLabel(takenText(taken, folder)),
-                                   {answerButton(l.cancel(), QStringLiteral("cancelButton")),
-                                    answerButton(l.skipItems(), skip), answerButton(l.replaceItems(), replace)});
-    frame->setObjectName(QStringLiteral("replaceExistingDialog"));
-    frame->setMaximumWidth(kMessageDialogMaxWidth + 80);
-    const QString answer = (co_await awaitResult(DialogLayer::openIn(context, frame))).toString();
-    if (answer == replace)
-        co_return TakenAnswer::replace;
-    co_return answer == skip ? TakenAnswer::skip : TakenAnswer::cancel;
-}
-
-// A copy or move onto names the folder already holds would overwrite those files without a word: the
-// person says first whether they are replaced, skipped, or nothing goes. Answers the items to put.
-QCoro::Task<QList<FileItem>> minusUnwantedReplacements(QWidget* context, QList<FileItem> items, FileItem folder,
-                                                       DropDecision::Operation operation)
-{
-    QPointer<QWidget> guard(context);
-    const bool move = operation == DropDecision::Operation::move;
-    const QList<FileItem> taken = co_await FileOperation::takenItems(items, folder, move);
-    if (taken.isEmpty())
-        co_return items;
-    // Nobody is left to ask: putting nothing loses nothing.
-    if (context && !guard)
-        co_return QList<FileItem>();
-    const TakenAnswer answer = co_await askAboutTaken(guard, taken, folder);
-    if (answer == TakenAnswer::cancel)
-        co_return QList<FileItem>();
-    if (answer == TakenAnswer::skip) {
-        const auto isTaken = [&taken](const FileItem& item) {
-            return std::any_of(taken.begin(), taken.end(), [&item](const FileItem& t) {
-                return t.remote() == item.remote() && t.path() == item.path();
-            });
-        };
-        items.removeIf(isTaken);
-    }
-    co_return items;
-}
-
 QCoro::Task<> putInto(QList<FileItem> items, FileItem folder, DropDecision::Operation operation)
 {
     if (operation == DropDecision::Operation::copy)
@@ -158,7 +83,8 @@ QCoro::Task<> ExplorerDropHandler::onDrop(QWidget* context, QList<FileItem> item
         if (!ok)
             co_return;
     }
-    QList<FileItem> going = co_await minusUnwantedReplacements(context, std::move(items), *folder, operation);
+    QList<FileItem> going = co_await ReplaceQuestion::keepWanted(context, std::move(items), *folder,
+                                                                 operation == DropDecision::Operation::move);
     if (!going.isEmpty())
         co_await putInto(std::move(going), *folder, operation);
 }
@@ -168,7 +94,8 @@ QCoro::Task<> ExplorerDropHandler::onPaste(QWidget* context, FileItem target)
     QList<FileItem> items = CutCopyPaste::items();
     const auto operation = CutCopyPaste::isCut ? DropDecision::Operation::move : DropDecision::Operation::copy;
     tellRefusals(context, items, target, operation);
-    QList<FileItem> going = co_await minusUnwantedReplacements(context, std::move(items), target, operation);
+    QList<FileItem> going = co_await ReplaceQuestion::keepWanted(context, std::move(items), target,
+                                                                 operation == DropDecision::Operation::move);
     if (!going.isEmpty())
         co_await putInto(std::move(going), std::move(target), operation);
 }
