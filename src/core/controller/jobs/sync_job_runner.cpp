@@ -192,6 +192,7 @@ SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResy
     r.srcFs = t.src.fs;
     r.dstFs = t.dst.fs;
     r.dstIsLocal = t.dst.isLocal;
+    r.srcIsLocal = t.src.isLocal;
     return r;
 }
 
@@ -264,9 +265,12 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
     options.srcPath = r->job.srcPath.valueOr(QString());
     options.dstPath = r->job.dstPath.valueOr(QString());
     options.onJobFinished = [r](JobGroupInfoPtr group) { return onJobFinished(r, std::move(group)); };
-    const QString refresh = r->dstIsLocal ? QStringLiteral("/:") + r->dstFs : r->dstFs;
+    QStringList refresh{r->dstIsLocal ? QStringLiteral("/:") + r->dstFs : r->dstFs};
+    // A bidirectional sync changes its source as much as its destination.
+    if (r->bisync)
+        refresh.append(r->srcIsLocal ? QStringLiteral("/:") + r->srcFs : r->srcFs);
     // Not waited for: the job group is registered before this call first waits.
-    jobStatusProvider().addJobStatusFetch(rcJobId, QStringList{refresh}, dstRemote, JobGroupType::sync, srcRemote,
+    jobStatusProvider().addJobStatusFetch(rcJobId, refresh, dstRemote, JobGroupType::sync, srcRemote,
                                           std::move(options));
     if (r->job.id.hasValue())
         JobGroupRegistry::instance().setJobGroupJobManagerJobId(API::jobGroup(rcJobId), int(*r->job.id.value()));

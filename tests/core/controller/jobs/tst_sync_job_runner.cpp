@@ -13,6 +13,7 @@
 #include "controller/program/settings_controller.h"
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/job_state_log.h"
+#include "controller/provider/job_status_provider.h"
 #include "db/history.h"
 #include "db/job.h"
 #include "rc/api.h"
@@ -238,6 +239,12 @@ private Q_SLOTS:
                  QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)),
                  QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
+        // Both sides changed, so the explorer reloads both.
+        for (const QString& side : {u"p1"_s, u"p2"_s}) {
+            const QString location = u"/:"_s + _work.at(side);
+            QTRY_VERIFY2(jobStatusProvider().value().contains(location), qPrintable(location));
+            jobStatusProvider().removePath(location);
+        }
 
         QVERIFY(QFile::remove(_work.at(u"p1/a.txt"_s)));
         QVERIFY(writeTreeFile(_work.at(u"p2/c.txt"_s)));
