@@ -73,8 +73,9 @@ void setListingRetryDelay(std::chrono::milliseconds first)
     retryDelay() = first;
 }
 
-QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
+QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly, bool retry)
 {
+    const int tries = retry ? kListingTries : 1;
     const AppLocalizations& l = AppLocalizations::of();
     if (!folder.remote())
         co_return FileItemListing{{}, l.folderHasNoRemote()};
@@ -83,7 +84,7 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
     // What the user reads, in the interface language; the technical detail goes to the program log.
     QString error;
     QString shown;
-    for (int attempt = 1; attempt <= kListingTries; ++attempt) {
+    for (int attempt = 1; attempt <= tries; ++attempt) {
         // Address and credentials of one selection, never the one's address with the other's password.
         const API::Endpoint target = API::endpoint();
         if (target.base.isEmpty())
@@ -112,7 +113,7 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
                 break;
         }
         appLogDebug(u"fetchChildFileItems - An error occurred: "_s + error);
-        if (attempt < kListingTries) {
+        if (attempt < tries) {
             co_await QCoro::sleepFor(wait);
             wait = std::min<std::chrono::milliseconds>(wait * 2, kMaxListingDelay);
         }

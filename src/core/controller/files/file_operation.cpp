@@ -407,7 +407,8 @@ QCoro::Task<QList<FileItem>> FileOperation::takenItems(QList<FileItem> items, Fi
     }
     if (going.isEmpty())
         co_return QList<FileItem>();
-    const FileItemListing listing = co_await fetchChildFileItems(target);
+    // One try: the question is worth no wait, and a folder that cannot be listed holds nothing to lose.
+    const FileItemListing listing = co_await fetchChildFileItems(target, false, false);
     if (!listing.ok()) {
         appLogWarning(u"Could not see what "_s + quoted(target) + u" holds: "_s + listing.error);
         co_return QList<FileItem>();

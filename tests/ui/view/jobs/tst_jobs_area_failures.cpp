@@ -321,7 +321,8 @@ private Q_SLOTS:
         QString newTarget;
         for (int attempt = 0; attempt < 5 && reused != old; ++attempt) {
             restartThroughTheSettings();
-            if (!takeIdsUpTo(old - 1))
+            // The drop first lists its target (a call of its own) to see what the copy would replace.
+            if (!takeIdsUpTo(old - 2))
                 continue;
             const QString src = u"new-src%1"_s.arg(attempt);
             newTarget = u"new%1"_s.arg(attempt);
