@@ -289,6 +289,17 @@ qint64 SyncJobRunner::jobSeconds(const JobStatus& status)
     return start.msecsTo(end) / 1000;
 }
 
+namespace {
+
+// job/stop ends a job with this error: the person stopped the run (in the jobs area, or to start it
+// anew), so there is nothing to tell them; the history still shows the run as not completed.
+bool wasStopped(const std::optional<JobStatus>& status)
+{
+    return status && status->error.value_or(QString()).trimmed() == QStringLiteral("context canceled");
+}
+
+} // namespace
+
 QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGroupInfoPtr group)
 {
     const qint64 jobId = r->job.id.valueOr(0);
@@ -346,7 +357,7 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
     const bool readsLog = r->bisync && row && row->elapsedTime.valueOr(0) < kSecondPassBelowSeconds;
     if (readsLog) {
         secondPass(r); // nothing waits for it
-    } else if (row && row->status.valueOr(QString()) == History::kStatusError) {
+    } else if (row && row->status.valueOr(QString()) == History::kStatusError && !wasStopped(r->finalStatus)) {
         // A failed run is said, not only recorded: rclone's reason for the job, or its error count.
         QString reason = r->finalStatus ? r->finalStatus->error.value_or(QString()) : QString();
         if (reason.isEmpty() && group)
