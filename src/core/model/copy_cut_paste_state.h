@@ -9,19 +9,15 @@ struct CopyCutPasteState {
     bool isPastePressed = false;
     // A pane has just taken items onto the clipboard by shortcut; the pane under the pointer marks itself.
     bool isCopyWaiting = false;
-    // The Delete key: the pane under the pointer asks whether its selection is deleted.
-    bool isDeletePressed = false;
 
     // A copy in which every given flag takes the given value.
     CopyCutPasteState copyWith(std::optional<bool> copyPressed = std::nullopt,
                                std::optional<bool> cutPressed = std::nullopt,
                                std::optional<bool> pastePressed = std::nullopt,
-                               std::optional<bool> copyWaiting = std::nullopt,
-                               std::optional<bool> deletePressed = std::nullopt) const
+                               std::optional<bool> copyWaiting = std::nullopt) const
     {
         return {copyPressed.value_or(isCopyPressed), cutPressed.value_or(isCutPressed),
-                pastePressed.value_or(isPastePressed), copyWaiting.value_or(isCopyWaiting),
-                deletePressed.value_or(isDeletePressed)};
+                pastePressed.value_or(isPastePressed), copyWaiting.value_or(isCopyWaiting)};
     }
 
     bool operator==(const CopyCutPasteState&) const = default;

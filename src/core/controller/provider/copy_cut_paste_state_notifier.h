@@ -13,7 +13,6 @@ public:
     void setCutPressed() { set(value().copyWith(std::nullopt, true)); }
     void setPastePressed() { set(value().copyWith(std::nullopt, std::nullopt, true)); }
     void setCopyWaiting() { set(value().copyWith(std::nullopt, std::nullopt, std::nullopt, true)); }
-    void setDeletePressed() { set(value().copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, true)); }
     void resetState() { set(CopyCutPasteState{}); }
 };
 

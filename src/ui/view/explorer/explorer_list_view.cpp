@@ -209,7 +209,7 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
 
     connect(&copyCutPasteStateProvider(), &StateHolderBase::changed, this, [this] {
         const CopyCutPasteState& s = copyCutPasteStateProvider().value();
-        if (s.isCopyPressed || s.isCutPressed || s.isPastePressed || s.isDeletePressed)
+        if (s.isCopyPressed || s.isCutPressed || s.isPastePressed)
             QMetaObject::invokeMethod(this, &ExplorerListView::actOnShortcut, Qt::QueuedConnection);
         updateBorder();
     });
@@ -652,11 +652,6 @@ void ExplorerListView::actOnShortcut()
     } else if (s.isPastePressed) {
         pasteItems();
         state.resetState();
-    } else if (s.isDeletePressed) {
-        state.resetState();
-        // The same question as the menu's Delete; nothing selected, nothing asked.
-        if (const QList<FileItem> items = _selection->items(); !items.isEmpty() && _handlers.onDelete)
-            _handlers.onDelete(this, items);
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 bool anyPressed(const CopyCutPasteState& s)
 {
-    return s.isCopyPressed || s.isCutPressed || s.isPastePressed || s.isDeletePressed;
+    return s.isCopyPressed || s.isCutPressed || s.isPastePressed;
 }
 
 // Counts the requests, so that a sweep meant for one request never drops a newer one.

@@ -106,9 +106,6 @@ bool MainKeyHandler::onKeyEvent(const QKeyEvent& event)
             else
                 requests.setPastePressed();
         }
-    } else if (key == Qt::Key_Delete && !isTextInput(QApplication::focusWidget())) {
-        requests.resetState();
-        requests.setDeletePressed();
     } else if (key == Qt::Key_Escape) {
         CutCopyPaste::clearItems();
         requests.resetState();

@@ -838,35 +838,6 @@ private Q_SLOTS:
         QVERIFY(!CutCopyPaste::hasItems());
     }
 
-    // The Delete key hands the selection of the pane under the pointer to the delete handler, which asks.
-    void deleteKey()
-    {
-        QVERIFY(show(_list, u"list"_s));
-        CopyCutPasteStateNotifier& state = copyCutPasteStateProvider();
-        tap(_list, u"Zeta"_s);
-        tap(_list, u"b.txt"_s, Qt::ControlModifier);
-
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(_list, &leave);
-        state.setDeletePressed();
-        QTRY_COMPARE(state.value(), CopyCutPasteState{});
-        QVERIFY(_calls.deleted.isEmpty());
-
-        QEnterEvent enter(QPointF(300, 300), QPointF(300, 300), _list->mapToGlobal(QPointF(300, 300)));
-        QApplication::sendEvent(_list, &enter);
-        state.setDeletePressed();
-        QTRY_COMPARE(_calls.deleted.size(), 1);
-        QCOMPARE(names(_calls.deleted.first()), (QStringList{u"Zeta"_s, u"b.txt"_s}));
-        QCOMPARE(state.value(), CopyCutPasteState{});
-
-        // Nothing selected: nothing to ask about.
-        _calls.deleted.clear();
-        _list->model()->clearSelection();
-        state.setDeletePressed();
-        QTRY_COMPARE(state.value(), CopyCutPasteState{});
-        QVERIFY(_calls.deleted.isEmpty());
-    }
-
     // --- what a person sees ---
 
     void screenshots_data()

@@ -685,10 +685,6 @@ private Q_SLOTS:
         QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{});
         sendKey(w, QEvent::KeyPress, Qt::Key_Escape);
         QVERIFY(!CutCopyPaste::hasItems());
-
-        // Delete asks the pane under the pointer to delete its selection, with or without Control.
-        sendKey(w, QEvent::KeyPress, Qt::Key_Delete);
-        QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{}.copyWith({}, {}, {}, {}, true));
     }
 
     void keysTypedInATextFieldStayTheFields()
@@ -706,12 +702,6 @@ private Q_SLOTS:
         QTest::keyClick(h.window->windowHandle(), Qt::Key_X, Qt::ControlModifier);
         // The field cut its text; the explorer was asked nothing.
         QCOMPARE(field->text(), QString());
-        QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{});
-        // Delete in a field deletes text, never files.
-        field->setText(QStringLiteral("abc"));
-        field->setCursorPosition(0);
-        QTest::keyClick(h.window->windowHandle(), Qt::Key_Delete);
-        QCOMPARE(field->text(), QStringLiteral("bc"));
         QCOMPARE(copyCutPasteStateProvider().value(), CopyCutPasteState{});
         QVERIFY(!ctrlKeyDownProvider().value());
         // Outside a field the same keys reach the field that has the focus and the explorer.
