@@ -36,6 +36,8 @@ struct JobGroupInfo {
     // error count, so how the job ended is kept apart from it.
     enum class Outcome { running, success, failed, unknown };
     Outcome outcome = Outcome::running;
+    // Why the job did not succeed, as rclone said it; empty while it runs and after a success.
+    QString failure;
     SpeedCalculator speedCalculator;
 
     // "JobGroupInfo(group: job/1, srcRemote: ..., ...)"; absent values print as "null".

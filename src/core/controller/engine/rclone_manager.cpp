@@ -4,6 +4,7 @@
 #include "controller/program/settings_controller.h"
 #include "rc/api.h"
 #include "rc/rc_peer_check.h"
+#include "util/common.h"
 #include "util/data_protection.h"
 #include "util/dprint.h"
 #include "util/rclone_path.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -519,9 +521,32 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
     }
 }
 
+namespace {
+
+// rclone says why it refused its command line first ("Error: ..."), then its usage text.
+QString refusalOf(const QString& errorFile)
+{
+    QFile file(errorFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QStringList lines = QString::fromUtf8(file.read(64 * 1024)).split(u'\n');
+    QString first;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QStringLiteral("Error:")))
+            return line.left(500);
+        if (first.isEmpty())
+            first = line;
+    }
+    return first.left(500);
+}
+
+} // namespace
+
 QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QStringList args, int port)
 {
     _lastAttemptEndedByItself = false;
+    _lastStartError.clear();
     // A missing file would only show as a start that never reports back.
     if (const QFileInfo file(executable); !file.isFile() || !file.isExecutable()) {
         appLogError(QStringLiteral("Failed to start rclone process: %1 is not an executable file").arg(executable));
@@ -529,6 +554,10 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
     }
     QPointer<QProcess> p = new QProcess;
     const bool endsWithProgram = prepareDetachedChild(*p);
+    // A file, not a pipe (see prepareDetachedChild): what rclone says when it refuses to start is read
+    // from it.
+    const QString errorFile = tempFolder() + QStringLiteral("/rclone-%1.err").arg(port);
+    p->setStandardErrorFile(errorFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("RCLONE_RC_USER"), rcUser());
     env.insert(QStringLiteral("RCLONE_RC_PASS"), rcPassword());
@@ -565,7 +594,10 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
     std::chrono::milliseconds pause = std::min(_timing.firstReadinessPause, _timing.readinessInterval);
     while (p) {
         if (p->state() != QProcess::Running) {
-            appLogError(QStringLiteral("rclone ended before it listened, exit code %1").arg(p->exitCode()));
+            _lastStartError = refusalOf(errorFile);
+            appLogError(QStringLiteral("rclone ended before it listened, exit code %1: %2")
+                            .arg(p->exitCode())
+                            .arg(_lastStartError));
             _lastAttemptEndedByItself = true;
             // Later: we may be running inside the process's own finished signal.
             p->deleteLater();

@@ -66,6 +66,9 @@ public:
     int firstPort() const { return _firstPort; }
 
     QCoro::Task<bool> start(StartSettings settings);
+    // What rclone said when the last start attempt ended before it listened ("Error: unknown flag:
+    // ..."), for the person who has to mend the flags or the executable; empty otherwise.
+    QString lastStartError() const { return _lastStartError; }
     QCoro::Task<bool> checkCurrentRcloneProcess();
     QCoro::Task<> executeEmbeddedRclone(StartSettings settings);
     QCoro::Task<> stop();
@@ -146,5 +149,6 @@ private:
     quint64 _configPathRequest = 0;
     // The last start attempt failed because rclone ended on its own before it listened.
     bool _lastAttemptEndedByItself = false;
+    QString _lastStartError;
     bool _endsWithProgram = false;
 };

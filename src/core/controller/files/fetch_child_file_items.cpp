@@ -9,6 +9,8 @@
 #include "util/rclone_path.h"
 
 #include <QCoroTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -43,6 +45,23 @@ QByteArray listingBody(const FileItem& folder, bool dirsOnly)
     return body.toJson();
 }
 
+// The folder as the person knows it; a remote's root has no path of its own, so its name stands there.
+QString shownFolder(const FileItem& folder)
+{
+    if (!folder.path().isEmpty())
+        return folder.path();
+    const QString remote = *folder.remote();
+    return isLocalFs(remote) || remote.endsWith(u':') ? remote : remote + u':';
+}
+
+// rclone's own words for a refusal ("directory not found", a connection that timed out): without them
+// the person cannot tell a missing folder from an unreachable server.
+QString rcloneReason(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isObject() ? doc.object().value(u"error"_s).toString().trimmed() : QString();
+}
+
 } // namespace
 
 std::chrono::milliseconds listingRetryDelay()
@@ -54,8 +73,9 @@ void setListingRetryDelay(std::chrono::milliseconds first)
     retryDelay() = first;
 }
 
-QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
+QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly, bool retry)
 {
+    const int tries = retry ? kListingTries : 1;
     const AppLocalizations& l = AppLocalizations::of();
     if (!folder.remote())
         co_return FileItemListing{{}, l.folderHasNoRemote()};
@@ -64,7 +84,7 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
     // What the user reads, in the interface language; the technical detail goes to the program log.
     QString error;
     QString shown;
-    for (int attempt = 1; attempt <= kListingTries; ++attempt) {
+    for (int attempt = 1; attempt <= tries; ++attempt) {
         // Address and credentials of one selection, never the one's address with the other's password.
         const API::Endpoint target = API::endpoint();
         if (target.base.isEmpty())
@@ -82,7 +102,9 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
         } else if (r.status != 0) {
             appLogDebug(u"responseString: "_s + QString::fromUtf8(r.body));
             error = u"Failed to load file items: %1, %2"_s.arg(r.status).arg(folder.path());
-            shown = l.listingRefused(folder.path(), r.status);
+            shown = l.listingRefused(shownFolder(folder), r.status);
+            if (const QString reason = rcloneReason(r.body); !reason.isEmpty())
+                shown += u'\n' + reason;
         } else {
             error = r.error;
             shown = l.rcloneDidNotAnswer();
@@ -91,7 +113,7 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly)
                 break;
         }
         appLogDebug(u"fetchChildFileItems - An error occurred: "_s + error);
-        if (attempt < kListingTries) {
+        if (attempt < tries) {
             co_await QCoro::sleepFor(wait);
             wait = std::min<std::chrono::milliseconds>(wait * 2, kMaxListingDelay);
         }

@@ -2,6 +2,7 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/files/drop_decision.h"
+#include "controller/files/fetch_child_file_items.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/job_state_log.h"
 #include "controller/provider/job_status_provider.h"
@@ -395,6 +396,32 @@ FileOperation::PutRefusal FileOperation::putRefusal(const FileItem& item, const 
         break;
     }
     return PutRefusal::none;
+}
+
+QCoro::Task<QList<FileItem>> FileOperation::takenItems(QList<FileItem> items, FileItem target, bool move)
+{
+    QList<FileItem> going;
+    for (const FileItem& item : items) {
+        if (putRefusal(item, target, move) == PutRefusal::none)
+            going.append(item);
+    }
+    if (going.isEmpty())
+        co_return QList<FileItem>();
+    // One try: the question is worth no wait, and a folder that cannot be listed holds nothing to lose.
+    const FileItemListing listing = co_await fetchChildFileItems(target, false, false);
+    if (!listing.ok()) {
+        appLogWarning(u"Could not see what "_s + quoted(target) + u" holds: "_s + listing.error);
+        co_return QList<FileItem>();
+    }
+    QSet<QString> names;
+    for (const FileItem& entry : listing.items)
+        names.insert(entry.name());
+    QList<FileItem> taken;
+    for (const FileItem& item : std::as_const(going)) {
+        if (names.contains(landingName(item)))
+            taken.append(item);
+    }
+    co_return taken;
 }
 
 std::optional<QString> FileOperation::existingLocalFolder(const QString& setting)

@@ -68,4 +68,10 @@ public:
     static PutRefusal putRefusal(const FileItem& item, const FileItem& target, bool move);
     // The name an item takes inside the folder it goes into.
     static QString landingName(const FileItem& item);
+
+    // The items that would land on a name `target` already holds: a copy or move of them replaces that
+    // file, or merges into that folder and replaces its files of the same names. Only items that would
+    // go at all are looked at, in their order. One listing of `target`; when it fails none is taken, so
+    // the put goes as it would have without asking.
+    static QCoro::Task<QList<FileItem>> takenItems(QList<FileItem> items, FileItem target, bool move);
 };

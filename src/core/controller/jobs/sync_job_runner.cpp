@@ -192,6 +192,7 @@ SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResy
     r.srcFs = t.src.fs;
     r.dstFs = t.dst.fs;
     r.dstIsLocal = t.dst.isLocal;
+    r.srcIsLocal = t.src.isLocal;
     return r;
 }
 
@@ -264,9 +265,12 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
     options.srcPath = r->job.srcPath.valueOr(QString());
     options.dstPath = r->job.dstPath.valueOr(QString());
     options.onJobFinished = [r](JobGroupInfoPtr group) { return onJobFinished(r, std::move(group)); };
-    const QString refresh = r->dstIsLocal ? QStringLiteral("/:") + r->dstFs : r->dstFs;
+    QStringList refresh{r->dstIsLocal ? QStringLiteral("/:") + r->dstFs : r->dstFs};
+    // A bidirectional sync changes its source as much as its destination.
+    if (r->bisync)
+        refresh.append(r->srcIsLocal ? QStringLiteral("/:") + r->srcFs : r->srcFs);
     // Not waited for: the job group is registered before this call first waits.
-    jobStatusProvider().addJobStatusFetch(rcJobId, QStringList{refresh}, dstRemote, JobGroupType::sync, srcRemote,
+    jobStatusProvider().addJobStatusFetch(rcJobId, refresh, dstRemote, JobGroupType::sync, srcRemote,
                                           std::move(options));
     if (r->job.id.hasValue())
         JobGroupRegistry::instance().setJobGroupJobManagerJobId(API::jobGroup(rcJobId), int(*r->job.id.value()));
@@ -284,6 +288,17 @@ qint64 SyncJobRunner::jobSeconds(const JobStatus& status)
         return 0;
     return start.msecsTo(end) / 1000;
 }
+
+namespace {
+
+// job/stop ends a job with this error: the person stopped the run (in the jobs area, or to start it
+// anew), so there is nothing to tell them; the history still shows the run as not completed.
+bool wasStopped(const std::optional<JobStatus>& status)
+{
+    return status && status->error.value_or(QString()).trimmed() == QStringLiteral("context canceled");
+}
+
+} // namespace
 
 QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGroupInfoPtr group)
 {
@@ -342,7 +357,7 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
     const bool readsLog = r->bisync && row && row->elapsedTime.valueOr(0) < kSecondPassBelowSeconds;
     if (readsLog) {
         secondPass(r); // nothing waits for it
-    } else if (row && row->status.valueOr(QString()) == History::kStatusError) {
+    } else if (row && row->status.valueOr(QString()) == History::kStatusError && !wasStopped(r->finalStatus)) {
         // A failed run is said, not only recorded: rclone's reason for the job, or its error count.
         QString reason = r->finalStatus ? r->finalStatus->error.value_or(QString()) : QString();
         if (reason.isEmpty() && group)

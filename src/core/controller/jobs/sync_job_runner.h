@@ -46,6 +46,7 @@ public:
         QString srcFs;
         QString dstFs;
         bool dstIsLocal = false;
+        bool srcIsLocal = false;
         SyncOptions options; // resync already decided (document or caller)
         bool bisync = false;
         bool withResync = false;

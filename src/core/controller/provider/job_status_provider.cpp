@@ -415,8 +415,10 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
             info->transferTime = end.seconds;
     }
     if (!end.succeeded()) {
-        if (job->info)
+        if (job->info) {
             job->info->errors = std::max<qint64>(job->info->errors, 1);
+            job->info->failure = end.error;
+        }
         addJobStateLog(QStringLiteral("ERROR"), job->info ? jobGroupTypeLabel(job->info->type) : QString(),
                        end.state == JobEnd::State::failed ? OperationStatus::failed : OperationStatus::exception,
                        end.error);

@@ -8,8 +8,11 @@
 #include "util/dprint.h"
 #include "view/components/dialogs/alert_dlg.h"
 #include "view/explorer/drag_and_drop_confirm_dialog.h"
+#include "view/explorer/replace_question.h"
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -80,7 +83,10 @@ QCoro::Task<> ExplorerDropHandler::onDrop(QWidget* context, QList<FileItem> item
         if (!ok)
             co_return;
     }
-    co_await putInto(std::move(items), *folder, operation);
+    QList<FileItem> going = co_await ReplaceQuestion::keepWanted(context, std::move(items), *folder,
+                                                                 operation == DropDecision::Operation::move);
+    if (!going.isEmpty())
+        co_await putInto(std::move(going), *folder, operation);
 }
 
 QCoro::Task<> ExplorerDropHandler::onPaste(QWidget* context, FileItem target)
@@ -88,5 +94,8 @@ QCoro::Task<> ExplorerDropHandler::onPaste(QWidget* context, FileItem target)
     QList<FileItem> items = CutCopyPaste::items();
     const auto operation = CutCopyPaste::isCut ? DropDecision::Operation::move : DropDecision::Operation::copy;
     tellRefusals(context, items, target, operation);
-    co_await putInto(std::move(items), std::move(target), operation);
+    QList<FileItem> going = co_await ReplaceQuestion::keepWanted(context, std::move(items), target,
+                                                                 operation == DropDecision::Operation::move);
+    if (!going.isEmpty())
+        co_await putInto(std::move(going), std::move(target), operation);
 }

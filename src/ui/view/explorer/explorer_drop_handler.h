@@ -14,6 +14,8 @@ class QWidget;
 // Both return at once to a caller that does not wait; the task completes once the file operations
 // have sent their requests and handled the replies. Items that cannot go (into themselves, a root
 // moved, a name that is no entry) are named in a message over `context`'s window; the others go.
+// Items whose names the folder already holds go only once the person has chosen to replace them (or
+// to skip them and put the rest).
 class ExplorerDropHandler {
 public:
     ExplorerDropHandler() = delete;

@@ -4,6 +4,26 @@
 #include "controller/files/file_operation.h"
 #include "controller/program/settings_controller.h"
 #include "util/file_picker.h"
+#include "view/explorer/replace_question.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// A file or folder of this machine as the explorer lists it below the local root.
+FileItem localItem(const QString& path, bool isDir)
+{
+    QString below = path;
+    while (below.startsWith(u'/'))
+        below.remove(0, 1);
+    const QFileInfo info(path);
+    return FileItem(isDir, QString(), QString(), info.fileName(), below, isDir ? -1 : info.size(),
+                    {.remote = QStringLiteral("/")});
+}
+
+} // namespace
 
 bool LocalFileTransfer::isAvailable()
 {
@@ -18,7 +38,19 @@ QCoro::Task<> LocalFileTransfer::uploadFilesLocalRclone(QWidget* context, FileIt
     QStringList files = FilePicker::instance().openFiles(context, QStringLiteral("Select files to upload"), initial);
     if (files.isEmpty())
         co_return;
-    co_await FileOperation::uploadFiles(std::move(target), std::move(files));
+    QList<FileItem> picked;
+    for (const QString& file : std::as_const(files))
+        picked.append(localItem(file, false));
+    const QList<FileItem> going = co_await ReplaceQuestion::keepWanted(context, picked, target, false);
+    QStringList uploading;
+    for (qsizetype i = 0; i < picked.size(); ++i) {
+        const QString path = picked[i].path();
+        if (std::any_of(going.begin(), going.end(), [&path](const FileItem& g) { return g.path() == path; }))
+            uploading.append(files[i]);
+    }
+    if (uploading.isEmpty())
+        co_return;
+    co_await FileOperation::uploadFiles(std::move(target), std::move(uploading));
 }
 
 QCoro::Task<> LocalFileTransfer::downloadFilesLocalRclone(QWidget* context, QList<FileItem> items)
@@ -29,5 +61,9 @@ QCoro::Task<> LocalFileTransfer::downloadFilesLocalRclone(QWidget* context, QLis
         folder = FilePicker::instance().openFolder(context, QString(), QString());
     if (folder.isEmpty())
         co_return;
-    co_await FileOperation::downloadFiles(std::move(items), std::move(folder));
+    QList<FileItem> going =
+        co_await ReplaceQuestion::keepWanted(context, std::move(items), localItem(folder, true), false);
+    if (going.isEmpty())
+        co_return;
+    co_await FileOperation::downloadFiles(std::move(going), std::move(folder));
 }

@@ -57,7 +57,7 @@ QVariant JobCompletedModel::cellData(const TransferredJobContent& row, int colum
             return {};
         }
     case Qt::ToolTipRole:
-        return column == status ? QVariant(row.displayStatus()) : QVariant();
+        return column == status ? QVariant(row.statusTip()) : QVariant();
     case JobsTableRole::buttonGlyph:
         return column == delete_ && !row.isChild ? QVariant(int(MaterialIcon::delete_)) : QVariant();
     case JobsTableRole::buttonSize:

@@ -55,6 +55,14 @@ QString TransferredJobContent::getDstRemotePath() const
     return jobRowDstRemotePath(jobTypeName, dstRemotePath, fileName, isChild);
 }
 
+QString TransferredJobContent::statusTip() const
+{
+    const QString status = displayStatus();
+    if (isChild || failure.isEmpty() || status != AppLocalizations::of().error())
+        return status;
+    return status + u'\n' + failure;
+}
+
 QString TransferredJobContent::displayStatus() const
 {
     const AppLocalizations& l10n = AppLocalizations::of();
@@ -111,6 +119,7 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             row.transfers = info->transfers;
             row.groupErrors = info->errors;
             row.outcome = info->outcome;
+            row.failure = info->failure;
         }
         row.expanded = job.expanded;
         row.failedItems = 0;
@@ -133,6 +142,7 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             child.totalTransfers = child.transfers = item.checked.value_or(false) ? 0 : 1;
             child.failedItems = 0;
             child.groupErrors.reset();
+            child.failure.clear();
             rows.append(child);
         }
     }

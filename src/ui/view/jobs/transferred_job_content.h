@@ -35,6 +35,7 @@ struct TransferredJobContent {
     int failedItems = 0;
     std::optional<qint64> groupErrors;
     JobGroupInfo::Outcome outcome = JobGroupInfo::Outcome::running;
+    QString failure; // job rows: why the job did not succeed, in rclone's words
     // The group entry of the row's list entry (none when it has none): which of two jobs of one id,
     // after a restart, the row belongs to.
     const JobGroupInfo* group = nullptr;
@@ -50,6 +51,9 @@ struct TransferredJobContent {
     // "Success" or "Error" (on a file's row its error text), "Running" before the job has ended; "N/A" for
     // a job the registry does not know.
     QString displayStatus() const;
+    // The status with, on a failed job's row, rclone's reason below it: a job can fail before any file
+    // of it is listed (a name the destination refuses), and the row would not say why.
+    QString statusTip() const;
 
     bool operator==(const TransferredJobContent&) const = default;
 };

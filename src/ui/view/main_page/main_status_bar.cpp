@@ -8,6 +8,7 @@
 #include "util/mnemonic.h"
 #include "view/components/dialogs/alert_dlg.h"
 #include "view/components/plain_label.h"
+#include "view/settings/rclone_restart_text.h"
 #include "view/theme_notifier.h"
 
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ QCoro::Task<> MainStatusBar::restart()
     // Success shows by itself: the restart selects the new instance, which refreshes the line.
     if (!ok) {
         const auto& l10n = AppLocalizations::of();
-        showAlertDialog(this, l10n.error(), l10n.failedToRestartRclone(), l10n.ok());
+        showAlertDialog(this, l10n.error(), withRcloneReason(l10n.failedToRestartRclone()), l10n.ok());
     }
     refresh();
     Q_EMIT restartFinished(ok);

@@ -4,10 +4,12 @@
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
+#include "model/sync_items_info.h"
 #include "rc/api.h"
 #include "util/file_manager.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
+#include "util/rclone_path.h"
 #include "util/remote_icon_painter.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -21,6 +23,7 @@
 #include "view/mount_and_sync/mount_dialog.h"
 #include "view/theme_notifier.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -208,11 +211,28 @@ void MountManagerDlg::openMount(const MountPoint& mount)
     openInFileManager(mount.mountPoint, QString());
 }
 
+namespace {
+
+// A mount point the mount dialog added to the local roots goes with its mount: picked later, the empty
+// folder left behind would stand for the remote, and a sync from it would empty the destination.
+void forgetMountRoots(const QList<MountPoint>& mounts)
+{
+    QStringList& roots = SyncItemsInfo::instance().localRoots;
+    for (const MountPoint& mount : mounts) {
+        const QString point = QDir::cleanPath(mount.mountPoint);
+        roots.removeIf([&point](const QString& root) { return !isLocalFs(root) && QDir::cleanPath(root) == point; });
+    }
+}
+
+} // namespace
+
 QCoro::Task<> MountManagerDlg::unmount(MountPoint mount)
 {
     QPointer<MountManagerDlg> self(this);
     const QPointer<QWidget> host = window();
     const bool ok = co_await API::unmount(mount.mountPoint);
+    if (ok)
+        forgetMountRoots({mount});
     const AppLocalizations& l = AppLocalizations::of();
     QWidget* context = self ? static_cast<QWidget*>(self) : host.data();
     showAlertDialog(context, l.unmount(), l.labelValue(ok ? l.unmountSuccess() : l.unmountFailed(), mount.fs), l.ok());
@@ -224,7 +244,10 @@ QCoro::Task<> MountManagerDlg::unmountAll()
 {
     QPointer<MountManagerDlg> self(this);
     const QPointer<QWidget> host = window();
+    const QList<MountPoint> mounted = _mounts;
     const bool ok = co_await API::unmountAllActiveMounts();
+    if (ok)
+        forgetMountRoots(mounted);
     const AppLocalizations& l = AppLocalizations::of();
     QWidget* context = self ? static_cast<QWidget*>(self) : host.data();
     showAlertDialog(context, l.unmountAll(), ok ? l.unmountAllSuccess() : l.unmountAllFailed(), l.ok());

@@ -15,6 +15,7 @@
 #include "view/settings/categories/settings_internal_rclone.h"
 #include "view/settings/categories/settings_locations.h"
 #include "view/settings/categories/settings_network.h"
+#include "view/settings/rclone_restart_text.h"
 #include "view/settings/restore_all_settings.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ QCoro::Task<bool> confirmAndRestartRclone(QWidget* context)
     if (ok)
         showAlertDialog(nullptr, l10n.success(), l10n.rcloneRestarted(), l10n.ok());
     else
-        showAlertDialog(nullptr, l10n.error(), l10n.failedToRestartRclone(), l10n.ok());
+        showAlertDialog(nullptr, l10n.error(), withRcloneReason(l10n.failedToRestartRclone()), l10n.ok());
     co_return ok;
 }
 

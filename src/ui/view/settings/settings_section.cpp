@@ -2,6 +2,7 @@
 
 #include "controller/program/settings_controller.h"
 #include "l10n/locale_notifier.h"
+#include "view/theme_notifier.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,11 +15,13 @@ SettingsSection::SettingsSection(QWidget* parent) : QWidget(parent)
     _title = new QLabel(this);
     _title->setTextFormat(Qt::PlainText);
     _title->setObjectName(QStringLiteral("sectionTitle"));
-    QFont f = _title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.6);
-    f.setUnderline(true);
-    f.setWeight(QFont::Medium);
-    _title->setFont(f);
+    // The large title style of the theme: the label's own font has a pixel size (no point size), so
+    // scaling its point size left every section title at body size.
+    watchTheme(_title, [this](const AppTheme& theme) {
+        QFont f = theme.font(theme.textTheme.titleLarge, QFont::Medium);
+        f.setUnderline(true);
+        _title->setFont(f);
+    });
     box->addWidget(_title);
     _rows = new QVBoxLayout;
     _rows->setContentsMargins(20, 0, 0, 0);

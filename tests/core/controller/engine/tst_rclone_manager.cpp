@@ -457,6 +457,14 @@ private Q_SLOTS:
         QCOMPARE(m.port(), -1);
         QVERIFY(!m.process());
         QVERIFY(logHas(QStringLiteral("Failed to start rclone on port ")));
+        // rclone's reason, not its usage text, for the person to mend the flag
+        QCOMPARE(m.lastStartError(), QStringLiteral("Error: unknown flag: --no-such-flag-at-all"));
+        QVERIFY(logHas(QStringLiteral(": Error: unknown flag: --no-such-flag-at-all")));
+
+        // A start that works says nothing of the earlier refusal.
+        QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
+        QCOMPARE(m.lastStartError(), QString());
+        await(m.kill());
     }
 
     void aMissingExecutableFails()

@@ -125,6 +125,9 @@ private Q_SLOTS:
         QVERIFY(missing.items.isEmpty());
         // The user reads what went wrong in the interface language; the log keeps rclone's status.
         QVERIFY2(missing.error.startsWith(u"rclone could not list missing (HTTP status "_s), qPrintable(missing.error));
+        // and why, in rclone's words, which tell a missing folder from an unreachable server
+        QVERIFY2(missing.error.contains(u")\n"_s) && missing.error.contains(u"directory not found"_s),
+                 qPrintable(missing.error));
         QVERIFY(timer.elapsed() >= 135); // waits of 50 ms and 100 ms between the three tries (timers run 5 % coarse)
         QVERIFY(vantyx::test::programLogHas(u"responseString: "_s));
         QVERIFY(vantyx::test::programLogHas(u"fetchChildFileItems - An error occurred: Failed to load file items: "_s));
@@ -134,6 +137,22 @@ private Q_SLOTS:
         const FileItemListing noRemote = await(fetchChildFileItems(FileItem(true, {}, {}, u"x"_s, u"x"_s, -1)));
         QVERIFY(!noRemote.ok());
         QVERIFY(noRemote.items.isEmpty());
+    }
+
+    // A remote's root has no path: the remote's name stands for it.
+    void failedRootIsNamedByItsRemote()
+    {
+        QCOMPARE(_rclone
+                     .call(u"config/create"_s,
+                           {{u"name"_s, u"gone"_s},
+                            {u"type"_s, u"alias"_s},
+                            {u"parameters"_s, QJsonObject{{u"remote"_s, _rclone.dataDir() + u"/none"_s}}}})
+                     .status,
+                 200);
+        const FileItemListing root = await(fetchChildFileItems(folder(u"gone"_s, QString())));
+        QVERIFY2(root.error.startsWith(u"rclone could not list gone: (HTTP status "_s), qPrintable(root.error));
+        QVERIFY2(root.error.contains(u"directory not found"_s), qPrintable(root.error));
+        QCOMPARE(_rclone.call(u"config/delete"_s, {{u"name"_s, u"gone"_s}}).status, 200);
     }
 
     void rcloneDown()

@@ -13,6 +13,7 @@
 #include "controller/program/settings_controller.h"
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/job_state_log.h"
+#include "controller/provider/job_status_provider.h"
 #include "db/history.h"
 #include "db/job.h"
 #include "rc/api.h"
@@ -238,6 +239,12 @@ private Q_SLOTS:
                  QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)),
                  QStringList({u"a.txt"_s, u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
+        // Both sides changed, so the explorer reloads both.
+        for (const QString& side : {u"p1"_s, u"p2"_s}) {
+            const QString location = u"/:"_s + _work.at(side);
+            QTRY_VERIFY2(jobStatusProvider().value().contains(location), qPrintable(location));
+            jobStatusProvider().removePath(location);
+        }
 
         QVERIFY(QFile::remove(_work.at(u"p1/a.txt"_s)));
         QVERIFY(writeTreeFile(_work.at(u"p2/c.txt"_s)));
@@ -257,6 +264,23 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)),
                  QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
+    }
+
+    // A run the person stops is recorded as not completed, and no alert calls that an error.
+    void stoppedRunAlertsNothing()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"src/big.bin"_s), QByteArray(4 * 1024 * 1024, 'x')));
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
+        const qint64 id = *job.id.value();
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"512k"_s}}).status, 200);
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(accepted, id), 10000);
+        QVERIFY(await(API::cancelJob(emissionFor(accepted, id).value(2).toInt())));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        QCOMPARE(onlyRunOf(id).status.value(), std::optional(History::kStatusError));
+        QVERIFY2(!globalAlertProvider().value().show, qPrintable(shownAlert()));
     }
 
     // rclone killed under a run: the row is an error and holds what rclone last reported as done, not

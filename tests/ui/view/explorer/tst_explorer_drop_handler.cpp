@@ -332,6 +332,69 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("keep.txt")});
     }
 
+    // Names the folder already holds: a file and a folder of the same names, and one new file. Nothing is
+    // overwritten before the person says so; Skip puts only the new one, Cancel nothing.
+    void takenNamesAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("how"); // drop, key, menu
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("answer"); // replaceButton, skipButton, cancelButton
+        QTest::newRow("drop, replace") << "drop" << false << "replaceButton";
+        QTest::newRow("drop, skip") << "drop" << false << "skipButton";
+        QTest::newRow("drop, cancel") << "drop" << false << "cancelButton";
+        QTest::newRow("key paste of a cut, skip") << "key" << true << "skipButton";
+        QTest::newRow("menu paste of a cut, replace") << "menu" << true << "replaceButton";
+    }
+    void takenNamesAreAskedAbout()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, cut);
+        QFETCH(QString, answer);
+        QVERIFY(writeTestFile(disk(QStringLiteral("src/a.txt")), "new a"));
+        QVERIFY(writeTestFile(disk(QStringLiteral("src/b.txt")), "new b"));
+        QVERIFY(writeTestFile(disk(QStringLiteral("src/sub/f.txt")), "new f"));
+        QVERIFY(writeTestFile(disk(QStringLiteral("dst/a.txt")), "old a"));
+        QVERIFY(writeTestFile(disk(QStringLiteral("dst/sub/f.txt")), "old f"));
+        const QList<FileItem> items{aliasFile(QStringLiteral("src/a.txt")), aliasFile(QStringLiteral("src/b.txt")),
+                                    aliasFolder(QStringLiteral("src/sub"))};
+        const FileItem target = localFolder(QStringLiteral("dst"));
+        QCoro::Task<> put = how == u"drop"  ? ExplorerDropHandler::onDrop(_window, items, target, false)
+                            : how == u"key" ? ExplorerDropHandler::onDrop(_window, items, target, false, true, cut)
+                                            : QCoro::Task<>();
+        if (how == u"menu") {
+            CutCopyPaste::setItems(items, cut);
+            put = ExplorerDropHandler::onPaste(_window, target);
+            CutCopyPaste::clearItems();
+        }
+        QTRY_VERIFY(openDialog());
+        ModalDialog* question = openDialog();
+        QCOMPARE(dialog_driver::titleOf(question), QStringLiteral("Replace existing items?"));
+        QCOMPARE(dialog_driver::messageOf(question),
+                 u"2 item(s) already exist in dst. Replacing overwrites files of the same name; a folder of the same "
+                 "name is merged, and its files of the same names are overwritten.\n\na.txt\nsub"_s);
+        saveScreenshot(_window, QStringLiteral("replace-existing-question"));
+        QTest::mouseClick(question->findChild<CustomFilledButton*>(answer), Qt::LeftButton);
+        await(std::move(put));
+
+        if (answer == u"cancelButton") {
+            expectNoJobStarted();
+            QVERIFY(!QFileInfo::exists(disk(QStringLiteral("dst/b.txt"))));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("dst/b.txt"))), QByteArray("new b"),
+                                      kJobEndTimeoutMs);
+        }
+        const bool replaced = answer == u"replaceButton";
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("dst/a.txt"))),
+                                  replaced ? QByteArray("new a") : QByteArray("old a"), kJobEndTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("dst/sub/f.txt"))),
+                                  replaced ? QByteArray("new f") : QByteArray("old f"), kJobEndTimeoutMs);
+        // What was skipped or kept back stays where it was, also after a cut.
+        if (!replaced)
+            QCOMPARE(readTestFile(disk(QStringLiteral("src/a.txt"))), QByteArray("new a"));
+        if (cut && answer == u"skipButton")
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(disk(QStringLiteral("src/b.txt"))), kJobEndTimeoutMs);
+    }
+
     void pasteFromTheMenu_data()
     {
         QTest::addColumn<bool>("cut");

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "dialog_driver.h"
 #include "explorer_test_util.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
@@ -8,6 +9,7 @@
 #include "controller/program/settings_controller.h"
 #include "controller/provider/job_status_provider.h"
 #include "util/file_picker.h"
+#include "view/components/custom_filled_button.h"
 #include "view/explorer/local_file_transfer.h"
 
 #include <QTemporaryDir>
@@ -153,6 +155,52 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(readTestFile(down + QStringLiteral("/sub/b.txt")), QByteArray("b"), kJobEndTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(QStringLiteral("/:") + down), kJobEndTimeoutMs);
         jobStatusProvider().removePath(QStringLiteral("/:") + down);
+    }
+
+    // An upload or download onto a name the folder already holds replaces it only when the person says so.
+    void takenNamesAreAskedAbout_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("upload, skip") << true << "skipButton";
+        QTest::newRow("upload, replace") << true << "replaceButton";
+        QTest::newRow("download, skip") << false << "skipButton";
+        QTest::newRow("download, replace") << false << "replaceButton";
+    }
+    void takenNamesAreAskedAbout()
+    {
+        QFETCH(bool, upload);
+        QFETCH(QString, answer);
+        QWidget window;
+        window.resize(1280, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString here = _local.filePath(_name + QStringLiteral("-here"));
+        const QString there = disk(QStringLiteral("in"));
+        const QString from = upload ? here : there;
+        const QString to = upload ? there : here;
+        QVERIFY(writeTestFile(from + QStringLiteral("/a.txt"), "new a"));
+        QVERIFY(writeTestFile(from + QStringLiteral("/b.txt"), "new b"));
+        QVERIFY(writeTestFile(to + QStringLiteral("/a.txt"), "old a"));
+        QCoro::Task<> transfer;
+        if (upload) {
+            _picker.files = {here + QStringLiteral("/a.txt"), here + QStringLiteral("/b.txt")};
+            transfer = LocalFileTransfer::uploadFilesLocalRclone(&window, aliasFolder(QStringLiteral("in")));
+        } else {
+            _picker.folder = here;
+            transfer = LocalFileTransfer::downloadFilesLocalRclone(
+                &window, {aliasFile(QStringLiteral("in/a.txt")), aliasFile(QStringLiteral("in/b.txt"))});
+        }
+        QTRY_VERIFY(dialog_driver::top(&window));
+        ModalDialog* question = dialog_driver::top(&window);
+        QCOMPARE(dialog_driver::titleOf(question), QStringLiteral("Replace existing items?"));
+        QVERIFY(dialog_driver::messageOf(question).endsWith(QStringLiteral("\n\na.txt")));
+        QTest::mouseClick(question->findChild<CustomFilledButton*>(answer), Qt::LeftButton);
+        await(std::move(transfer));
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(to + QStringLiteral("/b.txt")), QByteArray("new b"), kJobEndTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(readTestFile(to + QStringLiteral("/a.txt")),
+                                  answer == u"replaceButton" ? QByteArray("new a") : QByteArray("old a"),
+                                  kJobEndTimeoutMs);
     }
 
     void aCancelledPickerSendsNothing()

@@ -321,7 +321,8 @@ private Q_SLOTS:
         QString newTarget;
         for (int attempt = 0; attempt < 5 && reused != old; ++attempt) {
             restartThroughTheSettings();
-            if (!takeIdsUpTo(old - 1))
+            // The drop first lists its target (a call of its own) to see what the copy would replace.
+            if (!takeIdsUpTo(old - 2))
                 continue;
             const QString src = u"new-src%1"_s.arg(attempt);
             newTarget = u"new%1"_s.arg(attempt);
@@ -407,6 +408,12 @@ private Q_SLOTS:
         const QString where = u"alias:run%1"_s.arg(_run);
         QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, where), u"Error"_s, 10000);
         QCOMPARE(cell(model(1), jobRows(model(1), id).first(), JobCompletedModel::job), u"Delete"_s);
+        // The row lists no file, so its status says why the job failed when the pointer rests on it.
+        const QString tip = model(1)
+                                ->index(completedRow(model(1), id, where), JobCompletedModel::status)
+                                .data(Qt::ToolTipRole)
+                                .toString();
+        QVERIFY2(tip.startsWith(u"Error\n"_s) && tip.contains(u"not found"_s), qPrintable(tip));
         showTab(2);
         const QAbstractItemModel* log = model(2);
         QTRY_COMPARE(cell(log, 0, JobStateLogModel::eventType), u"ERROR"_s);

@@ -13,6 +13,7 @@
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
+#include "model/sync_items_info.h"
 #include "rc/api.h"
 #include "rc/json_body.h"
 #include "view/app_theme.h"
@@ -197,9 +198,12 @@ private Q_SLOTS:
         QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folderTarget)});
 
         QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
+        // The mount dialog made both mount points local roots; the one taken down goes, the other stays.
+        SyncItemsInfo::instance().localRoots = {u"/"_s, memTarget + u'/', folderTarget + u'/'};
         pressAndAcknowledge(row(memTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
                             QStringLiteral("Unmount"), QStringLiteral("Unmount succeeded: mem:bucket"));
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 1, 15000);
+        QCOMPARE(SyncItemsInfo::instance().localRoots, (QStringList{u"/"_s, folderTarget + u'/'}));
         QCOMPARE(rowTexts(), QStringList{rclone.dataDir() + QStringLiteral(" -> ") + folderTarget});
         QCOMPARE(rcloneMounts(), rowTexts());
 
@@ -254,9 +258,11 @@ private Q_SLOTS:
         openManager();
         QCOMPARE(rowTexts().size(), 2);
         QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
+        SyncItemsInfo::instance().localRoots = {u"/"_s, a + u'/', b + u'/'};
         pressAndAcknowledge(dialog->findChild<CustomFilledButton*>(QStringLiteral("unmountAllButton")),
                             QStringLiteral("Unmount all"), QStringLiteral("Unmount all success"));
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 1, 15000);
+        QCOMPARE(SyncItemsInfo::instance().localRoots, QStringList{u"/"_s});
         QVERIFY(rowTexts().isEmpty());
         QVERIFY(manager()->findChild<PlainLabel*>(QStringLiteral("noActiveMountsLabel"))->isVisible());
         QVERIFY(rcloneMounts().isEmpty());

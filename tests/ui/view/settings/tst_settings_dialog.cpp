@@ -19,6 +19,7 @@
 #include "view/settings/restore_all_settings.h"
 #include "view/settings/settings_categories.h"
 #include "view/settings/settings_dialog.h"
+#include "view/theme_notifier.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -200,6 +201,18 @@ private Q_SLOTS:
         SettingsDialog* dialog = open();
         QCOMPARE(dialog->categories()->interfaceSection()->themeColorBox()->currentText(), QStringLiteral("Blue"));
         QCOMPARE(settings().value().themeColor, 0xFF123456u);
+    }
+
+    // Every section opens with its title in the large title style, underlined, above the body text.
+    void sectionTitlesAreLargeTitles()
+    {
+        SettingsDialog* dialog = open();
+        const QList<QLabel*> titles = dialog->findChildren<QLabel*>(QStringLiteral("sectionTitle"));
+        QCOMPARE(titles.size(), 7);
+        for (const QLabel* title : titles) {
+            QCOMPARE(title->font().pixelSize(), currentTheme().textTheme.titleLarge);
+            QVERIFY(title->font().underline());
+        }
     }
 
     void languageSwitchRetitlesTheOpenDialog()
