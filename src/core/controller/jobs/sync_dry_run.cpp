@@ -96,7 +96,7 @@ QString SyncDryRun::percentage(qint64 transfers, qint64 totalFiles)
 
 QStringList SyncDryRun::blockLines(const Result& r, const Setup& s)
 {
-    return {QStringLiteral("On the '") + s.dstFs + QLatin1Char('\''),
+    return {QStringLiteral("On the '") + s.dstFs,
             FileSizeFormatter::readableFileSize(r.bytes) + QStringLiteral(" will be transferred"),
             QString::number(r.deletes) + QStringLiteral(" files, ") + QString::number(r.deletedDirs) +
                 QStringLiteral(" dirs will be deleted"),

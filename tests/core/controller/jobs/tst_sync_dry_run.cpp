@@ -122,10 +122,9 @@ private Q_SLOTS:
         r.elapsedTime = 0.126;
         SyncDryRun::Setup s;
         s.dstFs = QStringLiteral("gd:/b");
-        QCOMPARE(
-            SyncDryRun::blockLines(r, s),
-            QStringList({u"On the 'gd:/b'"_s, u"1.5 MB will be transferred"_s, u"2 files, 1 dirs will be deleted"_s,
-                         u"1/3(33.3%) files will be transferred"_s, u"Elapsed Time: 0.13"_s}));
+        QCOMPARE(SyncDryRun::blockLines(r, s),
+                 QStringList({u"On the 'gd:/b"_s, u"1.5 MB will be transferred"_s, u"2 files, 1 dirs will be deleted"_s,
+                              u"1/3(33.3%) files will be transferred"_s, u"Elapsed Time: 0.13"_s}));
         QCOMPARE(SyncDryRun::blockLines(SyncDryRun::Result(), s).mid(1),
                  QStringList({u"0 B will be transferred"_s, u"0 files, 0 dirs will be deleted"_s,
                               u"0/0(0.0%) files will be transferred"_s, u"Elapsed Time: 0.00"_s}));

@@ -130,11 +130,11 @@ private Q_SLOTS:
         const QStringList blocks = blockTexts(result);
         QCOMPARE(blocks.size(), 2);
         QCOMPARE(blocks[0], QStringLiteral("On the '") + _work.at(u"dst"_s) +
-                                QStringLiteral("'|5 B will be transferred|1 files, 0 dirs will be deleted|"
+                                QStringLiteral("|5 B will be transferred|1 files, 0 dirs will be deleted|"
                                                "1/1(100.0%) files will be transferred|Elapsed Time: ") +
                                 blocks[0].section(QStringLiteral("Elapsed Time: "), 1));
         QVERIFY2(blocks[1].startsWith(QStringLiteral("On the '") + _work.at(u"dst2"_s) +
-                                      QStringLiteral("'|0 B will be transferred|0 files, 0 dirs will be deleted|"
+                                      QStringLiteral("|0 B will be transferred|0 files, 0 dirs will be deleted|"
                                                      "0/0(0.0%) files will be transferred|Elapsed Time: 0.")),
                  qPrintable(blocks[1]));
         saveScreenshot(_window.get(), QStringLiteral("dry-run-result"));
