@@ -55,6 +55,13 @@ FsString makeFsString(const QString& remoteName, const QString& path, const QStr
     return {root + withoutLeadingSlashes(path), true};
 }
 
+QString locationText(const QString& remoteName, const QString& path)
+{
+    if (isLocalFs(remoteName))
+        return remoteName + withoutLeadingSlashes(path);
+    return remoteName + u':' + path;
+}
+
 QString getParentPath(const QString& path)
 {
     // POSIX dirname, with its "/" and "." answers meaning "no parent".

@@ -33,6 +33,11 @@ bool isLocalFs(const std::optional<QString>& remoteName);
 FsPath getFsPath(const QString& remoteName, const QString& path, bool windows);
 FsString makeFsString(const QString& remoteName, const QString& path, const QStringList& localRoots, bool windows);
 
+// A location as the user reads it: a local folder as its path ("/srv", "/" for the root, "C:/Users"), so
+// that a local root never gains a colon of its own ("/:/srv"), and a remote one with its colon ("gd:",
+// "gd:photos"). Only for showing: rclone is sent its fs string, and the database keeps the pair.
+QString locationText(const QString& remoteName, const QString& path);
+
 // The POSIX directory part of the path; "" at the top (for "a", "/a" and "").
 QString getParentPath(const QString& path);
 // The text without one trailing colon.

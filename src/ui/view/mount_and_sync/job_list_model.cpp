@@ -2,6 +2,7 @@
 
 #include "controller/jobs/sync_job_family.h"
 #include "l10n/app_localizations.h"
+#include "util/rclone_path.h"
 #include "view/theme_notifier.h"
 
 JobListModel::JobListModel(QObject* parent) : HighlightedRowsModel(columnCount_, parent) {}
@@ -40,11 +41,11 @@ QString JobListModel::cellText(const Job& job, int column)
     case src:
         // Child rows carry no list, so they show no source.
         if (job.srcRemote.hasValue() && job.anotherAddTargetList.hasValue())
-            return *job.srcRemote.value() + QLatin1Char(':') + job.srcPath.valueOr(QString());
+            return locationText(*job.srcRemote.value(), job.srcPath.valueOr(QString()));
         return {};
     case dst:
         if (job.dstRemote.hasValue())
-            return *job.dstRemote.value() + QLatin1Char(':') + job.dstPath.valueOr(QString());
+            return locationText(*job.dstRemote.value(), job.dstPath.valueOr(QString()));
         return {};
     case lastExecution:
         return job.lastExecution.valueOr(QString());

@@ -17,8 +17,10 @@
 #include "db/history.h"
 #include "db/sql_table.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "view/components/custom_filled_button.h"
+#include "view/components/custom_tab_item.h"
 #include "view/components/plain_label.h"
 #include "view/mount_and_sync/history_tab_content.h"
 #include "view/mount_and_sync/job_history_dlg.h"
@@ -31,9 +33,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -201,8 +205,8 @@ private Q_SLOTS:
         press(editor->finishButton());
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(m, QStringLiteral("Nightly")) == 0, 10000);
         QCOMPARE(m->rows().size(), 1);
-        QCOMPARE(m->model()->index(0, JobListModel::src).data().toString(), QStringLiteral("/:") + _work.at(u"src"_s));
-        QCOMPARE(m->model()->index(0, JobListModel::dst).data().toString(), QStringLiteral("/:") + _work.at(u"dst"_s));
+        QCOMPARE(m->model()->index(0, JobListModel::src).data().toString(), _work.at(u"src"_s));
+        QCOMPARE(m->model()->index(0, JobListModel::dst).data().toString(), _work.at(u"dst"_s));
         // No extra destinations: no expander.
         QVERIFY(!cellButton(m, 0, JobListModel::expander, QStringLiteral("expandButton")));
 
@@ -328,6 +332,41 @@ private Q_SLOTS:
         // Refused before any request went out.
         QCOMPARE(snapshot(_work.path()), before);
         QVERIFY(await(History::getHistoryOfJob(m->selectedJobId())).isEmpty());
+    }
+
+    // Where a job's locations are named to the user (its row, its history, the refusal of a job that
+    // lies inside itself), a local one reads as its path and a remote one with its colon.
+    void locationsReadAsTheUserKnowsThem_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("path"); // "@" stands for the test's own folder
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("local root") << QStringLiteral("/") << QString() << QStringLiteral("/");
+        QTest::newRow("local folder") << QStringLiteral("/") << QStringLiteral("@") << QStringLiteral("@");
+        QTest::newRow("remote root") << QStringLiteral("mem") << QString() << QStringLiteral("mem:");
+        QTest::newRow("remote folder") << QStringLiteral("mem") << QStringLiteral("a/b") << QStringLiteral("mem:a/b");
+    }
+    void locationsReadAsTheUserKnowsThem()
+    {
+        QFETCH(QString, remote);
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        path.replace(u"@"_s, _work.path());
+        shown.replace(u"@"_s, _work.path());
+        // Source and destination alike, so that the job overlaps itself and never runs.
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.jobName = QStringLiteral("Here");
+        s.sourceRemote = remote;
+        s.sourcePath = path;
+        s.targetRemote = remote;
+        s.targetPath = path;
+        await(SyncJobStore::save(s));
+
+        JobManager* m = openManager();
+        const int row = rowOf(m, QStringLiteral("Here"));
+        QVERIFY(row >= 0);
+        QCOMPARE(m->model()->index(row, JobListModel::src).data().toString(), shown);
+        QCOMPARE(m->model()->index(row, JobListModel::dst).data().toString(), shown);
     }
 
     // Run while the job runs: after Proceed the old rclone job has ended before the new one starts.
@@ -493,8 +532,7 @@ private Q_SLOTS:
         QCOMPARE(m->rows()[row + 1].id.value(), std::optional(children[0]));
         QCOMPARE(m->rows()[row + 2].id.value(), std::optional(children[1]));
         QCOMPARE(m->model()->index(row + 1, JobListModel::src).data().toString(), QString());
-        QCOMPARE(m->model()->index(row + 2, JobListModel::dst).data().toString(),
-                 QStringLiteral("/:") + _work.at(u"three"_s));
+        QCOMPARE(m->model()->index(row + 2, JobListModel::dst).data().toString(), _work.at(u"three"_s));
         QVERIFY(!m->table()->indexWidget(m->model()->index(row + 1, JobListModel::jobName)));
         saveScreenshot(_window.get(), QStringLiteral("job_manager_expanded"));
         // Child rows cannot be selected; their history button opens their own tab.
