@@ -3,6 +3,7 @@
 #include "controller/remotes/fetch_remote_list.h"
 #include "db/history.h"
 #include "l10n/app_localizations.h"
+#include "util/rclone_path.h"
 #include "util/remote_icon_painter.h"
 #include "view/components/custom_container_in_dlg.h"
 #include "view/components/custom_dialog.h"
@@ -35,7 +36,7 @@ QIcon destinationIcon(const Job& job)
 
 QString JobHistoryDlg::destinationText(const Job& job)
 {
-    return job.dstRemote.valueOr(QString()) + QLatin1Char(':') + job.dstPath.valueOr(QString());
+    return locationText(job.dstRemote.valueOr(QString()), job.dstPath.valueOr(QString()));
 }
 
 ModalDialog* JobHistoryDlg::show(QWidget* context, QList<Job> jobs, int index)

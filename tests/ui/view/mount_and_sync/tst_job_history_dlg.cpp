@@ -143,7 +143,7 @@ private Q_SLOTS:
         const QList<CustomTabItem*> tabs = dlg()->tabItems();
         QCOMPARE(tabs.size(), 3);
         QCOMPARE(tabs[0]->props().title, QStringLiteral("gd:/backup"));
-        QCOMPARE(tabs[1]->props().title, QStringLiteral("/:/mnt/usb"));
+        QCOMPARE(tabs[1]->props().title, QStringLiteral("/mnt/usb"));
         QCOMPARE(tabs[2]->props().title, tabs[1]->props().title); // same destination, same text
         QCOMPARE(tabs[0]->toolTip(), QStringLiteral("gd:/backup"));
         // Opened from a child row: that child's tab first.

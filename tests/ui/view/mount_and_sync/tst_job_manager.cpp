@@ -367,6 +367,13 @@ private Q_SLOTS:
         QVERIFY(row >= 0);
         QCOMPARE(m->model()->index(row, JobListModel::src).data().toString(), shown);
         QCOMPARE(m->model()->index(row, JobListModel::dst).data().toString(), shown);
+
+        press(cellButton(m, row, JobListModel::history, QStringLiteral("historyButton")));
+        ModalDialog* history = waitForDialogWith(QStringLiteral("jobHistoryDlg"));
+        QVERIFY(history);
+        const QList<CustomTabItem*> tabs = history->findChild<JobHistoryDlg*>()->tabItems();
+        QCOMPARE(tabs.size(), 1);
+        QCOMPARE(tabs.first()->props().title, shown);
     }
 
     // Run while the job runs: after Proceed the old rclone job has ended before the new one starts.
