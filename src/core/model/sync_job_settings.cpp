@@ -3,6 +3,7 @@
 #include "db/job.h"
 #include "model/sync_job_document.h"
 #include "util/dprint.h"
+#include "util/rclone_path.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ std::optional<QString> SyncJobSettings::overlappingDestination() const
         destinations.append({d.remote, d.path});
     for (const auto& [remote, path] : destinations) {
         if (locationsOverlap(sourceRemote, sourcePath, remote, path))
-            return remote + QLatin1Char(':') + path;
+            return locationText(remote, path);
     }
     return std::nullopt;
 }

@@ -47,9 +47,10 @@ void refuse(JobGroupType type, const QString& message)
     addJobStateLog(u"ERROR"_s, jobGroupTypeLabel(type), OperationStatus::failed, message);
 }
 
+// As the refusals show the item to the user: a local one by its path alone.
 QString quoted(const FileItem& item)
 {
-    return u'"' + FileOperation::location(remoteOf(item), item.path()) + u'"';
+    return u'"' + locationText(remoteOf(item), item.path()) + u'"';
 }
 
 bool isRoot(const FileItem& item)

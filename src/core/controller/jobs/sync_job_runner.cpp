@@ -16,6 +16,7 @@
 #include "rc/api.h"
 #include "util/dprint.h"
 #include "util/json_util.h"
+#include "util/rclone_path.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -74,7 +75,7 @@ std::optional<QString> SyncJobRunner::overlappingDestination(const Job& job)
     const QString dstPath = job.dstPath.valueOr(QString());
     if (!SyncJobSettings::locationsOverlap(*job.srcRemote.value(), job.srcPath.valueOr(QString()), dstRemote, dstPath))
         return std::nullopt;
-    return dstRemote + QLatin1Char(':') + dstPath;
+    return locationText(dstRemote, dstPath);
 }
 
 std::optional<QString> SyncJobRunner::overlappingDestination(const std::optional<Job>& job, const QList<Job>& children)

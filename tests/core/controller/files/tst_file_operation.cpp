@@ -281,8 +281,9 @@ private Q_SLOTS:
         expectNoJobStarted();
         QCOMPARE(stateLogErrors().size(), 1);
         QCOMPARE(stateLogErrors().first().jobType, QStringLiteral("Delete"));
-        QCOMPARE(stateLogErrors().first().details,
-                 AppLocalizations::of().refuseDeleteRoot(u'"' + FileOperation::location(_remote, QString()) + u'"'));
+        // Named as the user reads it: the local root as "/", not "/:".
+        const QString root = _remote == QStringLiteral("/") ? _remote : _remote + u':';
+        QCOMPARE(stateLogErrors().first().details, AppLocalizations::of().refuseDeleteRoot(u'"' + root + u'"'));
         QVERIFY(stateLogErrors().first().details.startsWith(QStringLiteral("Das Stammverzeichnis")));
         QVERIFY(exists(disk(QStringLiteral("keep.txt"))));
     }

@@ -96,6 +96,15 @@ private Q_SLOTS:
         s.extraDestinations = {{QStringLiteral("gd"), QStringLiteral("/backup"), std::nullopt},
                                {QStringLiteral("gd"), QStringLiteral("/photos/copy"), std::nullopt}};
         QCOMPARE(s.overlappingDestination(), std::optional(QStringLiteral("gd:/photos/copy")));
+        // A local one is named by its path, the root as "/", never "/:/srv".
+        s.sourceRemote = QStringLiteral("/");
+        s.sourcePath = QStringLiteral("/srv");
+        s.targetRemote = QStringLiteral("/");
+        s.extraDestinations.clear();
+        for (const QString& target : {QStringLiteral("/"), QStringLiteral("/srv/x")}) {
+            s.targetPath = target;
+            QCOMPARE(s.overlappingDestination(), std::optional(target));
+        }
     }
 
     // What rclone 1.60 takes (checked with its lsf) and what it refuses.

@@ -317,7 +317,7 @@ private Q_SLOTS:
         if (!extra.isEmpty())
             extras.append({QStringLiteral("/"), _work.at(extra), std::nullopt});
         savedJob(QStringLiteral("Nested"), QStringLiteral("src"), dst, false, extras);
-        const QString overlapping = QStringLiteral("/:") + _work.at(extra.isEmpty() ? dst : extra);
+        const QString overlapping = _work.at(extra.isEmpty() ? dst : extra);
         const auto before = snapshot(_work.path());
         JobManager* m = openManager();
         clickRow(m, rowOf(m, QStringLiteral("Nested")));
@@ -367,6 +367,14 @@ private Q_SLOTS:
         QVERIFY(row >= 0);
         QCOMPARE(m->model()->index(row, JobListModel::src).data().toString(), shown);
         QCOMPARE(m->model()->index(row, JobListModel::dst).data().toString(), shown);
+
+        clickRow(m, row);
+        press(m->runButton());
+        ModalDialog* refusal = waitForTitle(QStringLiteral("Error"));
+        QVERIFY(refusal);
+        QCOMPARE(messageOf(refusal), AppLocalizations::of().sourceAndDestinationOverlap(shown));
+        acknowledge(_window.get());
+        QTRY_VERIFY(titleOf(top(_window.get())) != QStringLiteral("Error"));
 
         press(cellButton(m, row, JobListModel::history, QStringLiteral("historyButton")));
         ModalDialog* history = waitForDialogWith(QStringLiteral("jobHistoryDlg"));
