@@ -334,6 +334,39 @@ private Q_SLOTS:
         QVERIFY(await(History::getHistoryOfJob(m->selectedJobId())).isEmpty());
     }
 
+    // Every column title whole in its fixed width, measured as the header draws it: in its bold font,
+    // inside the style's margins.
+    void columnTitlesAreWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void columnTitlesAreWholeInEveryLanguage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
+                LocaleNotifier::instance().locale() == QLocale(locale));
+        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        savedJob(QStringLiteral("Nightly"), QStringLiteral("src"), QStringLiteral("dst"));
+        JobManager* m = openManager();
+        QVERIFY(m);
+        QHeaderView* header = m->table()->horizontalHeader();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        QStringList seen;
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = header->model()->headerData(c, Qt::Horizontal).toString();
+            if (title.isEmpty())
+                continue;
+            const QFont font = header->model()->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>();
+            const int needed = QFontMetrics(font.resolve(header->font())).horizontalAdvance(title) + margins;
+            QVERIFY2(needed <= header->sectionSize(c),
+                     qPrintable(u"\"%1\" needs %2 px, has %3"_s.arg(title).arg(needed).arg(header->sectionSize(c))));
+            seen.append(title);
+        }
+        QVERIFY(seen.contains(AppLocalizations::of().history()));
+    }
+
     // Where a job's locations are named to the user (its row, its history, the refusal of a job that
     // lies inside itself), a local one reads as its path and a remote one with its colon.
     void locationsReadAsTheUserKnowsThem_data()
