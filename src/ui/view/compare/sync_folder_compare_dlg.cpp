@@ -462,12 +462,18 @@ QWidget* SyncFolderCompareDlg::buildStatusInfoView()
     _middleStatus->setObjectName(u"middleStatus"_s);
     _unreadableStatus = new PlainLabel;
     _unreadableStatus->setObjectName(u"unreadableStatus"_s);
+    _failureStatus = new PlainLabel;
+    _failureStatus->setObjectName(u"failureStatus"_s);
+    // rclone's reason may be long: it takes the room there is, and its tooltip has it whole.
+    _failureStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _failureStatus->setVisible(false);
     _rightStatus = new PlainLabel;
     _rightStatus->setObjectName(u"rightStatus"_s);
     box->addWidget(_leftStatus);
     box->addStretch(1);
     box->addWidget(_middleStatus);
     box->addWidget(_unreadableStatus);
+    box->addWidget(_failureStatus, 2);
     box->addStretch(1);
     box->addWidget(_rightStatus);
     watchTheme(_statusLine, [this](const AppTheme& t) {
@@ -478,6 +484,7 @@ QWidget* SyncFolderCompareDlg::buildStatusInfoView()
         for (PlainLabel* label : {_leftStatus, _middleStatus, _rightStatus})
             label->setLook(text);
         _unreadableStatus->setLook(QColor(0xC6, 0x28, 0x28), 0, QFont::DemiBold);
+        _failureStatus->setLook(QColor(0xC6, 0x28, 0x28), 0, QFont::DemiBold);
     });
     return _statusLine;
 }
@@ -502,6 +509,10 @@ void SyncFolderCompareDlg::refreshStatus()
     _unreadableStatus->setVisible(s._unreadableFolderCount > 0);
     if (s._unreadableFolderCount > 0)
         _unreadableStatus->setText(u"  \u2022  "_s + l.compareUnreadableFolders(int(s._unreadableFolderCount)));
+    const QString& failure = _state->failure();
+    _failureStatus->setVisible(!failure.isEmpty());
+    _failureStatus->setText(failure.isEmpty() ? QString() : u"  \u2022  "_s + failure);
+    _failureStatus->setToolTip(failure);
 }
 
 void SyncFolderCompareDlg::refreshPaths()
