@@ -436,6 +436,19 @@ bool SyncFolderCompareDlgState::sidesOverlap() const
 
 // --- copies and deletes ---
 
+namespace {
+
+// A name too long for the status line keeps its start and end, so rclone's reason after it still shows.
+QString shortName(const QString& name)
+{
+    constexpr int kKept = 48;
+    if (name.size() <= kKept)
+        return name;
+    return name.left(kKept / 2) + u"\u2026"_s + name.right(kKept / 2 - 1);
+}
+
+} // namespace
+
 FileItem SyncFolderCompareDlgState::makeFileItemFromCompactItem(const CompactFileItem& item, const QString& remote)
 {
     const FileItem parent(true, QString(), QString(), QString(), item.Remote, -1, {.id = QString(), .remote = remote});
@@ -503,7 +516,7 @@ void SyncFolderCompareDlgState::copyTo(bool toRight)
             self->copySettled(asked, toRight, copied);
         else
             self->showFailure(AppLocalizations::of().compareCopyFailed(
-                item.name(), error.isEmpty() ? AppLocalizations::of().compareSeeJobLog() : error));
+                shortName(item.name()), error.isEmpty() ? AppLocalizations::of().compareSeeJobLog() : error));
     };
     FileOperation::copyFileItems({source}, target, outcome);
     _needsReload = true;
@@ -594,7 +607,7 @@ bool SyncFolderCompareDlgState::deleteSelected(const DeletePlan& plan)
             return;
         if (!done)
             self->showFailure(AppLocalizations::of().compareDeleteFailed(
-                item.name(), error.isEmpty() ? AppLocalizations::of().compareSeeJobLog() : error));
+                shortName(item.name()), error.isEmpty() ? AppLocalizations::of().compareSeeJobLog() : error));
         if (!last || !pending->allDone)
             return;
         if (const std::optional<int> p = self->positionOf(asked)) {

@@ -727,7 +727,10 @@ private Q_SLOTS:
         tapRow(rowOf(longRow));
         click(u"copyToRightButton"_s);
         QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 15000);
-        QVERIFY2(failure->toolTip().startsWith(longName + u" was not copied: "_s), qPrintable(failure->toolTip()));
+        QVERIFY2(failure->toolTip().startsWith(longName.left(24) + u"\u2026"_s + longName.right(23) +
+                                               u" was not copied: "_s),
+                 qPrintable(failure->toolTip()));
+        QVERIFY2(failure->toolTip().contains(u"file name too long"_s), qPrintable(failure->toolTip()));
         QVERIFY(rowOf(longRow) >= 0);
         QCOMPARE(state()->statistics()._leftChangeCount, 1);
 
