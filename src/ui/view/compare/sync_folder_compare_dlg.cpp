@@ -209,7 +209,10 @@ SyncFolderCompareDlg::SyncFolderCompareDlg(int panelIndex, QWidget* parent)
     header->setSectionResizeMode(CompareRowModel::rightName, QHeaderView::Stretch);
     connect(_list, &QTableView::clicked, this, [this](const QModelIndex& index) { _state->tapRow(index.row()); });
     box->addWidget(_list, 1);
-    box->addWidget(buildStatusInfoView());
+    QWidget* status = buildStatusInfoView();
+    // On a line of its own above the figures: rclone's reason may be long.
+    box->addWidget(_failureStatus);
+    box->addWidget(status);
 
     connect(_state, &SyncFolderCompareDlgState::changed, this, &SyncFolderCompareDlg::refresh);
     connect(_state, &SyncFolderCompareDlgState::scrollToIndexRequested, this, &SyncFolderCompareDlg::scrollToIndex);
@@ -464,8 +467,9 @@ QWidget* SyncFolderCompareDlg::buildStatusInfoView()
     _unreadableStatus->setObjectName(u"unreadableStatus"_s);
     _failureStatus = new PlainLabel;
     _failureStatus->setObjectName(u"failureStatus"_s);
-    // rclone's reason may be long: it takes the room there is, and its tooltip has it whole.
+    // Never wider than the dialog; the tooltip has it whole.
     _failureStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _failureStatus->setContentsMargins(8, 0, 8, 0);
     _failureStatus->setVisible(false);
     _rightStatus = new PlainLabel;
     _rightStatus->setObjectName(u"rightStatus"_s);
@@ -473,7 +477,6 @@ QWidget* SyncFolderCompareDlg::buildStatusInfoView()
     box->addStretch(1);
     box->addWidget(_middleStatus);
     box->addWidget(_unreadableStatus);
-    box->addWidget(_failureStatus, 2);
     box->addStretch(1);
     box->addWidget(_rightStatus);
     watchTheme(_statusLine, [this](const AppTheme& t) {
@@ -511,7 +514,7 @@ void SyncFolderCompareDlg::refreshStatus()
         _unreadableStatus->setText(u"  \u2022  "_s + l.compareUnreadableFolders(int(s._unreadableFolderCount)));
     const QString& failure = _state->failure();
     _failureStatus->setVisible(!failure.isEmpty());
-    _failureStatus->setText(failure.isEmpty() ? QString() : u"  \u2022  "_s + failure);
+    _failureStatus->setText(failure);
     _failureStatus->setToolTip(failure);
 }
 
