@@ -485,14 +485,14 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
     appLogDebug(QStringLiteral("args: ") + redactArguments(argsFor(port)).join(QLatin1Char(' ')));
 
     bool started = co_await tryStartProcess(executable, argsFor(port), port);
+    // Only rclone's own word that it does not know the flag counts: one that ended at once because
+    // another process took the port meanwhile says something else, and would take the flag next time.
+    bool refused = false;
     if (!started && !dropMarkers && s.globalFlags.contains(kDirectoryMarkersFlag)) {
-        const bool refused = _lastAttemptEndedByItself;
+        refused = _lastAttemptEndedByItself && _lastStartError.contains(kDirectoryMarkersFlag);
         appLogInfo(QStringLiteral("Retrying without ") + kDirectoryMarkersFlag);
         dropMarkers = true;
         started = co_await tryStartProcess(executable, argsFor(port), port);
-        // Only a flag that made rclone end at once, while the same start without it works, is noted.
-        if (started && refused && !identity.isEmpty())
-            settingsStore().setString(markersKey, identity);
     } else if (started && !dropMarkers && s.globalFlags.contains(kDirectoryMarkersFlag)) {
         settingsStore().remove(markersKey);
     }
@@ -510,6 +510,10 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
         co_await stop();
         co_return;
     }
+    // Whichever attempt without the flag started: the port may have been taken between the refusal
+    // and the retry on it.
+    if (refused && !identity.isEmpty())
+        settingsStore().setString(markersKey, identity);
     SettingsController::instance().updateLocalRcloneLocation(executable);
     if (const QString given = s.configPath.trimmed(); !given.isEmpty()) {
         // Started with it: that is the file it uses.

@@ -170,14 +170,41 @@ JobStatusNotifier::OnJobFinished endingBatchJob(BatchPtr batch, JobStatusNotifie
     };
 }
 
+// The caller hears of the job's end before any follow-up of its own runs.
+QCoro::Task<> settleThen(std::function<void(JobEnd)> settled, JobStatusNotifier::OnJobFinished first,
+                         JobGroupInfoPtr info, JobEnd end)
+{
+    settled(end);
+    if (first) {
+        QCoro::Task<> call = first(std::move(info), std::move(end));
+        co_await std::move(call);
+    }
+}
+
+// An item's outcome as the job tracker reports it; nothing when the caller asked for none.
+std::function<void(JobEnd)> settlingItem(const FileOperation::ItemOutcome& outcome, const FileItem& item)
+{
+    if (!outcome)
+        return {};
+    return [outcome, item](const JobEnd& end) { outcome(item, end.succeeded(), end.error); };
+}
+
 // Registers a started job of a batch with the folders it changes; a refused request only counts.
 QCoro::Task<> trackInBatch(BatchPtr batch, int jobId, QStringList folders, QString dstRemote, JobGroupType type,
                            QString srcRemote, QString srcPath, QString dstPath,
-                           JobStatusNotifier::OnJobFinished onJobFinished = {})
+                           JobStatusNotifier::OnJobFinished onJobFinished = {},
+                           std::function<void(JobEnd)> settled = {})
 {
     if (jobId < 0) {
+        if (settled)
+            settled(JobEnd{.state = JobEnd::State::failed, .error = QString()});
         batch->itemDone();
         co_return;
+    }
+    if (settled) {
+        onJobFinished = [first = std::move(onJobFinished), settled](JobGroupInfoPtr info, JobEnd end) {
+            return settleThen(settled, first, std::move(info), std::move(end));
+        };
     }
     for (const QString& folder : std::as_const(folders))
         batch->addFolder(folder);
@@ -230,7 +257,7 @@ JobStatusNotifier::OnJobFinished removeMovedFolderWhenDone(int jobId, const QStr
 
 // --- one item each ---
 
-QCoro::Task<> copyOne(FileItem item, FileItem target, BatchPtr batch)
+QCoro::Task<> copyOne(FileItem item, FileItem target, BatchPtr batch, FileOperation::ItemOutcome outcome)
 {
     const QString remote = remoteOf(item);
     const QString targetRemote = remoteOf(target);
@@ -246,7 +273,9 @@ QCoro::Task<> copyOne(FileItem item, FileItem target, BatchPtr batch)
         jobId = co_await API::copyFileJob(remote, item.path(), targetRemote, dst, JobGroupType::copy);
     }
     const QStringList folders(FileOperation::location(targetRemote, dstPath));
-    co_await trackInBatch(batch, jobId, folders, targetRemote, JobGroupType::copy, remote, srcPath, dstPath);
+    std::function<void(JobEnd)> settled = settlingItem(outcome, item);
+    co_await trackInBatch(batch, jobId, folders, targetRemote, JobGroupType::copy, remote, srcPath, dstPath, {},
+                          std::move(settled));
 }
 
 QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch)
@@ -277,7 +306,7 @@ QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch)
                           std::move(onJobFinished));
 }
 
-QCoro::Task<> deleteOne(FileItem item, BatchPtr batch)
+QCoro::Task<> deleteOne(FileItem item, BatchPtr batch, FileOperation::ItemOutcome outcome)
 {
     const QString remote = remoteOf(item);
     const FsPath fp = getFsPath(remote, item.path(), ConnectionController::instance().isWindows());
@@ -288,7 +317,9 @@ QCoro::Task<> deleteOne(FileItem item, BatchPtr batch)
         jobId = co_await API::deleteFileJob(fp.fs, fp.remote);
     const QString parent = getParentPath(item.path());
     const QStringList folders(FileOperation::location(remote, parent));
-    co_await trackInBatch(batch, jobId, folders, remote, JobGroupType::delete_, remote, parent, parent);
+    std::function<void(JobEnd)> settled = settlingItem(outcome, item);
+    co_await trackInBatch(batch, jobId, folders, remote, JobGroupType::delete_, remote, parent, parent, {},
+                          std::move(settled));
 }
 
 QCoro::Task<> uploadOne(FileItem target, QString localPath, bool tracked, BatchPtr batch)
@@ -432,15 +463,17 @@ std::optional<QString> FileOperation::existingLocalFolder(const QString& setting
     return setting;
 }
 
-QCoro::Task<> FileOperation::copyFileItems(QList<FileItem> items, FileItem target)
+QCoro::Task<> FileOperation::copyFileItems(QList<FileItem> items, FileItem target, ItemOutcome outcome)
 {
     QList<FileItem> copying;
     for (const FileItem& item : items) {
         if (mayPutInto(item, target, JobGroupType::copy))
             copying.append(item);
+        else if (outcome)
+            outcome(item, false, QString());
     }
-    const ItemStep step = [target](FileItem item, BatchPtr batch) {
-        return copyOne(std::move(item), target, std::move(batch));
+    const ItemStep step = [target, outcome](FileItem item, BatchPtr batch) {
+        return copyOne(std::move(item), target, std::move(batch), outcome);
     };
     co_await runBatch(std::move(copying), step);
 }
@@ -458,25 +491,33 @@ QCoro::Task<> FileOperation::moveFileItems(QList<FileItem> items, FileItem targe
     co_await runBatch(std::move(moving), step);
 }
 
-QCoro::Task<> FileOperation::deleteFileItems(QList<FileItem> items)
+QCoro::Task<> FileOperation::deleteFileItems(QList<FileItem> items, ItemOutcome outcome)
 {
     QList<FileItem> deleting;
     for (const FileItem& item : items) {
+        QString refusal;
         if (!item.remote())
-            refuse(JobGroupType::delete_, AppLocalizations::of().refuseDeleteNoRemote(item.path()));
+            refusal = AppLocalizations::of().refuseDeleteNoRemote(item.path());
         else if (item.path().isEmpty() || item.path() == u"/"_s)
-            refuse(JobGroupType::delete_, AppLocalizations::of().refuseDeleteRoot(quoted(item)));
-        else
+            refusal = AppLocalizations::of().refuseDeleteRoot(quoted(item));
+        if (refusal.isEmpty()) {
             deleting.append(item);
+            continue;
+        }
+        refuse(JobGroupType::delete_, refusal);
+        if (outcome)
+            outcome(item, false, refusal);
     }
-    const ItemStep step = [](FileItem item, BatchPtr batch) { return deleteOne(std::move(item), std::move(batch)); };
+    const ItemStep step = [outcome](FileItem item, BatchPtr batch) {
+        return deleteOne(std::move(item), std::move(batch), outcome);
+    };
     co_await runBatch(std::move(deleting), step);
 }
 
-QCoro::Task<> FileOperation::deleteFileItem(FileItem item)
+QCoro::Task<> FileOperation::deleteFileItem(FileItem item, ItemOutcome outcome)
 {
     QList<FileItem> items{item};
-    co_await deleteFileItems(std::move(items));
+    co_await deleteFileItems(std::move(items), std::move(outcome));
 }
 
 QCoro::Task<> FileOperation::createDirectory(FileItem folder, QString name)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The explorer's file actions as rclone jobs: one rc request per item, started with `_async` and handed
@@ -30,14 +31,19 @@ class FileOperation {
 public:
     FileOperation() = delete;
 
+    // What became of one item: `done` once rclone reported its job a success; otherwise it was refused
+    // before any request, its request was refused, or its job failed or was lost, with rclone's reason
+    // when there is one. Called once per item, on the interface thread.
+    using ItemOutcome = std::function<void(const FileItem& item, bool done, const QString& error)>;
+
     // Folders with sync/copy, files with operations/copyfile, into `target`.
-    static QCoro::Task<> copyFileItems(QList<FileItem> items, FileItem target);
+    static QCoro::Task<> copyFileItems(QList<FileItem> items, FileItem target, ItemOutcome outcome = {});
     // Folders with sync/move (the emptied source folder removed once the job has succeeded), files
     // with operations/movefile. Both the target and the folders the items left are reloaded.
     static QCoro::Task<> moveFileItems(QList<FileItem> items, FileItem target);
     // Folders purged, files deleted; every job is tracked, and the items' folders are reloaded.
-    static QCoro::Task<> deleteFileItems(QList<FileItem> items);
-    static QCoro::Task<> deleteFileItem(FileItem item);
+    static QCoro::Task<> deleteFileItems(QList<FileItem> items, ItemOutcome outcome = {});
+    static QCoro::Task<> deleteFileItem(FileItem item, ItemOutcome outcome = {});
     // A new folder `name` in `folder`.
     static QCoro::Task<> createDirectory(FileItem folder, QString name);
     // Renames within the item's folder; on bucket storage (s3, swift) a folder is made first and the

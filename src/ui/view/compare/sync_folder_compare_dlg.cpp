@@ -209,7 +209,10 @@ SyncFolderCompareDlg::SyncFolderCompareDlg(int panelIndex, QWidget* parent)
     header->setSectionResizeMode(CompareRowModel::rightName, QHeaderView::Stretch);
     connect(_list, &QTableView::clicked, this, [this](const QModelIndex& index) { _state->tapRow(index.row()); });
     box->addWidget(_list, 1);
-    box->addWidget(buildStatusInfoView());
+    QWidget* status = buildStatusInfoView();
+    // On a line of its own above the figures: rclone's reason may be long.
+    box->addWidget(_failureStatus);
+    box->addWidget(status);
 
     connect(_state, &SyncFolderCompareDlgState::changed, this, &SyncFolderCompareDlg::refresh);
     connect(_state, &SyncFolderCompareDlgState::scrollToIndexRequested, this, &SyncFolderCompareDlg::scrollToIndex);
@@ -462,6 +465,12 @@ QWidget* SyncFolderCompareDlg::buildStatusInfoView()
     _middleStatus->setObjectName(u"middleStatus"_s);
     _unreadableStatus = new PlainLabel;
     _unreadableStatus->setObjectName(u"unreadableStatus"_s);
+    _failureStatus = new PlainLabel;
+    _failureStatus->setObjectName(u"failureStatus"_s);
+    // Never wider than the dialog; the tooltip has it whole.
+    _failureStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _failureStatus->setContentsMargins(8, 0, 8, 0);
+    _failureStatus->setVisible(false);
     _rightStatus = new PlainLabel;
     _rightStatus->setObjectName(u"rightStatus"_s);
     box->addWidget(_leftStatus);
@@ -478,6 +487,7 @@ QWidget* SyncFolderCompareDlg::buildStatusInfoView()
         for (PlainLabel* label : {_leftStatus, _middleStatus, _rightStatus})
             label->setLook(text);
         _unreadableStatus->setLook(QColor(0xC6, 0x28, 0x28), 0, QFont::DemiBold);
+        _failureStatus->setLook(QColor(0xC6, 0x28, 0x28), 0, QFont::DemiBold);
     });
     return _statusLine;
 }
@@ -502,6 +512,10 @@ void SyncFolderCompareDlg::refreshStatus()
     _unreadableStatus->setVisible(s._unreadableFolderCount > 0);
     if (s._unreadableFolderCount > 0)
         _unreadableStatus->setText(u"  \u2022  "_s + l.compareUnreadableFolders(int(s._unreadableFolderCount)));
+    const QString& failure = _state->failure();
+    _failureStatus->setVisible(!failure.isEmpty());
+    _failureStatus->setText(failure);
+    _failureStatus->setToolTip(failure);
 }
 
 void SyncFolderCompareDlg::refreshPaths()

@@ -86,5 +86,6 @@ private:
     PlainLabel* _middleStatus = nullptr;
     PlainLabel* _rightStatus = nullptr;
     PlainLabel* _unreadableStatus = nullptr;
+    PlainLabel* _failureStatus = nullptr;
     QWidget* _statusLine = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "view/compare/sync_folder_compare_dlg_state.h"
 
 #include "controller/files/file_operation.h"
+#include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
 #include "model/sync_job_settings.h"
 #include "util/dprint.h"
@@ -120,6 +121,7 @@ QCoro::Task<> SyncFolderCompareDlgState::startComparison()
     QPointer<SyncFolderCompareDlgState> self(this);
     const int serial = ++_runSerial;
     ++_rowsSerial;
+    _failure.clear(); // the new run shows what is there
     _isComparing = true;
     _stopRequested = false;
     _needsReload = false;
@@ -434,6 +436,19 @@ bool SyncFolderCompareDlgState::sidesOverlap() const
 
 // --- copies and deletes ---
 
+namespace {
+
+// A name too long for the status line keeps its start and end, so rclone's reason after it still shows.
+QString shortName(const QString& name)
+{
+    constexpr int kKept = 48;
+    if (name.size() <= kKept)
+        return name;
+    return name.left(kKept / 2) + u"\u2026"_s + name.right(kKept / 2 - 1);
+}
+
+} // namespace
+
 FileItem SyncFolderCompareDlgState::makeFileItemFromCompactItem(const CompactFileItem& item, const QString& remote)
 {
     const FileItem parent(true, QString(), QString(), QString(), item.Remote, -1, {.id = QString(), .remote = remote});
@@ -487,19 +502,60 @@ void SyncFolderCompareDlgState::copyTo(bool toRight)
     source.setName(name);
     const FileItem target(true, QString(), QString(), pathBaseName(*targetPath), *targetPath, -1,
                           {.id = QString(), .remote = toRemote});
-    FileOperation::copyFileItems({source}, target);
-
     CompactFileItem copied{QString(),  from->Name, from->IsDir, from->Size, from->ModTime, joinPath(*targetPath, name),
                            *targetPath};
-    (toRight ? row.right : row.left) = std::move(copied);
+    // The row shows the copy only once rclone has made it: a copy the destination refused (a name too
+    // long for it, a folder it may not write) must not read as equal.
+    QPointer<SyncFolderCompareDlgState> self(this);
+    const CompareItem asked = row;
+    const FileOperation::ItemOutcome outcome = [self, asked, toRight, copied](const FileItem& item, bool done,
+                                                                              const QString& error) {
+        if (!self)
+            return;
+        if (done)
+            self->copySettled(asked, toRight, copied);
+        else
+            self->showFailure(AppLocalizations::of().compareCopyFailed(
+                shortName(item.name()), error.isEmpty() ? AppLocalizations::of().compareSeeJobLog() : error));
+    };
+    FileOperation::copyFileItems({source}, target, outcome);
+    _needsReload = true;
+    clearSelection();
+    rebuildVisible();
+    Q_EMIT changed();
+}
+
+std::optional<int> SyncFolderCompareDlgState::positionOf(const CompareItem& asked) const
+{
+    for (int q = 0; q < _allItems.size(); ++q) {
+        const CompareItem& row = _allItems[q];
+        if (row.left == asked.left && row.right == asked.right && row.isDir == asked.isDir)
+            return q;
+    }
+    return std::nullopt;
+}
+
+void SyncFolderCompareDlgState::copySettled(const CompareItem& asked, bool toRight, const CompactFileItem& copied)
+{
+    // A run since has listed the truth already.
+    const std::optional<int> p = positionOf(asked);
+    if (!p)
+        return;
+    CompareItem& row = _allItems[*p];
+    (toRight ? row.right : row.left) = copied;
     if (!row.isDir)
         row.type = FileComparisonType::equal;
     // The row may now be of a kind the filters hide.
     row.visible = row.type == FileComparisonType::none || isShown(row.type);
-    _needsReload = true;
-    clearSelection();
     recomputeStatistics();
     rebuildVisible();
+    Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::showFailure(const QString& text)
+{
+    appLogWarning(text);
+    _failure = text;
     Q_EMIT changed();
 }
 
@@ -533,11 +589,36 @@ bool SyncFolderCompareDlgState::deleteSelected(const DeletePlan& plan)
         items.append(makeFileItemFromCompactItem(*row.right, _rightRemote.value_or(QString())));
     if (items.isEmpty())
         return false;
+    // The rows go once rclone has deleted every entry of the row; one it could not delete leaves them.
+    struct Pending {
+        qsizetype open;
+        bool allDone = true;
+    };
+    auto pending = std::make_shared<Pending>(Pending{items.size()});
+    QPointer<SyncFolderCompareDlgState> self(this);
+    const CompareItem asked = row;
+    const bool isDir = plan.isDir;
+    const QString name = plan.name;
+    const FileOperation::ItemOutcome outcome = [self, pending, asked, isDir, name](const FileItem& item, bool done,
+                                                                                   const QString& error) {
+        pending->allDone = pending->allDone && done;
+        const bool last = --pending->open == 0;
+        if (!self)
+            return;
+        if (!done)
+            self->showFailure(AppLocalizations::of().compareDeleteFailed(
+                shortName(item.name()), error.isEmpty() ? AppLocalizations::of().compareSeeJobLog() : error));
+        if (!last || !pending->allDone)
+            return;
+        if (const std::optional<int> p = self->positionOf(asked)) {
+            self->deleteItems(*p, isDir, name);
+            Q_EMIT self->changed();
+        }
+    };
     if (items.size() == 1)
-        FileOperation::deleteFileItem(items.first());
+        FileOperation::deleteFileItem(items.first(), outcome);
     else
-        FileOperation::deleteFileItems(items);
-    deleteItems(plan.position, plan.isDir, plan.name);
+        FileOperation::deleteFileItems(items, outcome);
     _needsReload = true;
     Q_EMIT changed();
     return true;

@@ -77,12 +77,14 @@ public:
     bool sidesOverlap() const;
 
     // Copies the selected row's entry to the other side (with everything in it for a folder) into the
-    // folder there that corresponds to the entry's own, and fills that side of the row.
+    // folder there that corresponds to the entry's own, and fills that side of the row once rclone has
+    // reported the copy done; a failed copy leaves the row as it was and sets failure().
     void copyToRight();
     void copyToLeft();
     // What Delete would remove for the selected row; none without a visible selected row.
     std::optional<DeletePlan> deletePlan() const;
-    // Deletes what the plan names, when its row is still in place, and removes its rows.
+    // Deletes what the plan names, when its row is still in place, and removes its rows once rclone has
+    // reported every deletion done; when one fails the rows stay and failure() tells why.
     bool deleteSelected(const DeletePlan& plan);
     // Removes the row at `p`, and for a folder the rows of its whole subtree after it.
     void deleteItems(int p, bool isDir, const QString& name);
@@ -114,6 +116,8 @@ public:
     int positionOfVisible(int i) const { return _visible[i]; }
     bool isComparing() const { return _isComparing; }
     bool needsReload() const { return _needsReload; }
+    // Why the last copy or delete that failed did not happen; empty until one fails, cleared by a run.
+    const QString& failure() const { return _failure; }
     const CompareStatistics& statistics() const { return _stats; }
     // A comparison root could not be listed in the last run.
     bool leftRootUnreadable() const { return _leftRootUnreadable; }
@@ -137,6 +141,10 @@ private:
     void selectAndScroll(int visibleIndex);
     void selectPosition(int position);
     void copyTo(bool toRight);
+    // Where the row that was `asked` about stands now, if it is still there unchanged.
+    std::optional<int> positionOf(const CompareItem& asked) const;
+    void copySettled(const CompareItem& asked, bool toRight, const CompactFileItem& copied);
+    void showFailure(const QString& text);
     std::optional<int> selectedPosition() const;
     std::optional<int> findIndexInSortedList(CompareStatistics::Ranking ranking,
                                              std::optional<int> selectedIndex) const;
@@ -171,5 +179,6 @@ private:
     int _rowsSerial = 0; // one more for every run and every removal of rows: positions moved
     CompareStatistics _stats;
     QString _findMode = QStringLiteral("Size");
+    QString _failure;
     CompareRowModel* _model;
 };

@@ -430,7 +430,8 @@ private Q_SLOTS:
         QVERIFY(writeWrapper(refuses + "# updated\n"));
         QVERIFY(startOnce());
         QVERIFY(logHas(retried));
-        QCOMPARE(store.getString(key), std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)));
+        QVERIFY2(store.getString(key) == std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)),
+                 qPrintable(logText()));
 
         // One that takes the flag (the wrapper hides it from an rclone that would not): started with it,
         // nothing noted.
@@ -445,6 +446,58 @@ private Q_SLOTS:
         QVERIFY(writeWrapper(refuses));
         QVERIFY(!await(m.start(other), 30s));
         QVERIFY(!store.contains(key));
+    }
+
+    // Under load another process may take the port between the refusal and the retry on it: the
+    // refusal still counts once a later attempt starts. An rclone that ended at once for another
+    // reason says so, and its flag is offered again.
+    void aRefusalCountsWhicheverAttemptStarts_data()
+    {
+        QTest::addColumn<QByteArray>("flag");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("refused, the port then taken")
+            << QByteArray("for a; do [ \"$a\" = --s3-directory-markers ] && "
+                          "{ echo 'Error: unknown flag: --s3-directory-markers' >&2; exit 1; }; done\n")
+            << true;
+        QTest::newRow("known, the port taken")
+            << QByteArray("for a; do shift; [ \"$a\" = --s3-directory-markers ] || set -- \"$@\" \"$a\"; done\n")
+            << false;
+    }
+
+    void aRefusalCountsWhicheverAttemptStarts()
+    {
+        QFETCH(QByteArray, flag);
+        QFETCH(bool, noted);
+        QTemporaryDir dir;
+        const QString wrapper = dir.filePath(QStringLiteral("rclone"));
+        {
+            // The first launch that gets past the flag ends as rclone does on a port taken meanwhile.
+            QFile f(wrapper);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray once = dir.filePath(QStringLiteral("once")).toUtf8();
+            f.write("#!/bin/sh\n" + flag + "[ -e '" + once + "' ] || { : > '" + once +
+                    "'; echo 'Error: listen tcp 127.0.0.1:1: bind: address already in use' >&2; exit 1; }\n"
+                    "exec '" +
+                    RcloneFixture::rcloneExecutable().toUtf8() + "' \"$@\"\n");
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QString key = QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey);
+        SettingsStore& store = SettingsController::instance().store();
+        Settings s = realRclone(EmbeddedRcloneManager::kDirectoryMarkersFlag);
+        s.rclonePath = wrapper;
+        EmbeddedRcloneManager m;
+        m.setFirstPort(RcloneFixture::freePort());
+
+        QVERIFY2(await(m.start(s), 30s) && answersUs(m.port()), qPrintable(logText()));
+        await(m.kill());
+        QVERIFY2(store.contains(key) == noted, qPrintable(logText()));
+
+        ProgramLog::instance().clear();
+        QVERIFY2(await(m.start(s), 30s) && answersUs(m.port()), qPrintable(logText()));
+        await(m.kill());
+        QCOMPARE(logHas(QStringLiteral("Starting without --s3-directory-markers")), noted);
+        QVERIFY(!logHas(QStringLiteral("Retrying without --s3-directory-markers")));
     }
 
     void aFlagRcloneRejectsFailsQuickly()

@@ -584,8 +584,8 @@ private Q_SLOTS:
         click(u"copyToRightButton"_s);
         QCOMPARE(sel(), -1);
         QVERIFY(find<QPushButton>(u"reloadButton"_s)->styleSheet().contains(u"background"_s));
-        QVERIFY(rowOf(u"equal:a|a"_s) >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(right + u"/a.b/a"_s).size() == 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(u"equal:a|a"_s) >= 0, 15000);
+        QVERIFY(QFileInfo(right + u"/a.b/a"_s).size() == 3);
 
         tapRow(rowOf(u"notEqual:diff.txt|diff.txt"_s));
         click(u"copyToRightButton"_s);
@@ -603,7 +603,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(right + u"/tree/u/t2.txt"_s), 15000);
         QVERIFY(QFileInfo::exists(right + u"/tree/t1.txt"_s));
         QVERIFY(!QFileInfo::exists(right + u"/tree/tree"_s));
-        QVERIFY(rowOf(u"none:tree|tree"_s) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(u"none:tree|tree"_s) >= 0, 15000);
         QVERIFY(rowOf(u"copyToRight:t1.txt|-"_s) >= 0);
 
         reload();
@@ -690,6 +690,61 @@ private Q_SLOTS:
             !QFileInfo::exists(dir(l + u"/same.txt"_s)) && !QFileInfo::exists(dir(r + u"/same.txt"_s)), 15000);
         QCOMPARE(visibleRows().first(), u"copyToRight:mine.txt|-"_s);
         QVERIFY(QFileInfo::exists(dir(l + u"/mine.txt"_s)));
+    }
+
+    // What rclone could not do stays as it was: the name too long for the local side keeps its row, the
+    // file that went meanwhile keeps its own, and the status line says why; what it did do shows.
+    void aFailedCopyOrDeleteLeavesItsRow()
+    {
+        const QString base = u"case%1"_s.arg(++cases);
+        const QString bucket = u"fail%1"_s.arg(cases);
+        const QString longName = QString(300, u'n') + u".txt"_s;
+        buildFolder(dir(base), {u"seed.txt=3"_s});
+        for (const QString& name : {u"ok.txt"_s, longName}) {
+            QCOMPARE(rclone
+                         .call(u"operations/copyfile"_s, {{u"srcFs"_s, u"alias:"_s},
+                                                          {u"srcRemote"_s, base + u"/seed.txt"_s},
+                                                          {u"dstFs"_s, u"mem:"_s},
+                                                          {u"dstRemote"_s, bucket + u'/' + name}})
+                         .status,
+                     200);
+        }
+        buildFolder(dir(base + u"/r"_s), {u"gone.txt=1"_s});
+        SyncItemsInfo::instance().setSyncInfo(0, u"mem:"_s, bucket);
+        SyncItemsInfo::instance().setSyncInfo(1, u"alias:"_s, base + u"/r"_s);
+        openAndCompare();
+        const QString longRow = u"copyToRight:"_s + longName + u"|-"_s;
+        QVERIFY2(rowOf(longRow) >= 0 && rowOf(u"copyToRight:ok.txt|-"_s) >= 0, qPrintable(visibleRows().join(u' ')));
+        auto* failure = find<QLabel>(u"failureStatus"_s);
+        QVERIFY(failure && !failure->isVisible());
+
+        tapRow(rowOf(u"copyToRight:ok.txt|-"_s));
+        click(u"copyToRightButton"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(u"equal:ok.txt|ok.txt"_s) >= 0, 15000);
+        QCOMPARE(QFileInfo(dir(base + u"/r/ok.txt"_s)).size(), 3);
+        QVERIFY(!failure->isVisible());
+
+        tapRow(rowOf(longRow));
+        click(u"copyToRightButton"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 15000);
+        QVERIFY2(failure->toolTip().startsWith(longName.left(24) + u"\u2026"_s + longName.right(23) +
+                                               u" was not copied: "_s),
+                 qPrintable(failure->toolTip()));
+        QVERIFY2(failure->toolTip().contains(u"file name too long"_s), qPrintable(failure->toolTip()));
+        QVERIFY(rowOf(longRow) >= 0);
+        QCOMPARE(state()->statistics()._leftChangeCount, 1);
+
+        QVERIFY(QFile::remove(dir(base + u"/r/gone.txt"_s)));
+        tapRow(rowOf(u"delete:-|gone.txt"_s));
+        click(u"compareDeleteButton"_s);
+        answerDelete(true);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->toolTip().startsWith(u"gone.txt was not deleted: "_s), 15000);
+        QVERIFY(rowOf(u"delete:-|gone.txt"_s) >= 0);
+
+        // A new run shows what is there, and no old failure.
+        reload();
+        QVERIFY(!failure->isVisible());
+        QCOMPARE(visibleRows(), (QStringList{longRow, u"equal:ok.txt|ok.txt"_s}));
     }
 
     void finderAndFigures()
@@ -855,7 +910,7 @@ private Q_SLOTS:
         }
         QVERIFY(done.count() || done.wait(20000));
         QVERIFY(!state()->isComparing());
-        QCOMPARE(visibleRows(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleRows(), expected, 15000);
         const CompareStatistics& figures = state()->statistics();
         QCOMPARE(figures._leftFileCount, expected.size() - expected.count(u"delete:-|zz.txt"_s));
         QCOMPARE(figures._rightChangeCount,
