@@ -445,6 +445,9 @@ void ExplorerPanelView::resetTabs()
         tab->deleteLater();
     }
     _currentTabIndex = 0;
+    // The dialogs take this panel's last location as the other side of a job: a folder of the previous
+    // connection, or of a tab no longer shown, must not be offered there.
+    SyncItemsInfo::instance().setSyncInfo(_panelIndex, QString(), QString());
     if (_isFirstPanel)
         addLocalDiskTab();
     else

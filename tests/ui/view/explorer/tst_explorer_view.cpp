@@ -373,6 +373,18 @@ private Q_SLOTS:
         QCOMPARE(SettingsStore::instance().getStringList(u"tabs_0"_s), QStringList{});
     }
 
+    // After a change of connection a second panel shows no tab, so the job editor must not take the
+    // folder it showed before as its destination.
+    void resetForgetsTheLocationOfASecondPanel()
+    {
+        ExplorerPanelView* panel = makePanel(1);
+        panel->addTab(u"alias"_s, u"alias"_s);
+        QTRY_COMPARE(SyncItemsInfo::instance().panels[1], (SyncInfo{u"alias"_s, QString()}));
+        panel->resetTabs();
+        QVERIFY(panel->tabs().isEmpty());
+        QCOMPARE(SyncItemsInfo::instance().panels[1], SyncInfo{});
+    }
+
     // A remote whose folder was removed: the tree says why instead of showing an empty folder.
     void failingListingShowsTheError()
     {
