@@ -131,6 +131,11 @@ QCoro::Task<bool> changeConfig(QString endpoint, QByteArray body, ChangeTexts te
     }
     if (!texts.done.isEmpty())
         appLogDebug(texts.done);
+    // rclone keeps the remotes it has opened by name and would go on serving a changed or deleted one
+    // as it was: a sync could then write into the folder the remote named before the edit.
+    const API::RcResponse cleared = co_await API::post(u"fscache/clear"_s, QByteArrayLiteral("{}"));
+    if (cleared.status != 200)
+        appLogWarning(u"Could not clear rclone's remote cache. Status Code: "_s + QString::number(cleared.status));
     co_await FetchRemoteList::instance().fetchAllRemoteDetails();
     co_return true;
 }

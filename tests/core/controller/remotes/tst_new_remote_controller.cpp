@@ -11,6 +11,9 @@
 #include "controller/remotes/new_remote_controller.h"
 #include "util/dprint.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -197,6 +200,39 @@ private Q_SLOTS:
         QVERIFY(await(controller.deleteRemote(u"made"_s)));
         QVERIFY(vantyx::test::programLogHas(u"Remote delete successfully"_s));
         QCOMPARE(remoteNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));
+    }
+
+    // rclone keeps every remote it has opened, under its name, for later requests: after an edit or a
+    // delete those must reach what the configuration now says, not the folder the remote named before.
+    void laterRequestsSeeTheChangedRemote()
+    {
+        const QString first = _rclone.rootDir() + u"/first"_s;
+        const QString second = _rclone.rootDir() + u"/second"_s;
+        for (const QString& dir : {first, second}) {
+            QVERIFY(QDir().mkpath(dir));
+            QFile f(dir + u"/in-"_s + QFileInfo(dir).fileName());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const auto listed = [this] {
+            const auto r = _rclone.call(u"operations/list"_s, {{u"fs"_s, u"moved:"_s}, {u"remote"_s, QString()}});
+            QStringList names;
+            for (const QJsonValue& v : r.body.value(u"list"_s).toArray())
+                names.append(v.toObject().value(u"Name"_s).toString());
+            return r.status == 200 ? names : QStringList{u"status "_s + QString::number(r.status)};
+        };
+        auto& controller = NewRemoteController::instance();
+        ProviderItem alias = described(u"alias"_s);
+        option(alias, u"remote"_s).valueText = first;
+        QVERIFY(await(controller.createRemote(u"moved"_s, alias)));
+        QCOMPARE(listed(), QStringList{u"in-first"_s});
+
+        ProviderItem edit = described(u"alias"_s);
+        option(edit, u"remote"_s).valueText = second;
+        QVERIFY(await(controller.updateRemote(u"moved"_s, edit, {{u"remote"_s, first}})));
+        QCOMPARE(listed(), QStringList{u"in-second"_s});
+
+        QVERIFY(await(controller.deleteRemote(u"moved"_s)));
+        QVERIFY(!listed().contains(u"in-second"_s));
     }
 
     void refusalsLeaveTheListAsItWas()
