@@ -345,7 +345,8 @@ QWidget* JobManager::nameCell(const Job& job)
     column->setSpacing(4);
     auto* title = new QLabel(*job.title.value());
     title->setObjectName(QStringLiteral("jobTitle"));
-    title->setStyleSheet(QStringLiteral("color: black;"));
+    // The colour of the row's other cells, which the theme gives: a fixed black vanished in the dark one.
+    title->setForegroundRole(QPalette::Text);
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(title);

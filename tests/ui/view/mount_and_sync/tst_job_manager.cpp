@@ -19,6 +19,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
+#include "view/app_theme.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/custom_tab_item.h"
 #include "view/components/plain_label.h"
@@ -29,7 +30,9 @@
 #include "view/mount_and_sync/job_name_field.h"
 #include "view/mount_and_sync/sync_job_dlg.h"
 #include "view/mount_and_sync/sync_storage_page.h"
+#include "view/theme_notifier.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -550,6 +553,37 @@ private Q_SLOTS:
 
     // Extra destinations fold under their job; Duplicate copies the family under the next free "(n)";
     // Delete takes the family and its history; other connections' jobs never show.
+    // The name stands out from the row as the other cells do, in the light theme and the dark one.
+    void jobNameIsReadableInEitherTheme_data()
+    {
+        QTest::addColumn<Global::Brightness>("brightness");
+        QTest::newRow("light") << Global::Brightness::light;
+        QTest::newRow("dark") << Global::Brightness::dark;
+    }
+    void jobNameIsReadableInEitherTheme()
+    {
+        QFETCH(Global::Brightness, brightness);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] {
+            ThemeNotifier::instance().set(createTheme(0xFF2196F3, Global::Brightness::light, QLocale()));
+            QApplication::setPalette(before);
+        });
+        const AppTheme theme = createTheme(0xFF2196F3, brightness, QLocale());
+        ThemeNotifier::instance().set(theme);
+        QApplication::setPalette(theme.palette());
+        savedJob(QStringLiteral("Nightly"), QStringLiteral("src"), QStringLiteral("dst"));
+
+        JobManager* m = openManager();
+        QVERIFY(m);
+        const int row = rowOf(m, QStringLiteral("Nightly"));
+        QWidget* cell = m->table()->indexWidget(m->model()->index(row, JobListModel::jobName));
+        QVERIFY(cell);
+        QLabel* title = cell->findChild<QLabel*>(QStringLiteral("jobTitle"));
+        QVERIFY(title);
+        title->ensurePolished();
+        QCOMPARE(title->palette().color(title->foregroundRole()), m->table()->palette().color(QPalette::Text));
+    }
+
     void familiesDuplicateAndDelete()
     {
         const Job main = savedJob(QStringLiteral("Backup"), QStringLiteral("src"), QStringLiteral("dst"), false,
