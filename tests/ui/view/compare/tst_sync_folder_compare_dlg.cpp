@@ -2,6 +2,7 @@
 #include "api_test_util.h"
 #include "dialog_driver.h"
 #include "file_tree_util.h"
+#include "interface_language.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
@@ -372,18 +373,12 @@ private Q_SLOTS:
 
     // At the program's default window the dialog's labels, buttons and column titles show whole in every
     // language; only the two paths may be cut.
-    void textsAreWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
-    }
+    void textsAreWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void textsAreWholeInEveryLanguage()
     {
         QFETCH(QString, locale);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
-        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         window->resize(1280, 1000);
         QTRY_COMPARE(window->size(), QSize(1280, 1000));
         pair({u"a.txt=1"_s}, {u"a.txt=3"_s});

@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "dialog_driver.h"
+#include "interface_language.h"
 #include "picture_check.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
@@ -201,18 +202,12 @@ private Q_SLOTS:
     }
 
     // The local tab's title is painted whole in its 150-px tab, in the tab's own font, in every language.
-    void localTabTitleIsWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
-    }
+    void localTabTitleIsWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void localTabTitleIsWholeInEveryLanguage()
     {
         QFETCH(QString, locale);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
-        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         ExplorerPanelView* panel = makePanel(0);
         QTRY_VERIFY(!panel->tabItems().isEmpty());
         CustomTabItem* tab = panel->tabItems().first();

@@ -1,3 +1,4 @@
+#include "interface_language.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -302,9 +303,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, locale);
         QFETCH(QSize, size);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
-        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         makeBar(true, size);
         QHash<QString, QString> texts;
         for (const AppLocalizationsKey& key : appLocalizationsPlainKeys())

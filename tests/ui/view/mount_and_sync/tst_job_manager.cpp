@@ -2,6 +2,7 @@
 #include "api_test_util.h"
 #include "dialog_driver.h"
 #include "file_tree_util.h"
+#include "interface_language.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
@@ -339,18 +340,12 @@ private Q_SLOTS:
 
     // Every column title whole in its fixed width, measured as the header draws it: in its bold font,
     // inside the style's margins.
-    void columnTitlesAreWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
-    }
+    void columnTitlesAreWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void columnTitlesAreWholeInEveryLanguage()
     {
         QFETCH(QString, locale);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
-        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         savedJob(QStringLiteral("Nightly"), QStringLiteral("src"), QStringLiteral("dst"));
         JobManager* m = openManager();
         QVERIFY(m);

@@ -3,6 +3,7 @@
 #include "dialog_driver.h"
 #include "explorer_test_util.h"
 #include "fake_rc_connection.h"
+#include "interface_language.h"
 #include "job_test_util.h"
 #include "log_test_util.h"
 #include "mount_fixture.h"
@@ -120,19 +121,12 @@ private Q_SLOTS:
 
     // At the program's default window every label, button and check box of the dialog shows its text
     // whole in each language.
-    void textsAreWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
-    }
+    void textsAreWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void textsAreWholeInEveryLanguage()
     {
         QFETCH(QString, locale);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
-        const auto restore =
-            qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))); });
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         window->resize(1280, 1000);
         QTRY_COMPARE(window->size(), QSize(1280, 1000));
         SyncItemsInfo::instance().setSyncInfo(1, QStringLiteral("alias:"), QString());

@@ -1,5 +1,6 @@
 #include "api_test_util.h"
 #include "dialog_driver.h"
+#include "interface_language.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "text_fit.h"
@@ -194,22 +195,14 @@ private Q_SLOTS:
 
     // At the program's default window every label, button and check box of the three steps shows its
     // text whole in each language; only a location's path may be cut.
-    void textsAreWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
-    }
+    void textsAreWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void textsAreWholeInEveryLanguage()
     {
         QFETCH(QString, locale);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         const QSize before = window->size();
-        const auto restore = qScopeGuard([&] {
-            LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US")));
-            window->resize(before);
-        });
+        const auto restore = qScopeGuard([&] { window->resize(before); });
         window->resize(1280, 1000);
         QTRY_COMPARE(window->size(), QSize(1280, 1000));
         open(SyncJobDlgType::add);

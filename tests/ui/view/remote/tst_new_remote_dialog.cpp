@@ -3,6 +3,7 @@
 #include "dialog_driver.h"
 #include "fake_rc_connection.h"
 #include "fake_rc_server.h"
+#include "interface_language.h"
 #include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
@@ -199,18 +200,12 @@ private Q_SLOTS:
 
     // At the program's default window the wizard's first page shows its labels and buttons whole in
     // each language; a provider's description on its tile may be cut.
-    void textsAreWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
-    }
+    void textsAreWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void textsAreWholeInEveryLanguage()
     {
         QFETCH(QString, locale);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
-        const auto restore = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         openWizard();
         QTRY_VERIFY2(cutTexts(wizard()).isEmpty(), qPrintable(cutTexts(wizard())));
     }

@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/settings_controller.h"
+#include "interface_language.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "screenshot.h"
@@ -137,19 +138,12 @@ private Q_SLOTS:
 
     // At the program's default window every label, button and check box of the dialog shows its text
     // whole in each language.
-    void textsAreWholeInEveryLanguage_data()
-    {
-        QTest::addColumn<QString>("locale");
-        for (const char* locale : {"de_DE", "en_US", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_CN", "zh_TW"})
-            QTest::newRow(locale) << QString::fromLatin1(locale);
-    }
+    void textsAreWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void textsAreWholeInEveryLanguage()
     {
         QFETCH(QString, locale);
-        QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)) ||
-                LocaleNotifier::instance().locale() == QLocale(locale));
-        const auto restore =
-            qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(QStringLiteral("en_US"))); });
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
         SettingsDialog* dialog = open();
         QVERIFY(dialog);
         QTRY_VERIFY2(vantyx::test::cutTexts(dialog).isEmpty(), qPrintable(vantyx::test::cutTexts(dialog)));
