@@ -1,5 +1,6 @@
 #include "log_test_util.h"
 #include "model/global.h"
+#include "rclone_fixture.h"
 #include "test_env.h"
 #include "util/comm_client.h"
 #include "util/comm_instance_file.h"
@@ -19,6 +20,7 @@
 
 using vantyx::test::await;
 using vantyx::test::programLogHas;
+using vantyx::test::RcloneFixture;
 using namespace std::chrono_literals;
 
 namespace {
@@ -339,10 +341,7 @@ private Q_SLOTS:
     void reconnectGivesUpAfterTheLimit()
     {
         // A port with nobody behind it.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const int port = probe.serverPort();
-        probe.close();
+        const int port = RcloneFixture::freePort();
 
         CommClient c(port);
         c.setRetryInterval(10ms);

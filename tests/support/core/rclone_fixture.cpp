@@ -13,6 +13,10 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace vantyx::test {
 
 namespace {
@@ -65,11 +69,48 @@ QString RcloneFixture::rcloneExecutable()
     return found.isEmpty() ? QStringLiteral("rclone") : found;
 }
 
+namespace {
+// Holds the reservation until the process ends: the kernel drops the lock with the descriptor, also when
+// the test crashes, so no reservation outlives its holder. The folder is the machine's own /tmp, not the
+// test's isolated TMPDIR, so that every test program of this user sees the same locks.
+bool reserve(int port)
+{
+    static const QString dir = QStringLiteral("/tmp/vantyx-test-ports-%1").arg(::getuid());
+    QDir().mkpath(dir);
+    const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + QString::number(port));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, quint16(port))) {
+        ::close(fd);
+        return false;
+    }
+    return true; // the descriptor stays open on purpose
+}
+} // namespace
+
+// A port that bind(0) gave and the prober let go lies in the kernel's ephemeral range (32768 and up),
+// where any outgoing connection of a test running beside this one may take it before rclone binds it
+// ("address already in use"). So the fixtures' ports come from 10000-19999, where nothing is handed out
+// on its own and below the ranges where each test program's embedded rclone looks for its port
+// (tests/CMakeLists.txt), and each is reserved across the test programs of this user by a lock on a file
+// named after it.
 int RcloneFixture::freePort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    constexpr int low = 10000;
+    constexpr int span = 10000;
+    const int start = int(QRandomGenerator::global()->bounded(span));
+    for (int i = 0; i < span; ++i) {
+        const int port = low + (start + i) % span;
+        if (reserve(port))
+            return port;
+    }
+    return 0;
 }
 
 bool RcloneFixture::start(const QStringList& extraArgs)

@@ -48,6 +48,7 @@ public:
     // The list is emptied.
     void unmountAll(QStringList& mountPoints) const;
 
+    // A loopback port nobody listens on, kept for this process alone until it ends (0 when none is left).
     static int freePort();
     static QString rcloneExecutable();
     // A blocking POST to any rc address.

@@ -1,10 +1,12 @@
 #include "platform/single_instance.h"
+#include "rclone_fixture.h"
 #include "ui_test_env.h"
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
+
+using vantyx::test::RcloneFixture;
 
 // Starts the real program in its roles.
 class TestStartupRoles : public QObject {
@@ -35,10 +37,7 @@ private Q_SLOTS:
 
         // A further window does not count as the running instance. (On the running program's port a wrong
         // key would end it at once, so it gets a port where it can only keep trying.)
-        QTcpServer unused;
-        QVERIFY(unused.listen(QHostAddress::LocalHost));
-        const QString port = QString::number(unused.serverPort());
-        unused.close();
+        const QString port = QString::number(RcloneFixture::freePort());
         QProcess further;
         further.start(binary(),
                       {QStringLiteral("--client-window-standalone"), QStringLiteral("1"), port, QStringLiteral("key")});
