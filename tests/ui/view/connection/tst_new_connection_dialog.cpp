@@ -81,6 +81,28 @@ class TestNewConnectionDialog : public QObject {
         QVERIFY(!result);
     }
 
+    // The connection "Second rclone" to the fixture's rclone, saved as the editor saves it; made here when
+    // no earlier test left it, so that each test runs alone and in any order.
+    ConnectionInfo savedSecondRclone()
+    {
+        auto& controller = ConnectionController::instance();
+        const auto named = [](const ConnectionInfo& c) { return c.displayName == u"Second rclone"; };
+        auto found = std::find_if(controller.connections().begin(), controller.connections().end(), named);
+        if (found == controller.connections().end()) {
+            ConnectionInfo info;
+            info.displayName = QStringLiteral("Second rclone");
+            info.remoteAddress = rclone.address();
+            info.userName = rclone.user();
+            info.password = rclone.password();
+            info.setOs(QStringLiteral("linux"));
+            info = ConnectionInfo::copy(info);
+            if (!await(controller.addConnection(info)))
+                return {};
+            found = std::find_if(controller.connections().begin(), controller.connections().end(), named);
+        }
+        return found == controller.connections().end() ? ConnectionInfo{} : *found;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -226,9 +248,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        if (!ConnectionController::isReservedName(name) && !name.isEmpty() &&
-            ConnectionController::instance().connections().isEmpty())
-            QSKIP("needs the connection saved by the test before");
+        QCOMPARE(savedSecondRclone().displayName, QStringLiteral("Second rclone"));
         openEditor();
         fillIn(name, rclone.address(), rclone.user(), rclone.password());
         runTest();
@@ -290,11 +310,8 @@ private Q_SLOTS:
     void editingKeepsOrChangesTheNameAndTheCloseIconStoresNothing()
     {
         ConnectionController& controller = ConnectionController::instance();
-        const auto existing = std::find_if(controller.connections().begin(), controller.connections().end(),
-                                           [](const ConnectionInfo& c) { return c.displayName == u"Second rclone"; });
-        if (existing == controller.connections().end())
-            QSKIP("needs the connection saved by the test before");
-        const ConnectionInfo original = *existing;
+        const ConnectionInfo original = savedSecondRclone();
+        QCOMPARE(original.displayName, QStringLiteral("Second rclone"));
 
         // The close icon after a successful test stores nothing.
         openEditor(original);
