@@ -57,10 +57,17 @@ private Q_SLOTS:
         QVERIFY(!health().isLost());
         QSignalSpy lostSignal(&health(), &ConnectionHealth::connectionLost);
 
-        // Three failures in a row: while the first one's check is still out, the others start none.
+        // Three failures in a row. Where rclone answers, each comes after the check of the one before has
+        // its answer (on a busy machine that answer may take longer than a failure); where nothing
+        // answers, the later ones come while the first one's check is out or after it found the loss, and
+        // start none.
+        // Only a request that is never answered is given a short bound; an answer may be slow in coming.
+        const auto bound = listStatus == 0 ? 200ms : 10000ms;
         for (int i = 0; i < 3; ++i) {
-            const API::RcResponse r = await(API::post(u"operations/list"_s, "{}", 200ms));
+            const API::RcResponse r = await(API::post(u"operations/list"_s, "{}", bound));
             QCOMPARE(r.status, listStatus);
+            if (versionAnswers)
+                QTRY_VERIFY_WITH_TIMEOUT(!health().isChecking(), 5000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!health().isChecking(), 5000);
         QCOMPARE(fake.requestsTo(u"core/version"_s).size(), checks);

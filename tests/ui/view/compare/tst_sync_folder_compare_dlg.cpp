@@ -595,10 +595,12 @@ private Q_SLOTS:
         // A folder goes with everything in it; only its own row is filled.
         tapRow(rowOf(u"none:tree|-"_s));
         click(u"copyToRightButton"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(right + u"/tree/u/t2.txt"_s), 15000);
+        // rclone copies a folder's files side by side, in no set order: only the row, which changes once
+        // rclone reports the whole copy done, says that every file is there.
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(u"none:tree|tree"_s) >= 0, 15000);
+        QVERIFY(QFileInfo::exists(right + u"/tree/u/t2.txt"_s));
         QVERIFY(QFileInfo::exists(right + u"/tree/t1.txt"_s));
         QVERIFY(!QFileInfo::exists(right + u"/tree/tree"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(rowOf(u"none:tree|tree"_s) >= 0, 15000);
         QVERIFY(rowOf(u"copyToRight:t1.txt|-"_s) >= 0);
 
         reload();

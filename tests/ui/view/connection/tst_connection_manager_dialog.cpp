@@ -400,8 +400,9 @@ private Q_SLOTS:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EmbeddedRcloneManager::setBundledExecutableForTesting(wrapper);
         EmbeddedRcloneManager& rclone = EmbeddedRcloneManager::instance();
+        // The program's own readiness bound stays: cut to 2 s, it was shorter than a start of rclone 1.75
+        // takes on a machine busy with the rest of the suite.
         EmbeddedRcloneManager::Timing fast;
-        fast.readinessInterval = std::chrono::milliseconds(200);
         fast.pauseAfterKill = std::chrono::milliseconds(50);
         rclone.setTiming(fast);
         if (rclone.port() == -1) {
