@@ -293,9 +293,12 @@ private Q_SLOTS:
     void reloadWaitsForEveryJob()
     {
         QVERIFY(writeTestFile(disk(QStringLiteral("w/small.txt")), "s"));
-        QVERIFY(writeTestFile(disk(QStringLiteral("w/big.bin")), QByteArray(400 * 1024, 'b')));
+        // The limit is shared: rclone 1.75 lets the small file wait behind each 32 KiB piece that the big
+        // one has asked for, some 4 s at 8 KiB/s. At 64 KiB/s that wait is half a second, and the big file
+        // still takes 16 s, long past the checks below.
+        QVERIFY(writeTestFile(disk(QStringLiteral("w/big.bin")), QByteArray(1024 * 1024, 'b')));
         QVERIFY(QDir().mkpath(disk(QStringLiteral("wdst"))));
-        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("8k")}}).status,
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("64k")}}).status,
                  200);
         const auto unlimit = qScopeGuard([this] {
             _rclone.call(QStringLiteral("core/bwlimit"), {{QStringLiteral("rate"), QStringLiteral("off")}});

@@ -136,7 +136,9 @@ class TestJobsAreaFailures : public QObject {
     // Calls the embedded rclone until the id of the last call is `id`; false when it is already past.
     static bool takeIdsUpTo(qint64 id)
     {
-        const QString url = u"http://127.0.0.1:%1/core/version"_s.arg(EmbeddedRcloneManager::instance().port());
+        // rc/noop, not core/version: rclone 1.75 looks up the system's version for every core/version
+        // (some 40 ms each), which made these few hundred calls the slowest part of the suite.
+        const QString url = u"http://127.0.0.1:%1/rc/noop"_s.arg(EmbeddedRcloneManager::instance().port());
         for (;;) {
             const RcReply r = RcloneFixture::post(url, EmbeddedRcloneManager::rcUser(),
                                                   EmbeddedRcloneManager::rcPassword(), {}, 5000);
