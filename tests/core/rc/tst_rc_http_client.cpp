@@ -391,13 +391,16 @@ private Q_SLOTS:
     void timeOut()
     {
         ScriptedServer server;
-        // Headers at once and the body long after the bound for one endpoint, nothing for the other.
+        // Headers at once and the body long after the bound for one endpoint, nothing for the other. The
+        // server answers on this thread's own event loop, so on a busy machine even its headers can be a
+        // few hundred milliseconds late: the slow request's bound leaves room for them, and its body comes
+        // well after that bound.
         server.onRequest = [&](QTcpSocket* s, const ScriptedServer::Seen& seen) {
             if (seen.endpoint != "slow/body")
                 return;
             s->write("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\"");
             s->flush();
-            QTimer::singleShot(600ms, s, [s] { s->write(":1}"); });
+            QTimer::singleShot(2500ms, s, [s] { s->write(":1}"); });
         };
         RcHttpClient client;
         QElapsedTimer clock;
@@ -408,7 +411,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < vantyx::test::scaled(3000));
         QCOMPARE(client.openConnections(), 0); // half an exchange: that connection is gone
 
-        const auto slow = post(client, server.url(QStringLiteral("slow/body")), "Basic ", 150ms);
+        const auto slow = post(client, server.url(QStringLiteral("slow/body")), "Basic ", 1000ms);
         QVERIFY(!slow.timedOut);
         QCOMPARE(slow.status, 200);
         QCOMPARE(slow.body, QByteArray(R"({"a":1})"));
