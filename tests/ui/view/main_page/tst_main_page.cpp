@@ -489,6 +489,7 @@ private Q_SLOTS:
             ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList, {});
             await(manager.kill());
             selectFixture();
+            SettingsStore::instance().remove(QStringLiteral("tabs_0"));
         });
 
         MainPageServices s = MainPageServices::program();
@@ -535,10 +536,23 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogsOf(h.page).isEmpty());
         saveScreenshot(h.window.get(), QStringLiteral("main-page-embedded-rclone-lost-panes"));
 
+        // The remote tab a person opened stays through the new start, though that rclone listens on
+        // another port (and is a new record of the embedded rclone).
+        h.page->pane(0)->addTab(QStringLiteral("alias"));
+        const QStringList stored{QStringLiteral("alias/alias/")};
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("tabs_0")), stored);
+        const auto keptTabs = [&] {
+            const QList<ExplorerTabViewContent*> tabs = h.page->pane(0)->tabs();
+            return tabs.size() == 2 && tabs.first()->isLocal() && tabs.last()->tabLabel == QStringLiteral("alias");
+        };
+        manager.setFirstPort(RcloneFixture::freePort());
         QSignalSpy restarted(bar, &MainStatusBar::restartFinished);
         QTest::mouseClick(bar->offerButton(), Qt::LeftButton);
         QVERIFY(restarted.wait(30000));
         QCOMPARE(restarted.first().first().toBool(), true);
+        QVERIFY(ConnectionController::instance().selectedConnection()->remoteAddress != embedded.remoteAddress);
+        QVERIFY(keptTabs());
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("tabs_0")), stored);
         QVERIFY(bar->statusLabel()->text().startsWith(QStringLiteral("Connected to rclone v")));
         QVERIFY(!bar->offerButton()->isVisible());
         QTRY_VERIFY(!FetchRemoteList::instance().listFailed());
@@ -548,6 +562,14 @@ private Q_SLOTS:
         QVERIFY(remotes->failureNotice()->isHidden());
         QTRY_VERIFY(!empty->failureNotice());
         QCOMPARE(_calls.managerOpened, 0);
+
+        // Settings' "Restart rclone" ends the running rclone and starts it again: the tabs stay too.
+        const QString before = ConnectionController::instance().selectedConnection()->remoteAddress;
+        manager.setFirstPort(RcloneFixture::freePort());
+        QVERIFY(await(manager.restart(settings)));
+        QVERIFY(ConnectionController::instance().selectedConnection()->remoteAddress != before);
+        QVERIFY(keptTabs());
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("tabs_0")), stored);
     }
 
     void lostExternalConnectionOffersTheConnectionManager()
