@@ -9,6 +9,7 @@
 #include "util/file_size_formatter.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
+#include "util/settings_store.h"
 #include "view/components/progress_circle.h"
 #include "view/components/transient_notification.h"
 #include "view/explorer/explorer_list_delegate.h"
@@ -21,12 +22,14 @@
 
 #include <QApplication>
 #include <QCoroFuture>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -39,8 +42,12 @@ namespace {
 
 constexpr int kRowHeight = 40;
 constexpr int kSummaryHeight = 40;
-constexpr int kMinNameWidth = 120;
+// The name's room before any other column's, and the date's usual width.
+constexpr int kNameWidth = 450;
+constexpr int kDateWidth = 150;
 constexpr int kMinColumnWidth = 48;
+constexpr int kMaxChosenWidth = 4000;
+// A type wider than this is cut with "…" rather than widening the list.
 constexpr int kMaxTypeWidth = 160;
 // The delegate's and the header's room on each side of a text.
 constexpr int kCellPadding = 9;
@@ -156,17 +163,19 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     _table->verticalHeader()->hide();
     _table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     _table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A person may drag a column's border; layoutColumns gives the widths otherwise.
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     _table->horizontalHeader()->setSectionsClickable(true);
     _table->horizontalHeader()->setHighlightSections(false);
     _table->horizontalHeader()->setSortIndicatorShown(false);
     _table->horizontalHeader()->setStretchLastSection(false);
-    // The columns take the widths layoutColumns gives, also the narrow ones of a pane of three.
-    _table->horizontalHeader()->setMinimumSectionSize(1);
+    _table->horizontalHeader()->setMinimumSectionSize(kMinColumnWidth);
     _table->horizontalHeader()->setStyle(new ElidingHeaderStyle(_table->horizontalHeader()));
     _table->viewport()->setAcceptDrops(true);
     _table->viewport()->installEventFilter(this);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &ExplorerListView::onHeaderClicked);
+    connect(_table->horizontalHeader(), &QHeaderView::sectionResized, this, &ExplorerListView::onSectionResized);
+    _table->horizontalHeader()->viewport()->installEventFilter(this);
     paneLayout->addWidget(_table, 1);
     auto* line = new QFrame(_pane);
     line->setObjectName(u"explorerListSummaryLine"_s);
@@ -382,75 +391,117 @@ void ExplorerListView::resizeEvent(QResizeEvent* event)
     layoutColumns();
 }
 
-namespace {
-
-// Narrows the columns towards their floors until `need` pixels are free, in equal shares among the
-// columns that still can give; answers what is still missing.
-int giveWay(std::initializer_list<std::pair<int*, int>> columns, int need)
+void ExplorerListView::showEvent(QShowEvent* event)
 {
-    while (need > 0) {
-        int givers = 0;
-        for (const auto& [width, floor] : columns)
-            givers += *width > floor ? 1 : 0;
-        if (givers == 0)
-            break;
-        const int share = (need + givers - 1) / givers;
-        for (const auto& [width, floor] : columns) {
-            const int given = std::min({share, *width - floor, need});
-            if (given > 0) {
-                *width -= given;
-                need -= given;
-            }
-        }
-    }
-    return std::max(0, need);
+    QWidget::showEvent(event);
+    // Another tab of the pane may have had its columns dragged meanwhile.
+    layoutColumns();
 }
-
-} // namespace
 
 void ExplorerListView::layoutColumns()
 {
-    // Date, type and size get the room their texts take in the listing shown (each at least as wide as
-    // its header); the name takes what is left, so that every column is on screen in a pane of the
-    // default window. Where that leaves the name too little, the others give way to it, cut with "…":
-    // the type first, as its long texts say the least, then the date down to its header, then both
-    // down to a narrow column with the header cut too, and at last, as in a pane of three, the date to
-    // its first digit and the type to its first letter. The size keeps its whole text until then, since
-    // a size without its unit misinforms where a cut date or type only says less. Only a pane too
-    // narrow even then cuts the size, and then scrolls sideways, the name still showing its first
-    // letters.
+    // A person picks what to move or delete by its name, so the name gets its room first and the list
+    // scrolls sideways where the pane is narrower than that. The date takes its usual width; type and
+    // size share what is left. Where the room runs short they give way before the name: type and size
+    // first, then the date, each down to what its texts and title need (only a very long type is cut,
+    // with "…"; the list scrolls to the rest, so nothing else needs cutting). A width a person dragged
+    // holds as given.
     QHeaderView* header = _table->horizontalHeader();
     const QFontMetrics head(header->font());
-    const auto titleWidth = [&](int column) {
-        return std::max(kMinColumnWidth, head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString()) +
-                                             2 * kHeaderPadding);
-    };
     const auto fitting = [&](int column, int content) {
-        return std::max(content + 2 * kCellPadding, titleWidth(column));
+        const int title = head.horizontalAdvance(_model->headerData(column, Qt::Horizontal).toString());
+        return std::max({kMinColumnWidth, title + 2 * kHeaderPadding, content + 2 * kCellPadding});
     };
-    int date = fitting(ExplorerListModel::DateModifiedColumn, _textWidths.date);
-    int type = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
-    int size = fitting(ExplorerListModel::SizeColumn, _textWidths.size);
-    const AppTheme& theme = currentTheme();
-    const QFontMetrics cell(theme.font(theme.textTheme.bodyMedium));
-    // Beside the check box and the icon, room for four letters of a common width: three and the "…".
-    const int nameFloor = ExplorerListDelegate::kNameChrome + cell.horizontalAdvance(u"nnnn"_s);
+    const int dateFloor = fitting(ExplorerListModel::DateModifiedColumn, _textWidths.date);
+    const int typeFloor = fitting(ExplorerListModel::TypeColumn, std::min(_textWidths.type, kMaxTypeWidth));
+    const int sizeFloor = fitting(ExplorerListModel::SizeColumn, _textWidths.size);
+    const QList<int> chosen = chosenColumnWidths();
+    const auto chosenWidth = [&](int column) { return chosen.value(column, 0); };
+
+    const int name =
+        chosenWidth(ExplorerListModel::NameColumn) > 0 ? chosenWidth(ExplorerListModel::NameColumn) : kNameWidth;
+    int date = chosenWidth(ExplorerListModel::DateModifiedColumn);
+    int type = chosenWidth(ExplorerListModel::TypeColumn);
+    int size = chosenWidth(ExplorerListModel::SizeColumn);
     const int room = _table->viewport()->width();
-    int need = std::max(kMinNameWidth, nameFloor) - (room - date - type - size);
-    need = giveWay({{&type, titleWidth(ExplorerListModel::TypeColumn)}}, need);
-    need = giveWay({{&date, titleWidth(ExplorerListModel::DateModifiedColumn)}}, need);
-    need = giveWay({{&date, kMinColumnWidth}, {&type, kMinColumnWidth}}, need);
-    const auto firstCharacter = [&](const QString& widest) {
-        return 2 * kCellPadding + cell.horizontalAdvance(widest + u'…');
-    };
-    need = giveWay({{&date, firstCharacter(u"0"_s)}}, need);
-    need = giveWay({{&type, firstCharacter(u"W"_s)}}, need);
-    giveWay({{&size, kMinColumnWidth}}, need);
-    const int name = std::max(nameFloor, room - date - type - size);
+    if (date <= 0) {
+        const int others = (type > 0 ? type : typeFloor) + (size > 0 ? size : sizeFloor);
+        date = std::max(dateFloor, std::min(std::max(kDateWidth, dateFloor), room - name - others));
+    }
+    const int left = room - name - date;
+    if (type <= 0 && size <= 0) {
+        // Half each, but neither below its floor.
+        type = std::max(typeFloor, left / 2);
+        size = std::max(sizeFloor, left - type);
+        if (size == sizeFloor)
+            type = std::max(typeFloor, left - size);
+    } else if (type <= 0) {
+        type = std::max(typeFloor, left - size);
+    } else if (size <= 0) {
+        size = std::max(sizeFloor, left - type);
+    }
+    const QScopedValueRollback<bool> laying(_layingOutColumns, true);
     header->resizeSection(ExplorerListModel::NameColumn, name);
     header->resizeSection(ExplorerListModel::DateModifiedColumn, date);
     header->resizeSection(ExplorerListModel::TypeColumn, type);
     header->resizeSection(ExplorerListModel::SizeColumn, size);
+}
+
+QString ExplorerListView::columnWidthsKey(int panelIndex)
+{
+    return u"listColumnWidths_"_s + QString::number(panelIndex);
+}
+
+namespace {
+
+// The widths a person is dragging, per pane, until the drag ends and they are stored.
+QHash<int, QList<int>>& draggingWidths()
+{
+    static QHash<int, QList<int>> widths;
+    return widths;
+}
+
+} // namespace
+
+QList<int> ExplorerListView::chosenColumnWidths() const
+{
+    if (const auto dragging = draggingWidths().constFind(_panelIndex); dragging != draggingWidths().cend())
+        return *dragging;
+    QList<int> widths(ExplorerListModel::ColumnCount, 0);
+    const QStringList stored =
+        SettingsStore::instance().getStringList(columnWidthsKey(_panelIndex)).value_or(QStringList());
+    for (qsizetype c = 0; c < std::min(stored.size(), widths.size()); ++c) {
+        bool ok = false;
+        const int width = stored[c].toInt(&ok);
+        // A width no person could have dragged (a damaged file) is no choice.
+        if (ok && width >= kMinColumnWidth && width <= kMaxChosenWidth)
+            widths[c] = width;
+    }
+    return widths;
+}
+
+void ExplorerListView::onSectionResized(int column, int, int width)
+{
+    if (_layingOutColumns || column < 0 || column >= ExplorerListModel::ColumnCount)
+        return;
+    // A person drags the border: the width holds for every list of the pane, and the other columns
+    // make room for it at once. It is stored when the drag ends, not at every step of it.
+    QList<int> widths = chosenColumnWidths();
+    widths[column] = std::clamp(width, kMinColumnWidth, kMaxChosenWidth);
+    draggingWidths().insert(_panelIndex, widths);
+    layoutColumns();
+}
+
+void ExplorerListView::storeDraggedWidths()
+{
+    const auto dragging = draggingWidths().constFind(_panelIndex);
+    if (dragging == draggingWidths().cend())
+        return;
+    QStringList stored;
+    for (int w : *dragging)
+        stored.append(QString::number(w));
+    draggingWidths().remove(_panelIndex);
+    SettingsStore::instance().setStringList(columnWidthsKey(_panelIndex), stored);
 }
 
 // --- border, pointer, tab ---
@@ -548,6 +599,11 @@ bool ExplorerListView::eventFilter(QObject* watched, QEvent* event)
             if (e->button() == Qt::RightButton)
                 _menus->handleRightClick(e->globalPosition().toPoint());
         }
+        return false;
+    }
+    if (watched == _table->horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            storeDraggedWidths();
         return false;
     }
     if (watched != _table->viewport())

@@ -76,6 +76,9 @@ public:
     using ListingSource = std::function<QCoro::Task<FileItemListing>(FileItem folder)>;
     void setListingSource(ListingSource source) { _source = std::move(source); }
 
+    // The settings-store key of the column widths a person dragged in the lists of a pane.
+    static QString columnWidthsKey(int panelIndex);
+
     // Where a person clicks on a row: its check box, its name.
     QPoint checkBoxPoint(int row) const;
     QPoint namePoint(int row) const;
@@ -89,6 +92,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QCoro::Task<> loadListChildren(std::optional<ListSort> sort = std::nullopt);
@@ -96,6 +100,11 @@ private:
     void updateSummary();
     void updateBorder();
     void layoutColumns();
+    // The widths a person gave the columns of this pane (0 for a column left to layoutColumns), kept
+    // in the settings store per pane.
+    QList<int> chosenColumnWidths() const;
+    void onSectionResized(int column, int oldWidth, int width);
+    void storeDraggedWidths();
     void retranslate();
     void onHeaderClicked(int section);
 
@@ -130,6 +139,7 @@ private:
         int size = 0;
     };
     TextWidths _textWidths; // the widest texts of the listing shown
+    bool _layingOutColumns = false;
     QTableView* _table = nullptr;
     ExplorerListModel* _model = nullptr;
     ExplorerListDelegate* _delegate = nullptr;

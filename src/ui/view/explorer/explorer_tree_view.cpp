@@ -47,6 +47,8 @@ namespace {
 constexpr int kIndentation = 22;
 constexpr int kNameWidth = 200;
 constexpr int kRowHeight = 28;
+// What must show of a folder's name before the tree moves sideways for it: a few letters.
+constexpr int kNameRoom = 60;
 const QColor kAccepted(0x4C, 0xAF, 0x50);
 const QColor kRefused(0xE5, 0x39, 0x35);
 
@@ -144,6 +146,13 @@ protected:
         // Keep receiving moves over other rows even when this one refuses.
         event->accept();
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        FolderTreeView::resizeEvent(event);
+        // After the header has taken the new width into its scroll range.
+        QTimer::singleShot(0, _owner, &ExplorerTreeView::keepSelectedNameInView);
+    }
+
     void dragMoveEvent(QDragMoveEvent* event) override { dragAt(event); }
     void dragLeaveEvent(QDragLeaveEvent* event) override
     {
@@ -333,11 +342,33 @@ void ExplorerTreeView::scrollToRow(const QModelIndex& index)
         _scroll->setEasingCurve(QEasingCurve::InOutQuad);
         connect(_scroll, &QPropertyAnimation::finished, this, &ExplorerTreeView::scrolled);
     }
+    keepSelectedNameInView();
     _scroll->stop();
     _scroll->setDuration(int(kScrollDuration.count()));
     _scroll->setStartValue(bar->value());
     _scroll->setEndValue(offset);
     _scroll->start();
+}
+
+void ExplorerTreeView::keepSelectedNameInView()
+{
+    // Each level indents the rows, so in a narrow tree (a pane of three) a deep folder's row shows only
+    // the chevrons of its level and no name. The tree then moves sideways until the selected folder's
+    // row starts at its left edge; where the names fit from the left it stays at the left.
+    QModelIndex index = _model->indexOf(_selected.remote().value_or(QString()), _selected.path());
+    // A folder inside a closed one: its nearest shown ancestor stands for it.
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
+        if (!_view->isExpanded(up))
+            index = up;
+    }
+    if (!index.isValid())
+        return;
+    QScrollBar* bar = _view->horizontalScrollBar();
+    const int rowLeft = _view->visualRect(index).left() + bar->value();
+    const int nameLeft = rowLeft + FolderTreeRowDelegate::kExpanderSize + FolderTreeRowDelegate::kIconSize +
+                         FolderTreeRowDelegate::kIconGap;
+    const int offset = nameLeft + kNameRoom > _view->viewport()->width() ? std::min(rowLeft, bar->maximum()) : 0;
+    bar->setValue(offset);
 }
 
 void ExplorerTreeView::folderSelected(const FileItem& folder)

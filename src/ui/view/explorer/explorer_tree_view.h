@@ -50,6 +50,8 @@ public:
     // Remote and Path, breadth first, is marked Dirty and listed again soon after.
     void reloadRequired(const QString& remote, const QString& path);
 
+    // Moves the tree sideways so that the selected folder's name shows, as far as the width allows.
+    void keepSelectedNameInView();
     const FileItem& selectedFolder() const { return _selected; }
     const QList<FileItem>& rootFolders() const { return _roots; }
     FolderTreeModel* model() const { return _model; }

@@ -357,6 +357,17 @@ ModalDialog* MainPage::showNoConnectionDialog()
     return ::showNoConnectionDialog(this, _services.showConnectionManager);
 }
 
+namespace {
+
+bool isSameConnection(const ConnectionInfo& a, const ConnectionInfo& b)
+{
+    if (a.isInternal || b.isInternal)
+        return a.isInternal == b.isInternal;
+    return a.displayName == b.displayName && a.remoteAddress == b.remoteAddress;
+}
+
+} // namespace
+
 void MainPage::onConnectionChanged()
 {
     const std::optional<ConnectionInfo>& selected = ConnectionController::instance().selectedConnection();
@@ -366,9 +377,13 @@ void MainPage::onConnectionChanged()
         leaveNoConnectionForm();
         return;
     }
-    if (*selected == *_remembered)
-        return;
+    // Each start of the embedded rclone records it afresh (a new rc password, maybe another port and
+    // version), and a version check fills in the version and system of any connection: that is still
+    // the rclone whose remotes the tabs show. Only another connection has other remotes.
+    const bool same = isSameConnection(*selected, *_remembered);
     _remembered = selected;
+    if (same)
+        return;
     for (ExplorerPanelKey& key : explorerPanelKeys()) {
         if (ExplorerPanelView* pane = key.currentState())
             pane->resetTabs();

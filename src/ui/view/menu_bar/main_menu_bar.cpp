@@ -342,8 +342,15 @@ bool MainMenuBar::eventFilter(QObject* watched, QEvent* event)
 
 void MainMenuBar::buildPanel()
 {
-    if (_panel)
-        delete _panel;
+    if (_panel) {
+        // A command of the panel itself (View count, Layout) rebuilds it while its button is still
+        // handling the click: the old panel goes once that click is over, out of sight meanwhile.
+        QWidget* old = _panel;
+        _panel = nullptr;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     _emptyArea = nullptr;
     _pin = nullptr;
     _panelTab = _selected;

@@ -235,7 +235,8 @@ QCoro::Task<> MountManagerDlg::unmount(MountPoint mount)
         forgetMountRoots({mount});
     const AppLocalizations& l = AppLocalizations::of();
     QWidget* context = self ? static_cast<QWidget*>(self) : host.data();
-    showAlertDialog(context, l.unmount(), l.labelValue(ok ? l.unmountSuccess() : l.unmountFailed(), mount.fs), l.ok());
+    // The mount's fs leads ("sec: unmount success"): it names what the message is about.
+    showAlertDialog(context, l.unmount(), mount.fs + u' ' + (ok ? l.unmountSuccess() : l.unmountFailed()), l.ok());
     if (ok && self)
         co_await fetchMounts();
 }

@@ -19,6 +19,7 @@
 #include "rc/api.h"
 #include "rc/rc_http_client.h"
 #include "util/dprint.h"
+#include "util/settings_store.h"
 #include "view/explorer/drag_feedback.h"
 #include "view/explorer/explorer_list_delegate.h"
 #include "view/explorer/explorer_list_drag_drop.h"
@@ -42,6 +43,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -296,23 +298,128 @@ private Q_SLOTS:
         QVERIFY(!cell(_list, u"b.txt"_s, ExplorerListModel::DateModifiedColumn).isEmpty());
     }
 
-    // A list narrower than its narrowest columns scrolls sideways, and the name still shows its
-    // first letters beside the check box and the icon.
-    void tooNarrowAListScrollsSidewaysWithTheNamesStartShown()
+    // A person picks what to move or delete by its name: the name keeps its 450 px whatever the
+    // list's width. With room to spare the date has its 150 and type and size share the rest. As the
+    // list narrows, type and size give way first, then the date, each down to what its texts and title
+    // need; only then does the list scroll sideways, its last column reachable whole. Dates, sizes,
+    // names and titles show whole all the way (a long type may be cut at its end).
+    void nameKeepsItsRoomTheOthersGiveWayInTurn()
     {
-        _list->setGeometry(0, 0, 200, 600);
-        QVERIFY(show(_list, u"narrow"_s));
+        QVERIFY(show(_list, u"list"_s));
         QTableView* table = _list->table();
-        QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
-        const QString name = u"quarterly report.pdf"_s;
-        const QModelIndex index = _list->model()->index(rowNamed(_list, name), ExplorerListModel::NameColumn);
-        const QString shown = ExplorerListDelegate::shownName(table->visualRect(index), name);
-        QVERIFY2(shown.size() >= 4 && shown.endsWith(u'…') && name.startsWith(shown.chopped(1)), qPrintable(shown));
-        // Scrolled to its end the list shows its last column whole.
-        table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
-        const QRect size = table->visualRect(index.siblingAtColumn(ExplorerListModel::SizeColumn));
-        QVERIFY2(size.right() < table->viewport()->width(),
-                 qPrintable(u"%1 >= %2"_s.arg(size.right()).arg(table->viewport()->width())));
+        QHeaderView* header = table->horizontalHeader();
+        QScrollBar* sideways = table->horizontalScrollBar();
+        const QFontMetrics head(header->font());
+        struct Widths {
+            int date, type, size;
+        };
+        std::optional<Widths> before;
+        std::optional<Widths> dateGaveWay;
+        std::optional<Widths> scrolls;
+        for (int width = 1100; width >= 300; width -= 10) {
+            _list->setGeometry(0, 0, width, 600);
+            const QString at = u" at %1 px"_s.arg(width);
+            QCOMPARE(header->sectionSize(ExplorerListModel::NameColumn), 450);
+            const Widths now{header->sectionSize(ExplorerListModel::DateModifiedColumn),
+                             header->sectionSize(ExplorerListModel::TypeColumn),
+                             header->sectionSize(ExplorerListModel::SizeColumn)};
+            const int total = 450 + now.date + now.type + now.size;
+            const int room = table->viewport()->width();
+            // The table takes in new column widths after the current event.
+            QTRY_COMPARE(sideways->maximum(), std::max(0, total - room));
+            if (width == 1100) {
+                QCOMPARE(now.date, 150);
+                QVERIFY(std::abs(now.type - now.size) <= 1);
+            }
+            if (before)
+                QVERIFY2(now.date <= before->date && now.type <= before->type && now.size <= before->size,
+                         qPrintable(at));
+            // Once the date gives way, type and size have given all they can: they change no more; once
+            // the list scrolls, no column does.
+            if (dateGaveWay)
+                QVERIFY2(now.type == dateGaveWay->type && now.size == dateGaveWay->size,
+                         qPrintable(u"type or size gave way after the date"_s + at));
+            else if (now.date < 150)
+                dateGaveWay = now;
+            if (scrolls)
+                QVERIFY2(now.date == scrolls->date && now.type == scrolls->type && now.size == scrolls->size,
+                         qPrintable(u"a column gave way after the list began to scroll"_s + at));
+            else if (total > room)
+                scrolls = now;
+            if (total <= room)
+                QVERIFY2(total == room, qPrintable(u"a gap at the right"_s + at));
+            before = now;
+
+            sideways->setValue(sideways->maximum());
+            for (int c = 0; c < header->count(); ++c) {
+                const QString title = _list->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title + at));
+            }
+            for (int r = 0; r < _list->model()->rowCount(); ++r) {
+                const QModelIndex name = _list->model()->index(r, ExplorerListModel::NameColumn);
+                QCOMPARE(ExplorerListDelegate::shownName(table->visualRect(name), name.data().toString()),
+                         name.data().toString());
+                for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::SizeColumn),
+                              int(ExplorerListModel::TypeColumn)}) {
+                    const QModelIndex index = name.siblingAtColumn(c);
+                    const QString text = index.data().toString();
+                    const QString shown = ExplorerListDelegate::shownText(table->visualRect(index), text);
+                    QVERIFY2(shown == text || (c == ExplorerListModel::TypeColumn && shown.endsWith(u'…') &&
+                                               text.startsWith(shown.chopped(1))),
+                             qPrintable(u"%1 shows as %2"_s.arg(text, shown) + at));
+                }
+            }
+            const QRect size = table->visualRect(_list->model()->index(0, ExplorerListModel::SizeColumn));
+            QVERIFY2(size.right() < room, qPrintable(u"%1 >= %2"_s.arg(size.right()).arg(room) + at));
+            sideways->setValue(0);
+        }
+        QVERIFY(dateGaveWay && scrolls);
+    }
+
+    // A person drags a column's border: the column takes that width, the others make room for it, and
+    // the width is stored for the pane once the drag ends, so the pane's lists, also those of a later
+    // run, open with it; another pane keeps its own.
+    void draggedColumnWidthIsKeptForThePane()
+    {
+        const QString key = ExplorerListView::columnWidthsKey(0);
+        SettingsStore::instance().remove(key);
+        const auto forget = qScopeGuard([key] { SettingsStore::instance().remove(key); });
+        QVERIFY(show(_list, u"list"_s));
+        QHeaderView* header = _list->table()->horizontalHeader();
+        QCOMPARE(header->sectionSize(ExplorerListModel::NameColumn), 450);
+        const int border = header->sectionViewportPosition(ExplorerListModel::NameColumn) +
+                           header->sectionSize(ExplorerListModel::NameColumn) - 1;
+        const int y = header->height() / 2;
+        QWidget* handle = header->viewport();
+        QTest::mouseMove(handle, QPoint(border - 20, y));
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(border, y));
+        for (int x = border - 10; x >= border - 150; x -= 10)
+            QTest::mouseMove(handle, QPoint(x, y));
+        QCOMPARE(header->sectionSize(ExplorerListModel::NameColumn), 300);
+        // Not stored at every step of the drag.
+        QVERIFY(!SettingsStore::instance().contains(key));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(border - 150, y));
+        QCOMPARE(SettingsStore::instance().getStringList(key), (QStringList{u"300"_s, u"0"_s, u"0"_s, u"0"_s}));
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c)
+            total += header->sectionSize(c);
+        QCOMPARE(total, _list->table()->viewport()->width());
+        // The sort did not change: a drag of a border is no click on a title.
+        QCOMPARE(shownNames(_list).mid(1, 2), (QStringList{u"Zeta"_s, u"alpha"_s}));
+
+        Calls other;
+        auto* samePane = makeList(other, 1);
+        auto* otherPane = new ExplorerListView(1, 0, other.handlers(), _window);
+        otherPane->setGeometry(0, 0, 1100, 600);
+        otherPane->show();
+        const auto close = qScopeGuard([&] {
+            delete samePane;
+            delete otherPane;
+        });
+        QVERIFY(show(samePane, u"list"_s));
+        QVERIFY(show(otherPane, u"list"_s));
+        QCOMPARE(samePane->table()->horizontalHeader()->sectionSize(ExplorerListModel::NameColumn), 300);
+        QCOMPARE(otherPane->table()->horizontalHeader()->sectionSize(ExplorerListModel::NameColumn), 450);
     }
 
     // Sizes rclone does not know (-1) show nothing and stay out of the total; the time is shown in UTC.

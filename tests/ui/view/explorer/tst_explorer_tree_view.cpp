@@ -14,6 +14,7 @@
 #include "view/explorer/drag_feedback.h"
 #include "view/explorer/explorer_tree_view.h"
 #include "view/explorer/folder_tree_model.h"
+#include "view/explorer/folder_tree_row_delegate.h"
 #include "view/explorer/folder_tree_view.h"
 
 #include <QAbstractItemModelTester>
@@ -200,6 +201,34 @@ private Q_SLOTS:
         QVERIFY(tree->view()->viewport()->rect().contains(tree->view()->visualRect(row)));
         QVERIFY(row.data(FolderTreeModel::SelectedRole).toBool());
         QDir(data(u"many"_s)).removeRecursively();
+    }
+
+    // A tree as narrow as in a pane of three: indented three levels, the selected folder's row would
+    // show only chevrons, so the tree moves sideways until that row starts at its left edge and its
+    // name shows; widened so the names fit from the left, it goes back there.
+    void narrowTreeShowsTheSelectedFoldersName()
+    {
+        ExplorerTreeView* tree = makeTree({rootOf(u"alias"_s)}, folderOf(u"alias"_s, u"photos/2023/may"_s));
+        tree->setGeometry(0, 0, 100, 300);
+        QSignalSpy scrolled(tree, &ExplorerTreeView::scrolled);
+        QVERIFY(scrolled.wait(5000));
+        FolderTreeView* view = tree->view();
+        const QModelIndex row = tree->model()->indexOf(u"alias"_s, u"photos/2023/may"_s);
+        QVERIFY(row.isValid());
+        const auto nameShown = [&] {
+            const QRect name = view->tapRect(row).adjusted(FolderTreeRowDelegate::kIconSize, 0, 0, 0);
+            return view->viewport()->rect().intersected(name).width();
+        };
+        QVERIFY(view->horizontalScrollBar()->value() > 0);
+        QCOMPARE(view->visualRect(row).left(), 0);
+        QVERIFY2(nameShown() >= 40, qPrintable(QString::number(nameShown())));
+        // Its parents' names show too, further left.
+        const QModelIndex parent = row.parent();
+        QVERIFY(view->viewport()->rect().intersected(view->tapRect(parent)).width() >= 40);
+
+        tree->setGeometry(0, 0, 400, 300);
+        QTRY_COMPARE(view->horizontalScrollBar()->value(), 0);
+        QVERIFY(nameShown() >= 100);
     }
 
     // A reload lists a folder again: vanished subfolders go with everything listed below them (doc, not

@@ -37,6 +37,8 @@
 #include "view/explorer/explorer_tree_view.h"
 #include "view/explorer/explorer_view.h"
 #include "view/explorer/folder_tree_model.h"
+#include "view/explorer/folder_tree_row_delegate.h"
+#include "view/explorer/folder_tree_view.h"
 #include "view/explorer/key_down_notifier.h"
 #include "view/jobs/jobs_tab_bar_view.h"
 #include "view/main_page/jobs_area_handle.h"
@@ -489,6 +491,7 @@ private Q_SLOTS:
             ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList, {});
             await(manager.kill());
             selectFixture();
+            SettingsStore::instance().remove(QStringLiteral("tabs_0"));
         });
 
         MainPageServices s = MainPageServices::program();
@@ -535,10 +538,23 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogsOf(h.page).isEmpty());
         saveScreenshot(h.window.get(), QStringLiteral("main-page-embedded-rclone-lost-panes"));
 
+        // The remote tab a person opened stays through the new start, though that rclone listens on
+        // another port (and is a new record of the embedded rclone).
+        h.page->pane(0)->addTab(QStringLiteral("alias"));
+        const QStringList stored{QStringLiteral("alias/alias/")};
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("tabs_0")), stored);
+        const auto keptTabs = [&] {
+            const QList<ExplorerTabViewContent*> tabs = h.page->pane(0)->tabs();
+            return tabs.size() == 2 && tabs.first()->isLocal() && tabs.last()->tabLabel == QStringLiteral("alias");
+        };
+        manager.setFirstPort(RcloneFixture::freePort());
         QSignalSpy restarted(bar, &MainStatusBar::restartFinished);
         QTest::mouseClick(bar->offerButton(), Qt::LeftButton);
         QVERIFY(restarted.wait(30000));
         QCOMPARE(restarted.first().first().toBool(), true);
+        QVERIFY(ConnectionController::instance().selectedConnection()->remoteAddress != embedded.remoteAddress);
+        QVERIFY(keptTabs());
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("tabs_0")), stored);
         QVERIFY(bar->statusLabel()->text().startsWith(QStringLiteral("Connected to rclone v")));
         QVERIFY(!bar->offerButton()->isVisible());
         QTRY_VERIFY(!FetchRemoteList::instance().listFailed());
@@ -548,6 +564,14 @@ private Q_SLOTS:
         QVERIFY(remotes->failureNotice()->isHidden());
         QTRY_VERIFY(!empty->failureNotice());
         QCOMPARE(_calls.managerOpened, 0);
+
+        // Settings' "Restart rclone" ends the running rclone and starts it again: the tabs stay too.
+        const QString before = ConnectionController::instance().selectedConnection()->remoteAddress;
+        manager.setFirstPort(RcloneFixture::freePort());
+        QVERIFY(await(manager.restart(settings)));
+        QVERIFY(ConnectionController::instance().selectedConnection()->remoteAddress != before);
+        QVERIFY(keptTabs());
+        QCOMPARE(SettingsStore::instance().getStringList(QStringLiteral("tabs_0")), stored);
     }
 
     void lostExternalConnectionOffersTheConnectionManager()
@@ -888,37 +912,34 @@ private Q_SLOTS:
         }
     }
 
-    void fileListColumnsFitThePane_data()
+    void fileListNamesComeFirst_data()
     {
         QTest::addColumn<int>("panes");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("whole"); // dates, sizes, the folder word and all titles shown whole
         QTest::addColumn<int>("language");
         const int en = int(UILanguage::english);
-        QTest::newRow("1 pane, default window") << 1 << QSize(1280, 1000) << true << en;
-        QTest::newRow("2 panes, default window") << 2 << QSize(1280, 1000) << true << en;
-        QTest::newRow("2 panes, 1366 x 768 screen") << 2 << QSize(1280, 768) << true << en;
-        QTest::newRow("3 panes, default window") << 3 << QSize(1280, 1000) << false << en;
-        QTest::newRow("3 panes, 1366 x 768 screen") << 3 << QSize(1280, 768) << false << en;
+        QTest::newRow("1 pane, default window") << 1 << QSize(1280, 1000) << en;
+        QTest::newRow("2 panes, default window") << 2 << QSize(1280, 1000) << en;
+        QTest::newRow("2 panes, 1366 x 768 screen") << 2 << QSize(1280, 768) << en;
+        QTest::newRow("3 panes, default window") << 3 << QSize(1280, 1000) << en;
+        QTest::newRow("3 panes, 1366 x 768 screen") << 3 << QSize(1280, 768) << en;
         // Their date headers are longer than any date and their folder words longer than "Folder".
         for (const auto& [name, language] : {std::pair{"de", UILanguage::german}, std::pair{"fr", UILanguage::french},
-                                             std::pair{"es", UILanguage::spanish}}) {
-            QTest::addRow("%s, 1 pane, default window", name) << 1 << QSize(1280, 1000) << true << int(language);
-            QTest::addRow("%s, 2 panes, default window", name) << 2 << QSize(1280, 1000) << true << int(language);
-        }
+                                             std::pair{"es", UILanguage::spanish}})
+            QTest::addRow("%s, 2 panes, default window", name) << 2 << QSize(1280, 1000) << int(language);
     }
 
-    // Every column of the file list is on screen and the name shows at least its first letters. With
-    // one or two panes dates, sizes, titles and the folder word show whole, in German and French too,
-    // and only a long file type is cut; three panes are too narrow for that, and dates and types give
-    // way to the name, cut with "…", while every size keeps its unit: a size cut short says something
-    // else. The window starts tall enough for all rows and is resized to its size: on the way the list
-    // gets its vertical scroll bar, which narrows the rows without resizing the list.
-    void fileListColumnsFitThePane()
+    // A person chooses what to delete or move by its name: in every pane layout of the default window
+    // the name column has its 450 px and every name shows from its start, whole or cut only at its end
+    // where the pane is narrower; the list then scrolls sideways to the date, type and size, which gave
+    // way first but still show their titles, dates and sizes whole (a long type may be cut at its end).
+    // The first pane's folder tree shows the name of the folder it has open, in a pane of three too.
+    // The window starts tall enough for all rows and is resized to its size: on the way the list gets
+    // its vertical scroll bar, which narrows the rows without resizing the list.
+    void fileListNamesComeFirst()
     {
         QFETCH(int, panes);
         QFETCH(QSize, size);
-        QFETCH(bool, whole);
         QFETCH(int, language);
         selectFixture();
         SettingsController::instance().updateUILanguage(UILanguage(language));
@@ -939,40 +960,59 @@ private Q_SLOTS:
         shown.root->resize(size);
         QTRY_VERIFY(table->verticalScrollBar()->isVisible());
 
-        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(header->sectionSize(ExplorerListModel::NameColumn), 450);
         int right = 0;
         for (int c = 0; c < header->count(); ++c)
             right += header->sectionSize(c);
-        QVERIFY2(right <= table->viewport()->width(),
-                 qPrintable(u"%1 > %2"_s.arg(right).arg(table->viewport()->width())));
-        QVERIFY(header->sectionSize(ExplorerListModel::NameColumn) >= 120);
+        const int room = table->viewport()->width();
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), std::max(0, right - room));
+        const QFontMetrics cells(currentTheme().font(currentTheme().textTheme.bodyMedium));
         for (int r = 0; r < list->model()->rowCount(); ++r) {
             const QModelIndex index = list->model()->index(r, ExplorerListModel::NameColumn);
             const QString name = index.data().toString();
-            const QString shownName = ExplorerListDelegate::shownName(table->visualRect(index), name);
-            QVERIFY2(shownName == name ||
-                         (shownName.size() >= 4 && shownName.endsWith(u'…') && name.startsWith(shownName.chopped(1))),
-                     qPrintable(u"%1 shows as \"%2\" in %3 px"_s.arg(name, shownName)
-                                    .arg(header->sectionSize(ExplorerListModel::NameColumn))));
+            const QRect cell = table->visualRect(index);
+            QCOMPARE(ExplorerListDelegate::shownName(cell, name), name);
+            // Its first letters at least are in view.
+            const int start = cell.left() + ExplorerListDelegate::kNameChrome;
+            QVERIFY2(start >= 0 && start + cells.horizontalAdvance(name.left(4)) <= room,
+                     qPrintable(u"%1 starts at %2 of %3 px"_s.arg(name).arg(start).arg(room)));
         }
         for (int c : {int(ExplorerListModel::DateModifiedColumn), int(ExplorerListModel::TypeColumn),
                       int(ExplorerListModel::SizeColumn)}) {
+            // Scrolled to, the column shows whole.
+            table->horizontalScrollBar()->setValue(
+                std::min(header->sectionPosition(c), table->horizontalScrollBar()->maximum()));
             const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
-            QVERIFY2(!whole || head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
+            QVERIFY2(head.horizontalAdvance(title) <= header->sectionSize(c), qPrintable(title));
             for (int r = 0; r < list->model()->rowCount(); ++r) {
                 const QModelIndex index = list->model()->index(r, c);
                 const QString text = index.data().toString();
-                const QString shownText = ExplorerListDelegate::shownText(table->visualRect(index), text);
-                // A long type may be cut, and with three panes a date and the folder word too; a cut one
-                // keeps its start.
-                const bool cut =
-                    (c == ExplorerListModel::TypeColumn && (!whole || text != AppLocalizations::of().folder())) ||
-                    (!whole && c != ExplorerListModel::SizeColumn);
-                QVERIFY2(shownText == text || (cut && shownText.size() >= 2 && shownText.endsWith(u'…') &&
+                const QRect cell = table->visualRect(index);
+                QVERIFY2(cell.left() >= 0 && cell.right() < room,
+                         qPrintable(u"%1 at %2..%3 of %4"_s.arg(text).arg(cell.left()).arg(cell.right()).arg(room)));
+                const QString shownText = ExplorerListDelegate::shownText(cell, text);
+                const bool mayBeCut = c == ExplorerListModel::TypeColumn && text != AppLocalizations::of().folder();
+                QVERIFY2(shownText == text || (mayBeCut && shownText.size() >= 2 && shownText.endsWith(u'…') &&
                                                text.startsWith(shownText.chopped(1))),
                          qPrintable(u"%1 shows as \"%2\" in %3 px"_s.arg(text, shownText).arg(header->sectionSize(c))));
             }
         }
+        table->horizontalScrollBar()->setValue(0);
+
+        ExplorerTreeView* tree = shown.page->pane(0)->tabs().first()->view()->treeView();
+        const auto openRow = [&] {
+            return tree->model()->indexOf(list->selectedFolder().remote().value_or(QString()),
+                                          list->selectedFolder().path());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(openRow().isValid() && !tree->view()->visualRect(openRow()).isEmpty(), 10000);
+        const auto nameShown = [&] {
+            const QRect name = tree->view()->tapRect(openRow()).adjusted(FolderTreeRowDelegate::kIconSize, 0, 0, 0);
+            return tree->view()->viewport()->rect().intersected(name).width();
+        };
+        QTRY_VERIFY2(
+            nameShown() >= 40,
+            qPrintable(
+                u"%1 px of the name in a tree %2 px wide"_s.arg(nameShown()).arg(tree->view()->viewport()->width())));
         saveScreenshot(shown.root.get(),
                        u"main-page-columns-%1-panes-%2x%3"_s.arg(panes).arg(size.width()).arg(size.height()));
     }
@@ -1070,13 +1110,16 @@ private Q_SLOTS:
             const QString name = mode == ThemeMode::dark ? u"dark"_s : u"light"_s;
             saveScreenshot(shown.root.get(), u"main-page-live-theme-"_s + name);
 
-            // A date cell of the list against the list's background below the rows.
-            const QRect date = onRoot(
-                viewport, list->table()->visualRect(list->model()->index(1, ExplorerListModel::DateModifiedColumn)));
+            // A name of the list against the list's background below the rows.
+            const QRect nameText =
+                onRoot(viewport, list->table()
+                                     ->visualRect(list->model()->index(1, ExplorerListModel::NameColumn))
+                                     .adjusted(ExplorerListDelegate::kNameChrome, 0, 0, 0)
+                                     .intersected(viewport->rect()));
             const QPoint below = onRoot(viewport, QRect(QPoint(4, viewport->height() - 4), QSize(1, 1))).topLeft();
             const QColor listBackground = shot.pixelColor(below);
             QCOMPARE(listBackground.lightness() < 80, mode == ThemeMode::dark);
-            const double listRatio = drawnContrast(shot, date, listBackground);
+            const double listRatio = drawnContrast(shot, nameText, listBackground);
             QVERIFY2(listRatio >= 4.5, qPrintable(name + u" list: "_s + QString::number(listRatio)));
 
             const QRect notice = onRoot(noJobs, noJobs->rect());

@@ -349,7 +349,13 @@ private Q_SLOTS:
         makeBar(true);
         const QIcon two = bar->commandButton(QStringLiteral("viewCount"))->icon();
         paneCount = 1;
-        QTest::mouseClick(bar->commandButton(QStringLiteral("viewCount")), Qt::LeftButton);
+        // The button outlives its own click (the panel is rebuilt under it), and then makes way for
+        // the rebuilt one.
+        QPointer<QToolButton> clicked = bar->commandButton(QStringLiteral("viewCount"));
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QVERIFY(clicked);
+        QVERIFY(bar->commandButton(QStringLiteral("viewCount")) != clicked);
+        QTRY_VERIFY(!clicked);
         const QIcon one = bar->commandButton(QStringLiteral("viewCount"))->icon();
         QVERIFY(two.pixmap(20).toImage() != one.pixmap(20).toImage());
     }

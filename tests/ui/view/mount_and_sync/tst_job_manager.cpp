@@ -39,6 +39,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
@@ -531,6 +532,8 @@ private Q_SLOTS:
         QVERIFY(text.contains(lastStatus.isEmpty() ? QStringLiteral("first run") : QStringLiteral("failed")));
         // The user is told plainly what a resync may do to Path2.
         QVERIFY(text.contains(QStringLiteral("Path1's version (the source) overwrites Path2's")));
+        QCOMPARE(question->findChild<QPushButton*>(QStringLiteral("resyncDocsLink"))->text(),
+                 QStringLiteral("What is --resync option?"));
         saveScreenshot(_window.get(), QStringLiteral("job_manager_resync_question"));
         pressIn(question, QStringLiteral("cancelButton"));
         QTest::qWait(300);

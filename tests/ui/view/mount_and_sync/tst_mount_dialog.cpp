@@ -221,9 +221,10 @@ private Q_SLOTS:
         QVERIFY(manager->findChild<QPushButton*>(QStringLiteral("openButton")));
         saveScreenshot(window.get(), QStringLiteral("mount-manager-after-mount"));
 
+        const QString fs = list->mounts().first().fs;
         press(manager->findChild<QPushButton*>(QStringLiteral("unmountButton")));
         QTRY_VERIFY_WITH_TIMEOUT(top(window.get()) != manager.data(), 15000);
-        QVERIFY(messageOf(top(window.get())).startsWith(QStringLiteral("Unmount succeeded: ")));
+        QCOMPARE(messageOf(top(window.get())), fs + QStringLiteral(" unmount success"));
         acknowledge(window.get());
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 3, 15000);
         QVERIFY(list->mounts().isEmpty());

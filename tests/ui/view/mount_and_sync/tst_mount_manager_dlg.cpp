@@ -201,7 +201,7 @@ private Q_SLOTS:
         // The mount dialog made both mount points local roots; the one taken down goes, the other stays.
         SyncItemsInfo::instance().localRoots = {u"/"_s, memTarget + u'/', folderTarget + u'/'};
         pressAndAcknowledge(row(memTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
-                            QStringLiteral("Unmount"), QStringLiteral("Unmount succeeded: mem:bucket"));
+                            QStringLiteral("Unmount"), QStringLiteral("mem:bucket unmount success"));
         QTRY_VERIFY_WITH_TIMEOUT(listed.count() == 1, 15000);
         QCOMPARE(SyncItemsInfo::instance().localRoots, (QStringList{u"/"_s, folderTarget + u'/'}));
         QCOMPARE(rowTexts(), QStringList{rclone.dataDir() + QStringLiteral(" -> ") + folderTarget});
@@ -210,7 +210,7 @@ private Q_SLOTS:
         // Taken down behind the manager's back: rclone refuses, the row stays and the list is not read.
         QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{u"mountPoint"_s, folderTarget}}).status, 200);
         pressAndAcknowledge(row(folderTarget)->findChild<QPushButton*>(QStringLiteral("unmountButton")),
-                            QStringLiteral("Unmount"), QStringLiteral("Unmount failed: ") + rclone.dataDir());
+                            QStringLiteral("Unmount"), rclone.dataDir() + QStringLiteral(" unmount failed"));
         QCOMPARE(listed.count(), 1);
         QVERIFY(row(folderTarget));
     }

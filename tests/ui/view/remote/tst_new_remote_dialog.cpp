@@ -413,6 +413,7 @@ private Q_SLOTS:
         QTRY_VERIFY(tile(QStringLiteral("ftp")) && tile(QStringLiteral("ftp"))->radio()->isChecked());
 
         NewRemoteProviderPage* providers = wizard()->providerPage();
+        QCOMPARE(providers->searchField()->placeholderText(), QStringLiteral("Search by name or description.."));
         typeInto(providers->searchField(), QStringLiteral("f"));
         QVERIFY(wizard()->state().hasProvider());
         QVERIFY(tile(QStringLiteral("ftp"))->radio()->isChecked());
