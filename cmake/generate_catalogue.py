@@ -8,9 +8,10 @@ way to drop one is an explicit "omittedPlaceholders" entry in that language's
 "@key" metadata. Any violation stops the build, so a broken catalogue never
 compiles.
 
-A zero or one form may spell out its number ("No files", "1 file") only where the
-locale's plural rule gives that form to no other count: a "one" that also holds
-for 21 (as in Russian) must show the count. --plural-probe names the program that
+A plural message takes its count as its first argument. A zero or one form may
+spell out its number ("No files", "1 file") only where the locale's plural rule
+gives that form to no other count: a "one" that also holds for 21 (as in
+Russian) must show the count; its other arguments it uses like any form. --plural-probe names the program that
 reports, with the program's own ICU, which counts each locale gives "one" and
 "zero" besides 0 and 1.
 
@@ -105,8 +106,9 @@ class Key:
             if t not in ARG_TYPES:
                 raise CatalogueError(f"app_en.json: {name}.{arg}: unknown type {t!r}")
             self.args[arg] = t
-        if self.plural and (len(self.args) != 1 or next(iter(self.args.values())) != "int"):
-            raise CatalogueError(f"app_en.json: {name}: a plural message takes one int argument")
+        # The count that picks the form comes first; texts may follow it ("{itemCount} items to {dropTarget}").
+        if self.plural and (not self.args or next(iter(self.args.values())) != "int"):
+            raise CatalogueError(f"app_en.json: {name}: a plural message takes its count first, as an int")
 
 
 def plural_reach(probe, locale_names):
@@ -156,6 +158,9 @@ def check_text(lang, key, value, omitted, reach=None):
                 raise CatalogueError(f"{where}: argument(s) {sorted(missing)} not used")
         else:
             count = next(iter(key.args))
+            missing = set(key.args) - {count} - used - set(omitted)
+            if missing:
+                raise CatalogueError(f"{where}: the {form} form does not use argument(s) {sorted(missing)}")
             others = (reach or {}).get(form, [])
             if count not in used and others:
                 raise CatalogueError(

@@ -5,13 +5,14 @@
 # outside the tree; see the end of this file).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# The interface font has Latin letters only: Japanese and Chinese labels are drawn by Droid Sans Fallback,
-# Korean ones by Nanum (the fallback font has no Hangul).
+# The interface font has Latin letters only: in Japanese, Korean and Chinese the interface is drawn in the
+# Noto Sans CJK family made for each (fonts-noto-cjk); Droid Sans Fallback and Nanum draw what a Latin
+# interface shows of those scripts (a Japanese file name in the English interface).
 packages=(
   g++ cmake ninja-build ccache pkg-config python3 clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6sql6-sqlite qt6-translations-l10n
   libgl-dev qcoro-qt6-dev libicu-dev libsodium-dev libbenchmark-dev libsimdjson-dev
-  rclone fuse3 fonts-material-design-icons-iconfont fonts-droid-fallback fonts-nanum xauth
+  rclone fuse3 fonts-material-design-icons-iconfont fonts-droid-fallback fonts-nanum fonts-noto-cjk xauth
 )
 # npm fetches the interface font; a Node.js that brings its own npm needs no Debian package for it.
 command -v npm >/dev/null || packages+=(npm)

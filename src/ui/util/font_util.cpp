@@ -96,6 +96,26 @@ LoadedFonts& fonts()
     return loaded;
 }
 
+// Japanese, Chinese and Korean are drawn in the Noto Sans CJK family made for each (Debian's
+// fonts-noto-cjk): Han characters take the shapes their readers learnt, and kana, Han and Hangul of one
+// label come from one font in one weight instead of from whichever fallback font has each character.
+// Its Latin letters and digits are drawn alike, so a label mixing scripts keeps one weight and height.
+QString cjkFamilyForLocale(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::Japanese:
+        return QStringLiteral("Noto Sans CJK JP");
+    case QLocale::Korean:
+        return QStringLiteral("Noto Sans CJK KR");
+    case QLocale::Chinese:
+        // QLocale gives zh_TW (and zh_HK) the traditional script.
+        return locale.script() == QLocale::TraditionalHanScript ? QStringLiteral("Noto Sans CJK TC")
+                                                                : QStringLiteral("Noto Sans CJK SC");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 void loadInterfaceFonts()
@@ -108,8 +128,10 @@ bool interfaceFontLoaded()
     return fonts().poppins;
 }
 
-QString getFontFamilyForLocale(const QLocale&)
+QString getFontFamilyForLocale(const QLocale& locale)
 {
+    if (const QString cjk = cjkFamilyForLocale(locale); !cjk.isEmpty() && QFontDatabase::hasFamily(cjk))
+        return cjk;
     if (fonts().poppins)
         return QString::fromLatin1(kPoppins);
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();

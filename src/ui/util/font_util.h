@@ -15,7 +15,9 @@ void loadInterfaceFonts();
 // Whether "Poppins" was found and loaded.
 bool interfaceFontLoaded();
 
-// The family of the interface font: "Poppins" for every locale when it is loaded, the system sans otherwise.
+// The family the interface is drawn in for a locale: Noto Sans CJK JP, KR, SC or TC for Japanese, Korean,
+// Simplified and Traditional Chinese when it is installed; otherwise "Poppins" when it is loaded, the
+// system sans when not.
 QString getFontFamilyForLocale(const QLocale& locale);
 
 // The text styles of the interface, the same for every locale.

@@ -251,8 +251,12 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const QJsonObject data = catalogueData(language);
         const auto l10n = lookupAppLocalizations(QLocale(language));
-        for (const MessageCall& m : messageCalls())
-            QCOMPARE(m.call(*l10n), fill(data.value(m.key).toString(), m.args));
+        // The counts these calls pass take the other form of a plural message in every language.
+        for (const MessageCall& m : messageCalls()) {
+            const QJsonValue text = data.value(m.key);
+            QCOMPARE(m.call(*l10n),
+                     fill(text.isObject() ? text.toObject().value(u"other").toString() : text.toString(), m.args));
+        }
         QLocale::setDefault(QLocale::c());
     }
 
@@ -266,6 +270,7 @@ private Q_SLOTS:
         const QJsonObject files = data.value(u"nFiles").toObject();
         const QJsonObject folders = data.value(u"nFolders").toObject();
         const QJsonObject connectionJobs = data.value(u"deleteConnectionAndJobs").toObject();
+        const QJsonObject dropCopy = data.value(u"confirmDragAndDropCopyText").toObject(); // the count, then a text
         // With the rules of these eight languages, every count but 0 and 1 takes the other form.
         for (qint64 count : {qint64(0), qint64(1), qint64(2), qint64(5), qint64(21), qint64(1000), qint64(1000000)}) {
             const QString form = count == 0   ? QStringLiteral("zero")
@@ -276,6 +281,9 @@ private Q_SLOTS:
             QCOMPARE(l10n->nFolders(count), fill(folders.value(form).toString(), {{QStringLiteral("folderCount"), n}}));
             QCOMPARE(l10n->deleteConnectionAndJobs(count),
                      fill(connectionJobs.value(form).toString(), {{QStringLiteral("jobCount"), n}}));
+            QCOMPARE(l10n->confirmDragAndDropCopyText(count, kTarget),
+                     fill(dropCopy.value(form).toString(),
+                          {{QStringLiteral("itemCount"), n}, {QStringLiteral("dropTarget"), kTarget}}));
         }
     }
 
@@ -354,7 +362,7 @@ private Q_SLOTS:
         const auto de = lookupAppLocalizations(QLocale(QStringLiteral("de")));
         QCOMPARE(de->newRemote(), QStringLiteral("Neues Remote"));
         QCOMPARE(de->newRemoteMenuBar(), QStringLiteral("Neues\nRemote"));
-        QCOMPARE(de->copyMultipleItems(QStringLiteral("3")), QStringLiteral("3 Element(e) kopieren"));
+        QCOMPARE(de->copyMultipleItems(QStringLiteral("3")), QStringLiteral("3 Elemente kopieren"));
         QVERIFY(!de->advancedSettings2Subtitle().contains(u'\n'));
 
         const auto es = lookupAppLocalizations(QLocale(QStringLiteral("es")));

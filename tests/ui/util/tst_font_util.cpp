@@ -1,12 +1,17 @@
 #include "ui_test_env.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_keys.h"
 #include "util/font_util.h"
+#include "view/app_theme.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QLabel>
 #include <QTextLayout>
 
 namespace {
@@ -40,6 +45,37 @@ QStringList drawingFamilies(const QFont& font, const QString& text)
         families << (drawn ? run.rawFont().familyName() : u"(missing glyphs)"_qs);
     }
     return families;
+}
+bool isCjk(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x1100 && u <= 0x11FF) || (u >= 0x3000 && u <= 0x30FF) || (u >= 0x3130 && u <= 0x318F) ||
+           (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) ||
+           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+// The kana, Han, Hangul and full-width characters of a label's text that a family other than `family`
+// draws, each with the family that does, as a label shows them in its own font on one line.
+QStringList cjkDrawnElsewhere(const QLabel& label, const QString& family)
+{
+    const QString text = label.text();
+    QTextLayout layout(text, label.font());
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (std::all_of(runs.begin(), runs.end(), [&](const QGlyphRun& r) { return r.rawFont().familyName() == family; }))
+        return {};
+    QStringList out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isCjk(text[i]))
+            continue;
+        for (const QGlyphRun& run : layout.glyphRuns(int(i), 1))
+            if (run.rawFont().familyName() != family)
+                out << u"%1 from %2 in \"%3\""_qs.arg(text[i], run.rawFont().familyName(), text);
+    }
+    return out;
 }
 } // namespace
 
@@ -83,6 +119,51 @@ private Q_SLOTS:
         QVERIFY(!families.isEmpty());
         QVERIFY2(!families.contains(u"(missing glyphs)"_qs), qPrintable(families.join(u", ")));
         QVERIFY2(families.size() > 1 || families.first() != u"Poppins"_qs, qPrintable(families.join(u", ")));
+    }
+
+    // Each of these languages is drawn in the font made for it: every kana, Han and Hangul character
+    // of every label, in each weight the interface uses, comes from that one family. A Han character
+    // drawn from another language's font takes that language's shapes, and one drawn from a fallback
+    // font sits thinner or smaller beside its neighbours.
+    void eachCjkLanguageIsDrawnInItsOwnFamily_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("ja") << u"ja_JP"_qs << u"Noto Sans CJK JP"_qs;
+        QTest::newRow("zh") << u"zh_CN"_qs << u"Noto Sans CJK SC"_qs;
+        QTest::newRow("zh_TW") << u"zh_TW"_qs << u"Noto Sans CJK TC"_qs;
+        QTest::newRow("ko") << u"ko_KR"_qs << u"Noto Sans CJK KR"_qs;
+    }
+    void eachCjkLanguageIsDrawnInItsOwnFamily()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, family);
+        if (!QFontDatabase::hasFamily(family))
+            QSKIP("scripts/setup.sh has not installed fonts-noto-cjk here");
+        const QLocale language(locale);
+        const AppTheme theme = createTheme(0xFF2196F3, Global::Brightness::light, language);
+        const std::unique_ptr<AppLocalizations> texts = lookupAppLocalizations(language);
+        QStringList faults;
+        int cjkLabels = 0;
+        for (int weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+            for (const AppLocalizationsKey& key : appLocalizationsPlainKeys()) {
+                QLabel label((texts.get()->*key.text)());
+                label.setFont(theme.font(theme.textTheme.bodyMedium, weight));
+                if (weight == QFont::Normal)
+                    cjkLabels += std::any_of(label.text().begin(), label.text().end(), isCjk);
+                faults << cjkDrawnElsewhere(label, family);
+            }
+        }
+        QVERIFY2(cjkLabels > 150, qPrintable(QString::number(cjkLabels)));
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 20).join(u"\n")));
+    }
+
+    // The Latin-script languages keep the interface font.
+    void latinLanguagesKeepTheInterfaceFont()
+    {
+        for (const char* locale : {"en_US", "de_DE", "es_ES", "fr_FR"})
+            QCOMPARE(getFontFamilyForLocale(QLocale(QLatin1String(locale))), u"Poppins"_qs);
     }
 };
 

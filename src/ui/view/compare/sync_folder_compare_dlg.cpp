@@ -345,7 +345,7 @@ QWidget* SyncFolderCompareDlg::buildFindFolderSmallAndLarge()
     _sizeSegment = segment(u"findModeSize"_s, l.size(), u"Size"_s);
     _countSegment = segment(u"findModeCount"_s, l.count(), u"Count"_s);
     box->addSpacing(4);
-    box->addWidget(caption(u":"_s));
+    box->addWidget(caption(l.findModeColon()));
     box->addSpacing(4);
     struct Finder {
         QString name;
@@ -496,9 +496,7 @@ void SyncFolderCompareDlg::refreshStatus()
 {
     const AppLocalizations& l = AppLocalizations::of();
     const CompareStatistics& s = _state->statistics();
-    const auto side = [&](qint64 count, qint64 size) {
-        return l.listPair(QString::number(count) + u' ' + l.files(), sizeText(size));
-    };
+    const auto side = [&](qint64 count, qint64 size) { return l.listPair(l.compareFileCount(count), sizeText(size)); };
     _leftStatus->setText(side(s._leftFileCount, s._leftFileSize));
     _rightStatus->setText(side(s._rightFileCount, s._rightFileSize));
     const bool ltr = _state->leftToRight();

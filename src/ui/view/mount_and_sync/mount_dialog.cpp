@@ -5,6 +5,7 @@
 #include "controller/engine/windows_drive_probe.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/job_group_type.h"
 #include "model/mount_point.h"
 #include "model/sync_items_info.h"
@@ -483,14 +484,13 @@ void MountDialog::refreshHints()
     const AppLocalizations& l = AppLocalizations::of();
     if (_cacheMaxSizeHint) {
         const QString& size = _options.vfs.cacheMaxSizeText;
-        QString hint = QStringLiteral("*") + l.cacheMaxSizeDescription() + QLatin1Char(' ');
-        if (size != u"-1")
-            hint += QLatin1Char('(') + formatBytesToMegabytes(size) + QLatin1Char(')');
-        _cacheMaxSizeHint->setText(hint);
+        const QString description = QStringLiteral("*") + l.cacheMaxSizeDescription();
+        _cacheMaxSizeHint->setText(size == u"-1" ? description + QLatin1Char(' ')
+                                                 : l.hintWithValue(description, formatBytesToMegabytes(size)));
     }
     auto timeHint = [&l](const QString& nanos) {
-        return QStringLiteral("*") + l.cacheMaxAgeDescription() + QStringLiteral(" (") +
-               formatNanosecondsToMinutes(nanos) + QLatin1Char(' ') + l.minutes() + QLatin1Char(')');
+        return l.hintWithValue(QStringLiteral("*") + l.cacheMaxAgeDescription(),
+                               l.minutesAmount(formatNanosecondsToMinutes(nanos)));
     };
     if (_cacheMaxAgeHint)
         _cacheMaxAgeHint->setText(timeHint(_options.vfs.cacheMaxAgeText));
@@ -700,21 +700,32 @@ QString MountDialog::getCurrentUsername()
     return QStringLiteral("Unknown");
 }
 
+namespace {
+// Two decimals as the interface language writes them ("60.00", "60,00"), without thousands separators,
+// which the field beside the hint does not have either.
+QString twoDecimals(double value)
+{
+    QLocale locale = LocaleNotifier::instance().locale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', 2);
+}
+} // namespace
+
 QString MountDialog::formatBytesToMegabytes(const QString& bytesText)
 {
     if (bytesText.isEmpty())
         return QString();
     const double megabytes = static_cast<double>(bytesText.toLongLong()) / 1048576.0;
     if (megabytes < 1024)
-        return QString::number(megabytes, 'f', 2) + QStringLiteral(" MB");
-    return QString::number(megabytes / 1024.0, 'f', 2) + QStringLiteral(" GB");
+        return twoDecimals(megabytes) + QStringLiteral(" MB");
+    return twoDecimals(megabytes / 1024.0) + QStringLiteral(" GB");
 }
 
 QString MountDialog::formatNanosecondsToMinutes(const QString& nanosText)
 {
     if (nanosText.isEmpty())
         return QString();
-    return QString::number(static_cast<double>(nanosText.toLongLong()) / 6e10, 'f', 2);
+    return twoDecimals(static_cast<double>(nanosText.toLongLong()) / 6e10);
 }
 
 std::optional<QString> MountDialog::mountPoint() const

@@ -32,9 +32,10 @@ public:
 
     explicit MountDialog(int panelIndex, QWidget* parent = nullptr);
 
-    // "" for ""; a text that is not a whole number counts as 0. 1073741824 gives "1.00 GB".
+    // "" for ""; a text that is not a whole number counts as 0. 1073741824 gives "1.00 GB" ("1,00 GB" where
+    // the interface language writes a decimal comma).
     static QString formatBytesToMegabytes(const QString& bytesText);
-    // "" for ""; five minutes' worth of nanoseconds gives "5.00".
+    // "" for ""; five minutes' worth of nanoseconds gives "5.00" ("5,00" in German, Spanish, French).
     static QString formatNanosecondsToMinutes(const QString& nanosText);
     // Whether the driver rclone needs for mounts is on this machine, for an rclone of the given OS
     // running here.

@@ -11,7 +11,8 @@
 
 namespace {
 bool g_pickerOpen = false;
-}
+constexpr int kLabelGap = 12;
+} // namespace
 
 bool LocationRow::pickerOpen()
 {
@@ -27,6 +28,14 @@ LocationRow::LocationRow(std::optional<bool> isDirectory, std::function<void(con
     row->setSpacing(0);
     _label = new QLabel(this);
     _label->setTextFormat(Qt::PlainText);
+    // A label longer than its share breaks onto a second line instead of widening its column: the field
+    // keeps its place in line with the other rows' and shows the start of its path. The gap keeps the
+    // text off the field's border.
+    _label->setWordWrap(true);
+    _label->setContentsMargins(0, 0, kLabelGap, 0);
+    QSizePolicy labelPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    labelPolicy.setHeightForWidth(true);
+    _label->setSizePolicy(labelPolicy);
     _field = new QLineEdit(this);
     row->addWidget(_label, 2);
     row->addWidget(_field, 3);

@@ -450,24 +450,38 @@ private Q_SLOTS:
         QVERIFY(find<PlainLabel>(u"leftStatus"_s)->text().startsWith(u"%1 Files, "_s.arg(left.size())));
     }
 
-    // The totals join label and value as the interface language does, not with an English ": ".
+    // The totals join label and value as the interface language does, not with an English ": ", and
+    // count each side's files in the language's plural forms.
     void totalsInTheInterfaceLanguage_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("middle");
-        QTest::newRow("french") << u"fr_FR"_s
-                                << u"Fichiers à copier\u00a0: 1 (1 B), Fichiers à supprimer\u00a0: 1 (1 B)"_s;
-        QTest::newRow("japanese") << u"ja_JP"_s << u"コピーされるファイル：1（1 B）、削除されるファイル：1（1 B）"_s;
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("middle"); // not compared when empty
+        QTest::newRow("french") << u"fr_FR"_s << u"2 fichiers, 2 B"_s << u"1 fichier, 1 B"_s
+                                << u"Fichiers à copier\u00a0: 2 (2 B), Fichiers à supprimer\u00a0: 1 (1 B)"_s;
+        QTest::newRow("japanese") << u"ja_JP"_s << u"2 ファイル、2 B"_s << u"1 ファイル、1 B"_s
+                                  << u"コピーされるファイル：2（2 B）、削除されるファイル：1（1 B）"_s;
+        QTest::newRow("german") << u"de_DE"_s << u"2 Dateien, 2 B"_s << u"1 Datei, 1 B"_s << QString();
+        QTest::newRow("spanish") << u"es_ES"_s << u"2 archivos, 2 B"_s << u"1 archivo, 1 B"_s << QString();
+        QTest::newRow("korean") << u"ko_KR"_s << u"파일 2개, 2 B"_s << u"파일 1개, 1 B"_s << QString();
+        QTest::newRow("chinese") << u"zh_CN"_s << u"2 个文件，2 B"_s << u"1 个文件，1 B"_s << QString();
+        QTest::newRow("traditional chinese") << u"zh_TW"_s << u"2 個檔案，2 B"_s << u"1 個檔案，1 B"_s << QString();
     }
     void totalsInTheInterfaceLanguage()
     {
         QFETCH(QString, locale);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
         QFETCH(QString, middle);
         QVERIFY(LocaleNotifier::instance().setLocale(QLocale(locale)));
         const auto english = qScopeGuard([] { LocaleNotifier::instance().setLocale(QLocale(u"en_US"_s)); });
-        pair({u"a.txt=1"_s}, {u"r.txt=1"_s});
+        pair({u"a.txt=1"_s, u"b.txt=1"_s}, {u"r.txt=1"_s});
         openAndCompare();
-        QCOMPARE(find<PlainLabel>(u"middleStatus"_s)->text(), middle);
+        QCOMPARE(find<PlainLabel>(u"leftStatus"_s)->text(), left);
+        QCOMPARE(find<PlainLabel>(u"rightStatus"_s)->text(), right);
+        if (!middle.isEmpty())
+            QCOMPARE(find<PlainLabel>(u"middleStatus"_s)->text(), middle);
     }
 
     void filtersDirectionAndNavigation()

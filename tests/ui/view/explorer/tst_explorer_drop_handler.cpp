@@ -370,7 +370,7 @@ private Q_SLOTS:
         ModalDialog* question = openDialog();
         QCOMPARE(dialog_driver::titleOf(question), QStringLiteral("Replace existing items?"));
         QCOMPARE(dialog_driver::messageOf(question),
-                 u"2 item(s) already exist in dst. Replacing overwrites files of the same name; a folder of the same "
+                 u"2 items already exist in dst. Replacing overwrites files of the same name; a folder of the same "
                  "name is merged, and its files of the same names are overwritten.\n\na.txt\nsub"_s);
         saveScreenshot(_window, QStringLiteral("replace-existing-question"));
         QTest::mouseClick(question->findChild<CustomFilledButton*>(answer), Qt::LeftButton);

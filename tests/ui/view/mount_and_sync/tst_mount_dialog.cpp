@@ -536,6 +536,46 @@ private Q_SLOTS:
         dialog->close();
     }
 
+    // A hint's number is written as the interface language writes numbers, in its own parentheses.
+    void hintsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("de minutes") << u"de_DE"_s << u"cacheMaxAge"_s << u"3600000000000"_s
+                                    << u"*Die Zeiteinheit ist Nanosekunden. (60,00 Minuten)"_s;
+        QTest::newRow("fr size") << u"fr_FR"_s << u"cacheMaxSize"_s << u"1610612736"_s << u" (1,50 GB)"_s;
+        QTest::newRow("es size") << u"es_ES"_s << u"cacheMaxSize"_s << u"524288000"_s << u" (500,00 MB)"_s;
+        QTest::newRow("ja minutes") << u"ja_JP"_s << u"dirCacheTime"_s << u"90000000000"_s
+                                    << u"*時間の単位はナノ秒です。（1.50 分）"_s;
+        QTest::newRow("zh size") << u"zh_CN"_s << u"cacheMaxSize"_s << u"524288000"_s << u"。（500.00 MB）"_s;
+        QTest::newRow("ko minutes") << u"ko_KR"_s << u"cacheMaxAge"_s << u"300000000000"_s
+                                    << u"*시간 단위는 나노초입니다. (5.00분)"_s;
+    }
+    void hintsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        const vantyx::test::InterfaceLanguage language(locale);
+        QVERIFY(language.ok);
+        dialog = MountDialog::show(window.get(), -1);
+        QVERIFY(dialog);
+        QSignalSpy ready(body(), &MountDialog::ready);
+        QVERIFY(ready.wait(5000));
+        // The warning of a connection other than the embedded one, in this language.
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        press(find<QPushButton>("advancedToggle"));
+        typeInto(dialog->findChild<QLineEdit*>(field), text);
+        const QString shown = dialog->findChild<PlainLabel*>(field + QStringLiteral("Hint"))->text();
+        QVERIFY2(hint.startsWith(u'*') ? shown == hint : shown.endsWith(hint), qPrintable(shown));
+        dialog->close();
+    }
+
     void formatters_data()
     {
         QTest::addColumn<QString>("text");

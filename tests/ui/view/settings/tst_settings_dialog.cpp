@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -137,7 +139,8 @@ private Q_SLOTS:
     void cleanup() { closeAll(); }
 
     // At the program's default window every label, button and check box of the dialog shows its text
-    // whole in each language.
+    // whole in each language, no label runs into its field and every field lies inside the dialog, from
+    // the top of its sections to the bottom.
     void textsAreWholeInEveryLanguage_data() { vantyx::test::addLanguageRows(); }
     void textsAreWholeInEveryLanguage()
     {
@@ -147,6 +150,45 @@ private Q_SLOTS:
         SettingsDialog* dialog = open();
         QVERIFY(dialog);
         QTRY_VERIFY2(vantyx::test::cutTexts(dialog).isEmpty(), qPrintable(vantyx::test::cutTexts(dialog)));
+        auto* scroll = dialog->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0); // the locations lie below the first screen
+        for (int at = 0;; at = std::min(bar->maximum(), at + scroll->viewport()->height() / 2)) {
+            bar->setValue(at);
+            QCoreApplication::processEvents();
+            const QString cut = vantyx::test::cutTexts(dialog);
+            QVERIFY2(cut.isEmpty(), qPrintable(u"scrolled to %1: %2"_s.arg(at).arg(cut)));
+            if (at == bar->maximum())
+                break;
+        }
+    }
+
+    // A location's label longer than its column breaks onto a second line: its text stays off the field,
+    // and the field keeps its place and width in line with the other rows' fields.
+    void longLocationLabelsKeepTheirFieldsInLine_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("de") << u"Speicherort der lokalen Rclone-Konfiguration"_s;
+        QTest::newRow("es") << u"Ubicación de la configuración local de Rclone"_s;
+        QTest::newRow("fr") << u"Emplacement de la configuration Rclone locale"_s;
+    }
+    void longLocationLabelsKeepTheirFieldsInLine()
+    {
+        QFETCH(QString, label);
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        Locations* locations = dialog->categories()->locations();
+        LocationRow* config = locations->rcloneConfigLocationRow();
+        config->setLabel(label);
+        config->setValue(u"/home/someone/.config/rclone/rclone.conf"_s);
+        dialog->findChild<QScrollArea*>()->ensureWidgetVisible(config);
+        QTRY_VERIFY(!config->field()->visibleRegion().isEmpty());
+        QTRY_VERIFY2(vantyx::test::cutTexts(config).isEmpty(), qPrintable(vantyx::test::cutTexts(config)));
+        const auto left = [](const LocationRow* row) { return row->field()->mapTo(row->window(), QPoint()).x(); };
+        QCOMPARE(left(config), left(locations->rcloneLocationRow()));
+        QCOMPARE(left(config), left(locations->defaultDownloadFolderRow()));
+        QCOMPARE(config->field()->width(), locations->rcloneLocationRow()->field()->width());
     }
 
     void controlsStoreAtOnceAndShowOnReopen()
