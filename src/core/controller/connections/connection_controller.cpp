@@ -109,10 +109,44 @@ bool ConnectionController::writeEntry(const QString& key, ConnectionInfo info)
         // A store that cannot be written tells the user itself, once.
         return store().setString(key, info.toJson());
     } catch (const std::exception&) {
-        appLogError(QStringLiteral("The connection \"%1\" was not saved: its password could not be protected")
-                        .arg(info.displayName));
-        globalAlertProvider().addAlert(AppLocalizations::of().connectionNotSaved());
+        // Only the program's own records go this way (the embedded rclone's, the selection), which the
+        // person did not ask to save: the stored entry stays as it was, and this process goes on with
+        // the record in memory. A damaged key file is told with the passwords it cannot open.
+        appLogError(QStringLiteral("The connection \"%1\" was not stored under %2: its password could not be protected")
+                        .arg(info.displayName, key));
         return false;
+    }
+}
+
+QString ConnectionController::unopenedPasswordNotice(const QString& name, DataProtection::Failure why)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    const QString key = DataProtection::keyPath();
+    switch (why) {
+    case DataProtection::Failure::keyMissing:
+        return l.passwordUnopenedKeyMissing(name, key);
+    case DataProtection::Failure::keyDamaged:
+        return l.passwordUnopenedKeyDamaged(name, key);
+    case DataProtection::Failure::notOpened:
+        break;
+    }
+    return l.passwordUnopenedOtherKey(name, key);
+}
+
+void ConnectionController::tellUnopenedPasswords(const std::optional<ConnectionInfo>& selected)
+{
+    QList<const ConnectionInfo*> records;
+    for (const ConnectionInfo& c : std::as_const(_connections))
+        records.append(&c);
+    // The embedded rclone's record is stored anew with its password at every start.
+    if (selected && !selected->isInternal)
+        records.append(&*selected);
+    for (const ConnectionInfo* c : std::as_const(records)) {
+        const auto& unopened = c->unopenedPassword();
+        if (!unopened || _toldUnopened.contains(c->displayName))
+            continue;
+        _toldUnopened.insert(c->displayName);
+        globalAlertProvider().addAlert(unopenedPasswordNotice(c->displayName, unopened->why));
     }
 }
 
@@ -138,6 +172,7 @@ QCoro::Task<> ConnectionController::init(SettingsStore& settings)
         internal = readEntry(text);
     }
     std::optional<ConnectionInfo> selectedEntry = readEntry(settings.getString(kSelectedKey));
+    tellUnopenedPasswords(selectedEntry);
     // Both checks at once: usually they ask the same rclone, and the start waits for them.
     std::optional<QCoro::Task<bool>> internalCheck;
     std::optional<QCoro::Task<bool>> selectedCheck;

@@ -1,7 +1,9 @@
 #include "fake_rc_server.h"
 #include "test_env.h"
+#include "unwritable.h"
 
 #include "controller/connections/connection_controller.h"
+#include "controller/provider/alert_provider.h"
 #include "model/connection_info.h"
 #include "util/data_protection.h"
 #include "util/dprint.h"
@@ -38,6 +40,23 @@ QByteArray fileText(const QString& path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// The sealed password of a stored connection, as the file holds it.
+QString storedSeal(SettingsStore& store, const QString& name)
+{
+    for (const QString& text : store.getStringList(ConnectionController::kConnectionsKey).value_or(QStringList())) {
+        const QJsonObject entry = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (entry.value(QStringLiteral("displayName")).toString() == name)
+            return entry.value(QStringLiteral("protectedPassword")).toString();
+    }
+    return {};
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 bool logHas(const QString& text)
@@ -217,6 +236,80 @@ private Q_SLOTS:
         QCOMPARE(*_store->getStringList(ConnectionController::kConnectionsKey), before);
         QVERIFY(_jobs.renamed.isEmpty());
         QVERIFY(logHas(QStringLiteral("could not be protected")));
+    }
+
+    void unopenedPasswordIsToldAndKept_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("whyIndex");
+        QTest::newRow("key deleted") << "delete" << int(DataProtection::Failure::keyMissing);
+        QTest::newRow("key replaced") << "replace" << int(DataProtection::Failure::notOpened);
+        QTest::newRow("key emptied") << "empty" << int(DataProtection::Failure::keyDamaged);
+    }
+
+    // A stored password the key no longer opens is told, with its connection and why; the sealed text
+    // stays in the file through every later save, so that the old key put back opens it again, until
+    // the person enters a new password. The program's own writes at start tell nothing of sealing.
+    void unopenedPasswordIsToldAndKept()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, whyIndex);
+        const auto why = DataProtection::Failure(whyIndex);
+        QTemporaryDir keys;
+        const QString keyPath = keys.filePath(QStringLiteral("data_protection.key"));
+        DataProtection::setKeyPathForTesting(keyPath);
+        const auto resetKey = qScopeGuard([] { DataProtection::setKeyPathForTesting({}); });
+        QVERIFY(await(_cc->addConnection(external(QStringLiteral("nas"), QStringLiteral("nas-pw")))));
+        const QString sealed = storedSeal(*_store, QStringLiteral("nas"));
+        QVERIFY(!sealed.isEmpty());
+        QFile keyFile(keyPath);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        const QByteArray oldKey = keyFile.readAll();
+        keyFile.close();
+        if (damage == u"delete")
+            QVERIFY(QFile::remove(keyPath));
+        else if (damage == u"replace")
+            QVERIFY(writeBytes(keyPath, QByteArray(32, 'k')));
+        else
+            QVERIFY(writeBytes(keyPath, {}));
+        const QByteArray damagedKey = vantyx::test::sha256Of(keyPath);
+
+        globalAlertProvider().clearAlert();
+        ConnectionController next;
+        next.setJobStore(_jobs.store());
+        await(next.init(*_store));
+        QCOMPARE(globalAlertProvider().value().message,
+                 ConnectionController::unopenedPasswordNotice(QStringLiteral("nas"), why));
+        QVERIFY(globalAlertProvider().value().message.contains(QStringLiteral("\"nas\"")));
+        QVERIFY(globalAlertProvider().value().message.contains(keyPath));
+        QCOMPARE(next.connections().first().password, QString());
+        QCOMPARE(next.connections().first().unopenedPassword()->why, why);
+
+        // What the program stores of its own at start, and a later save of the list.
+        globalAlertProvider().clearAlert();
+        ConnectionInfo internal = external(QStringLiteral("Embedded Rclone"), QStringLiteral("internal-pw"));
+        internal.isInternal = true;
+        await(next.setInternalConnection(internal));
+        QVERIFY(await(next.addConnection(external(QStringLiteral("second")))));
+        await(next.init(*_store)); // the connection manager opened again: told once is enough
+        QCOMPARE(globalAlertProvider().value().message, QString());
+        QCOMPARE(storedSeal(*_store, QStringLiteral("nas")), sealed);
+        if (damage == u"replace")
+            QCOMPARE(vantyx::test::sha256Of(keyPath), damagedKey); // a key file that holds anything stays
+
+        QVERIFY(writeBytes(keyPath, oldKey));
+        ConnectionController restored;
+        await(restored.init(*_store));
+        QCOMPARE(restored.connections().first().password, QStringLiteral("nas-pw"));
+
+        // A password entered takes the kept one's place.
+        ConnectionInfo entered = ConnectionInfo::copy(next.connections().first());
+        entered.passwordText = QStringLiteral("new-pw");
+        QVERIFY(await(next.editConnection(next.connections().first(), entered)));
+        QVERIFY(storedSeal(*_store, QStringLiteral("nas")) != sealed);
+        ConnectionController reread;
+        await(reread.init(*_store));
+        QCOMPARE(reread.connections().first().password, QStringLiteral("new-pw"));
     }
 
     void reservedNameIsRefused_data()
