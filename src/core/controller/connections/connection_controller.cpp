@@ -4,6 +4,7 @@
 #include "controller/provider/alert_provider.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"
+#include "model/global.h"
 #include "rc/api.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
@@ -135,6 +136,9 @@ QString ConnectionController::unopenedPasswordNotice(const QString& name, DataPr
 
 void ConnectionController::tellUnopenedPasswords(const std::optional<ConnectionInfo>& selected)
 {
+    // The main window tells it; further windows read the same store, and would only tell it again.
+    if (!Global::isMainWindow())
+        return;
     QList<const ConnectionInfo*> records;
     for (const ConnectionInfo& c : std::as_const(_connections))
         records.append(&c);

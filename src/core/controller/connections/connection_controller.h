@@ -81,7 +81,8 @@ private:
     SettingsStore& store() const;
     // Writes the stored form; false (and nothing written) when the password cannot be sealed.
     bool writeEntry(const QString& key, ConnectionInfo info);
-    // Once per connection and process: the connection manager reads the store again each time it opens.
+    // Once per connection, in the main window: the connection manager reads the store again each time
+    // it opens.
     void tellUnopenedPasswords(const std::optional<ConnectionInfo>& selected);
 
     SettingsStore* _store = nullptr;

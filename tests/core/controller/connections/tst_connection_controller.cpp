@@ -5,6 +5,7 @@
 #include "controller/connections/connection_controller.h"
 #include "controller/provider/alert_provider.h"
 #include "model/connection_info.h"
+#include "model/global.h"
 #include "util/data_protection.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
@@ -275,6 +276,15 @@ private Q_SLOTS:
         const QByteArray damagedKey = vantyx::test::sha256Of(keyPath);
 
         globalAlertProvider().clearAlert();
+        {
+            // A further window reads the same store and leaves the telling to the main window.
+            Global::windowId = 1;
+            const auto mainAgain = qScopeGuard([] { Global::windowId = 0; });
+            ConnectionController further;
+            await(further.init(*_store));
+            QCOMPARE(further.connections().first().password, QString());
+            QCOMPARE(globalAlertProvider().value().message, QString());
+        }
         ConnectionController next;
         next.setJobStore(_jobs.store());
         await(next.init(*_store));
