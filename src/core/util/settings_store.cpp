@@ -319,14 +319,19 @@ std::optional<QStringList> SettingsStore::getStringList(const QString& key) cons
     // The list is answered as absent, and its caller may well store a new one in its place: what it
     // held is kept in the copy, and the user hears of it.
     appLogError(QStringLiteral("The value of %1 in %2 is not a list of texts").arg(key, _filePath));
+    noteUnreadable(key);
+    return std::nullopt;
+}
+
+void SettingsStore::noteUnreadable(const QString& key) const
+{
     if (_damage) {
         noteDamage({_filePath, {}, 0, {key}});
-        return std::nullopt;
+        return;
     }
     bool ok = false;
-    QByteArray bytes = readBytes(_filePath, &ok);
+    const QByteArray bytes = readBytes(_filePath, &ok);
     noteDamage({_filePath, _detached ? QString() : keepCopy(bytes), 0, {key}});
-    return std::nullopt;
 }
 
 bool SettingsStore::write(const QString& key, const QVariant& value)

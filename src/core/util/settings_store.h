@@ -64,6 +64,9 @@ public:
     // found when it is opened).
     void setDamageHandler(std::function<void(const SettingsDamage&)> handler);
     const std::optional<SettingsDamage>& damage() const { return _damage; }
+    // For a caller that finds a stored value it cannot read, and will store its own in its place: the
+    // file is copied first (unless it was already) and the user hears of it.
+    void noteUnreadable(const QString& key) const;
 
     static QString defaultFilePath();
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-QList<ConnectionInfo> readList(const QStringList& texts)
+QList<ConnectionInfo> readList(const QStringList& texts, const SettingsStore& store)
 {
     QList<ConnectionInfo> out;
     for (const QString& text : texts) {
@@ -20,6 +20,8 @@ QList<ConnectionInfo> readList(const QStringList& texts)
         } catch (const std::exception& e) {
             appLogWarning(QStringLiteral("A stored connection is unreadable and was skipped: %1")
                               .arg(QString::fromUtf8(e.what())));
+            // The next save of the list goes without it: the file keeps it in a copy.
+            store.noteUnreadable(ConnectionController::kConnectionsKey);
         }
     }
     return out;
@@ -168,7 +170,7 @@ QCoro::Task<> ConnectionController::init(SettingsStore& settings)
     const quint64 internalAtStart = _internalSerial;
     if (const auto list = settings.getStringList(kConnectionsKey)) {
         appLogDebug(QStringLiteral("connectionsStrList = ") + logList(*list));
-        _connections = readList(*list);
+        _connections = readList(*list, settings);
     }
     std::optional<ConnectionInfo> internal;
     if (const auto text = settings.getString(kInternalKey)) {

@@ -186,9 +186,13 @@ private Q_SLOTS:
         // One bad entry does not cost the others.
         _store->setStringList(ConnectionController::kConnectionsKey,
                               {QStringLiteral(R"({"displayName":7})"), QStringLiteral(R"({"displayName":"ok"})")});
+        const QByteArray withBadEntry = vantyx::test::sha256Of(storePath());
         ConnectionController again;
         await(again.init(*_store));
         QCOMPARE(again.connections().size(), 1);
+        // The next save goes without it: the file as it was is kept, and the user hears of it.
+        QCOMPARE(_store->damage()->unreadableKeys, QStringList{ConnectionController::kConnectionsKey});
+        QCOMPARE(vantyx::test::sha256Of(_store->damage()->copyPath), withBadEntry);
     }
 
     void clearEntryIsSealedAtTheNextSave()
