@@ -250,6 +250,7 @@ private Q_SLOTS:
         QTest::newRow("key deleted") << "delete" << int(DataProtection::Failure::keyMissing);
         QTest::newRow("key replaced") << "replace" << int(DataProtection::Failure::notOpened);
         QTest::newRow("key emptied") << "empty" << int(DataProtection::Failure::keyDamaged);
+        QTest::newRow("key garbled") << "garble" << int(DataProtection::Failure::keyDamaged);
     }
 
     // A stored password the key no longer opens is told, with its connection and why; the sealed text
@@ -275,6 +276,8 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(keyPath));
         else if (damage == u"replace")
             QVERIFY(writeBytes(keyPath, QByteArray(32, 'k')));
+        else if (damage == u"garble")
+            QVERIFY(writeBytes(keyPath, "not a key"));
         else
             QVERIFY(writeBytes(keyPath, {}));
         const QByteArray damagedKey = vantyx::test::sha256Of(keyPath);
@@ -304,11 +307,11 @@ private Q_SLOTS:
         ConnectionInfo internal = external(QStringLiteral("Embedded Rclone"), QStringLiteral("internal-pw"));
         internal.isInternal = true;
         await(next.setInternalConnection(internal));
-        QVERIFY(await(next.addConnection(external(QStringLiteral("second")))));
+        QVERIFY(await(next.addConnection(external(QStringLiteral("second"), QString()))));
         await(next.init(*_store)); // the connection manager opened again: told once is enough
         QCOMPARE(globalAlertProvider().value().message, QString());
         QCOMPARE(storedSeal(*_store, QStringLiteral("nas")), sealed);
-        if (damage == u"replace")
+        if (damage == u"replace" || damage == u"garble")
             QCOMPARE(vantyx::test::sha256Of(keyPath), damagedKey); // a key file that holds anything stays
 
         QVERIFY(writeBytes(keyPath, oldKey));
