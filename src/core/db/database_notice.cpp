@@ -12,8 +12,12 @@ QCoro::Task<std::optional<QString>> unusableDatabaseNotice()
     QString path;
     try {
         path = databaseFilePath();
-        co_await database();
-        co_return std::nullopt;
+        const std::shared_ptr<Database> db = co_await database();
+        const std::optional<QString> writeError = co_await db->run(writeFailure);
+        if (!writeError)
+            co_return std::nullopt;
+        appLogError(QStringLiteral("The database cannot be written: ") + *writeError);
+        co_return AppLocalizations::of().databaseReadOnly(path, *writeError);
     } catch (const NewerDatabaseError& e) {
         appLogError(QStringLiteral("Cannot use the database: ") + e.message());
         co_return AppLocalizations::of().databaseTooNew(path);

@@ -219,6 +219,28 @@ void onUpgrade(QSqlDatabase& db, int oldVersion)
             {embedded});
 }
 
+std::optional<QString> writeFailure(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    std::optional<QString> failure;
+    const auto busy = [](const QSqlError& e) {
+        // Another window writing at the same moment: the file can be written.
+        const QString code = e.nativeErrorCode();
+        return code == u"5" || code == u"6";
+    };
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (!busy(query.lastError()))
+            failure = query.lastError().text();
+        return failure;
+    }
+    // The version it has already: the header page must be written, and nothing changes once it is
+    // taken back.
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kDatabaseVersion)) && !busy(query.lastError()))
+        failure = query.lastError().text();
+    rollback(db);
+    return failure;
+}
+
 int openAndPrepare(QSqlDatabase& db)
 {
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));

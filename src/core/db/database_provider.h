@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The schema version this program writes; kept in the file's user version.
 inline constexpr int kDatabaseVersion = 5;
@@ -54,6 +55,10 @@ void onUpgrade(QSqlDatabase& db, int oldVersion);
 // The statements that create the two tables of a new file.
 QStringList initialScript();
 void createTableV1(QStringList& batch);
+// Why the open file cannot be written (the database's own error text), none when it can. Tries a write
+// and takes it back, so that the file is left as it was: SQLite opens a file it may not write read-only
+// without a word (also for root, whom an immutable file or folder stops).
+std::optional<QString> writeFailure(QSqlDatabase& db);
 // Opens the connection, configures it and brings the file to kDatabaseVersion in one exclusive
 // transaction; answers the version the file had.
 int openAndPrepare(QSqlDatabase& db);

@@ -79,6 +79,9 @@ QString ConnectionInfo::toJson()
         if (!sealed)
             throw std::runtime_error("the password could not be protected");
         body.add(kProtectedPassword, QString::fromLatin1(sealed->toBase64()));
+        _unopened.reset(); // replaced by the password entered
+    } else if (_unopened) {
+        body.add(kProtectedPassword, _unopened->sealed);
     }
     return QString::fromUtf8(body.toJson());
 }
@@ -110,16 +113,21 @@ ConnectionInfo ConnectionInfo::fromJson(const QJsonObject& stored)
     f.os = readString(json, QStringLiteral("os"));
     f.rcloneVersion = readString(json, QStringLiteral("rcloneVersion"));
     const QString sealed = readString(json, kProtectedPassword);
+    DataProtection::Failure why = DataProtection::Failure::notOpened;
+    std::optional<UnopenedPassword> unopened;
     if (sealed.isEmpty()) {
         // Written in clear by an older version; the next save seals it.
         f.password = readString(json, kPassword);
-    } else if (const auto plain = DataProtection::unprotect(QByteArray::fromBase64(sealed.toLatin1()))) {
+    } else if (const auto plain = DataProtection::unprotect(QByteArray::fromBase64(sealed.toLatin1()), &why)) {
         f.password = QString::fromUtf8(*plain);
     } else {
         appLogWarning(
             QStringLiteral("The password of connection \"%1\" cannot be read on this account").arg(f.displayName));
+        unopened = UnopenedPassword{sealed, why};
     }
-    return ConnectionInfo(std::move(f));
+    ConnectionInfo info(std::move(f));
+    info._unopened = std::move(unopened);
+    return info;
 }
 
 ConnectionInfo ConnectionInfo::fromJsonText(const QString& text)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "util/data_protection.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 // The eight stored fields of a connection, in their stored order.
@@ -38,8 +41,14 @@ public:
     ConnectionInfo() : ConnectionInfo(Fields{}) {}
     explicit ConnectionInfo(Fields fields);
 
-    // The other record's stored fields, with edit texts made afresh from them.
-    static ConnectionInfo copy(const ConnectionInfo& other) { return ConnectionInfo(other.fields()); }
+    // The other record's stored fields, with edit texts made afresh from them (and its password that
+    // could not be opened, which stays with the record).
+    static ConnectionInfo copy(const ConnectionInfo& other)
+    {
+        ConnectionInfo c(other.fields());
+        c._unopened = other._unopened;
+        return c;
+    }
 
     const Fields& fields() const { return *this; }
 
@@ -72,6 +81,18 @@ public:
 
     // Eight-field equality; the edit texts take no part.
     bool operator==(const ConnectionInfo& other) const { return fields() == other.fields(); }
+
+    // A stored password that could not be opened (the key is gone or another): the record reads with an
+    // empty password, and its stored form keeps the sealed text as it was, so that the old key, put
+    // back, opens it again. A password entered afterwards takes its place.
+    struct UnopenedPassword {
+        QString sealed;
+        DataProtection::Failure why;
+    };
+    const std::optional<UnopenedPassword>& unopenedPassword() const { return _unopened; }
+
+private:
+    std::optional<UnopenedPassword> _unopened;
 };
 
 size_t qHash(const ConnectionInfo& info, size_t seed = 0);

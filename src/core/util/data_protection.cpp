@@ -15,25 +15,26 @@ QString& keyPathOverride()
     return path;
 }
 
-QString keyPath()
-{
-    return keyPathOverride().isEmpty() ? DataProtection::defaultKeyPath() : keyPathOverride();
-}
-
 bool ready()
 {
     static const bool ok = sodium_init() >= 0;
     return ok;
 }
 
-std::optional<QByteArray> readKey(const QString& path)
+std::optional<QByteArray> readKey(const QString& path, DataProtection::Failure* why = nullptr)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = f.exists() ? DataProtection::Failure::keyDamaged : DataProtection::Failure::keyMissing;
         return std::nullopt;
+    }
     const QByteArray key = f.readAll();
-    if (key.size() != crypto_secretbox_KEYBYTES)
+    if (key.size() != crypto_secretbox_KEYBYTES) {
+        if (why)
+            *why = DataProtection::Failure::keyDamaged;
         return std::nullopt;
+    }
     return key;
 }
 
@@ -57,17 +58,40 @@ std::optional<QByteArray> makeKey(const QString& path)
     return key;
 }
 
-std::optional<QByteArray> key(bool create)
+std::optional<QByteArray> key(bool create, DataProtection::Failure* why = nullptr)
 {
-    if (!ready())
+    if (!ready()) {
+        if (why)
+            *why = DataProtection::Failure::keyDamaged;
         return std::nullopt;
-    const QString path = keyPath();
-    if (auto existing = readKey(path))
+    }
+    const QString path = DataProtection::keyPath();
+    if (auto existing = readKey(path, why))
         return existing;
     // A missing key can only be made for sealing: data sealed before cannot be opened with a new one.
-    if (!create || QFile::exists(path))
+    // An empty key file holds nothing to lose; any other content may be a key the user can still put
+    // right, and stays.
+    if (!create)
+        return std::nullopt;
+    const QFileInfo file(path);
+    if (file.exists() && !(file.isFile() && file.size() == 0 && QFile::remove(path)))
         return std::nullopt;
     return makeKey(path);
+}
+
+std::optional<QByteArray> openBox(const QByteArray& sealed, const QByteArray& key)
+{
+    if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return std::nullopt;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    const auto* box = nonce + crypto_secretbox_NONCEBYTES;
+    const qsizetype boxSize = sealed.size() - crypto_secretbox_NONCEBYTES;
+    QByteArray plain(boxSize - crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), box,
+                                   static_cast<unsigned long long>(boxSize), nonce,
+                                   reinterpret_cast<const unsigned char*>(key.constData())) != 0)
+        return std::nullopt;
+    return plain;
 }
 
 } // namespace
@@ -75,6 +99,11 @@ std::optional<QByteArray> key(bool create)
 QString DataProtection::defaultKeyPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/data_protection.key");
+}
+
+QString DataProtection::keyPath()
+{
+    return keyPathOverride().isEmpty() ? DataProtection::defaultKeyPath() : keyPathOverride();
 }
 
 void DataProtection::setKeyPathForTesting(const QString& path)
@@ -96,20 +125,12 @@ std::optional<QByteArray> DataProtection::protect(const QByteArray& plain)
     return out;
 }
 
-std::optional<QByteArray> DataProtection::unprotect(const QByteArray& sealed)
+std::optional<QByteArray> DataProtection::unprotect(const QByteArray& sealed, Failure* why)
 {
-    if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return std::nullopt;
-    const auto k = key(false);
-    if (!k)
-        return std::nullopt;
-    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
-    const auto* box = nonce + crypto_secretbox_NONCEBYTES;
-    const qsizetype boxSize = sealed.size() - crypto_secretbox_NONCEBYTES;
-    QByteArray plain(boxSize - crypto_secretbox_MACBYTES, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), box,
-                                   static_cast<unsigned long long>(boxSize), nonce,
-                                   reinterpret_cast<const unsigned char*>(k->constData())) != 0)
-        return std::nullopt;
+    Failure failure = Failure::notOpened;
+    const auto k = key(false, &failure);
+    std::optional<QByteArray> plain = k ? openBox(sealed, *k) : std::nullopt;
+    if (!plain && why)
+        *why = k ? Failure::notOpened : failure;
     return plain;
 }

@@ -113,6 +113,12 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
         appLogError(QStringLiteral("Settings cannot be written to ") + path);
         globalAlertProvider().addAlert(AppLocalizations::of().settingsNotSaved(path));
     });
+    // A file that could not be read in full: what was lost from this run, and where its bytes are.
+    store.setDamageHandler([](const SettingsDamage& damage) {
+        const AppLocalizations& l = AppLocalizations::of();
+        globalAlertProvider().addAlert(damage.copyPath.isEmpty() ? l.settingsDamagedLeftAsIs(damage.filePath)
+                                                                 : l.settingsDamaged(damage.filePath, damage.copyPath));
+    });
 
     // 5a. The remote list, the provider descriptions and the mount defaults follow the selected
     // connection (refreshed without waiting each time one is selected).

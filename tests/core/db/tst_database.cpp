@@ -4,6 +4,7 @@
 #include "db/sql_table.h"
 #include "raw_sqlite_file.h"
 #include "test_env.h"
+#include "unwritable.h"
 #include "util/dprint.h"
 
 #include <QCoreApplication>
@@ -385,6 +386,40 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, await(openDatabase(path)->whenOpen()));
         QCOMPARE(readFile(path), before);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), filesBefore);
+    }
+
+    void unwritableFileIsFound_data()
+    {
+        QTest::addColumn<QString>("locked"); // what cannot be written
+        QTest::newRow("nothing") << "";
+        QTest::newRow("file") << "file";
+        QTest::newRow("folder") << "folder";
+    }
+
+    // SQLite opens a file it may not write read-only without a word (also for root, whom an immutable
+    // file or folder stops): the write check finds it, and leaves the file as it was either way.
+    void unwritableFileIsFound()
+    {
+        QFETCH(QString, locked);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("vantyx.db"));
+        QCOMPARE(await(openDatabase(path)->whenOpen()), 0);
+        const QByteArray before = vantyx::test::sha256Of(path);
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        vantyx::test::Unwritable lock(locked == u"folder" ? folder.path() : path);
+        if (locked.isEmpty())
+            lock.undo();
+        else if (!lock.done())
+            QSKIP("this file system cannot make a file unwritable");
+
+        // Opened anew (the first one went with its last holder), as at the program's start.
+        auto db = openDatabase(path);
+        QCOMPARE(await(db->whenOpen()), kDatabaseVersion);
+        const std::optional<QString> failure = await(db->run(writeFailure));
+        QCOMPARE(failure.has_value(), !locked.isEmpty());
+        lock.undo();
+        QCOMPARE(vantyx::test::sha256Of(path), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), files);
     }
 
     void requestsRunInOrderAndFailuresReachTheCaller()

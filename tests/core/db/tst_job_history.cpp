@@ -1,12 +1,17 @@
 #include "db/database_error.h"
+#include "db/database_notice.h"
 #include "db/database_provider.h"
 #include "db/history.h"
 #include "db/job.h"
 #include "raw_sqlite_file.h"
 #include "test_env.h"
+#include "unwritable.h"
+
+#include "l10n/app_localizations.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using vantyx::test::await;
@@ -342,6 +347,31 @@ private Q_SLOTS:
         QCOMPARE(await(Job::get(700)).title.value(), QStringLiteral("42"));
         f.exec(QStringLiteral("INSERT INTO job (id, title, type) VALUES (701, 'x', 'seven')"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, await(Job::get(701)));
+    }
+
+    // A file that cannot be written (here: its folder, which stops the journal) is told in the start
+    // notice, as one that cannot be opened is, and finding it out leaves the file as it was.
+    void unwritableFileIsToldAtStart()
+    {
+        const qint64 id = await(Job::insert(fullJob(QStringLiteral("kept"))));
+        QCOMPARE(await(unusableDatabaseNotice()), std::nullopt);
+        const QByteArray before = vantyx::test::sha256Of(databaseFile());
+        {
+            vantyx::test::Unwritable locked(QFileInfo(databaseFile()).absolutePath());
+            if (!locked.done())
+                QSKIP("this file system cannot make a file unwritable");
+            const std::optional<QString> notice = await(unusableDatabaseNotice());
+            QVERIFY(notice.has_value());
+            const QString told = AppLocalizations::of().databaseReadOnly(databaseFile(), QStringLiteral("%%"));
+            QVERIFY2(notice->startsWith(told.section(QStringLiteral("%%"), 0, 0)), qPrintable(*notice));
+            QVERIFY2(notice->endsWith(told.section(QStringLiteral("%%"), 1)), qPrintable(*notice));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, await(Job::insert(fullJob(QStringLiteral("refused")))));
+            QCOMPARE(vantyx::test::sha256Of(databaseFile()), before);
+        }
+        QCOMPARE(await(unusableDatabaseNotice()), std::nullopt);
+        QCOMPARE(vantyx::test::sha256Of(databaseFile()), before);
+        QCOMPARE(titles(await(Job::getAll())), QStringList{QStringLiteral("kept")});
+        QCOMPARE(await(Job::get(id)).title.value(), QStringLiteral("kept"));
     }
 
     void debugTextNamesTheFields()

@@ -4,13 +4,14 @@
 #include "controller/provider/alert_provider.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"
+#include "model/global.h"
 #include "rc/api.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
 
 namespace {
 
-QList<ConnectionInfo> readList(const QStringList& texts)
+QList<ConnectionInfo> readList(const QStringList& texts, const SettingsStore& store)
 {
     QList<ConnectionInfo> out;
     for (const QString& text : texts) {
@@ -19,6 +20,8 @@ QList<ConnectionInfo> readList(const QStringList& texts)
         } catch (const std::exception& e) {
             appLogWarning(QStringLiteral("A stored connection is unreadable and was skipped: %1")
                               .arg(QString::fromUtf8(e.what())));
+            // The next save of the list goes without it: the file keeps it in a copy.
+            store.noteUnreadable(ConnectionController::kConnectionsKey);
         }
     }
     return out;
@@ -109,10 +112,47 @@ bool ConnectionController::writeEntry(const QString& key, ConnectionInfo info)
         // A store that cannot be written tells the user itself, once.
         return store().setString(key, info.toJson());
     } catch (const std::exception&) {
-        appLogError(QStringLiteral("The connection \"%1\" was not saved: its password could not be protected")
-                        .arg(info.displayName));
-        globalAlertProvider().addAlert(AppLocalizations::of().connectionNotSaved());
+        // Only the program's own records go this way (the embedded rclone's, the selection), which the
+        // person did not ask to save: the stored entry stays as it was, and this process goes on with
+        // the record in memory. A damaged key file is told with the passwords it cannot open.
+        appLogError(QStringLiteral("The connection \"%1\" was not stored under %2: its password could not be protected")
+                        .arg(info.displayName, key));
         return false;
+    }
+}
+
+QString ConnectionController::unopenedPasswordNotice(const QString& name, DataProtection::Failure why)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    const QString key = DataProtection::keyPath();
+    switch (why) {
+    case DataProtection::Failure::keyMissing:
+        return l.passwordUnopenedKeyMissing(name, key);
+    case DataProtection::Failure::keyDamaged:
+        return l.passwordUnopenedKeyDamaged(name, key);
+    case DataProtection::Failure::notOpened:
+        break;
+    }
+    return l.passwordUnopenedOtherKey(name, key);
+}
+
+void ConnectionController::tellUnopenedPasswords(const std::optional<ConnectionInfo>& selected)
+{
+    // The main window tells it; further windows read the same store, and would only tell it again.
+    if (!Global::isMainWindow())
+        return;
+    QList<const ConnectionInfo*> records;
+    for (const ConnectionInfo& c : std::as_const(_connections))
+        records.append(&c);
+    // The embedded rclone's record is stored anew with its password at every start.
+    if (selected && !selected->isInternal)
+        records.append(&*selected);
+    for (const ConnectionInfo* c : std::as_const(records)) {
+        const auto& unopened = c->unopenedPassword();
+        if (!unopened || _toldUnopened.contains(c->displayName))
+            continue;
+        _toldUnopened.insert(c->displayName);
+        globalAlertProvider().addAlert(unopenedPasswordNotice(c->displayName, unopened->why));
     }
 }
 
@@ -130,7 +170,7 @@ QCoro::Task<> ConnectionController::init(SettingsStore& settings)
     const quint64 internalAtStart = _internalSerial;
     if (const auto list = settings.getStringList(kConnectionsKey)) {
         appLogDebug(QStringLiteral("connectionsStrList = ") + logList(*list));
-        _connections = readList(*list);
+        _connections = readList(*list, settings);
     }
     std::optional<ConnectionInfo> internal;
     if (const auto text = settings.getString(kInternalKey)) {
@@ -138,6 +178,7 @@ QCoro::Task<> ConnectionController::init(SettingsStore& settings)
         internal = readEntry(text);
     }
     std::optional<ConnectionInfo> selectedEntry = readEntry(settings.getString(kSelectedKey));
+    tellUnopenedPasswords(selectedEntry);
     // Both checks at once: usually they ask the same rclone, and the start waits for them.
     std::optional<QCoro::Task<bool>> internalCheck;
     std::optional<QCoro::Task<bool>> selectedCheck;

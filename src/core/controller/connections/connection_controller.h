@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 
 #include <array>
 #include <functional>
@@ -71,12 +72,18 @@ public:
     static inline const QString kInternalKey = QStringLiteral("internalConnection");
     static inline const QString kSelectedKey = QStringLiteral("selectedConnection");
 
+    // What the person is told of a stored password that cannot be opened, and why.
+    static QString unopenedPasswordNotice(const QString& name, DataProtection::Failure why);
+
 private:
     static bool canBeSealed(ConnectionInfo info);
     bool selectedOsIs(QStringView os) const { return _selected && _selected->os() == os; }
     SettingsStore& store() const;
     // Writes the stored form; false (and nothing written) when the password cannot be sealed.
     bool writeEntry(const QString& key, ConnectionInfo info);
+    // Once per connection, in the main window: the connection manager reads the store again each time
+    // it opens.
+    void tellUnopenedPasswords(const std::optional<ConnectionInfo>& selected);
 
     SettingsStore* _store = nullptr;
     QList<ConnectionInfo> _connections;
@@ -87,6 +94,7 @@ private:
     quint64 _internalSerial = 0;
     std::array<std::function<void()>, 3> _refresh;
     JobStore _jobs;
+    QSet<QString> _toldUnopened;
 };
 
 // How views reach the one controller.

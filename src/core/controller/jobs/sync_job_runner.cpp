@@ -227,6 +227,16 @@ QCoro::Task<int> SyncJobRunner::startSync(std::optional<Job> job, bool withResyn
     co_return co_await run(std::move(record));
 }
 
+void SyncJobRunner::tellNotRecorded(RunRecord& r, const QString& error)
+{
+    // Once a run: a file that refused its first row refuses the rest too.
+    if (r.toldNotRecorded)
+        return;
+    r.toldNotRecorded = true;
+    globalAlertProvider().addAlert(
+        AppLocalizations::of().runNotRecorded(r.job.title.valueOr(QStringLiteral("Sync")), error));
+}
+
 QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
 {
     appLogDebug(QStringLiteral("srcFs = ") + r->srcFs);
@@ -255,6 +265,7 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
         // rclone runs the job all the same: it is followed and shown, only not recorded.
         appLogError(
             QStringLiteral("The run of job %1 is not recorded: %2").arg(jobId).arg(QString::fromUtf8(e.what())));
+        tellNotRecorded(*r, QString::fromUtf8(e.what()));
     }
 
     JobStatusFetchOptions options;
@@ -312,6 +323,7 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
     } catch (const std::exception& e) {
         appLogError(
             QStringLiteral("The end of job %1 is not recorded: %2").arg(jobId).arg(QString::fromUtf8(e.what())));
+        tellNotRecorded(*r, QString::fromUtf8(e.what()));
     }
     if (row) {
         const JobStatus status = co_await API::getJobStatus(r->rcJobId);
@@ -338,8 +350,14 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         // What rclone last reported as done: a run that ended early moved less than it set out to.
         row->numBytes = group ? group->bytes : 0;
         row->numFiles = group ? group->transfers : 0;
-        co_await History::update(*row);
-        r->history = row;
+        try {
+            co_await History::update(*row);
+            r->history = row;
+        } catch (const std::exception& e) {
+            appLogError(
+                QStringLiteral("The end of job %1 is not recorded: %2").arg(jobId).arg(QString::fromUtf8(e.what())));
+            tellNotRecorded(*r, QString::fromUtf8(e.what()));
+        }
     }
     if (r->job.id.hasValue()) {
         // Only this column: an edit saved meanwhile keeps everything else.
@@ -352,6 +370,7 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
             appLogError(QStringLiteral("The last run of job %1 is not recorded: %2")
                             .arg(jobId)
                             .arg(QString::fromUtf8(e.what())));
+            tellNotRecorded(*r, QString::fromUtf8(e.what()));
         }
     }
     Q_EMIT instance().runEnded(jobId, historyId);
@@ -448,7 +467,14 @@ QCoro::Task<> SyncJobRunner::secondPass(std::shared_ptr<RunRecord> r)
         row.status = History::kStatusError;
         QCoro::Task<> write = History::update(row);
         globalAlertProvider().showAlert(alertMessage(result));
-        co_await std::move(write);
+        try {
+            co_await std::move(write);
+        } catch (const std::exception& e) {
+            appLogError(QStringLiteral("The failure of job %1 is not recorded: %2")
+                            .arg(jobId)
+                            .arg(QString::fromUtf8(e.what())));
+            tellNotRecorded(*r, QString::fromUtf8(e.what()));
+        }
     }
     Q_EMIT instance().secondPassEnded(jobId, historyId, result.error);
 }

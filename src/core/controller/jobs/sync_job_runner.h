@@ -54,6 +54,7 @@ public:
         std::optional<qint64> historyId;
         std::optional<History> history;       // as written by the end step; the second pass runs only with it
         std::optional<JobStatus> finalStatus; // job/status when the job had ended
+        bool toldNotRecorded = false;         // the person has heard that the file refused its rows
     };
 
     static SyncJobRunner& instance();
@@ -144,6 +145,8 @@ private:
     static QCoro::Task<int> run(std::shared_ptr<RunRecord> record);
     static QCoro::Task<> onJobFinished(std::shared_ptr<RunRecord> record, JobGroupInfoPtr group);
     static QCoro::Task<> secondPass(std::shared_ptr<RunRecord> record);
+    // A history row or lastExecution that could not be written is said, not only logged.
+    static void tellNotRecorded(RunRecord& record, const QString& error);
     // Whole seconds from the job's start to its end, 0 when rclone gives no times.
     static qint64 jobSeconds(const JobStatus& status);
 };

@@ -1,8 +1,11 @@
 #include "fake_rc_server.h"
 #include "test_env.h"
+#include "unwritable.h"
 
 #include "controller/connections/connection_controller.h"
+#include "controller/provider/alert_provider.h"
 #include "model/connection_info.h"
+#include "model/global.h"
 #include "util/data_protection.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
@@ -38,6 +41,23 @@ QByteArray fileText(const QString& path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// The sealed password of a stored connection, as the file holds it.
+QString storedSeal(SettingsStore& store, const QString& name)
+{
+    for (const QString& text : store.getStringList(ConnectionController::kConnectionsKey).value_or(QStringList())) {
+        const QJsonObject entry = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (entry.value(QStringLiteral("displayName")).toString() == name)
+            return entry.value(QStringLiteral("protectedPassword")).toString();
+    }
+    return {};
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 bool logHas(const QString& text)
@@ -166,9 +186,13 @@ private Q_SLOTS:
         // One bad entry does not cost the others.
         _store->setStringList(ConnectionController::kConnectionsKey,
                               {QStringLiteral(R"({"displayName":7})"), QStringLiteral(R"({"displayName":"ok"})")});
+        const QByteArray withBadEntry = vantyx::test::sha256Of(storePath());
         ConnectionController again;
         await(again.init(*_store));
         QCOMPARE(again.connections().size(), 1);
+        // The next save goes without it: the file as it was is kept, and the user hears of it.
+        QCOMPARE(_store->damage()->unreadableKeys, QStringList{ConnectionController::kConnectionsKey});
+        QCOMPARE(vantyx::test::sha256Of(_store->damage()->copyPath), withBadEntry);
     }
 
     void clearEntryIsSealedAtTheNextSave()
@@ -217,6 +241,92 @@ private Q_SLOTS:
         QCOMPARE(*_store->getStringList(ConnectionController::kConnectionsKey), before);
         QVERIFY(_jobs.renamed.isEmpty());
         QVERIFY(logHas(QStringLiteral("could not be protected")));
+    }
+
+    void unopenedPasswordIsToldAndKept_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("whyIndex");
+        QTest::newRow("key deleted") << "delete" << int(DataProtection::Failure::keyMissing);
+        QTest::newRow("key replaced") << "replace" << int(DataProtection::Failure::notOpened);
+        QTest::newRow("key emptied") << "empty" << int(DataProtection::Failure::keyDamaged);
+        QTest::newRow("key garbled") << "garble" << int(DataProtection::Failure::keyDamaged);
+    }
+
+    // A stored password the key no longer opens is told, with its connection and why; the sealed text
+    // stays in the file through every later save, so that the old key put back opens it again, until
+    // the person enters a new password. The program's own writes at start tell nothing of sealing.
+    void unopenedPasswordIsToldAndKept()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, whyIndex);
+        const auto why = DataProtection::Failure(whyIndex);
+        QTemporaryDir keys;
+        const QString keyPath = keys.filePath(QStringLiteral("data_protection.key"));
+        DataProtection::setKeyPathForTesting(keyPath);
+        const auto resetKey = qScopeGuard([] { DataProtection::setKeyPathForTesting({}); });
+        QVERIFY(await(_cc->addConnection(external(QStringLiteral("nas"), QStringLiteral("nas-pw")))));
+        const QString sealed = storedSeal(*_store, QStringLiteral("nas"));
+        QVERIFY(!sealed.isEmpty());
+        QFile keyFile(keyPath);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        const QByteArray oldKey = keyFile.readAll();
+        keyFile.close();
+        if (damage == u"delete")
+            QVERIFY(QFile::remove(keyPath));
+        else if (damage == u"replace")
+            QVERIFY(writeBytes(keyPath, QByteArray(32, 'k')));
+        else if (damage == u"garble")
+            QVERIFY(writeBytes(keyPath, "not a key"));
+        else
+            QVERIFY(writeBytes(keyPath, {}));
+        const QByteArray damagedKey = vantyx::test::sha256Of(keyPath);
+
+        globalAlertProvider().clearAlert();
+        {
+            // A further window reads the same store and leaves the telling to the main window.
+            Global::windowId = 1;
+            const auto mainAgain = qScopeGuard([] { Global::windowId = 0; });
+            ConnectionController further;
+            await(further.init(*_store));
+            QCOMPARE(further.connections().first().password, QString());
+            QCOMPARE(globalAlertProvider().value().message, QString());
+        }
+        ConnectionController next;
+        next.setJobStore(_jobs.store());
+        await(next.init(*_store));
+        QCOMPARE(globalAlertProvider().value().message,
+                 ConnectionController::unopenedPasswordNotice(QStringLiteral("nas"), why));
+        QVERIFY(globalAlertProvider().value().message.contains(QStringLiteral("\"nas\"")));
+        QVERIFY(globalAlertProvider().value().message.contains(keyPath));
+        QCOMPARE(next.connections().first().password, QString());
+        QCOMPARE(next.connections().first().unopenedPassword()->why, why);
+
+        // What the program stores of its own at start, and a later save of the list.
+        globalAlertProvider().clearAlert();
+        ConnectionInfo internal = external(QStringLiteral("Embedded Rclone"), QStringLiteral("internal-pw"));
+        internal.isInternal = true;
+        await(next.setInternalConnection(internal));
+        QVERIFY(await(next.addConnection(external(QStringLiteral("second"), QString()))));
+        await(next.init(*_store)); // the connection manager opened again: told once is enough
+        QCOMPARE(globalAlertProvider().value().message, QString());
+        QCOMPARE(storedSeal(*_store, QStringLiteral("nas")), sealed);
+        if (damage == u"replace" || damage == u"garble")
+            QCOMPARE(vantyx::test::sha256Of(keyPath), damagedKey); // a key file that holds anything stays
+
+        QVERIFY(writeBytes(keyPath, oldKey));
+        ConnectionController restored;
+        await(restored.init(*_store));
+        QCOMPARE(restored.connections().first().password, QStringLiteral("nas-pw"));
+
+        // A password entered takes the kept one's place.
+        ConnectionInfo entered = ConnectionInfo::copy(next.connections().first());
+        entered.passwordText = QStringLiteral("new-pw");
+        QVERIFY(await(next.editConnection(next.connections().first(), entered)));
+        QVERIFY(storedSeal(*_store, QStringLiteral("nas")) != sealed);
+        ConnectionController reread;
+        await(reread.init(*_store));
+        QCOMPARE(reread.connections().first().password, QStringLiteral("new-pw"));
     }
 
     void reservedNameIsRefused_data()

@@ -14,14 +14,19 @@
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/job_state_log.h"
 #include "controller/provider/job_status_provider.h"
+#include "db/database_provider.h"
 #include "db/history.h"
 #include "db/job.h"
+#include "db/sql_table.h"
+#include "l10n/app_localizations.h"
 #include "rc/api.h"
 #include "util/ansi_parser.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -337,6 +342,43 @@ private Q_SLOTS:
         // No row, no second pass.
         QTest::qWait(500);
         QVERIFY(!emittedFor(second, id));
+    }
+
+    // A file that refuses the run's rows: rclone runs the job all the same, and the person hears, once,
+    // that it is not recorded, instead of only the program log.
+    void unrecordedRunIsTold()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
+        const Job job = savedJob(u"src"_s, u"dst"_s, false);
+        const qint64 id = *job.id.value();
+        const auto refuse = [](QSqlDatabase& db) {
+            SqlTable::exec(db, u"CREATE TRIGGER refuseRun BEFORE INSERT ON history BEGIN SELECT RAISE(ABORT, "
+                               u"'disk refused'); END"_s);
+            SqlTable::exec(db, u"CREATE TRIGGER refuseJob BEFORE UPDATE ON job BEGIN SELECT RAISE(ABORT, "
+                               u"'disk refused'); END"_s);
+        };
+        await(runOnDatabase(refuse));
+        const auto allow = qScopeGuard([] {
+            await(runOnDatabase([](QSqlDatabase& db) {
+                SqlTable::exec(db, u"DROP TRIGGER IF EXISTS refuseRun"_s);
+                SqlTable::exec(db, u"DROP TRIGGER IF EXISTS refuseJob"_s);
+            }));
+        });
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(accepted, id), 10000);
+        QCOMPARE(emissionFor(accepted, id).value(1).toLongLong(), -1);
+        const QString told = AppLocalizations::of().runNotRecorded(job.title.valueOr(QString()), u"%%"_s);
+        const QString head = told.section(u"%%"_s, 0, 0);
+        QVERIFY2(shownAlert().startsWith(head), qPrintable(shownAlert()));
+        QVERIFY2(shownAlert().contains(u"disk refused"_s), qPrintable(shownAlert()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
+        QVERIFY(QFile::exists(_work.at(u"dst/a.txt"_s)));
+        QCOMPARE(shownAlert().count(head), 1); // the refused end is the same news
+        QVERIFY(await(History::getHistoryOfJob(id)).isEmpty());
+        QVERIFY(!await(Job::get(id)).lastExecution.hasValue());
     }
 
     void refusedStarts()
