@@ -287,7 +287,7 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
         r.cancelled = true;
         co_return r;
     }
-    if (RcPeerCheck::hasEnded(url.port(80))) {
+    if (RcPeerCheck::checkEnded(url.port(80))) {
         // Whoever listens there now is not the rclone the request was meant for.
         Reply r;
         r.error = endedThere(quint16(url.port(80)));

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -138,6 +140,18 @@ void RcPeerCheck::markEnded(int port)
 bool RcPeerCheck::hasEnded(int port)
 {
     return ports().ended.contains(port);
+}
+
+bool RcPeerCheck::checkEnded(int port)
+{
+#ifdef Q_OS_UNIX
+    if (const std::optional<qint64> pid = expectedProcess(port)) {
+        // EPERM: it runs, as another user.
+        if (::kill(pid_t(*pid), 0) != 0 && errno == ESRCH)
+            markEnded(port);
+    }
+#endif
+    return hasEnded(port);
 }
 
 std::optional<qint64> RcPeerCheck::expectedProcess(int port)

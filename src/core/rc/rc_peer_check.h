@@ -29,6 +29,9 @@ public:
     // That rclone has ended: its port is closed to requests until expectProcess names it again.
     static void markEnded(int port);
     static bool hasEnded(int port);
+    // As hasEnded, but first notes the end of the process expected on the port when it no longer runs
+    // (a further window learns of it only so; the process that started it hears it at once).
+    static bool checkEnded(int port);
     // The process expected on the port; none when the port is not one the program started rclone on.
     static std::optional<qint64> expectedProcess(int port);
 

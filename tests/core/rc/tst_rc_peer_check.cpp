@@ -93,6 +93,34 @@ private Q_SLOTS:
         QCOMPARE(rclone.call(u"core/version"_s).status, 200);
     }
 
+    // A window that was told which process the program's rclone is (a further window is not its parent
+    // and hears nothing of its end) sends nothing once that process has ended, not even a connection to
+    // whoever has taken its port since.
+    void nothingGoesToThePortOfAnEndedRclone()
+    {
+        RcloneFixture rclone;
+        QVERIFY(rclone.start());
+        const int port = rclone.port();
+        RcPeerCheck::expectProcess(port, rclone.pid());
+        const QByteArray auth = API::basicAuthorization(true, rclone.user(), rclone.password());
+        QCOMPARE(await(API::send(url(u"127.0.0.1"_s, port), auth, "{}", 10s)).status, 200);
+        rclone.kill();
+        PortTaker taker{QHostAddress::LocalHost, quint16(port)};
+        QVERIFY(taker.server.isListening());
+        for (const QString& host : {u"127.0.0.1"_s, u"localhost"_s}) {
+            const API::RcResponse r = await(API::send(url(host, port), auth, "{}", 10s));
+            QCOMPARE(r.status, 0);
+            QVERIFY2(r.error.contains(u"has ended"), qPrintable(r.error));
+        }
+        QVERIFY(RcPeerCheck::hasEnded(port));
+        QCOMPARE(taker.connections, 0);
+        QCOMPARE(taker.received, QByteArray());
+        // Until the program names a process there again.
+        RcPeerCheck::expectProcess(port, QCoreApplication::applicationPid());
+        QVERIFY(!RcPeerCheck::hasEnded(port));
+        RcPeerCheck::forgetProcess(port, QCoreApplication::applicationPid());
+    }
+
     // A process of another user on this machine is never sent our credentials, even a real rclone that
     // would take them, whichever way the address names this machine.
     void aListenerOfAnotherUserGetsNothing_data()
