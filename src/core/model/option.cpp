@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 Option Option::fromJson(const QJsonObject& json)
@@ -19,6 +21,7 @@ Option Option::fromJson(const QJsonObject& json)
     o.provider = optString(json, "Provider"_L1, record);
     o.required = requireBool(json, "Required"_L1, record);
     o.isPassword = requireBool(json, "IsPassword"_L1, record);
+    o.sensitive = optBool(json, "Sensitive"_L1, record);
     o.advanced = requireBool(json, "Advanced"_L1, record);
     o.type = requireString(json, "Type"_L1, record);
     o.hide = int(optInt(json, "Hide"_L1, record).value_or(0));
@@ -34,6 +37,34 @@ Option Option::fromJson(const QJsonObject& json)
     o.examples = std::move(examples);
     o.valueText = o.defaultStr;
     return o;
+}
+
+bool Option::isNamedLikeSecret(const QString& name)
+{
+    const QStringList words = name.toLower().split(u'_', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    // Where a secret is kept, fetched or how long it lasts is not the secret itself.
+    static const QStringList about{u"file"_s,    u"url"_s,   u"command"_s, u"expiry"_s, u"duration"_s,
+                                   u"version"_s, u"agent"_s, u"only"_s,    u"type"_s};
+    if (about.contains(words.last()))
+        return false;
+    static const QStringList secret{u"key"_s,         u"token"_s,         u"secret"_s,  u"password"_s,
+                                    u"pass"_s,        u"pem"_s,           u"cookies"_s, u"credential"_s,
+                                    u"credentials"_s, u"authorization"_s, u"session"_s};
+    return std::any_of(words.cbegin(), words.cend(), [](const QString& w) { return secret.contains(w); });
+}
+
+bool Option::holdsSecret() const
+{
+    if (isPassword)
+        return true;
+    // A yes-or-no option reveals nothing.
+    if (type == u"bool")
+        return false;
+    if (sensitive)
+        return *sensitive;
+    return isNamedLikeSecret(name);
 }
 
 Option Option::copy(const Option& other)

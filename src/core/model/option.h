@@ -19,6 +19,7 @@ public:
     std::optional<QString> provider; // "AWS,Ceph" applies to those, "!AWS,Ceph" to all others
     bool required = false;
     bool isPassword = false;
+    std::optional<bool> sensitive; // rclone's own mark of a value that is not to be shown; older ones send none
     bool advanced = false;
     QString type;
     QString defaultStr;
@@ -29,6 +30,11 @@ public:
     // rclone's own configurator neither asks for nor writes such an option (internal state, tokens of
     // a back end's own making); the wizard leaves it alone too.
     bool isHiddenFromConfigurator() const { return (hide & 2) != 0; }
+
+    // The value is a secret and its field is masked: a password, a value rclone marks sensitive, or,
+    // from an rclone that marks none, one named as keys, tokens and secrets are.
+    bool holdsSecret() const;
+    static bool isNamedLikeSecret(const QString& name);
 
     // Throws JsonTypeError on a missing or mistyped key.
     static Option fromJson(const QJsonObject& json);

@@ -109,7 +109,8 @@ void reportToHealth(const QString& base, bool answered)
 
 struct ParsedAddress {
     QUrl url;
-    bool local = false; // the kept-alive client serves it
+    bool local = false;        // the kept-alive client serves it
+    bool resolveFirst = false; // it does when the host name resolves to this machine
 };
 
 // Parsing an address, and reading its host as a loopback address, costs about as much as the rest of
@@ -124,6 +125,7 @@ const ParsedAddress& parsedAddress(const QString& url)
         parsed.clear();
     ParsedAddress address{QUrl(url, QUrl::StrictMode)};
     address.local = RcHttpClient::serves(address.url);
+    address.resolveFirst = !address.local && RcHttpClient::servesOnceResolved(address.url);
     return *parsed.insert(url, std::move(address));
 }
 
@@ -367,11 +369,22 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
                                        std::optional<std::chrono::milliseconds> timeout, BodySink sink)
 {
     const ParsedAddress& parsed = parsedAddress(url);
-    const QUrl address = parsed.url;
-    const bool local = parsed.local; // before the next request's address may replace the kept ones
+    QUrl address = parsed.url;
+    bool local = parsed.local; // before the next request's address may replace the kept ones
+    const bool resolveFirst = parsed.resolveFirst;
     const QString scheme = address.scheme();
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};
+    // A name of this machine (its host name, one mapped to 127.0.0.1) reaches the same processes as its
+    // address does, and whoever listens there is checked the same way before anything is sent.
+    if (resolveFirst)
+        local = co_await RcHttpClient::resolvesToThisMachine(address.host());
+    if (local && !address.userInfo().isEmpty()) {
+        // The account written into the address is what the general layer would answer a challenge with.
+        if (authorization.isEmpty() || authorization == basicAuthorization(false, {}, {}))
+            authorization = basicAuthorization(true, address.userName(), address.password());
+        address.setUserInfo({});
+    }
     // No reply is awaited for ever: a hung rclone would hold the waiting code, and what waits on it.
     if (!timeout)
         timeout = requestBound(address.path(), body);

@@ -3,10 +3,13 @@
 #include "rc/http_reply_parser.h"
 #include "rc/rc_peer_check.h"
 #include "util/dprint.h"
+#include "util/signal_wait.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
@@ -192,12 +195,55 @@ RcHttpClient& RcHttpClient::instance()
 
 bool RcHttpClient::serves(const QUrl& url)
 {
-    if (url.scheme() != u"http" || !url.userInfo().isEmpty())
+    if (url.scheme() != u"http")
         return false;
-    // Every loopback address, so that whatever listens there is checked before it is sent anything.
+    // Every address of this machine, so that whatever listens there is checked before it is sent anything.
     const QString host = url.host();
     const QHostAddress address(host);
-    return (!address.isNull() && address.isLoopback()) || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    if (!address.isNull())
+        return RcPeerCheck::isThisMachine(address);
+    return host.compare(u"localhost", Qt::CaseInsensitive) == 0;
+}
+
+bool RcHttpClient::servesOnceResolved(const QUrl& url)
+{
+    const QString host = url.host();
+    return url.scheme() == u"http" && !host.isEmpty() && QHostAddress(host).isNull() &&
+           host.compare(u"localhost", Qt::CaseInsensitive) != 0;
+}
+
+QCoro::Task<bool> RcHttpClient::resolvesToThisMachine(QString host)
+{
+    struct Known {
+        bool here;
+        QDeadlineTimer until;
+    };
+    // A remote connection sends requests every few seconds: its name is not looked up for each.
+    static QHash<QString, Known> known;
+    const QString key = host.toLower();
+    if (const auto it = known.constFind(key); it != known.cend() && !it->until.hasExpired())
+        co_return it->here;
+
+    std::optional<QHostInfo> info;
+    SignalWait wait(kLookupBound);
+    const int id = QHostInfo::lookupHost(host, &wait, [&info, w = &wait](const QHostInfo& result) {
+        info = result;
+        w->end(true);
+    });
+    if (!wait.isEnded())
+        co_await qCoro(&wait, &SignalWait::ended);
+    if (!info) {
+        QHostInfo::abortHostLookup(id);
+        // Unknown, so this client takes it: it checks whoever answers once connected, wherever that is.
+        co_return true;
+    }
+    const QList<QHostAddress> addresses = info->addresses();
+    const bool here = std::any_of(addresses.cbegin(), addresses.cend(),
+                                  [](const QHostAddress& a) { return RcPeerCheck::isThisMachine(a); });
+    if (known.size() >= 256)
+        known.clear();
+    known.insert(key, {here, QDeadlineTimer(kLookupKept)});
+    co_return here;
 }
 
 bool RcHttpClient::readsOnly(const QUrl& url)
@@ -241,7 +287,7 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
         r.cancelled = true;
         co_return r;
     }
-    if (RcPeerCheck::hasEnded(url.port(80))) {
+    if (RcPeerCheck::checkEnded(url.port(80))) {
         // Whoever listens there now is not the rclone the request was meant for.
         Reply r;
         r.error = endedThere(quint16(url.port(80)));

@@ -32,8 +32,8 @@ Q_SIGNALS:
 // general network layer costs about half a millisecond of our CPU per request, and the job tracker sends
 // a few hundred a second with a hundred jobs running; this costs a small part of that.
 //
-// Only plain http to a loopback address or localhost comes here (serves()); everything else stays with the
-// general layer. Like the general layer it follows no redirect, gives a failed exchange status 0 and
+// Only plain http to this machine comes here (serves(), resolvesToThisMachine()); everything else stays
+// with the general layer. Like the general layer it follows no redirect, gives a failed exchange status 0 and
 // an error text, and bounds the wait for a reply's headers, not the reading of its body. A request
 // sent on a kept-alive connection that the server closed before any of the reply came back is sent
 // once more on a fresh connection (the server closes idle connections when it likes). Requests that only
@@ -76,7 +76,15 @@ public:
 
     // The one client of the process, made on first use on the interface thread.
     static RcHttpClient& instance();
+    // Plain http to an address of this machine (written as an address, or as localhost).
     static bool serves(const QUrl& url);
+    // Plain http to a host name, which this client serves when it resolves to this machine.
+    static bool servesOnceResolved(const QUrl& url);
+    // Whether a name resolves to an address of this machine (also when the answer does not come in time:
+    // this client then checks whoever answers). Answers are kept for a short while.
+    static QCoro::Task<bool> resolvesToThisMachine(QString host);
+    static constexpr std::chrono::milliseconds kLookupBound{10000};
+    static constexpr std::chrono::milliseconds kLookupKept{30000};
 
     // One POST of a JSON body with the given Authorization value. Never throws.
     QCoro::Task<Reply> post(QUrl url, QByteArray authorization, QByteArray body,

@@ -3,13 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QNetworkInterface>
 #include <QSet>
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -138,6 +142,18 @@ bool RcPeerCheck::hasEnded(int port)
     return ports().ended.contains(port);
 }
 
+bool RcPeerCheck::checkEnded(int port)
+{
+#ifdef Q_OS_UNIX
+    if (const std::optional<qint64> pid = expectedProcess(port)) {
+        // EPERM: it runs, as another user.
+        if (::kill(pid_t(*pid), 0) != 0 && errno == ESRCH)
+            markEnded(port);
+    }
+#endif
+    return hasEnded(port);
+}
+
 std::optional<qint64> RcPeerCheck::expectedProcess(int port)
 {
     const auto it = ports().expected.constFind(port);
@@ -170,10 +186,32 @@ QList<RcPeerCheck::SocketEntry> RcPeerCheck::parseSocketTable(const QByteArray& 
     return entries;
 }
 
+bool RcPeerCheck::isThisMachine(const QHostAddress& address)
+{
+    if (address.isNull())
+        return false;
+    bool mapped = false;
+    const QHostAddress v4(address.toIPv4Address(&mapped));
+    const QHostAddress& a = mapped ? v4 : address;
+    if (a.isLoopback() || isWildcard(a))
+        return true;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.cbegin(), own.cend(), [&a](const QHostAddress& o) {
+        // A link-local address names this machine whichever interface's scope it carries.
+        QHostAddress plain(o);
+        plain.setScopeId({});
+        QHostAddress asked(a);
+        asked.setScopeId({});
+        return sameAddress(plain, asked);
+    });
+}
+
 QString RcPeerCheck::verify(const QTcpSocket& socket)
 {
 #ifdef Q_OS_LINUX
     const QHostAddress peer = socket.peerAddress();
+    if (!isThisMachine(peer))
+        return {};
     const quint16 peerPort = socket.peerPort();
     const QHostAddress local = socket.localAddress();
     const quint16 localPort = socket.localPort();

@@ -12,10 +12,11 @@ class QTcpSocket;
 // Who may be sent our rc credentials on this machine. A port on the loopback interface belongs to
 // whichever process binds it first, so an rclone that died leaves its port to anyone, and a request
 // to it carries the rc password to them. Before a connection to 127.0.0.1, ::1 or localhost carries a
-// request, the process behind it is checked: on a port where this program started rclone it must be
-// that very process; elsewhere (an instance an earlier run left, or one the user set up) it must run as
-// the same user as this program. Once the program's rclone has ended, nothing more is sent to its port
-// until the program starts one there again.
+// request, the process behind it is checked (whatever names this machine: a loopback or wildcard address,
+// one of its own addresses, or a host name that resolves to one of those): on a port where this program started rclone
+// it must be that very process; elsewhere (an instance an earlier run left, or one the user set up) it must run as the
+// same user as this program. Once the program's rclone has ended, nothing more is sent to its port until the program
+// starts one there again.
 class RcPeerCheck : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +29,19 @@ public:
     // That rclone has ended: its port is closed to requests until expectProcess names it again.
     static void markEnded(int port);
     static bool hasEnded(int port);
+    // As hasEnded, but first notes the end of the process expected on the port when it no longer runs
+    // (a further window learns of it only so; the process that started it hears it at once).
+    static bool checkEnded(int port);
     // The process expected on the port; none when the port is not one the program started rclone on.
     static std::optional<qint64> expectedProcess(int port);
 
-    // Empty when the other end of this connected loopback socket may be sent a request; otherwise why not.
+    // Empty when the other end of this connected socket may be sent a request; otherwise why not. A peer
+    // on another machine is beyond what can be checked here and passes.
     static QString verify(const QTcpSocket& socket);
+
+    // Whether a connection to that address reaches this machine: loopback, the wildcard addresses (which
+    // the system takes as this machine) and the addresses of its own interfaces.
+    static bool isThisMachine(const QHostAddress& address);
 
     // One line of /proc/net/tcp or /proc/net/tcp6, as far as the check needs it.
     struct SocketEntry {

@@ -85,6 +85,15 @@ QCoro::Task<bool> CommClient::connect(std::optional<QString> key)
         co_return false;
     }
 
+    if (const QString refused = _peerCheck ? _peerCheck(*socket) : QString(); !refused.isEmpty()) {
+        // Not the main window: it never hears our key, nor anything else.
+        appLogError(QStringLiteral("The inter-window port is not the main window's: %1").arg(refused));
+        _socket = nullptr;
+        socket->abort();
+        socket->deleteLater();
+        _retryConnection(key);
+        co_return false;
+    }
     appLogInfo(QStringLiteral("Connected to main window at %1:%2").arg(host()).arg(_port));
     QObject::connect(socket, &QTcpSocket::readyRead, this, &CommClient::onReadyRead);
     QObject::connect(socket, &QTcpSocket::disconnected, this, [this, key] { onConnectionLost(key); });
@@ -208,6 +217,21 @@ void CommClient::_handleServerMessage(const QString& message)
     } else if (message == QLatin1String("terminate")) {
         disconnect();
         endProcess(0);
+    } else if (message.startsWith(QLatin1String("rclone_started:"))) {
+        const QStringList fields = message.split(QLatin1Char(':'));
+        bool portOk = false;
+        bool pidOk = false;
+        const int port = fields.value(1).toInt(&portOk);
+        const qint64 pid = fields.value(2).toLongLong(&pidOk);
+        if (fields.size() == 3 && portOk && pidOk && port > 0 && port < 65536 && pid > 0)
+            Q_EMIT rcloneStarted(port, pid);
+    } else if (message.startsWith(QLatin1String("rclone_ended:"))) {
+        bool ok = false;
+        const int port = message.mid(13).toInt(&ok);
+        if (ok && port > 0 && port < 65536)
+            Q_EMIT rcloneEnded(port);
+    } else if (message == QLatin1String("rclone_start_failed")) {
+        Q_EMIT rcloneStartFailed();
     } else if (message == QLatin1String("show_window")) {
         Q_EMIT showWindowRequested();
     } else if (message == QLatin1String("auth_failed")) {

@@ -52,6 +52,10 @@ public:
     // Ends the process when the main window says so ("terminate") or refuses the key. The program gives
     // its own; without one the request is only logged, since core never ends the process itself.
     void setExitHandler(std::function<void(int)> handler) { _exit = std::move(handler); }
+    // Who may be sent the key: empty when the process listening at the other end of the connected socket
+    // may, otherwise why not. The program gives its owner check; a port left by a main window that ended
+    // is anyone's to take.
+    void setPeerCheck(std::function<QString(const QTcpSocket&)> check) { _peerCheck = std::move(check); }
     void setRetryInterval(std::chrono::milliseconds interval) { _retryInterval = interval; }
     void setResponseTimeout(std::chrono::milliseconds timeout) { _responseTimeout = timeout; }
 
@@ -68,6 +72,11 @@ Q_SIGNALS:
     // The main process asked every window to show itself.
     void showWindowRequested();
     void connectedToServer();
+    // The main window's embedded rclone: the process it started on that port, the end of it, or a start
+    // it tried that failed. Nothing but that process is to be sent requests on its port.
+    void rcloneStarted(int port, qint64 pid);
+    void rcloneEnded(int port);
+    void rcloneStartFailed();
     void replyArrived();
 
 private:
@@ -87,6 +96,7 @@ private:
     std::function<void()> _onGiveUp;
     std::function<bool()> _jobsRunning;
     std::function<void(int)> _exit;
+    std::function<QString(const QTcpSocket&)> _peerCheck;
     std::chrono::milliseconds _retryInterval = kDefaultRetryInterval;
     std::chrono::milliseconds _responseTimeout = kDefaultResponseTimeout;
 };

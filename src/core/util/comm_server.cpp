@@ -162,6 +162,12 @@ void CommServer::_handleClientData(int connectionId, const QString& message)
             appLogInfo(QStringLiteral("Child window %1 is closing").arg(windowId));
         return;
     }
+    if (child.authenticated && message == QLatin1String("restart_rclone")) {
+        // A further window does not start an rclone of its own beside this one: this window does.
+        appLogInfo(QStringLiteral("Child window %1 asks to start rclone again").arg(connectionId));
+        Q_EMIT rcloneRestartRequested();
+        return;
+    }
     if (child.authenticated && message == QLatin1String("visible_window_count")) {
         sendMessageToClient(connectionId, QString::number(visibleWindowCount()));
         return;

@@ -79,6 +79,8 @@ Q_SIGNALS:
     // A second start of the program asked (with the key) to bring the program to view.
     void activateAppRequested();
     void clientAuthenticated(int connectionId, int windowId);
+    // A further window's "Start rclone again".
+    void rcloneRestartRequested();
     void clientRemoved(int connectionId);
     // Emitted whenever a pending reply was completed or abandoned.
     void pendingChanged();

@@ -6,6 +6,7 @@
 #include "controller/connections/connection_controller.h"
 #include "controller/connections/connection_health.h"
 #include "controller/engine/mount_controller.h"
+#include "controller/engine/rclone_manager.h"
 #include "controller/jobs/sync_job_runner.h"
 #include "controller/program/settings_controller.h"
 #include "controller/program/update_checker.h"
@@ -95,6 +96,9 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
         co_return 0;
     }
 
+    // From here on a logout or `kill` ends this process the way its own quit does.
+    endOnTerminationSignals();
+
     // 3. Version.
     Global::appVersion = getVersionInfo();
 
@@ -128,6 +132,10 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
                                                          [] { NewRemoteController::instance().init(); });
     ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::mountOptions,
                                                          [] { MountController::instance().init(); });
+
+    // A further window is told which process is the main window's rclone before it sends it anything.
+    if (!Global::isMainWindow())
+        EmbeddedRcloneManager::takeToldProcessFromEnvironment();
 
     // 6. The embedded rclone, in every role: started or reused, recorded as the internal connection.
     // While rclone boots, the interface fonts that the first window needs are loaded: the thread would

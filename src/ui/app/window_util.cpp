@@ -5,12 +5,15 @@
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "l10n/app_localizations.h"
 #include "model/global.h"
+#include "platform/termination_signal.h"
+#include "rc/rc_peer_check.h"
 #include "util/comm_client.h"
 #include "util/comm_instance_file.h"
 #include "util/comm_server.h"
 #include "util/common.h"
 #include "util/dprint.h"
 #include "util/settings_store.h"
+#include "util/signal_wait.h"
 #include "view/components/dialogs/alert_dlg.h"
 #include "view/components/dialogs/confirm_dialog.h"
 #include "view/tray/tray_controller.h"
@@ -29,6 +32,8 @@
 
 namespace {
 constexpr auto kTrayWarnedKey = "tray_already_warned";
+// The main window's restart waits up to 10 s for rclone to listen, twice when a flag is dropped.
+constexpr std::chrono::seconds kRcloneRestartBound{60};
 
 QString& clientWindowProgram()
 {
@@ -73,6 +78,18 @@ QCoro::Task<> startInterWindowLink()
             return w && w->isVisible();
         });
         QObject::connect(&server, &CommServer::activateAppRequested, &server, [] { showAppWindow(appWindow()); });
+        // The further windows hear which process the embedded rclone is, and when it ends.
+        EmbeddedRcloneManager& rclone = EmbeddedRcloneManager::instance();
+        QObject::connect(&rclone, &EmbeddedRcloneManager::embeddedStarted, &server, [&server](int port, qint64 pid) {
+            server.broadcastMessage(QStringLiteral("rclone_started:%1:%2").arg(port).arg(pid));
+        });
+        QObject::connect(&rclone, &EmbeddedRcloneManager::embeddedEnded, &server,
+                         [&server](int port) { server.broadcastMessage(QStringLiteral("rclone_ended:%1").arg(port)); });
+        QObject::connect(&server, &CommServer::clientAuthenticated, &server, [&server, &rclone](int connection, int) {
+            if (const QString told = rclone.toldProcessValue(); !told.isEmpty())
+                server.sendMessageToClient(connection, QStringLiteral("rclone_started:") + told);
+        });
+        QObject::connect(&server, &CommServer::rcloneRestartRequested, &server, [] { restartEmbeddedRclone(); });
         const bool listening = co_await server.start();
         if (listening) {
             if (!CommInstanceFile().write({Global::commPort, Global::commClientAuthKey}))
@@ -82,6 +99,7 @@ QCoro::Task<> startInterWindowLink()
     }
     CommClient& client = CommClient::instance();
     client.setExitHandler(&exitApp);
+    client.setPeerCheck(&RcPeerCheck::verify);
     // The main window's quit asks every window whether it has jobs running.
     client.setJobsRunningQuery(&jobsAreRunning);
     client.setGiveUpHandler([] {
@@ -90,6 +108,12 @@ QCoro::Task<> startInterWindowLink()
                         QStringLiteral("OK"));
     });
     QObject::connect(&client, &CommClient::showWindowRequested, &client, [] { showAppWindow(appWindow()); });
+    QObject::connect(&client, &CommClient::rcloneStarted, &client,
+                     [](int port, qint64 pid) { EmbeddedRcloneManager::instance().followToldInstance(port, pid); });
+    QObject::connect(&client, &CommClient::rcloneEnded, &client, [](int port) {
+        if (RcPeerCheck::expectedProcess(port))
+            RcPeerCheck::markEnded(port);
+    });
     co_await client.connect(Global::commClientAuthKey);
 }
 
@@ -109,12 +133,47 @@ QCoro::Task<> createClientWindow()
                           QString::number(Global::commPort), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CommClient::kKeyEnvironmentVariable), Global::commClientAuthKey);
+    // Its first requests go out before the link is up: it knows from the start which rclone is the program's.
+    if (const QString told = EmbeddedRcloneManager::instance().toldProcessValue(); !told.isEmpty())
+        environment.insert(QString::fromLatin1(EmbeddedRcloneManager::kToldProcessVariable), told);
+    else
+        environment.remove(QString::fromLatin1(EmbeddedRcloneManager::kToldProcessVariable));
     process.setProcessEnvironment(environment);
     // Detached, so that a window opened from a further window outlives the window that opened it.
     if (!process.startDetached())
         appLogError(QStringLiteral("Error launching window (%1): %2")
                         .arg(QString::fromLatin1(kClientWindowFlag), process.errorString()));
     co_return;
+}
+
+QCoro::Task<bool> restartEmbeddedRclone()
+{
+    if (Global::isMainWindow()) {
+        static bool restarting = false;
+        // A second request while one runs (two further windows at once) is answered by the first.
+        if (restarting)
+            co_return false;
+        restarting = true;
+        const bool ok = co_await EmbeddedRcloneManager::instance().restart(
+            EmbeddedRcloneManager::startSettingsFrom(SettingsStore::instance()));
+        restarting = false;
+        if (!ok)
+            CommServer::instance().broadcastMessage(QStringLiteral("rclone_start_failed"));
+        co_return ok;
+    }
+    // One rclone for the program: the main window starts it, and tells every window which process it is.
+    CommClient& client = CommClient::instance();
+    if (!client.isConnected()) {
+        appLogError(QStringLiteral("Cannot ask the main window to start rclone: not connected to it"));
+        co_return false;
+    }
+    SignalWait wait(kRcloneRestartBound);
+    QObject::connect(&client, &CommClient::rcloneStarted, &wait, [w = &wait] { w->end(true); });
+    QObject::connect(&client, &CommClient::rcloneStartFailed, &wait, [w = &wait] { w->end(false); });
+    client.sendMessage(QStringLiteral("restart_rclone"));
+    if (!wait.isEnded())
+        co_await qCoro(&wait, &SignalWait::ended);
+    co_return wait.wasEmitted();
 }
 
 QCoro::Task<> closeWindow()
@@ -173,6 +232,7 @@ QCoro::Task<> activateCurrentApp()
     Global::commPort = running->port;
     CommClient client(running->port);
     client.setExitHandler(&exitApp);
+    client.setPeerCheck(&RcPeerCheck::verify);
     const bool connected = co_await client.connect(std::nullopt);
     if (connected)
         client.sendMessage(QStringLiteral("activate_app:%1").arg(running->key));
@@ -221,6 +281,22 @@ QCoro::Task<> onWindowClose(QWidget* context)
     const bool proceed = co_await trayNotice(context);
     if (proceed)
         co_await closeWindow();
+}
+
+void endOnTerminationSignals()
+{
+    if (!TerminationSignal::install()) {
+        appLogWarning(QStringLiteral("SIGTERM and SIGHUP cannot be caught; they end this window at once"));
+        return;
+    }
+    QObject::connect(&TerminationSignal::instance(), &TerminationSignal::received, &TerminationSignal::instance(),
+                     [](int signalNumber) {
+                         appLogInfo(QStringLiteral("Received signal %1").arg(signalNumber));
+                         if (Global::isMainWindow())
+                             TrayController::instance().quitWithoutAsking();
+                         else
+                             closeWindow();
+                     });
 }
 
 void exitApp(int code)

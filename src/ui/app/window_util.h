@@ -23,6 +23,11 @@ QCoro::Task<> createClientWindow();
 // The program to start for a further window; the running executable unless a test sets another.
 void setClientWindowProgram(const QString& program);
 
+// "Start rclone again": the main window restarts its embedded rclone (and tells the further windows
+// which process it is, or that it failed); a further window asks the main window to, and answers whether
+// it did.
+QCoro::Task<bool> restartEmbeddedRclone();
+
 // Main window: hides it to the tray; where there is no tray, quits as the tray's Exit does (asking first
 // when transfers run). Further window: announces its end, destroys its window and ends the process with
 // code 0.
@@ -44,6 +49,11 @@ QCoro::Task<> closeAppAndKillRclone(bool kill);
 // process from here would run the static destructors while the network and database threads still work.
 // The inter-window link ends the process through it too.
 void exitApp(int code);
+
+// SIGTERM and SIGHUP end this process as its own close does, without a question: the main window quits
+// (further windows told to end, rclone ended as the setting says, its runtime files and temporary folder
+// removed); a further window closes.
+void endOnTerminationSignals();
 
 // What every close request of a window runs: the tray notice, then the window closing.
 QCoro::Task<> onWindowClose(QWidget* context);

@@ -85,6 +85,61 @@ private Q_SLOTS:
         QCOMPARE(business.groups, std::nullopt);
     }
 
+    // rclone 1.60 marks only passwords: keys, tokens and secrets are known by their names there, while
+    // what only says where a secret lives, or a yes-or-no, stays in view.
+    void secretsAreKnownByNameWithoutRclonesMark_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("webdav bearer token") << u"webdav"_s << u"bearer_token"_s << true;
+        QTest::newRow("s3 secret key") << u"s3"_s << u"secret_access_key"_s << true;
+        QTest::newRow("s3 access key id") << u"s3"_s << u"access_key_id"_s << true;
+        QTest::newRow("sftp key in PEM") << u"sftp"_s << u"key_pem"_s << true;
+        QTest::newRow("a password") << u"sftp"_s << u"pass"_s << true;
+        QTest::newRow("drive token") << u"drive"_s << u"token"_s << true;
+        QTest::newRow("sftp key file: a path") << u"sftp"_s << u"key_file"_s << false;
+        QTest::newRow("drive token url") << u"drive"_s << u"token_url"_s << false;
+        QTest::newRow("webdav token command") << u"webdav"_s << u"bearer_token_command"_s << false;
+        QTest::newRow("sftp ask password: a bool") << u"sftp"_s << u"ask_password"_s << false;
+        QTest::newRow("s3 env auth: a bool") << u"s3"_s << u"env_auth"_s << false;
+        QTest::newRow("webdav url") << u"webdav"_s << u"url"_s << false;
+        QTest::newRow("sftp host") << u"sftp"_s << u"host"_s << false;
+    }
+    void secretsAreKnownByNameWithoutRclonesMark()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, name);
+        QFETCH(bool, secret);
+        const Option& o = option(named(provider), name);
+        QCOMPARE(o.sensitive, std::nullopt);
+        QCOMPARE(o.holdsSecret(), secret);
+    }
+
+    // Where rclone marks what is not to be shown, its mark decides.
+    void rclonesMarkDecides_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("marked") << QByteArray(R"({"Name":"user","Help":"h","Required":false,"IsPassword":false,)"
+                                              R"("Advanced":false,"Type":"string","Sensitive":true})")
+                                << true;
+        QTest::newRow("unmarked, though named like a key")
+            << QByteArray(R"({"Name":"api_key","Help":"h","Required":false,"IsPassword":false,)"
+                          R"("Advanced":false,"Type":"string","Sensitive":false})")
+            << false;
+        QTest::newRow("a password, however marked")
+            << QByteArray(R"({"Name":"pass","Help":"h","Required":false,"IsPassword":true,)"
+                          R"("Advanced":false,"Type":"string","Sensitive":false})")
+            << true;
+    }
+    void rclonesMarkDecides()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, secret);
+        QCOMPARE(Option::fromJson(parse(json)).holdsSecret(), secret);
+    }
+
     void copiesStartFromTheDefault()
     {
         ProviderItem loaded = named(u"crypt"_s);

@@ -118,7 +118,11 @@ private Q_SLOTS:
         QTest::newRow("localhost") << "http://LocalHost:5572/core/version" << true;
         QTest::newRow("https") << "https://127.0.0.1:5572/core/version" << false;
         QTest::newRow("another host") << "http://192.168.1.2:5572/core/version" << false;
-        QTest::newRow("user info") << "http://u:p@127.0.0.1:5572/core/version" << false;
+        QTest::newRow("0.0.0.0") << "http://0.0.0.0:5572/core/version" << true;
+        QTest::newRow("::") << "http://[::]:5572/core/version" << true;
+        QTest::newRow("IPv4 in IPv6") << "http://[::ffff:127.0.0.1]:5572/core/version" << true;
+        QTest::newRow("user info") << "http://u:p@127.0.0.1:5572/core/version" << true;
+        QTest::newRow("a host name: looked up first") << "http://example.invalid:5572/core/version" << false;
     }
     void servesOnlyPlainHttpOnThisMachine()
     {

@@ -7,6 +7,8 @@
 #include "rc/rc_peer_check.h"
 
 #include <QCoreApplication>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,6 +46,7 @@ private Q_SLOTS:
         QTest::newRow("IPv6") << u"::1"_s << u"[::1]"_s;
         QTest::newRow("localhost") << u"127.0.0.1"_s << u"localhost"_s;
         QTest::newRow("another loopback address") << u"127.0.0.2"_s << u"127.0.0.2"_s;
+        QTest::newRow("this machine's host name") << u"0.0.0.0"_s << QHostInfo::localHostName();
     }
     void aListenerOfOurOwnUserIsServed()
     {
@@ -90,19 +93,68 @@ private Q_SLOTS:
         QCOMPARE(rclone.call(u"core/version"_s).status, 200);
     }
 
+    // A window that was told which process the program's rclone is (a further window is not its parent
+    // and hears nothing of its end) sends nothing once that process has ended, not even a connection to
+    // whoever has taken its port since.
+    void nothingGoesToThePortOfAnEndedRclone()
+    {
+        RcloneFixture rclone;
+        QVERIFY(rclone.start());
+        const int port = rclone.port();
+        RcPeerCheck::expectProcess(port, rclone.pid());
+        const QByteArray auth = API::basicAuthorization(true, rclone.user(), rclone.password());
+        QCOMPARE(await(API::send(url(u"127.0.0.1"_s, port), auth, "{}", 10s)).status, 200);
+        rclone.kill();
+        PortTaker taker{QHostAddress::LocalHost, quint16(port)};
+        QVERIFY(taker.server.isListening());
+        for (const QString& host : {u"127.0.0.1"_s, u"localhost"_s}) {
+            const API::RcResponse r = await(API::send(url(host, port), auth, "{}", 10s));
+            QCOMPARE(r.status, 0);
+            QVERIFY2(r.error.contains(u"has ended"), qPrintable(r.error));
+        }
+        QVERIFY(RcPeerCheck::hasEnded(port));
+        QCOMPARE(taker.connections, 0);
+        QCOMPARE(taker.received, QByteArray());
+        // Until the program names a process there again.
+        RcPeerCheck::expectProcess(port, QCoreApplication::applicationPid());
+        QVERIFY(!RcPeerCheck::hasEnded(port));
+        RcPeerCheck::forgetProcess(port, QCoreApplication::applicationPid());
+    }
+
     // A process of another user on this machine is never sent our credentials, even a real rclone that
-    // would take them.
+    // would take them, whichever way the address names this machine.
+    void aListenerOfAnotherUserGetsNothing_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("loopback address") << u"127.0.0.1"_s;
+        QTest::newRow("wildcard address") << u"0.0.0.0"_s;
+        QTest::newRow("this machine's host name") << QHostInfo::localHostName();
+        QTest::newRow("localhost") << u"localhost"_s;
+        QString own;
+        const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+        for (const QHostAddress& a : addresses) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+                own = a.toString();
+                break;
+            }
+        }
+        QTest::newRow("an address of this machine's network interface") << own;
+        QTest::newRow("account written into the address") << u"u:p@127.0.0.1"_s;
+    }
     void aListenerOfAnotherUserGetsNothing()
     {
+        QFETCH(QString, host);
         if (::geteuid() != 0)
             QSKIP("Needs root to run a listener as another user");
+        if (host.isEmpty())
+            QSKIP("This machine has no such address");
         const int port = RcloneFixture::freePort();
         QProcess other;
         other.setProgram(u"/usr/bin/python3"_s);
         other.setArguments({u"-c"_s, uR"(
 import socket, sys
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+s.bind(("0.0.0.0", int(sys.argv[1]))); s.listen(8)
 print("listening", flush=True)
 c, _ = s.accept(); c.settimeout(2)
 try:
@@ -121,7 +173,7 @@ print("received", len(data), flush=True)
         QByteArray said;
         QTRY_VERIFY2_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("listening"),
                                   other.readAllStandardError().constData(), 10000);
-        const API::RcResponse r = await(API::send(url(u"127.0.0.1"_s, port), "Basic dTpw", "{}", 10s));
+        const API::RcResponse r = await(API::send(url(host, port), "Basic dTpw", "{}", 10s));
         QCOMPARE(r.status, 0);
         QVERIFY2(r.error.contains(u"another user"), qPrintable(r.error));
         // It may have ended while the request was awaited: waitForFinished() would then report false.

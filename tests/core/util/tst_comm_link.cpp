@@ -1,5 +1,6 @@
 #include "log_test_util.h"
 #include "model/global.h"
+#include "rc/rc_peer_check.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 #include "util/comm_client.h"
@@ -9,6 +10,7 @@
 #include "util/dprint.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +19,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 using vantyx::test::await;
 using vantyx::test::programLogHas;
@@ -360,6 +363,50 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(gaveUp, 1);
         QCOMPARE(c.attempts(), 0);
+    }
+
+    // A main window that ended leaves its port to anyone: a further window retrying there sends its key
+    // only to a process of its own user (another user's listener gets nothing, not even one byte).
+    void theKeyGoesOnlyToAListenerOfOurUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Needs root to run a listener as another user");
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int port = probe.serverPort();
+        probe.close();
+        QProcess other;
+        other.setProgram(QStringLiteral("/usr/bin/python3"));
+        other.setArguments({QStringLiteral("-c"), QStringLiteral(R"(
+import socket, sys
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+print("listening", flush=True)
+c, _ = s.accept(); c.settimeout(2)
+try:
+    data = c.recv(65536)
+except Exception:
+    data = b""
+print("received", len(data), flush=True)
+)"),
+                            QString::number(port)});
+        other.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+        other.start();
+        QVERIFY(other.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("listening"), 10000);
+
+        CommClient c(port);
+        c.setRetryInterval(1h); // one attempt is what is looked at
+        c.setPeerCheck(&RcPeerCheck::verify);
+        QVERIFY(!await(c.connect(kKey)));
+        QVERIFY(programLogHas(QStringLiteral("The inter-window port is not the main window's: ")));
+        QTRY_COMPARE_WITH_TIMEOUT(other.state(), QProcess::NotRunning, 10000);
+        said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("received 0"), said.constData());
     }
 
     void lostLinkIsRetried()

@@ -1,13 +1,16 @@
 // ctest-label: integration
 #include "log_test_util.h"
+#include "port_taker.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
 #include "app/process_role.h"
 #include "app/window_util.h"
+#include "controller/connections/connection_health.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/update_checker.h"
 #include "model/global.h"
+#include "platform/single_instance.h"
 #include "util/comm_client.h"
 #include "util/comm_instance_file.h"
 #include "util/comm_message_framer.h"
@@ -28,7 +31,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 using namespace vantyx::test;
 using namespace std::chrono_literals;
@@ -63,6 +69,57 @@ QMap<qint64, QStringList> programProcesses()
             found.insert(pid, QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0), Qt::SkipEmptyParts));
     }
     return found;
+}
+
+// The running program in its main-window role, in a temporary folder of its own, with one further window
+// of it and a watcher that stands for another: what the tests of its end and of its rclone's end share.
+struct RunningProgram {
+    QTemporaryDir tmp;
+    QProcess main;
+    std::unique_ptr<QProcess> further;
+    CommInstanceFile::Entry published;
+    QTcpSocket watcher;
+    CommMessageFramer framer;
+    QStringList received;
+};
+
+// The embedded rclone that process started: its pid and rc port; nothing while it has none.
+std::optional<std::pair<qint64, int>> rcloneChildOf(qint64 parent)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!ok || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.value(1).toLongLong() != parent || !text.contains("(rclone)"))
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& arg : cmdline.readAll().split('\0')) {
+            if (arg.startsWith("--rc-addr="))
+                return std::pair{pid, arg.mid(arg.lastIndexOf(':') + 1).toInt()};
+        }
+    }
+    return std::nullopt;
+}
+
+// Asks the program's main window, as a further window would, until it counts that many windows.
+bool windowsCounted(RunningProgram& p, int count)
+{
+    return QTest::qWaitFor(
+        [&p, count] {
+            const qsizetype before = p.received.size();
+            p.watcher.write(CommMessageFramer::frame(QStringLiteral("visible_window_count")));
+            if (!QTest::qWaitFor([&] { return p.received.size() > before; }, 1000))
+                return false;
+            return p.received.mid(before).contains(QString::number(count));
+        },
+        vantyx::test::scaled(60000));
 }
 
 // Waits for a process to end with this process's event loop running: the server it talks to is here.
@@ -147,6 +204,43 @@ class TestFurtherWindows : public QObject {
     Q_OBJECT
     CommServer& server = CommServer::instance();
     bool mainVisible = true;
+
+    // Starts the real program as the main window and one further window of it as its New Window would,
+    // and watches its link; both have reused or started the embedded rclone once this returns.
+    void startProgram(RunningProgram& p)
+    {
+        // What an earlier test's program left must not pass for this one's.
+        CommInstanceFile().remove();
+        QVERIFY(p.tmp.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), p.tmp.path());
+        p.main.setProcessEnvironment(env);
+        p.main.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.main.start(binary(), {});
+        QVERIFY(p.main.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CommInstanceFile().read() && CommInstanceFile().read()->port != server.port(),
+                                 vantyx::test::scaled(30000));
+        p.published = *CommInstanceFile().read();
+        QTRY_VERIFY_WITH_TIMEOUT(rcloneChildOf(p.main.processId()), vantyx::test::scaled(30000));
+
+        p.further = std::make_unique<QProcess>();
+        QProcessEnvironment furtherEnv = environmentWithKey(p.published.key);
+        furtherEnv.insert(QStringLiteral("TMPDIR"), p.tmp.path());
+        p.further->setProcessEnvironment(furtherEnv);
+        p.further->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.further->start(binary(),
+                         {QString::fromLatin1(kClientWindowFlag), QStringLiteral("1"),
+                          QString::number(p.published.port), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+        QVERIFY(p.further->waitForStarted());
+
+        p.watcher.connectToHost(QStringLiteral("127.0.0.1"), quint16(p.published.port));
+        QVERIFY(p.watcher.waitForConnected(5000));
+        connect(&p.watcher, &QTcpSocket::readyRead, &p.watcher,
+                [&p] { p.received += p.framer.feed(p.watcher.readAll()); });
+        p.watcher.write(CommMessageFramer::frame(QStringLiteral("auth_key:7:%1").arg(p.published.key)));
+        // The main window, the further window (connected only after its rclone step) and this watcher.
+        QVERIFY(windowsCounted(p, 3));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -318,6 +412,103 @@ private Q_SLOTS:
         QCOMPARE(main.exitCode(), 0);
         QVERIFY(!CommInstanceFile().read() || CommInstanceFile().read()->port != port);
         QTRY_VERIFY_WITH_TIMEOUT(!EmbeddedRcloneManager::isPortInUse(rclonePort), vantyx::test::scaled(10000));
+    }
+
+    // A logout or `kill` ends the program as its own quit does: every window ends, rclone with them, and
+    // the link file, the lock file and the temporary folder go.
+    void terminationSignalEndsTheProgramAsItsQuitDoes_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalEndsTheProgramAsItsQuitDoes()
+    {
+        QFETCH(int, signalNumber);
+        RunningProgram p;
+        startProgram(p);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFileInfo::exists(SingleInstance::defaultLockPath()));
+        QVERIFY(!QDir(p.tmp.path()).entryList({QStringLiteral("vantyx*")}, QDir::Dirs).isEmpty());
+        const int rclonePort = rcloneChildOf(p.main.processId())->second;
+
+        QCOMPARE(::kill(pid_t(p.main.processId()), signalNumber), 0);
+        QVERIFY(finishes(p.main, 30000));
+        QCOMPARE(p.main.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.main.exitCode(), 0);
+        QVERIFY(finishes(*p.further, 30000));
+        QCOMPARE(p.further->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.further->exitCode(), 0);
+        QVERIFY(p.received.contains(QStringLiteral("terminate")));
+        QVERIFY(!CommInstanceFile().read());
+        QVERIFY(!QFileInfo::exists(SingleInstance::defaultLockPath()));
+        QCOMPARE(QDir(p.tmp.path()).entryList({QStringLiteral("vantyx*")}, QDir::Dirs), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(!EmbeddedRcloneManager::isPortInUse(rclonePort), vantyx::test::scaled(10000));
+    }
+
+    // The embedded rclone dies and someone else of the same user takes its port: no process of the
+    // program sends it anything, not even a connection, through several rounds of their health checks,
+    // while both windows are told that rclone has ended.
+    void nothingGoesToTheDeadRclonesPortFromAnyWindow()
+    {
+        RunningProgram p;
+        startProgram(p);
+        if (QTest::currentTestFailed())
+            return;
+        const auto [rclonePid, rclonePort] = *rcloneChildOf(p.main.processId());
+        // The watcher stands for a further window: it is told which process the rclone is.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            p.received.contains(QStringLiteral("rclone_started:%1:%2").arg(rclonePort).arg(rclonePid)),
+            vantyx::test::scaled(10000));
+
+        QCOMPARE(::kill(pid_t(rclonePid), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(rclonePid)),
+                                 vantyx::test::scaled(10000));
+        PortTaker taker{QHostAddress::LocalHost, quint16(rclonePort)};
+        QVERIFY(taker.server.isListening());
+        QTRY_VERIFY_WITH_TIMEOUT(p.received.contains(QStringLiteral("rclone_ended:%1").arg(rclonePort)),
+                                 vantyx::test::scaled(10000));
+        // A window opened now is told of the ended process as New Window tells it: it neither takes the
+        // stranger for rclone nor starts an rclone of its own.
+        QProcess late;
+        QProcessEnvironment lateEnv = environmentWithKey(p.published.key);
+        lateEnv.insert(QString::fromLatin1(EmbeddedRcloneManager::kToldProcessVariable),
+                       QStringLiteral("%1:%2").arg(rclonePort).arg(rclonePid));
+        late.setProcessEnvironment(lateEnv);
+        late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        late.start(binary(), {QString::fromLatin1(kClientWindowFlag), QStringLiteral("2"),
+                              QString::number(p.published.port), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+        QVERIFY(late.waitForStarted());
+        QVERIFY(windowsCounted(p, 4));
+        QVERIFY(!rcloneChildOf(late.processId()));
+
+        // Absence is only seen over time: a few rounds of every window's checks of its connection.
+        QTest::qWait(int(ConnectionHealth::kProbeInterval.count()) * 4);
+        QCOMPARE(taker.connections, 0);
+        QCOMPARE(taker.received, QByteArray());
+        QCOMPARE(p.main.state(), QProcess::Running);
+        QCOMPARE(p.further->state(), QProcess::Running);
+        QCOMPARE(late.state(), QProcess::Running);
+
+        // "Start rclone again" in a further window asks the main window, which starts the one rclone
+        // and tells every window which process it is.
+        const qsizetype before = p.received.size();
+        p.watcher.write(CommMessageFramer::frame(QStringLiteral("restart_rclone")));
+        QTRY_VERIFY_WITH_TIMEOUT(rcloneChildOf(p.main.processId()), vantyx::test::scaled(30000));
+        const auto [newPid, newPort] = *rcloneChildOf(p.main.processId());
+        QVERIFY(newPid != rclonePid);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            p.received.mid(before).contains(QStringLiteral("rclone_started:%1:%2").arg(newPort).arg(newPid)),
+            vantyx::test::scaled(30000));
+        QVERIFY(!rcloneChildOf(p.further->processId()));
+        QCOMPARE(taker.received, QByteArray());
+
+        // Ended as a logout would: the next test finds nothing of this program left.
+        QCOMPARE(::kill(pid_t(p.main.processId()), SIGTERM), 0);
+        QVERIFY(finishes(p.main, 30000));
+        QVERIFY(finishes(*p.further, 30000));
+        QVERIFY(finishes(late, 30000));
     }
 
     // The real program as the running main window, and a second start of it.

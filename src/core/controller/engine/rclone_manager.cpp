@@ -2,6 +2,7 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/program/settings_controller.h"
+#include "model/global.h"
 #include "rc/api.h"
 #include "rc/rc_peer_check.h"
 #include "util/common.h"
@@ -391,6 +392,12 @@ QCoro::Task<bool> EmbeddedRcloneManager::startNow()
         appLogInfo(QStringLiteral("Rclone is already running on port %1").arg(_port));
         co_return true;
     }
+    if (!Global::isMainWindow() && knownProcess()) {
+        // The program has one rclone, the main window's: a further window does not start a second one
+        // beside it, and asks the main window for it instead ("Start rclone again").
+        appLogWarning(QStringLiteral("The main window's rclone does not answer; this window does not start one"));
+        co_return false;
+    }
     co_await executeEmbeddedRclone(_settings);
     co_return _port != -1;
 }
@@ -426,6 +433,9 @@ QCoro::Task<bool> EmbeddedRcloneManager::checkCurrentRcloneProcess()
     const int port = address.port(80);
     if (!(_process && port == _port))
         _process = nullptr;
+    // An instance an earlier run left: its process is not known here, nor to the windows this one opens.
+    if (Global::isMainWindow() && !_process)
+        knownProcess().reset();
     _port = port;
     // Asked after the start, not before: nothing on the first window needs it, and an rclone before 1.66
     // answers it only by running a command of its own.
@@ -617,6 +627,8 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
                 listening = true;
                 _endsWithProgram = endsWithProgram;
                 watchProcess(p.data(), port);
+                knownProcess() = std::pair{port, p->processId()};
+                Q_EMIT embeddedStarted(port, p->processId());
                 co_return true;
             }
             if (!p)
@@ -748,6 +760,55 @@ QCoro::Task<bool> EmbeddedRcloneManager::restart(StartSettings settings)
     }
     co_await followNewInstance();
     co_return true;
+}
+
+std::optional<std::pair<int, qint64>>& EmbeddedRcloneManager::knownProcess()
+{
+    static std::optional<std::pair<int, qint64>> known;
+    return known;
+}
+
+void EmbeddedRcloneManager::expectToldProcess(int port, qint64 pid)
+{
+    // Another window's rclone: this window never ends it, and sends nothing on its port to any other process.
+    RcPeerCheck::expectProcess(port, pid);
+    knownProcess() = std::pair{port, pid};
+}
+
+bool EmbeddedRcloneManager::takeToldProcessFromEnvironment()
+{
+    const QByteArray told = qgetenv(kToldProcessVariable);
+    qunsetenv(kToldProcessVariable);
+    const QList<QByteArray> fields = told.split(':');
+    bool portOk = false;
+    bool pidOk = false;
+    const int port = fields.value(0).toInt(&portOk);
+    const qint64 pid = fields.value(1).toLongLong(&pidOk);
+    if (fields.size() != 2 || !portOk || !pidOk || port <= 0 || port > 65535 || pid <= 0)
+        return false;
+    expectToldProcess(port, pid);
+    return true;
+}
+
+QString EmbeddedRcloneManager::toldProcessValue()
+{
+    // Also once it has ended: a window opened then must not take whoever has its port since for it.
+    const auto& known = knownProcess();
+    return known ? QStringLiteral("%1:%2").arg(known->first).arg(known->second) : QString();
+}
+
+QCoro::Task<> EmbeddedRcloneManager::followToldInstance(int port, qint64 pid)
+{
+    expectToldProcess(port, pid);
+    // Not ours to end: a further window's quit leaves the main window's rclone running.
+    if (_process)
+        co_return;
+    if (port == _port)
+        co_return;
+    // The main window stored the new instance's password: read what the file holds now.
+    settingsStore().sync();
+    _port = port;
+    co_await followNewInstance();
 }
 
 QCoro::Task<> EmbeddedRcloneManager::followNewInstance()

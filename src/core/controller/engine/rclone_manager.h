@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 class SettingsStore;
 
@@ -93,6 +94,19 @@ public:
     // The start settings as the settings store holds them (log file only when logging is on).
     static StartSettings startSettingsFrom(const SettingsStore& store);
 
+    // A further window is told which process the main window's rclone is (port and process id, in this
+    // environment variable at its start and over the inter-window link later): it sends nothing on that
+    // port to any other process, and sends nothing there once that process has ended.
+    static constexpr auto kToldProcessVariable = "VANTYX_RCLONE_PROCESS";
+    static void expectToldProcess(int port, qint64 pid);
+    // Takes (and removes) the variable; false when it is absent or does not parse.
+    static bool takeToldProcessFromEnvironment();
+    // "port:pid" of the running instance when its process is known, for a window this one opens.
+    static QString toldProcessValue();
+    // The main window started its rclone anew there: this window's internal connection, and the
+    // selection when it is the embedded rclone, follow it.
+    QCoro::Task<> followToldInstance(int port, qint64 pid);
+
     // The rc account of the embedded rclone. Every start of rclone here makes a new password (128
     // random bits), stored sealed so that a later run or a further window can reuse that instance. When
     // none is stored one is made; a password stored in clear by an earlier version is sealed and its
@@ -120,11 +134,15 @@ Q_SIGNALS:
     void configPathChecked();
     // The rclone this manager started has ended, by itself or by someone else's hand.
     void embeddedEnded(int port);
+    // This manager started rclone and it listens now.
+    void embeddedStarted(int port, qint64 pid);
 
 private:
     // The weak password replaced in this run: an rclone still running with it is ended with it.
     static std::optional<QString>& replacedRcPassword();
     static QString& unsealableRcPassword();
+    // The last rclone process this window started or was told of, with its port (it may have ended since).
+    static std::optional<std::pair<int, qint64>>& knownProcess();
     // A new password for the next instance started here; a reused instance keeps the one it has.
     static void renewRcPassword();
     // Notes the end of a started rclone as soon as it happens.

@@ -1,5 +1,6 @@
 #include "view/main_page/main_page_services.h"
 
+#include "app/window_util.h"
 #include "controller/engine/mount_controller.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/telemetry.h"
@@ -31,10 +32,7 @@ MainPageServices& MainPageServices::program()
         s.startDelayedActions = [] { TrayController::instance().startDelayedActions(); };
         s.stopTrayListener = [] { TrayController::instance().detachTrayListener(); };
         s.showConnectionManager = [](QWidget* context) { ConnectionManagerDialog::show(context); };
-        s.restartEmbeddedRclone = [] {
-            return EmbeddedRcloneManager::instance().restart(
-                EmbeddedRcloneManager::startSettingsFrom(SettingsStore::instance()));
-        };
+        s.restartEmbeddedRclone = [] { return ::restartEmbeddedRclone(); };
         return s;
     }();
     return services;

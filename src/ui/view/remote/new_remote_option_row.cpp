@@ -1,5 +1,7 @@
 #include "view/remote/new_remote_option_row.h"
 
+#include "l10n/app_localizations.h"
+#include "l10n/locale_notifier.h"
 #include "model/option.h"
 #include "util/icons.h"
 #include "view/components/plain_label.h"
@@ -25,7 +27,7 @@ NewRemoteOptionRow::NewRemoteOptionRow(const Option& option, int index, QWidget*
     _error->setObjectName(QStringLiteral("optionError"));
     _help->setObjectName(QStringLiteral("optionHelp"));
     _caption->setBuddy(_field);
-    if (option.isPassword)
+    if (option.holdsSecret())
         _field->setEchoMode(QLineEdit::Password);
     _help->setWordWrap(true);
     _help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -40,6 +42,21 @@ NewRemoteOptionRow::NewRemoteOptionRow(const Option& option, int index, QWidget*
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(2);
     fieldRow->addWidget(_field, 1);
+    if (option.holdsSecret()) {
+        // Shown only on request: a key or token typed or pasted here is as secret as a password.
+        _reveal = new QToolButton(this);
+        _reveal->setObjectName(QStringLiteral("optionReveal"));
+        _reveal->setCheckable(true);
+        _reveal->setAutoRaise(true);
+        _reveal->setIconSize(QSize(20, 20));
+        _reveal->setCursor(Qt::PointingHandCursor);
+        fieldRow->addWidget(_reveal);
+        connect(_reveal, &QToolButton::toggled, this, [this](bool shown) {
+            _field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+            showReveal();
+        });
+        connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &NewRemoteOptionRow::showReveal);
+    }
     const bool hasExamples = option.examples && !option.examples->isEmpty();
     if (hasExamples || option.type == QLatin1String("bool")) {
         _arrow = new QToolButton(this);
@@ -74,4 +91,18 @@ void NewRemoteOptionRow::restyle()
     _help->setLook(t.onSurface, t.textTheme.bodyMedium);
     if (_arrow)
         _arrow->setIcon(materialIcon(MaterialIcon(kArrowDropDown), t.onSurface));
+    showReveal();
+}
+
+void NewRemoteOptionRow::showReveal()
+{
+    if (!_reveal)
+        return;
+    const bool shown = _reveal->isChecked();
+    const AppLocalizations& l = AppLocalizations::of();
+    const QString text = shown ? l.hideSecretValue() : l.showSecretValue();
+    _reveal->setToolTip(text);
+    _reveal->setAccessibleName(text);
+    _reveal->setIcon(
+        materialIcon(shown ? MaterialIcon::visibilityOff : MaterialIcon::visibility, currentTheme().onSurface));
 }

@@ -8,9 +8,9 @@ class QLineEdit;
 class QToolButton;
 
 // One option of the chosen back end on page 2: its value field (a third of the width, masked for
-// passwords, labelled with the option's name and an asterisk when required), a drop-down arrow when
-// the option offers examples or is a bool, the required-field error under the field, and the option's
-// help beside it.
+// passwords, keys, tokens and other secrets, with a button that shows and hides the value), labelled with the option's
+// name and an asterisk when required), a drop-down arrow when the option offers examples or is a bool, the
+// required-field error under the field, and the option's help beside it.
 class NewRemoteOptionRow : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +18,8 @@ public:
 
     int index() const { return _index; }
     QLineEdit* field() const { return _field; }
-    QToolButton* arrow() const { return _arrow; } // null without examples and not a bool
+    QToolButton* arrow() const { return _arrow; }   // null without examples and not a bool
+    QToolButton* reveal() const { return _reveal; } // null unless the value is a secret
     PlainLabel* caption() const { return _caption; }
     PlainLabel* error() const { return _error; }
     PlainLabel* help() const { return _help; }
@@ -32,10 +33,12 @@ Q_SIGNALS:
 
 private:
     void restyle();
+    void showReveal();
 
     int _index;
     QLineEdit* _field;
     QToolButton* _arrow = nullptr;
+    QToolButton* _reveal = nullptr;
     PlainLabel* _caption;
     PlainLabel* _error;
     PlainLabel* _help;

@@ -103,7 +103,7 @@ QCoro::Task<bool> TrayController::processMainAppQuit()
         // The setting unticked after rclone started: rclone ends with the program all the same, and
         // the question says so.
         const bool endsAnyway = !wanted && _rcloneEndsWithProgram && _rcloneEndsWithProgram();
-        const bool kill = wanted || endsAnyway;
+        const bool kill = endsRclone();
         const QList<int> windows = _server.getClients();
         bool running = _localJobs && _localJobs();
         if (!running)
@@ -133,6 +133,29 @@ QCoro::Task<bool> TrayController::processMainAppQuit()
     if (self)
         _quitting = false;
     co_return quit;
+}
+
+bool TrayController::endsRclone() const
+{
+    const bool wanted = _store.getBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp)).value_or(true);
+    return wanted || (_rcloneEndsWithProgram && _rcloneEndsWithProgram());
+}
+
+QCoro::Task<> TrayController::quitWithoutAsking()
+{
+    // Asked to end by the system (a logout, `kill`): nobody is there to answer a question, and a quit
+    // already asking would wait for an answer that never comes. It ends as that quit would have.
+    if (_endingWithoutAsking)
+        co_return;
+    _endingWithoutAsking = true;
+    _quitting = true;
+    appLogInfo(QStringLiteral("Asked by the system to end: quitting"));
+    _server.broadcastMessage(QStringLiteral("terminate"));
+    const bool kill = endsRclone();
+    if (_quit)
+        co_await _quit(kill);
+    else
+        co_await closeAppAndKillRclone(kill);
 }
 
 QCoro::Task<bool> TrayController::checkForMonthlyUpdate(QDateTime now)

@@ -46,12 +46,16 @@ public:
     QCoro::Task<bool> processMainAppQuit();
     // A quit is being decided (its question may be open); another one meanwhile does nothing.
     bool isQuitting() const { return _quitting; }
+    // Ends the program as the Exit command does once confirmed, without asking: for SIGTERM and SIGHUP.
+    QCoro::Task<> quitWithoutAsking();
     // Asks the update checker when the last check is 30 whole days old or more (or unknown); answers
     // whether it asked. Made at most once per process.
     QCoro::Task<bool> checkForMonthlyUpdate(QDateTime now = QDateTime::currentDateTime());
     std::optional<QDateTime> lastUpdateCheck() const { return _lastUpdateCheck; }
 
 private:
+    // Whether the quit ends the embedded rclone: the setting, or an rclone that ends with the program anyway.
+    bool endsRclone() const;
     QCoro::Task<bool> anyWindowHasJobs(const QList<int>& windows);
 
     SettingsStore& _store;
@@ -66,4 +70,5 @@ private:
     bool _delayedStarted = false;
     bool _updateChecked = false;
     bool _quitting = false;
+    bool _endingWithoutAsking = false;
 };

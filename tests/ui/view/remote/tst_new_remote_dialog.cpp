@@ -466,6 +466,49 @@ private Q_SLOTS:
         QCOMPARE(rclone.call(QStringLiteral("config/delete"), {{u"name"_s, u"files-ftp"_s}}).status, 200);
     }
 
+    // A key or token is masked as a password is, by rclone's own mark where it sends one (1.75) and by
+    // its name where it does not (1.60), and shown only while the person asks for it.
+    void secretOptionsAreMaskedUntilShown_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("webdav bearer token") << u"webdav"_s << u"bearer_token"_s << true;
+        QTest::newRow("s3 secret access key") << u"s3"_s << u"secret_access_key"_s << true;
+        QTest::newRow("webdav address") << u"webdav"_s << u"url"_s << false;
+    }
+    void secretOptionsAreMaskedUntilShown()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, option);
+        QFETCH(bool, secret);
+        openWizard();
+        choose(provider);
+        next();
+        NewRemoteOptionRow* r = row(option);
+        QVERIFY2(r, qPrintable(shownOptionNames().join(u' ')));
+        const QString value = u"AKz9-value-typed"_s;
+        typeInto(r->field(), value);
+        QCOMPARE(r->field()->text(), value);
+        if (!secret) {
+            QCOMPARE(r->field()->echoMode(), QLineEdit::Normal);
+            QVERIFY(!r->reveal());
+            return;
+        }
+        QCOMPARE(r->field()->echoMode(), QLineEdit::Password);
+        QVERIFY(r->field()->displayText() != value);
+        QVERIFY(r->reveal() && r->reveal()->isVisibleTo(wizard()));
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(r->reveal()->toolTip(), l.showSecretValue());
+        press(r->reveal());
+        QCOMPARE(r->field()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(r->field()->displayText(), value);
+        QCOMPARE(r->reveal()->toolTip(), l.hideSecretValue());
+        press(r->reveal());
+        QCOMPARE(r->field()->echoMode(), QLineEdit::Password);
+        QCOMPARE(r->field()->text(), value);
+    }
+
     void cancelLeavesNothingBehind_data()
     {
         QTest::addColumn<QString>("how");
