@@ -46,12 +46,10 @@ set(VANTYX_ICON_PNGS)
 foreach(size 16 22 24 32 48 64 128 256 512)
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}")
     set(png "${dir}/${VANTYX_APP_ID}.png")
-    # A sanitizer build instruments this tool too; what Qt keeps until exit is no fault of the icon.
     add_custom_command(
         OUTPUT "${png}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
-        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-                $<TARGET_FILE:vantyx_render_icon> "${VANTYX_ICON_SVG}" "${png}" ${size}
+        COMMAND vantyx_render_icon "${VANTYX_ICON_SVG}" "${png}" ${size}
         DEPENDS vantyx_render_icon "${VANTYX_ICON_SVG}"
         COMMENT "Rendering the program icon at ${size} pixels"
         VERBATIM)
