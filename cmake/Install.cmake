@@ -59,8 +59,22 @@ endforeach()
 add_custom_target(vantyx_icons ALL DEPENDS ${VANTYX_ICON_PNGS})
 install(FILES "${VANTYX_ICON_SVG}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
-configure_file(data/desktop/${VANTYX_APP_ID}.desktop.in desktop/${VANTYX_APP_ID}.desktop @ONLY)
-configure_file(data/desktop/${VANTYX_APP_ID}.metainfo.xml.in desktop/${VANTYX_APP_ID}.metainfo.xml @ONLY)
+# configure_file writes an unset variable as nothing, and an empty StartupWMClass or id still passes both
+# validators: a template naming a variable that is not set stops the configure instead.
+function(vantyx_configure_desktop_file name)
+    set(template "${PROJECT_SOURCE_DIR}/data/desktop/${name}.in")
+    file(READ "${template}" text)
+    string(REGEX MATCHALL "@[A-Za-z_]+@" references "${text}")
+    foreach(reference IN LISTS references)
+        string(REPLACE "@" "" variable "${reference}")
+        if("${${variable}}" STREQUAL "")
+            message(FATAL_ERROR "${template} names ${reference}, which is not set")
+        endif()
+    endforeach()
+    configure_file("${template}" "${CMAKE_CURRENT_BINARY_DIR}/desktop/${name}" @ONLY)
+endfunction()
+vantyx_configure_desktop_file(${VANTYX_APP_ID}.desktop)
+vantyx_configure_desktop_file(${VANTYX_APP_ID}.metainfo.xml)
 
 install(TARGETS vantyx RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/desktop/${VANTYX_APP_ID}.desktop"
