@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format, builds (warnings are errors) and runs every test (headless,
-# in parallel), once against Debian 12's rclone (/usr/bin/rclone, 1.60.1) and once against the current one
-# that scripts/setup.sh keeps in its cache folder (1.75.2); then builds the tests again with
-# AddressSanitizer and UndefinedBehaviorSanitizer in a folder outside the source tree and runs them there,
-# against Debian's rclone. The tests and the program take the first rclone on PATH, so each run puts its
-# rclone's folder first. Arguments go to every ctest run (e.g. -L core, -R tst_tray).
+# Installs what is missing, checks the format, builds (warnings are errors), installs the build into a
+# staging folder (validating its desktop entry and AppStream metadata) and builds the Debian package, then
+# runs every test (headless, in parallel), once against Debian 12's rclone (/usr/bin/rclone, 1.60.1) and
+# once against the current one that scripts/setup.sh keeps in its cache folder (1.75.2); then builds the
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer in a folder outside the source tree and
+# runs them there, against Debian's rclone. The tests and the program take the first rclone on PATH, so
+# each run puts its rclone's folder first. Arguments go to every ctest run (e.g. -L core, -R tst_tray).
 #   VANTYX_RCLONE_CURRENT=0 leaves out the run against the current rclone
 #   VANTYX_ASAN_BUILD_DIR  the sanitizer build folder (default ${TMPDIR:-/tmp}/vantyx-asan-<checkout hash>,
 #                          one per checkout, so that ccache finds it again and worktrees do not share it)
@@ -17,6 +18,17 @@ scripts/setup.sh
 # The code follows .clang-format; a file that does not fails the run before anything is built.
 find src tests bench cmake \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror
 scripts/build.sh -DVANTYX_WERROR=ON
+build=${VANTYX_BUILD_DIR:-build}
+# The install, from the build above (nothing is built again): staged into a DESTDIR with the prefix the
+# Debian package uses, its desktop entry and AppStream metadata validated, then the package built.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage/root" cmake --install "$build" --prefix /usr >"$stage/install.log" ||
+  { cat "$stage/install.log" >&2; exit 1; }
+desktop-file-validate "$stage"/root/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$stage"/root/usr/share/metainfo/*.metainfo.xml
+(cd "$build" && cpack -G DEB -B "$stage/package" >"$stage/cpack.log" 2>&1) || { cat "$stage/cpack.log" >&2; exit 1; }
+echo "test: the staged install validates and packages as $(basename "$stage"/package/*.deb)"
 export QT_QPA_PLATFORM=offscreen
 # One test per core: many of them start rclone processes of their own, and twice as many tests as
 # cores made time-outs and port races of the tests themselves more likely than faults of the program.
@@ -26,7 +38,7 @@ current_rclone=${VANTYX_RCLONE_CURRENT_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vant
 plain_run() {
   echo "test: the suite against $("$1/rclone" version 2>/dev/null | sed -n 1p) ($1/rclone)"
   local start=$SECONDS status=0
-  PATH="$1:$PATH" ctest --test-dir "${VANTYX_BUILD_DIR:-build}" -j "$jobs" --output-on-failure --timeout 600 \
+  PATH="$1:$PATH" ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 \
     "${@:2}" </dev/null || status=$?
   echo "test: the run against $1/rclone took $((SECONDS - start)) s"
   return $status

@@ -22,7 +22,10 @@ int main(int argc, char* argv[])
         exitApp(1);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantyx"));
+    // The application name is the X11 window class and names the settings folder; the desktop file name
+    // is the Wayland app id. The desktop entry is made from both (cmake/Install.cmake).
+    QApplication::setApplicationName(QStringLiteral(VANTYX_APP_NAME));
+    QApplication::setDesktopFileName(QStringLiteral(VANTYX_APP_ID));
     QApplication::setOrganizationName(QStringLiteral("vantyx"));
     QTimer::singleShot(0, [args] { startUp(args); });
     return app.exec();

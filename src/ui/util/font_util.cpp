@@ -22,7 +22,8 @@ QStringList poppinsFolders()
     if (const QString env = qEnvironmentVariable("VANTYX_FONT_DIR"); !env.isEmpty())
         folders << env;
     const QString app = QCoreApplication::applicationDirPath();
-    folders << app + QStringLiteral("/fonts") << app + QStringLiteral("/../share/vantyx/fonts");
+    folders << app + QStringLiteral("/fonts") << app + QStringLiteral("/" VANTYX_FONT_DIR_FROM_BIN)
+            << QStringLiteral(VANTYX_INSTALLED_FONT_DIR);
     QDir dir(app);
     for (int up = 0; up <= 3; ++up) {
         folders << dir.filePath(QStringLiteral("node_modules/@fontsource/poppins/files"));

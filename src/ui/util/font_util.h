@@ -8,8 +8,9 @@
 
 // Loads the interface font "Poppins" (the npm package @fontsource/poppins) and the Material icons font
 // when their files are present; safe to call more than once. The Poppins files are looked for in
-// $VANTYX_FONT_DIR, beside the executable (fonts/, ../share/vantyx/fonts) and in a node_modules folder
-// next to the executable or up to three folders above it.
+// $VANTYX_FONT_DIR, beside the executable (fonts/, and share/vantyx/fonts of the prefix it is installed
+// in, found from the executable and by the path of the prefix it was built for) and in a node_modules
+// folder next to the executable or up to three folders above it.
 void loadInterfaceFonts();
 
 // Whether "Poppins" was found and loaded.

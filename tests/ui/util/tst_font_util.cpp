@@ -5,29 +5,32 @@
 #include "util/font_util.h"
 #include "view/app_theme.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextLayout>
 
+#include <unistd.h>
+
 namespace {
-// What scripts/setup.sh installs into the source folder, found from the test's build folder as the
-// program finds it from its own.
+// What scripts/setup.sh installs into the source folder; the build names its folder in the test's
+// environment, as it does for every interface test.
 bool poppinsInstalled()
 {
-    QDir dir(QCoreApplication::applicationDirPath());
-    for (int up = 0; up <= 3; ++up) {
-        if (QFileInfo::exists(
-                dir.filePath(u"node_modules/@fontsource/poppins/files/poppins-latin-400-normal.woff2"_qs)))
-            return true;
-        if (!dir.cdUp())
-            break;
-    }
-    return false;
+    const QString dir = qEnvironmentVariable("VANTYX_FONT_DIR");
+    return !dir.isEmpty() && QFileInfo::exists(dir + u"/poppins-latin-400-normal.woff2"_qs);
+}
+
+// Set in the copy of this program that findsTheFontInItsInstallPrefix starts.
+bool isInstalledCopy()
+{
+    return qEnvironmentVariableIsSet("VANTYX_FONT_PROBE");
 }
 
 // The families that draw a text in the given font, in order of the runs.
@@ -84,9 +87,52 @@ class FontUtilTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!poppinsInstalled())
+        if (!isInstalledCopy() && !poppinsInstalled())
             QSKIP("scripts/setup.sh has not installed the interface font here");
         loadInterfaceFonts();
+    }
+
+    // An installed program is told nothing: it finds its font in share/vantyx/fonts of whatever prefix
+    // it was installed in (cmake --install --prefix, the package's /usr). A copy of this test laid out as
+    // such a tree, without VANTYX_FONT_DIR, loads the font from there.
+    void findsTheFontInItsInstallPrefix()
+    {
+        if (isInstalledCopy())
+            QSKIP("the installed copy only runs installedCopyLoadsTheFont");
+        QTemporaryDir prefix(QCoreApplication::applicationDirPath() + u"/install-prefix-XXXXXX"_qs);
+        QVERIFY(prefix.isValid());
+        const QString fonts = prefix.filePath(u"share/vantyx/fonts"_qs);
+        QVERIFY(QDir().mkpath(fonts) && QDir().mkpath(prefix.filePath(u"bin"_qs)));
+        const QDir source(qEnvironmentVariable("VANTYX_FONT_DIR"));
+        const QStringList files = source.entryList({u"poppins-latin-*"_qs}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files)
+            QVERIFY(QFile::copy(source.filePath(file), fonts + u'/' + file));
+        // A hard link where the file system allows it: the test program is large.
+        const QString self = QCoreApplication::applicationFilePath();
+        const QString copy = prefix.filePath(u"bin/"_qs) + QFileInfo(self).fileName();
+        QVERIFY(::link(QFile::encodeName(self).constData(), QFile::encodeName(copy).constData()) == 0 ||
+                QFile::copy(self, copy));
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"VANTYX_FONT_DIR"_qs);
+        env.insert(u"VANTYX_FONT_PROBE"_qs, u"1"_qs);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(copy, {u"installedCopyLoadsTheFont"_qs});
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(u"PASS   : FontUtilTest::installedCopyLoadsTheFont()"_qs), qPrintable(output));
+    }
+
+    void installedCopyLoadsTheFont()
+    {
+        if (!isInstalledCopy())
+            QSKIP("run by findsTheFontInItsInstallPrefix in a copy of this program");
+        QVERIFY(interfaceFontLoaded());
+        QCOMPARE(QFontInfo(QFont(getFontFamilyForLocale(QLocale(QLocale::English)), 12)).family(), u"Poppins"_qs);
     }
 
     void theInterfaceFontIsPoppinsAndDrawsLatinText()
