@@ -8,16 +8,26 @@
 // flipping `expanded` makes a new one.
 class JobStatsItemJobId {
 public:
-    JobStatsItemJobId(qint64 jobId, StatsItem stats, bool expanded)
-        : _jobId(jobId), _stats(std::move(stats)), _expanded(expanded)
+    // What the figures cannot tell by themselves: rclone started a transfer over after an error and
+    // nothing has moved since, or rclone does not answer (stopped, busy or out of reach) and the
+    // figures are the last it gave.
+    enum class Condition { moving, retrying, waitingForRclone };
+
+    JobStatsItemJobId(qint64 jobId, StatsItem stats, bool expanded, Condition condition = Condition::moving)
+        : _jobId(jobId), _stats(std::move(stats)), _expanded(expanded), _condition(condition)
     {
     }
 
     qint64 jobId() const { return _jobId; }
     const StatsItem& stats() const { return _stats; }
     bool expanded() const { return _expanded; }
+    Condition condition() const { return _condition; }
 
-    JobStatsItemJobId withExpandedToggled() const { return JobStatsItemJobId(_jobId, _stats, !_expanded); }
+    JobStatsItemJobId withExpandedToggled() const { return JobStatsItemJobId(_jobId, _stats, !_expanded, _condition); }
+    JobStatsItemJobId withCondition(Condition condition) const
+    {
+        return JobStatsItemJobId(_jobId, _stats, _expanded, condition);
+    }
 
     bool operator==(const JobStatsItemJobId&) const = default;
 
@@ -25,4 +35,5 @@ private:
     qint64 _jobId;
     StatsItem _stats;
     bool _expanded;
+    Condition _condition;
 };

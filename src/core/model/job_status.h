@@ -29,3 +29,10 @@ struct JobStatus {
 };
 
 size_t qHash(const JobStatus& status, size_t seed = 0);
+
+// A job/status request and how it went: `httpStatus` is 0 when no reply came (refused, dropped, timed
+// out); on any failure `status` is finished and success false with the failure's text.
+struct JobStatusReply {
+    JobStatus status;
+    int httpStatus = 0;
+};

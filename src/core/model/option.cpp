@@ -26,6 +26,12 @@ Option Option::fromJson(const QJsonObject& json)
     o.type = requireString(json, "Type"_L1, record);
     o.hide = int(optInt(json, "Hide"_L1, record).value_or(0));
     o.defaultStr = optString(json, "DefaultStr"_L1, record).value_or(QString());
+    // Only a text or a bool is taken as it stands: a number may be a size, which rclone would read back
+    // in KiB without its suffix.
+    if (const QJsonValue d = json.value("Default"_L1); d.isString())
+        o.exactDefault = d.toString();
+    else if (d.isBool())
+        o.exactDefault = d.toBool() ? u"true"_s : u"false"_s;
     QList<Example> examples;
     if (const auto list = optArray(json, "Examples"_L1, record)) {
         for (const QJsonValue& v : *list) {

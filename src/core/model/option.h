@@ -22,7 +22,10 @@ public:
     std::optional<bool> sensitive; // rclone's own mark of a value that is not to be shown; older ones send none
     bool advanced = false;
     QString type;
-    QString defaultStr;
+    QString defaultStr; // rclone's display of its default: sizes and durations may be rounded ("4.656Gi")
+    // rclone's default in a form rclone reads back as the same value (a text, or a bool); none where the
+    // display text is all rclone gave or the value has no such text here.
+    std::optional<QString> exactDefault;
     std::optional<QList<Example>> examples; // an empty list when rclone sends none
     QString valueText;                      // what the wizard's field holds; starts as defaultStr
     int hide = 0;                           // rclone's visibility bits: 1 command line, 2 configurator

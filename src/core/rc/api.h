@@ -14,6 +14,7 @@ class ConnectionInfo;
 class JsonBody;
 struct DiskUsage;
 struct JobStatus;
+struct JobStatusReply;
 struct MountPoint;
 struct StatsItem;
 struct SyncOptions;
@@ -159,6 +160,9 @@ public:
     // --- status and statistics (api_status.cpp) ---
     // On failure a record with the asked id, finished and success false, and the error text.
     static QCoro::Task<JobStatus> getJobStatus(int jobId);
+    // The same, telling also whether rclone answered at all: a stopped or unreachable rclone answers
+    // nothing, while one that does not know the job answers with an HTTP error.
+    static QCoro::Task<JobStatusReply> getJobStatusReply(int jobId);
     static QCoro::Task<bool> cancelJob(int jobId);
     // On failure a StatsItem with no field set.
     static QCoro::Task<StatsItem> coreStatsJob(int jobId);

@@ -69,6 +69,34 @@ QCoro::Task<JobStatus> API::getJobStatus(int jobId)
         [jobId](const QString& error) { return failedStatus(jobId, error); });
 }
 
+QCoro::Task<JobStatusReply> API::getJobStatusReply(int jobId)
+{
+    JobStatusReply reply;
+    QString error;
+    try {
+        const RcResponse r = co_await post(QStringLiteral("job/status"), jobIdBody(jobId));
+        reply.httpStatus = r.status;
+        if (r.status == 200) {
+            std::optional<JobStatus> status = JobStatus::scan(r.body);
+            reply.status = status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(r.body));
+            co_return reply;
+        }
+        if (r.status != 0) {
+            const QString line = QStringLiteral("Failed to get job status. Status Code: ") + QString::number(r.status);
+            appLogError(line);
+            reply.status = failedStatus(jobId, line);
+            co_return reply;
+        }
+        error = r.error;
+    } catch (const std::exception& e) {
+        // A reply that does not read as a job's status is an answer all the same.
+        error = QString::fromUtf8(e.what());
+    }
+    appLogError(QStringLiteral("getJobStatus - Error: ") + error);
+    reply.status = failedStatus(jobId, error);
+    co_return reply;
+}
+
 QCoro::Task<bool> API::cancelJob(int jobId)
 {
     appLogDebug(QStringLiteral(">>> API: cancelJob: jobId=") + QString::number(jobId));

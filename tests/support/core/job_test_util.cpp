@@ -7,6 +7,7 @@
 
 #include "model/job_status.h"
 #include "rc/api.h"
+#include "rc/rc_peer_check.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -58,6 +59,23 @@ bool startOwnRclone(RcloneFixture& rclone, const QStringList& extraArgs)
             return true;
     }
     return false;
+}
+
+OwnRclone::OwnRclone(const RcloneFixture& rclone) : _port(rclone.port())
+{
+    RcPeerCheck::expectProcess(_port, rclone.pid());
+}
+
+OwnRclone::~OwnRclone()
+{
+    // Expecting no process and then forgetting it clears the port's end too.
+    RcPeerCheck::expectProcess(_port, 0);
+    RcPeerCheck::forgetProcess(_port, 0);
+}
+
+void OwnRclone::ended() const
+{
+    RcPeerCheck::markEnded(_port);
 }
 
 JobStatus waitForJob(int jobId, int timeoutMs)

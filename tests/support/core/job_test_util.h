@@ -23,6 +23,21 @@ void selectUnreachable();
 // port first. Tries a few times.
 bool startOwnRclone(RcloneFixture& rclone, const QStringList& extraArgs = {});
 
+// The fixture's rclone standing for the one the program started: the program sees its end when its
+// process ends (markEnded, as the engine's manager does). When this goes, the port is anyone's again.
+class OwnRclone {
+public:
+    explicit OwnRclone(const RcloneFixture& rclone);
+    ~OwnRclone();
+    OwnRclone(const OwnRclone&) = delete;
+    OwnRclone& operator=(const OwnRclone&) = delete;
+    // Its process has ended.
+    void ended() const;
+
+private:
+    int _port;
+};
+
 // Asks job/status through the client until the job has finished (bounded); the last status.
 JobStatus waitForJob(int jobId, int timeoutMs = 30000);
 

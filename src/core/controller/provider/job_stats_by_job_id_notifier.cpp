@@ -9,6 +9,30 @@
 
 #include <exception>
 
+namespace {
+// Whether rclone started a transfer over between the two reports: a file's bytes went back, or the
+// total grew by what was already sent without a new transfer joining. rclone does so after an error
+// it retries (a server that went away, a dropped connection), and says nothing else of it while the
+// job runs: its error count and last error stay as they were until the retries are spent.
+bool startedOver(const StatsItem& before, const StatsItem& now)
+{
+    if (before == StatsItem())
+        return false; // listed before it had figures
+    if (now.totalBytes.value_or(0) > before.totalBytes.value_or(0) &&
+        now.totalTransfers.value_or(0) == before.totalTransfers.value_or(0))
+        return true;
+    if (!before.transferring || !now.transferring)
+        return false;
+    for (const TransferringItem& file : *now.transferring) {
+        for (const TransferringItem& earlier : *before.transferring) {
+            if (earlier.name == file.name && file.bytes.value_or(0) < earlier.bytes.value_or(0))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 JobStatsByJobIdNotifier::JobStatsByJobIdNotifier(JobGroupRegistry& registry, QObject* parent)
     : StateHolder(QList<JobStatsItemJobId>{}, parent), _registry(registry)
 {
@@ -78,15 +102,23 @@ void JobStatsByJobIdNotifier::applyStats(int jobId, const StatsItem& stats, bool
     if (at != _rowOf.cend()) {
         if (!failed) {
             const qsizetype position = *at;
+            const StatsItem& before = value().at(position).stats();
+            // Retrying until something moves again.
+            if (startedOver(before, stats))
+                _retrying.insert(jobId);
+            else if (stats.bytes.value_or(0) > before.bytes.value_or(0) || final)
+                _retrying.remove(jobId);
+            const JobStatsItemJobId::Condition condition = conditionOf(jobId);
             modify([&](QList<JobStatsItemJobId>& rows) {
-                rows[position] = JobStatsItemJobId(jobId, stats, rows.at(position).expanded());
+                rows[position] = JobStatsItemJobId(jobId, stats, rows.at(position).expanded(), condition);
             });
         }
     } else if (!final) {
         // A new job's row starts expanded, at the end.
+        const JobStatsItemJobId::Condition condition = conditionOf(jobId);
         modify([&](QList<JobStatsItemJobId>& rows) {
             _rowOf.insert(jobId, rows.size());
-            rows.append(JobStatsItemJobId(jobId, stats, true));
+            rows.append(JobStatsItemJobId(jobId, stats, true, condition));
         });
     }
 
@@ -110,9 +142,55 @@ void JobStatsByJobIdNotifier::applyStats(int jobId, const StatsItem& stats, bool
                     QStringLiteral(": the statistics carry no error count"));
 }
 
+JobStatsItemJobId::Condition JobStatsByJobIdNotifier::conditionOf(int jobId) const
+{
+    if (_waiting.contains(jobId))
+        return JobStatsItemJobId::Condition::waitingForRclone;
+    if (_retrying.contains(jobId))
+        return JobStatsItemJobId::Condition::retrying;
+    return JobStatsItemJobId::Condition::moving;
+}
+
+void JobStatsByJobIdNotifier::refreshCondition(int jobId)
+{
+    const auto at = _rowOf.constFind(jobId);
+    if (at == _rowOf.cend())
+        return;
+    const qsizetype position = *at;
+    const JobStatsItemJobId::Condition condition = conditionOf(jobId);
+    if (value().at(position).condition() == condition)
+        return;
+    modify([&](QList<JobStatsItemJobId>& rows) { rows[position] = rows.at(position).withCondition(condition); });
+}
+
+void JobStatsByJobIdNotifier::setWaitingForRclone(int jobId, bool waiting)
+{
+    if (!_guarded->activeJobIds.contains(jobId))
+        return;
+    if (!waiting) {
+        if (_waiting.remove(jobId))
+            refreshCondition(jobId);
+        return;
+    }
+    if (_waiting.contains(jobId))
+        return;
+    _waiting.insert(jobId);
+    if (_rowOf.contains(jobId)) {
+        refreshCondition(jobId);
+        return;
+    }
+    // rclone stopped answering before it gave any figures: the job is listed all the same.
+    modify([&](QList<JobStatsItemJobId>& rows) {
+        _rowOf.insert(jobId, rows.size());
+        rows.append(JobStatsItemJobId(jobId, StatsItem(), true, JobStatsItemJobId::Condition::waitingForRclone));
+    });
+}
+
 QCoro::Task<> JobStatsByJobIdNotifier::removeFetchJobStatusById(int jobId)
 {
     _guarded->activeJobIds.remove(jobId);
+    _waiting.remove(jobId);
+    _retrying.remove(jobId);
     const auto at = _rowOf.constFind(jobId);
     if (at == _rowOf.cend()) {
         set(value());

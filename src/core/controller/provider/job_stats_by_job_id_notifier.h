@@ -36,6 +36,10 @@ public:
     QCoro::Task<> removeFetchJobStatusById(int jobId);
     // The Transferring table's expander: the row again with `expanded` flipped.
     void toggleExpand(int jobId);
+    // The tracker's word on whether rclone answers for the job: while it does not, the row says it
+    // waits for rclone (a row with no figures yet is listed too, so that the job shows), and its last
+    // figures stay.
+    void setWaitingForRclone(int jobId, bool waiting);
 
     bool hasRunningJobs() const { return !value().isEmpty(); }
     // The job's row's latest statistics; null while it has no row.
@@ -45,6 +49,9 @@ private:
     QCoro::Task<> fetch(int jobId, bool final);
     // A final update of a job that never had a row only copies the figures: the row would go at once.
     void applyStats(int jobId, const StatsItem& stats, bool final);
+    JobStatsItemJobId::Condition conditionOf(int jobId) const;
+    // The row of the job again with its condition as it is now.
+    void refreshCondition(int jobId);
 
     JobGroupRegistry& _registry;
     // Shared with the updates in flight, which may outlive this holder.
@@ -55,6 +62,8 @@ private:
     };
     std::shared_ptr<Guarded> _guarded = std::make_shared<Guarded>();
     QHash<int, qsizetype> _rowOf; // position of each job's row in the list
+    QSet<int> _waiting;           // jobs rclone does not answer for
+    QSet<int> _retrying;          // jobs rclone started a transfer of over, with nothing moved since
 };
 
 // The one list of the process, made on first use.

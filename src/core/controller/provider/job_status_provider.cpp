@@ -1,23 +1,26 @@
 #include "controller/provider/job_status_provider.h"
 
 #include "controller/connections/connection_controller.h"
-#include "controller/connections/connection_health.h"
 #include "controller/jobs/core_stat_job_manager.h"
 #include "controller/jobs/job_group_registry.h"
 #include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_failure_notice.h"
 #include "controller/provider/job_state_log.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "l10n/app_localizations.h"
 #include "model/job_status.h"
 #include "model/stats_item.h"
 #include "rc/api.h"
+#include "rc/rc_peer_check.h"
 #include "util/ansi_parser.h"
 #include "util/dprint.h"
 #include "util/local_clock.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -74,7 +77,9 @@ struct JobStatusNotifier::TrackedJob {
     JobFinishedCallback onJobFinished;
     JobGroupInfoPtr info; // its own entry, even when a later job of the same id replaced it in the registry
     std::optional<QString> rcloneStartTime; // what rclone said when it first answered for the id
-    int unanswered = 0;
+    int unanswered = 0;                     // status requests in a row that rclone refused
+    Clock::time_point pollStarted;          // of the status request out
+    bool waiting = false;                   // rclone has not answered for it lately
     // The statistics' counters when its finished transfers were last asked for, and the polls since.
     std::optional<std::array<qint64, 7>> transferredCounters;
     int pollsSinceTransferred = 0;
@@ -225,6 +230,38 @@ void JobStatusNotifier::connectionLost()
         finish(job, end);
 }
 
+void JobStatusNotifier::rcloneEnded(int port)
+{
+    if (_jobs.isEmpty())
+        return;
+    const QUrl url(_address);
+    const QHostAddress host(url.host());
+    const bool loopback =
+        url.host().compare(u"localhost", Qt::CaseInsensitive) == 0 || (!host.isNull() && host.isLoopback());
+    if (loopback && url.port(80) == port)
+        connectionLost();
+}
+
+void JobStatusNotifier::followSelection()
+{
+    connect(&ConnectionController::instance(), &StateHolderBase::changed, this, &JobStatusNotifier::connectionChanged);
+    // Only the end of the rclone this program started is known for sure. A lost connection is not: a
+    // stopped rclone answers nothing, and carries on with its jobs once it is continued.
+    connect(&RcPeerCheck::instance(), &RcPeerCheck::ended, this, &JobStatusNotifier::rcloneEnded);
+}
+
+void JobStatusNotifier::setWaiting(TrackedJob& job, bool waiting)
+{
+    if (job.waiting == waiting)
+        return;
+    job.waiting = waiting;
+    if (waiting)
+        appLogWarning(QStringLiteral("rclone does not answer for job %1; it is still followed").arg(job.jobId));
+    else
+        appLogInfo(QStringLiteral("rclone answers for job %1 again").arg(job.jobId));
+    _deps.stats.setWaitingForRclone(job.jobId, waiting);
+}
+
 void JobStatusNotifier::endForNewInstance(const JobPtr& job)
 {
     // The rows and entries of the id now follow the new job; only the starter hears of the old end.
@@ -312,6 +349,8 @@ void JobStatusNotifier::pollDue()
         // A job whose last status request has not come back is not asked again meanwhile.
         if (!job->polling)
             poll(job);
+        else if (now - job->pollStarted >= kWaitingAfter)
+            setWaiting(*job, true);
     }
     armTimer();
 }
@@ -321,6 +360,7 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
     QPointer<JobStatusNotifier> self(this);
     const int jobId = job->jobId;
     job->polling = true;
+    job->pollStarted = Clock::now();
     ++_statusRequests;
     const quint64 generation = _addressGeneration;
     // A job seen running has its statistics asked with its status, in the same write and the same read
@@ -330,9 +370,10 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
     std::optional<QCoro::Task<StatsItem>> statsReply;
     if (job->running)
         statsReply.emplace(API::coreStatsJob(jobId));
-    const JobStatus status = co_await API::getJobStatus(jobId);
+    const JobStatusReply reply = co_await API::getJobStatusReply(jobId);
     if (!self)
         co_return;
+    const JobStatus& status = reply.status;
     job->polling = false;
     // A request to an address left behind no longer counts: one that hangs must not hold up the new one.
     if (generation == _addressGeneration) {
@@ -349,9 +390,12 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
     // while it runs.
     const bool finished = status.finished.value_or(false);
     const bool answered = finished || status.error.value_or(QString()).isEmpty();
-    if (!answered) {
+    setWaiting(*job, reply.httpStatus == 0);
+    if (reply.httpStatus == 0) {
+        // Nothing came back: the job is still rclone's, whatever it is doing.
+    } else if (!answered) {
         if (++job->unanswered >= kMaxUnansweredPolls) {
-            appLogWarning(QStringLiteral("Job %1 no longer answers; its outcome is unknown").arg(jobId));
+            appLogWarning(QStringLiteral("rclone no longer knows job %1; its outcome is unknown").arg(jobId));
             end = JobEnd{JobEnd::State::unknown, AppLocalizations::of().jobOutcomeUnknown()};
         }
     } else {
@@ -453,6 +497,8 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
     }
     // Also when the final list equals the last one: the row's status follows the end.
     _deps.transferred.addEndedJob(jobId, job->info, end.succeeded());
+    if (_deps.failures && job->info)
+        _deps.failures->jobEnded(*job->info, end);
 }
 
 bool JobStatusNotifier::transferredMayHaveChanged(TrackedJob& job)
@@ -498,17 +544,10 @@ void JobStatusNotifier::forget(const JobPtr& job)
 JobStatusNotifier& jobStatusProvider()
 {
     static JobStatusNotifier* notifier = [] {
-        auto* n = new JobStatusNotifier({jobStatsByJobIdProvider(), coreTransferredJobProvider(),
-                                         JobGroupRegistry::instance(), CoreStatJobManager::instance()});
-        QObject::connect(&ConnectionController::instance(), &StateHolderBase::changed, n,
-                         &JobStatusNotifier::connectionChanged);
-        // Only the embedded rclone is known to be gone for good; an external one may come back with its
-        // jobs, which its unanswered polls then still find.
-        QObject::connect(&ConnectionHealth::instance(), &ConnectionHealth::connectionLost, n, [n] {
-            const auto& selected = ConnectionController::instance().selectedConnection();
-            if (selected && selected->isInternal)
-                n->connectionLost();
-        });
+        auto* n =
+            new JobStatusNotifier({jobStatsByJobIdProvider(), coreTransferredJobProvider(),
+                                   JobGroupRegistry::instance(), CoreStatJobManager::instance(), &jobFailureNotice()});
+        n->followSelection();
         return n;
     }();
     return *notifier;

@@ -17,6 +17,7 @@
 class CoreStatJobManager;
 class CoreTransferredNotifier;
 class JobGroupRegistry;
+class JobFailureNotice;
 class JobStatsByJobIdNotifier;
 class QTimer;
 
@@ -83,8 +84,11 @@ struct JobStatusFetchOptions {
 // Each job has a due time; one timer polls the jobs that are due, each about once per poll interval,
 // and a job whose status request is still out is not asked again until it answers. Tracking belongs to
 // one rclone instance: rclone numbers its jobs from 1 again after a restart, so a job is ended as
-// "unknown" when another connection is selected, when its id turns out to name another job, or when
-// its rclone stops answering; its callback never hears of a job of a later instance.
+// "unknown" when another connection is selected, when its id turns out to name another job or another
+// rclone answers that it knows no such job, or when the rclone this program started has ended; its
+// callback never hears of a job of a later instance. An rclone that merely does not answer (stopped,
+// swamped, out of reach) ends nothing: its jobs are shown waiting for it and take their real outcome
+// once it answers again.
 class JobStatusNotifier : public StateHolder<QStringList> {
 public:
     using OnJobFinished = JobFinishedCallback;
@@ -92,9 +96,12 @@ public:
 
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kRemovePathDelay{100};
-    // Status requests in a row that got no status before the job is taken as ended, outcome unknown:
-    // rclone forgets its jobs when it restarts, and a killed rclone answers nothing at all.
+    // Status requests in a row that rclone refused (a restarted rclone on the address answers "job not
+    // found") before the job is taken as ended, outcome unknown. Requests that got no reply at all do
+    // not count: a stopped rclone answers nothing and goes on with its jobs once it is continued.
     static constexpr int kMaxUnansweredPolls = 3;
+    // A status request out this long, or one that got no reply, shows the job as waiting for rclone.
+    static constexpr std::chrono::milliseconds kWaitingAfter{2500};
     // Status requests out at once. Handing the client thousands at once (a drop of many files starts
     // that many jobs) would queue everything else behind them; a round of up to this many jobs goes out
     // whole, a few requests to a connection in one write, which costs much less than a steady stream
@@ -109,6 +116,8 @@ public:
         CoreTransferredNotifier& transferred;
         JobGroupRegistry& registry;
         CoreStatJobManager& coreStatJobs;
+        // Told of every job that did not succeed; none: nobody is told beyond the lists.
+        JobFailureNotice* failures = nullptr;
     };
 
     explicit JobStatusNotifier(Dependencies dependencies, std::chrono::milliseconds pollInterval = kPollInterval,
@@ -128,8 +137,12 @@ public:
     // outcome unknown; jobs on the same address stay, as that rclone may still run them.
     void connectionChanged();
     // The selected connection's rclone is gone (the embedded one ended): its jobs end at once,
-    // outcome unknown, instead of after their unanswered polls.
+    // outcome unknown.
     void connectionLost();
+    // The rclone this program started on that loopback port has ended: when the jobs are its, they end.
+    void rcloneEnded(int port);
+    // Follows the connection controller's selection and the end of the program's own rclone.
+    void followSelection();
 
     // Stops polling; the holder can then be released.
     void dispose();
@@ -161,6 +174,7 @@ private:
     // The job's id is needed by a new registration of another rclone instance: its old tracking ends.
     void endForNewInstance(const JobPtr& job);
     bool isTracked(const JobPtr& job) const;
+    void setWaiting(TrackedJob& job, bool waiting);
 
     Dependencies _deps;
     std::chrono::milliseconds _pollInterval;

@@ -99,9 +99,14 @@ QList<std::pair<QString, QString>> NewRemoteController::chooseParameters(const P
             const bool changed = before == baseline.cend() ? !o.valueText.isEmpty() : *before != o.valueText;
             if (changed)
                 out.append({o.name, o.valueText});
-        } else if (negated || !o.valueText.isEmpty()) {
+        } else if (o.valueText != o.defaultStr) {
+            // Set by the person (an emptied default included).
             out.append({o.name, o.valueText});
+        } else if (o.required && !o.valueText.isEmpty() && o.exactDefault && !o.exactDefault->isEmpty()) {
+            // A required value left at its default goes in rclone's own form, never as its display.
+            out.append({o.name, *o.exactDefault});
         }
+        // Anything else left as it was shown stays out of the file and follows rclone's default.
     }
     return out;
 }

@@ -35,8 +35,10 @@ public:
 
     // The option values sent for `item`, in option order. Options of other providers never go: an
     // "!a,b" filter excludes those providers, an "a,b" filter admits only them; nor do options rclone
-    // hides from its configurator. Creation leaves empty values out. An update (given the baseline)
-    // sends what changed, an emptied value as "" so that it is cleared in rclone.
+    // hides from its configurator. Creation sends only what differs from the option's default (a
+    // required option left at its default goes in rclone's exact form): a default written into the
+    // file would no longer follow rclone's, and its display text may be rounded. An update (given the
+    // baseline) sends what changed, an emptied value as "" so that it is cleared in rclone.
     static QList<std::pair<QString, QString>> chooseParameters(const ProviderItem& item, bool forUpdate,
                                                                const QHash<QString, QString>& baseline = {});
 

@@ -17,7 +17,7 @@ const QList<JobsTableColumn>& JobCompletedModel::columnSpecs()
 {
     static const QList<JobsTableColumn> columns{
         {50, kCentre},  {110, kCentre}, {200, kLeft}, {200, kLeft},  {100, kCentre}, {165, kCentre},
-        {110, kCentre}, {80, kRight},   {90, kRight}, {100, kRight}, {75, kCentre},  {70, kCentre},
+        {110, kCentre}, {130, kRight},  {90, kRight}, {100, kRight}, {75, kCentre},  {70, kCentre},
     };
     return columns;
 }

@@ -1,6 +1,7 @@
 #include "view/jobs/job_stats_item_content.h"
 
 #include "controller/jobs/job_group_registry.h"
+#include "l10n/app_localizations.h"
 #include "model/job_stats_item_job_id.h"
 #include "rc/api.h"
 #include "util/file_size_formatter.h"
@@ -29,6 +30,9 @@ double JobStatsItemContent::getProgress() const
 
 QString JobStatsItemContent::getRemainingTime() const
 {
+    // No estimate: nothing moves, and what is left is not known to be the same when it does again.
+    if (condition != JobStatsItemJobId::Condition::moving)
+        return QStringLiteral("-");
     double seconds = 0.0;
     if (size - bytes >= 0 && speed > 0.0)
         seconds = std::min(std::floor(double(size - bytes) / speed), kMaxRemainingSeconds);
@@ -47,7 +51,28 @@ QString JobStatsItemContent::displaySize() const
 
 QString JobStatsItemContent::displaySpeed() const
 {
+    switch (condition) {
+    case JobStatsItemJobId::Condition::retrying:
+        return AppLocalizations::of().jobRetrying();
+    case JobStatsItemJobId::Condition::waitingForRclone:
+        return AppLocalizations::of().jobWaitingForRclone();
+    case JobStatsItemJobId::Condition::moving:
+        break;
+    }
     return ::displaySpeed(speed);
+}
+
+QString JobStatsItemContent::conditionTip() const
+{
+    switch (condition) {
+    case JobStatsItemJobId::Condition::retrying:
+        return AppLocalizations::of().jobRetryingTip();
+    case JobStatsItemJobId::Condition::waitingForRclone:
+        return AppLocalizations::of().jobWaitingForRcloneTip();
+    case JobStatsItemJobId::Condition::moving:
+        break;
+    }
+    return QString();
 }
 
 QString JobStatsItemContent::getSrcRemotePath() const
@@ -77,6 +102,7 @@ QList<JobStatsItemContent> transferringRows(const QList<JobStatsItemJobId>& stat
         row.size = s.totalBytes.value_or(0);
         row.speed = registry.calculateSpeed(group, s);
         row.expanded = job.expanded();
+        row.condition = job.condition();
         rows.append(row);
         if (!job.expanded() || !s.transferring)
             continue;

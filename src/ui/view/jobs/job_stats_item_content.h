@@ -1,10 +1,11 @@
 #pragma once
 
+#include "model/job_stats_item_job_id.h"
+
 #include <QList>
 #include <QString>
 
 class JobGroupRegistry;
-class JobStatsItemJobId;
 
 // One row of the Transferring table: a running job, or one of its files in transfer (a child row).
 struct JobStatsItemContent {
@@ -18,6 +19,8 @@ struct JobStatsItemContent {
     QString fileName;
     bool isChild = false;
     bool expanded = false;
+    // The job's: a retried or unanswered job shows that in place of its speed and time left.
+    JobStatsItemJobId::Condition condition = JobStatsItemJobId::Condition::moving;
 
     // "0%" for a size of 0, else the share done with one decimal.
     QString displayPercentage() const;
@@ -28,6 +31,8 @@ struct JobStatsItemContent {
     QString receivedSize() const;
     QString displaySize() const;
     QString displaySpeed() const;
+    // Why the speed and time left say what they do; empty while the job moves.
+    QString conditionTip() const;
     QString getSrcRemotePath() const;
     QString getDstRemotePath() const;
 

@@ -52,6 +52,12 @@ QVariant JobTransferringModel::cellData(const JobStatsItemContent& row, int colu
         default:
             return {};
         }
+    case Qt::ToolTipRole:
+        if (column == speed || column == timeLeft) {
+            if (const QString tip = row.conditionTip(); !tip.isEmpty())
+                return tip;
+        }
+        return {};
     case JobsTableRole::buttonGlyph:
         return column == cancel && !row.isChild ? QVariant(int(MaterialIcon::cancel)) : QVariant();
     case JobsTableRole::buttonSize:

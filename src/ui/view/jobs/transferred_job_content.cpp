@@ -7,6 +7,9 @@
 #include "util/file_size_formatter.h"
 #include "view/jobs/job_row_text.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 // The item's size over its transfer time, taken to the millisecond; 0 without a usable time.
 double itemSpeed(const TransferredItem& item)
@@ -35,9 +38,24 @@ QString TransferredJobContent::displaySpeed() const
 
 QString TransferredJobContent::getFiles() const
 {
-    if (transfers == 0 && totalTransfers == 0)
+    if (transfers == 0 && totalTransfers == 0 && failedCount() == 0)
         return QStringLiteral("-");
-    return QStringLiteral("%1/%2").arg(transfers).arg(totalTransfers);
+    const qint64 failed = failedCount();
+    // rclone counts a transfer that failed before it started in its errors alone, not in its total.
+    const qint64 total = std::max(totalTransfers, transfers + failed);
+    const QString files = QStringLiteral("%1/%2").arg(transfers).arg(total);
+    if (failed == 0)
+        return files;
+    const AppLocalizations& l10n = AppLocalizations::of();
+    return l10n.filesAndFailed(files, l10n.filesFailed(int(std::min<qint64>(failed, INT_MAX))));
+}
+
+qint64 TransferredJobContent::failedCount() const
+{
+    // rclone's count; a job whose rclone went away has only the program's mark of it, which counts no file.
+    if (isChild || !groupErrors || outcome == JobGroupInfo::Outcome::unknown)
+        return 0;
+    return std::max<qint64>(*groupErrors, 0);
 }
 
 QString TransferredJobContent::getFormattedStartTime() const
@@ -58,7 +76,8 @@ QString TransferredJobContent::getDstRemotePath() const
 QString TransferredJobContent::statusTip() const
 {
     const QString status = displayStatus();
-    if (isChild || failure.isEmpty() || status != AppLocalizations::of().error())
+    if (isChild || failure.isEmpty() ||
+        (status != AppLocalizations::of().error() && status != AppLocalizations::of().jobOutcomeUnknownStatus()))
         return status;
     return status + u'\n' + failure;
 }
@@ -77,9 +96,10 @@ QString TransferredJobContent::displayStatus() const
         // Its finished transfers are listed while it runs; how it ends is not known yet.
         return l10n.running();
     case JobGroupInfo::Outcome::failed:
-    case JobGroupInfo::Outcome::unknown:
-        // A job whose rclone went away did not end with success, whatever its counters said last.
         return l10n.error();
+    case JobGroupInfo::Outcome::unknown:
+        // Its rclone went away before it could say: the job may have done everything, or nothing.
+        return l10n.jobOutcomeUnknownStatus();
     case JobGroupInfo::Outcome::success:
         break;
     }

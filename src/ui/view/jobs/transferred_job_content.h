@@ -43,13 +43,16 @@ struct TransferredJobContent {
     // A child row's bytes, a job row's total; "0" for nothing.
     QString displaySize() const;
     QString displaySpeed() const;
-    // "-" when nothing was to be transferred, else done/total.
+    // "-" when nothing was to be transferred, else done/total and, when rclone counted errors, how many
+    // failed ("138/140, 2 failed").
     QString getFiles() const;
+    // Job rows: the errors rclone counted for the job; 0 on child rows and when the outcome is unknown.
+    qint64 failedCount() const;
     QString getFormattedStartTime() const;
     QString getSrcRemotePath() const;
     QString getDstRemotePath() const;
-    // "Success" or "Error" (on a file's row its error text), "Running" before the job has ended; "N/A" for
-    // a job the registry does not know.
+    // "Success" or "Error" (on a file's row its error text), "Running" before the job has ended,
+    // "Unknown" when its rclone went away first; "N/A" for a job the registry does not know.
     QString displayStatus() const;
     // The status with, on a failed job's row, rclone's reason below it: a job can fail before any file
     // of it is listed (a name the destination refuses), and the row would not say why.

@@ -2,6 +2,7 @@
 #include "api_test_util.h"
 #include "fake_rc_connection.h"
 #include "fake_rc_server.h"
+#include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -139,8 +140,10 @@ private Q_SLOTS:
         health().stopWatching();
     }
 
-    // The jobs of an embedded rclone that is gone end, so that nothing waits for them or asks about them.
-    void jobsOfALostEmbeddedRcloneEnd()
+    // The jobs of an embedded rclone that has ended end with it, so that nothing waits for them or asks
+    // about them. Its end is seen when its process ends (the manager marks the port), not when a probe
+    // goes unanswered: a stopped rclone answers nothing and carries on with its jobs later.
+    void jobsOfAnEndedEmbeddedRcloneEnd()
     {
         RcloneFixture rclone;
         QVERIFY(rclone.start());
@@ -159,9 +162,10 @@ private Q_SLOTS:
             ended = end;
             co_return;
         };
+        const vantyx::test::OwnRclone own(rclone);
         rclone.kill();
         await(tracker.addJobStatusFetch(jobId, {u"mem:copy"_s}, u"mem"_s, JobGroupType::copy, u"mem"_s, options));
-        await(API::post(u"core/stats"_s, "{}"));
+        own.ended();
         QTRY_VERIFY_WITH_TIMEOUT(health().isLost(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 5000);
         QCOMPARE(ended->state, JobEnd::State::unknown);

@@ -309,7 +309,10 @@ private Q_SLOTS:
         // rclone has counted the whole run and done a part of it.
         QTRY_VERIFY_WITH_TIMEOUT(group->transfers >= 10 && group->totalTransfers == kFiles, 20000);
 
+        // The program's own rclone: its end ends the run.
+        const OwnRclone own(_rclone);
         _rclone.kill();
+        own.ended();
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
         const History row = onlyRunOf(id);
         QCOMPARE(row.status.value(), std::optional(History::kStatusError));

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "explorer_test_util.h"
 #include "fake_rc_server.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
@@ -9,9 +10,12 @@
 #include "controller/connections/connection_controller.h"
 #include "controller/jobs/core_stat_job_manager.h"
 #include "controller/jobs/job_group_registry.h"
+#include "controller/provider/alert_provider.h"
 #include "controller/provider/core_transferred_notifier.h"
+#include "controller/provider/job_failure_notice.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "controller/provider/job_status_provider.h"
+#include "l10n/app_localizations.h"
 #include "model/job_state_log.h"
 #include "model/stats_item.h"
 #include "rc/api.h"
@@ -19,13 +23,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+
+#include <signal.h>
 
 using namespace vantyx::test;
 using namespace std::chrono_literals;
@@ -83,19 +93,26 @@ const TransferredJob* entryOf(const CoreTransferredNotifier& transferred, int jo
 struct Tracker {
     JobStatsByJobIdNotifier stats{JobGroupRegistry::instance()};
     CoreTransferredNotifier transferred{JobGroupRegistry::instance()};
-    JobStatusNotifier jobs{{stats, transferred, JobGroupRegistry::instance(), CoreStatJobManager::instance()}, kPoll};
-    Tracker()
-    {
-        QObject::connect(&ConnectionController::instance(), &StateHolderBase::changed, &jobs,
-                         &JobStatusNotifier::connectionChanged);
-    }
+    AlertNotifier alerts{AlertState{}};
+    JobFailureNotice failures{alerts};
+    JobStatusNotifier jobs{
+        {stats, transferred, JobGroupRegistry::instance(), CoreStatJobManager::instance(), &failures}, kPoll};
+    Tracker() { jobs.followSelection(); }
 };
+
+JobStatsItemJobId::Condition conditionOf(const JobStatsByJobIdNotifier& stats, int jobId);
 
 JobStatusNotifier::JobOptions finishing(JobStatusNotifier::OnJobFinished callback)
 {
     JobStatusNotifier::JobOptions options;
     options.onJobFinished = std::move(callback);
     return options;
+}
+
+JobStatsItemJobId::Condition conditionOf(const JobStatsByJobIdNotifier& stats, int jobId)
+{
+    const JobStatsItemJobId* row = rowOf(stats, jobId);
+    return row ? row->condition() : JobStatsItemJobId::Condition::moving;
 }
 
 struct Finished {
@@ -579,26 +596,219 @@ private Q_SLOTS:
         QTRY_COMPARE(_t->jobs.value(), QStringList{QStringLiteral("gone")});
     }
 
-    void killedRcloneEndsItsJobsSoon()
+    void killedRcloneOfOursEndsItsJobsAtOnce()
     {
         RcloneFixture slow;
         Finished finished;
         const int id = trackSlowCopy(slow, QStringLiteral("k"), finished);
         QVERIFY(id >= 0);
+        const OwnRclone own(slow);
 
         // The loop must keep turning while the requests fail.
         LoopGaps gaps;
         QElapsedTimer sinceKill;
         slow.kill();
         sinceKill.start();
+        own.ended();
         QTRY_VERIFY_WITH_TIMEOUT(finished.calls == 1, 5000);
         QVERIFY2(sinceKill.elapsed() < 5000, qPrintable(QString::number(sinceKill.elapsed())));
         QCOMPARE(finished.end.state, JobEnd::State::unknown);
+        QCOMPARE(finished.info->outcome, JobGroupInfo::Outcome::unknown);
         // No longer a running job for the quit to ask about.
         QTRY_VERIFY(!_t->stats.hasRunningJobs());
         QVERIFY(_t->jobs.trackedJobIds().isEmpty());
         QVERIFY2(gaps.longest < 500, qPrintable(QString::number(gaps.longest)));
         QTRY_VERIFY(entryOf(_t->transferred, id) && entryOf(_t->transferred, id)->jobGroupInfo == finished.info);
+        // Its outcome is unknown, not a failure to tell.
+        QVERIFY(!_t->alerts.value().show);
+    }
+
+    // A stopped rclone answers nothing and carries on with its jobs once it is continued: meanwhile
+    // its jobs stay followed, shown waiting for rclone, and then end as rclone says.
+    void stoppedRcloneIsWaitedFor()
+    {
+        RcloneFixture slow;
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=1M")}));
+        connectApiTo(slow);
+        const OwnRclone own(slow);
+        const QString src = slow.dataDir() + QStringLiteral("/src");
+        const QString dst = slow.dataDir() + QStringLiteral("/dst");
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 6 * kMiB));
+        const int id = startCopy(slow, src, dst);
+        QVERIFY(id >= 0);
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {QStringLiteral("stopped")}, QStringLiteral("local"), JobGroupType::copy,
+                                         QStringLiteral("local"), finishing(recordInto(finished, id))));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(_t->stats, id) && rowOf(_t->stats, id)->stats().bytes.value_or(0) > 0, 5000);
+        QCOMPARE(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::moving);
+
+        const auto pid = pid_t(slow.pid());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        auto continued = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        QTRY_COMPARE_WITH_TIMEOUT(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::waitingForRclone,
+                                  JobStatusNotifier::kWaitingAfter.count() + 5000);
+        QCOMPARE(finished.calls, 0);
+        QCOMPARE(_t->jobs.trackedJobIds(), QList<int>{id});
+        QVERIFY(_t->stats.hasRunningJobs());
+
+        continued.dismiss();
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 30000);
+        QCOMPARE(finished.end.state, JobEnd::State::success);
+        QCOMPARE(finished.info->outcome, JobGroupInfo::Outcome::success);
+        QCOMPARE(finished.transfersAtCall, 1);
+        QCOMPARE(QFileInfo(dst + QStringLiteral("/big.bin")).size(), 6 * kMiB);
+        QTRY_VERIFY(entryOf(_t->transferred, id));
+    }
+
+    // A webdav server that goes away under an upload: rclone starts the file over and again, and says
+    // nothing else of it until its retries are spent. The row says it is retrying until bytes move again.
+    void retriedTransferSaysSo()
+    {
+        const QString served = QDir(_rclone.rootDir()).filePath(QStringLiteral("dav"));
+        QVERIFY(QDir().mkpath(served));
+        const int port = RcloneFixture::freePort();
+        const auto serve = [&](QProcess& p) {
+            p.start(RcloneFixture::rcloneExecutable(),
+                    {QStringLiteral("serve"), QStringLiteral("webdav"), served, QStringLiteral("--addr"),
+                     QStringLiteral("127.0.0.1:%1").arg(port)});
+            return p.waitForStarted(5000) && QTest::qWaitFor(
+                                                 [&] {
+                                                     QTcpSocket probe;
+                                                     probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+                                                     return probe.waitForConnected(200);
+                                                 },
+                                                 10000);
+        };
+        auto server = std::make_unique<QProcess>();
+        QVERIFY(serve(*server));
+
+        RcloneFixture slow;
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=1M")}));
+        connectApiTo(slow);
+        const QString src = slow.dataDir() + QStringLiteral("/up");
+        QVERIFY(writeSparseFile(src + QStringLiteral("/big.bin"), 12 * kMiB));
+        const int id = startCopy(slow, src, QStringLiteral(":webdav,url='http://127.0.0.1:%1/':").arg(port));
+        QVERIFY(id >= 0);
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {}, QString(), JobGroupType::upload, QStringLiteral("dav"),
+                                         finishing(recordInto(finished, id))));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(_t->stats, id) && rowOf(_t->stats, id)->stats().bytes.value_or(0) > 5 * kMiB,
+                                 10000);
+        QCOMPARE(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::moving);
+
+        server->kill();
+        server->waitForFinished(5000);
+        QTRY_COMPARE_WITH_TIMEOUT(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::retrying, 20000);
+        QCOMPARE(finished.calls, 0);
+
+        server = std::make_unique<QProcess>();
+        QVERIFY(serve(*server));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 60000);
+        QCOMPARE(finished.end.state, JobEnd::State::success);
+        QCOMPARE(QFileInfo(served + QStringLiteral("/big.bin")).size(), 12 * kMiB);
+        server->kill();
+        server->waitForFinished(5000);
+    }
+
+    // An rclone that is not the program's own may come back with its jobs: while nothing answers, its
+    // jobs wait; another rclone on its port that knows nothing of them ends them, outcome unknown.
+    void unreachableRcloneKeepsItsJobsUntilAnotherAnswers()
+    {
+        RcloneFixture slow;
+        Finished finished;
+        const int id = trackSlowCopy(slow, QStringLiteral("gone"), finished);
+        QVERIFY(id >= 0);
+        slow.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::waitingForRclone, 5000);
+        QCOMPARE(finished.calls, 0);
+        QCOMPARE(_t->jobs.trackedJobIds(), QList<int>{id});
+
+        QVERIFY(slow.restartOnSamePort());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 10000);
+        QCOMPARE(finished.end.state, JobEnd::State::unknown);
+        QTRY_VERIFY(!_t->stats.hasRunningJobs());
+    }
+
+    // File operations that fail are told in one alert, in the catalogue's words with rclone's reason;
+    // a cancelled copy and a failed delete are not.
+    void failedFileOperationsAreTold()
+    {
+        const QString dir = _rclone.dataDir() + QStringLiteral("/told");
+        QVERIFY(writeTestFile(dir + QStringLiteral("/a.txt")));
+        QVERIFY(writeTestFile(dir + QStringLiteral("/blocker"))); // a file where a folder is wanted
+        constexpr int kCopies = JobFailureNotice::kListed + 2;
+        QList<Finished> ends(kCopies);
+        for (int i = 0; i < kCopies; ++i) {
+            const QString target = QStringLiteral("blocker/a%1.txt").arg(i);
+            const int id = startJob(_rclone, QStringLiteral("operations/copyfile"),
+                                    {{QStringLiteral("srcFs"), dir},
+                                     {QStringLiteral("srcRemote"), QStringLiteral("a.txt")},
+                                     {QStringLiteral("dstFs"), dir},
+                                     {QStringLiteral("dstRemote"), target}});
+            QVERIFY(id > 0);
+            auto options = finishing(recordInto(ends[i], id));
+            options.srcPath = dir + QStringLiteral("/a.txt");
+            options.dstPath = dir + u'/' + target;
+            await(_t->jobs.addJobStatusFetch(id, {}, QStringLiteral("local"), JobGroupType::copy,
+                                             QStringLiteral("local"), std::move(options)));
+        }
+        const int purge = startJob(_rclone, QStringLiteral("operations/purge"),
+                                   {{QStringLiteral("fs"), dir}, {QStringLiteral("remote"), QStringLiteral("none")}});
+        QVERIFY(purge > 0);
+        Finished purged;
+        await(_t->jobs.addJobStatusFetch(purge, {}, QStringLiteral("local"), JobGroupType::delete_,
+                                         QStringLiteral("local"), finishing(recordInto(purged, purge))));
+        QSignalSpy alerted(&_t->alerts, &StateHolderBase::changed);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(ends.cbegin(), ends.cend(), [](const Finished& f) { return f.calls == 1; }), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(purged.calls, 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(_t->alerts.value().show, JobFailureNotice::kLongestGather.count() + 5000);
+        QCOMPARE(alerted.count(), 1);
+
+        QCOMPARE(ends[0].end.state, JobEnd::State::failed);
+        QVERIFY2(ends[0].end.error.contains(QStringLiteral("not a directory")), qPrintable(ends[0].end.error));
+        const QStringList paragraphs = _t->alerts.value().message.split(QStringLiteral("\n\n"));
+        QCOMPARE(paragraphs.size(), JobFailureNotice::kListed + 1);
+        QStringList expected;
+        for (int i = 0; i < kCopies; ++i)
+            expected.append(AppLocalizations::of().copyFailedNotice(
+                QStringLiteral("local:") + dir + QStringLiteral("/a.txt"),
+                QStringLiteral("local:") + dir + QStringLiteral("/blocker/a%1.txt").arg(i), ends[i].end.error));
+        for (int i = 0; i < JobFailureNotice::kListed; ++i)
+            QVERIFY2(expected.contains(paragraphs[i]), qPrintable(paragraphs[i]));
+        QCOMPARE(paragraphs.last(), AppLocalizations::of().moreJobsFailed(2));
+
+        // Cancelled on request: rclone ends it with an error, which is no failure to tell.
+        _t->alerts.clearAlert();
+        RcloneFixture slow;
+        Finished cancelled;
+        const int id = trackSlowCopy(slow, QStringLiteral("cancelled"), cancelled);
+        QVERIFY(id >= 0);
+        QVERIFY(await(API::cancelJob(id)));
+        QTRY_COMPARE_WITH_TIMEOUT(cancelled.calls, 1, 10000);
+        QCOMPARE(cancelled.end.state, JobEnd::State::failed);
+        // The next failure's alert names that one alone.
+        connectApiTo(_rclone);
+        const QSignalSpy later(&_t->alerts, &StateHolderBase::changed);
+        const int failing = startJob(_rclone, QStringLiteral("operations/copyfile"),
+                                     {{QStringLiteral("srcFs"), dir},
+                                      {QStringLiteral("srcRemote"), QStringLiteral("a.txt")},
+                                      {QStringLiteral("dstFs"), dir},
+                                      {QStringLiteral("dstRemote"), QStringLiteral("blocker/last.txt")}});
+        QVERIFY(failing > 0);
+        JobStatusNotifier::JobOptions renaming;
+        renaming.srcPath = dir + QStringLiteral("/a.txt");
+        renaming.dstPath = dir + QStringLiteral("/blocker/last.txt");
+        await(_t->jobs.addJobStatusFetch(failing, {}, QStringLiteral("local"), JobGroupType::rename,
+                                         QStringLiteral("local"), renaming));
+        QTRY_VERIFY_WITH_TIMEOUT(_t->alerts.value().show, JobFailureNotice::kLongestGather.count() + 5000);
+        QCOMPARE(later.count(), 1);
+        QVERIFY2(!_t->alerts.value().message.contains(QStringLiteral("\n\n")), qPrintable(_t->alerts.value().message));
+        QVERIFY2(
+            _t->alerts.value().message.startsWith(AppLocalizations::of().renameFailedNotice(
+                QStringLiteral("local:") + renaming.srcPath, QStringLiteral("local:") + renaming.dstPath, QString())),
+            qPrintable(_t->alerts.value().message));
     }
 
     void restartedRcloneReusingIdsCallsNoOldCallback()

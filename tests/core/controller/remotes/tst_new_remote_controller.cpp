@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -91,8 +92,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("hide");
         QTest::addColumn<bool>("sent");
         const QString none;
-        QTest::newRow("excluded others, empty, sent")
-            << u"Wasabi"_s << u"!AWS,Ceph"_s << QString() << false << none << 0 << true;
+        QTest::newRow("excluded others, left empty, left out")
+            << u"Wasabi"_s << u"!AWS,Ceph"_s << QString() << false << none << 0 << false;
+        QTest::newRow("excluded others, typed, sent")
+            << u"Wasabi"_s << u"!AWS,Ceph"_s << u"x"_s << false << none << 0 << true;
         QTest::newRow("excluded provider skipped")
             << u"Ceph"_s << u"!AWS,Ceph"_s << u"x"_s << true << none << 0 << false;
         QTest::newRow("listed provider sent") << u"Ceph"_s << u"AWS,Ceph"_s << u"x"_s << false << none << 0 << true;
@@ -135,6 +138,67 @@ private Q_SLOTS:
         QCOMPARE(chosen[0], (std::pair(u"provider"_s, provider)));
         if (sent)
             QCOMPARE(chosen[1], (std::pair(u"opt"_s, value)));
+    }
+
+    // A new remote's section in rclone.conf holds what the person set and nothing the wizard merely
+    // showed: a default written there would stop following rclone's, and some are shown rounded.
+    void createdRemoteHoldsOnlyWhatWasSet_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("typed");  // name=value, in the wizard's fields
+        QTest::addColumn<QStringList>("stored"); // the section's lines besides type
+        QTest::newRow("ftp") << u"ftp"_s << QStringList{u"host=ftp.example.invalid"_s}
+                             << QStringList{u"host = ftp.example.invalid"_s};
+        QTest::newRow("sftp, a default typed again")
+            << u"sftp"_s << QStringList{u"host=sftp.example.invalid"_s, u"port=22"_s}
+            << QStringList{u"host = sftp.example.invalid"_s};
+        QTest::newRow("s3, an advanced size changed")
+            << u"s3"_s << QStringList{u"provider=Minio"_s, u"endpoint=http://127.0.0.1:9/"_s, u"copy_cutoff=1Gi"_s}
+            << QStringList{u"provider = Minio"_s, u"endpoint = http://127.0.0.1:9/"_s, u"copy_cutoff = 1Gi"_s};
+        QTest::newRow("local, nothing set") << u"local"_s << QStringList{} << QStringList{};
+    }
+    void createdRemoteHoldsOnlyWhatWasSet()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, stored);
+        ProviderItem item = described(type);
+        for (const QString& entry : typed) {
+            // s3 describes some options once per group of providers: the one that applies goes.
+            const qsizetype eq = entry.indexOf(u'=');
+            for (Option& o : item.options) {
+                if (o.name == entry.left(eq))
+                    o.valueText = entry.mid(eq + 1);
+            }
+        }
+        const QString name = u"set_"_s + type;
+        QVERIFY(await(NewRemoteController::instance().createRemote(name, item)));
+        // rclone may still be writing its config file when the creation's reply is out.
+        const auto section = [&] {
+            QFile file(_rclone.configPath());
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringList{u"unreadable"_s};
+            QStringList lines;
+            bool inside = false;
+            for (const QByteArray& raw : file.readAll().split('\n')) {
+                const QString line = QString::fromUtf8(raw).trimmed();
+                if (line.startsWith(u'['))
+                    inside = line == u'[' + name + u']';
+                else if (inside && !line.isEmpty())
+                    lines.append(line);
+            }
+            return lines;
+        };
+        auto removed = qScopeGuard([&] { await(NewRemoteController::instance().deleteRemote(name)); });
+        // rclone keeps its own order of keys.
+        QStringList expected = QStringList{u"type = "_s + type} + stored;
+        expected.sort();
+        const auto sorted = [&] {
+            QStringList lines = section();
+            lines.sort();
+            return lines;
+        };
+        QTRY_COMPARE(sorted(), expected);
     }
 
     void createUpdateDeleteRealRemotes()

@@ -9,6 +9,7 @@
 
 #include "app/embedded_rclone_start.h"
 #include "controller/connections/connection_controller.h"
+#include "controller/connections/connection_health.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/core_transferred_notifier.h"
@@ -27,6 +28,7 @@
 #include "view/explorer/explorer_view.h"
 #include "view/jobs/job_completed_model.h"
 #include "view/jobs/job_state_log_model.h"
+#include "view/jobs/job_transferring_model.h"
 #include "view/jobs/job_type_icon.h"
 #include "view/jobs/jobs_tab_bar_view.h"
 #include "view/jobs/jobs_tab_view.h"
@@ -39,15 +41,22 @@
 #include "view/tray/tray_controller.h"
 #include "view/vantyx.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <memory>
 
+#include <signal.h>
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace vantyx::test;
 
 namespace {
@@ -85,6 +94,16 @@ QString completedStatus(const QAbstractItemModel* completed, qint64 jobId, const
 {
     const int row = completedRow(completed, jobId, destination);
     return row < 0 ? QString() : cell(completed, row, JobCompletedModel::status);
+}
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
 }
 
 // The file rows shown under a job's row.
@@ -235,7 +254,7 @@ private Q_SLOTS:
         _published.clear();
     }
 
-    void killedRcloneFailsTheRunningCopy()
+    void killedRcloneLeavesTheRunningCopyUnknown()
     {
         QVERIFY(writeSparseFile(disk(u"src/big.bin"_s), 64 * kMiB));
         const int id = dropCopy(u"src"_s, u"dst"_s);
@@ -248,7 +267,9 @@ private Q_SLOTS:
         EmbeddedRcloneManager::instance().process()->kill();
         sinceKill.start();
         showTab(1);
-        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, u"alias:"_s + folder(u"dst"_s)), u"Error"_s, 5000);
+        // rclone died before it could tell how the copy ended.
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, u"alias:"_s + folder(u"dst"_s)),
+                                  AppLocalizations::of().jobOutcomeUnknownStatus(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(jobRows(model(0), id).isEmpty(), 1000);
         QVERIFY2(sinceKill.elapsed() < 5000, qPrintable(QString::number(sinceKill.elapsed())));
         QVERIFY2(gaps.longest < 500, qPrintable(QString::number(gaps.longest)));
@@ -277,6 +298,49 @@ private Q_SLOTS:
         QCOMPARE(_quits, 1);
     }
 
+    // A stopped rclone is not a dead one: the window's watch finds the connection lost, the copy's row
+    // says it waits for rclone, and once rclone is continued the copy ends as rclone says, every file
+    // there and whole.
+    void stoppedRcloneKeepsItsCopyFollowed()
+    {
+        constexpr int kFiles = 10;
+        for (int i = 0; i < kFiles; ++i) {
+            QByteArray data(kMiB, Qt::Uninitialized);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+            QVERIFY(writeTestFile(disk(u"ten/f%1.bin"_s.arg(i)), data));
+        }
+        const int id = dropCopy(u"ten"_s, u"dst"_s);
+        QVERIFY(id > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobRows(model(0), id).isEmpty(), 5000);
+        ConnectionHealth::instance().startWatching(300ms, 300ms);
+        auto unwatch = qScopeGuard([] { ConnectionHealth::instance().stopWatching(); });
+
+        const auto pid = pid_t(EmbeddedRcloneManager::instance().process()->processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        auto continued = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        const auto speedShown = [&] {
+            const QList<int> rows = jobRows(model(0), id);
+            return rows.isEmpty() ? QString() : cell(model(0), rows.first(), JobTransferringModel::speed);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ConnectionHealth::instance().isLost(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(speedShown(), AppLocalizations::of().jobWaitingForRclone(), 10000);
+        QCOMPARE(cell(model(0), jobRows(model(0), id).first(), JobTransferringModel::timeLeft), u"-"_s);
+        QVERIFY(jobsAreRunning());
+
+        continued.dismiss();
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        showTab(1);
+        const QString destination = u"alias:"_s + folder(u"dst"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), AppLocalizations::of().success(), 60000);
+        QCOMPARE(cell(model(1), completedRow(model(1), id, destination), JobCompletedModel::files),
+                 u"%1/%1"_s.arg(kFiles));
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = u"/f%1.bin"_s.arg(i);
+            QCOMPARE(sha256Of(disk(u"dst/ten"_s + name)), sha256Of(disk(u"ten"_s + name)));
+        }
+        QTRY_VERIFY(!ConnectionHealth::instance().isLost());
+    }
+
     // The folder's files are listed as they arrive while the copy runs; its row never says Success
     // until rclone has said so, and a copy cut short by rclone's death ends as an error.
     void killedRcloneUnderACopyOfManyFilesNeverShowsSuccess()
@@ -301,11 +365,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(filesBelow(copied).size() >= 20 && !shown.isEmpty(), 20000);
 
         EmbeddedRcloneManager::instance().process()->kill();
-        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), u"Error"_s, 5000);
+        const QString unknown = AppLocalizations::of().jobOutcomeUnknownStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), unknown, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(jobRows(model(0), id).isEmpty(), 5000);
         completed->disconnect(this);
         QVERIFY2(!shown.contains(AppLocalizations::of().success()), qPrintable(shown.join(u", "_s)));
-        QCOMPARE(shown.last(), u"Error"_s);
+        QCOMPARE(shown.last(), unknown);
         QVERIFY(filesBelow(copied).size() < kFiles);
     }
 
@@ -339,7 +404,7 @@ private Q_SLOTS:
         const QString oldLocation = u"alias:"_s + folder(u"old"_s);
         const QString newLocation = u"alias:"_s + folder(newTarget);
         QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), old, newLocation), u"Success"_s, 10000);
-        QCOMPARE(completedStatus(model(1), old, oldLocation), u"Error"_s);
+        QCOMPARE(completedStatus(model(1), old, oldLocation), AppLocalizations::of().jobOutcomeUnknownStatus());
         QCOMPARE(jobRows(model(1), old).size(), 2);
         QTRY_VERIFY(jobRows(model(0), old).isEmpty());
         // Each copy's end reloaded its own target once: the old one's end was not taken for the new one's.
@@ -393,6 +458,48 @@ private Q_SLOTS:
         QTest::mouseMove(completed->viewport(), completed->visualRect(at).center());
         QTRY_COMPARE(completed->pendingToolTip(), destination);
         _root->resize(1280, 900);
+    }
+
+    // A copy that rclone fails says so in an alert with rclone's reason, and its Completed row counts
+    // the folder rclone could not make beside the files it copied.
+    void failedCopyIsToldAndCounted()
+    {
+        QVERIFY(writeTestFile(disk(u"part/a.txt"_s), "a"));
+        QVERIFY(writeTestFile(disk(u"part/b.txt"_s), "b"));
+        QVERIFY(writeTestFile(disk(u"part/sub/c.txt"_s), "c"));
+        QVERIFY(writeTestFile(disk(u"dst/part/sub"_s), "a file where the folder goes"));
+        // The target already has a "part": the drop asks first, and the copy goes over it.
+        const qsizetype before = startedJobIds(u"Copy"_s).size();
+        bool dropped = false;
+        const QList<FileItem> items{explorerFolder(u"/"_s, disk(u"part"_s).mid(1))};
+        const FileItem target = explorerFolder(u"alias"_s, folder(u"dst"_s));
+        auto dropping = [&]() -> QCoro::Task<> {
+            QCoro::Task<> onDrop = ExplorerDropHandler::onDrop(_page, items, target, false);
+            co_await std::move(onDrop);
+            dropped = true;
+        };
+        auto drop = dropping();
+        QTRY_VERIFY_WITH_TIMEOUT(topDialog() && topDialog()->findChild<CustomFilledButton*>(u"replaceButton"_s), 10000);
+        QTest::mouseClick(topDialog()->findChild<CustomFilledButton*>(u"replaceButton"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dropped, 10000);
+        QCOMPARE(startedJobIds(u"Copy"_s).size(), before + 1);
+        const int id = startedJobIds(u"Copy"_s).last();
+
+        QTRY_VERIFY_WITH_TIMEOUT(topDialog(), 15000);
+        auto* text = topDialog()->findChild<QTextEdit*>(u"richTextMessage"_s);
+        QVERIFY(text);
+        const QString told = text->toPlainText();
+        const QString expectedStart =
+            AppLocalizations::of().copyFailedNotice(disk(u"part"_s), u"alias:"_s + folder(u"dst"_s), QString());
+        QVERIFY2(told.startsWith(expectedStart) && told.contains(u"not a directory"_s), qPrintable(told));
+        topDialog()->close();
+        QTRY_VERIFY(!topDialog());
+
+        showTab(1);
+        const QString destination = u"alias:"_s + folder(u"dst"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), AppLocalizations::of().error(), 10000);
+        QCOMPARE(cell(model(1), completedRow(model(1), id, destination), JobCompletedModel::files), u"2/3, 1 failed"_s);
+        QCOMPARE(filesBelow(disk(u"dst/part"_s)), (QStringList{u"a.txt"_s, u"b.txt"_s, u"sub"_s}));
     }
 
     void purgeOfAMissingFolderShowsAsAnError()

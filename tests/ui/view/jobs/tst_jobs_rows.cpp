@@ -2,6 +2,7 @@
 
 #include "controller/jobs/job_group_registry.h"
 #include "controller/provider/transferred_job.h"
+#include "l10n/app_localizations.h"
 #include "model/job_state_log.h"
 #include "model/job_stats_item_job_id.h"
 #include "util/font_util.h"
@@ -361,9 +362,9 @@ private Q_SLOTS:
             sizes.append(row.displaySize());
         }
         QCOMPARE(status, (QStringList{u"Error"_s, u"Success"_s, u"mkdir /x: not a directory"_s, u"Success"_s,
-                                      u"Error"_s, u"Success"_s, u"N/A"_s, u"Running"_s, u"Error"_s, u"Error"_s}));
-        QCOMPARE(files,
-                 (QStringList{u"1/2"_s, u"1/1"_s, u"1/1"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
+                                      u"Error"_s, u"Success"_s, u"N/A"_s, u"Running"_s, u"Unknown"_s, u"Error"_s}));
+        QCOMPARE(files, (QStringList{u"1/2"_s, u"1/1"_s, u"1/1"_s, u"-"_s, u"0/2, 2 failed"_s, u"-"_s, u"-"_s, u"-"_s,
+                                     u"-"_s, u"-"_s}));
         QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
                                      u"0"_s}));
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
@@ -459,6 +460,75 @@ private Q_SLOTS:
                                               JobTransferringModel::progress, JobTransferringModel::percentage,
                                               JobTransferringModel::timeLeft}));
         QCOMPARE(column(model, JobTransferringModel::destination), (QStringList{u"mem:c"_s}));
+
+        // A job rclone is retrying, or does not answer for, says so where its speed and time left were.
+        const AppLocalizations& l10n = AppLocalizations::of();
+        const struct {
+            JobStatsItemJobId::Condition condition;
+            QString speed;
+            QString tip;
+        } conditions[] = {{JobStatsItemJobId::Condition::retrying, l10n.jobRetrying(), l10n.jobRetryingTip()},
+                          {JobStatsItemJobId::Condition::waitingForRclone, l10n.jobWaitingForRclone(),
+                           l10n.jobWaitingForRcloneTip()}};
+        for (const auto& c : conditions) {
+            job.condition = c.condition;
+            child = job;
+            child.isChild = true;
+            child.fileName = QStringLiteral("a/x.bin");
+            model.setRows({job, child});
+            QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{c.speed, c.speed}));
+            QCOMPARE(column(model, JobTransferringModel::timeLeft), (QStringList{u"-"_s, u"-"_s}));
+            QCOMPARE(column(model, JobTransferringModel::speed, Qt::ToolTipRole), (QStringList{c.tip, c.tip}));
+            // What was done stays shown.
+            QCOMPARE(column(model, JobTransferringModel::percentage), (QStringList{u"75.0%"_s, u"75.0%"_s}));
+        }
+        job.condition = JobStatsItemJobId::Condition::moving;
+        model.setRows({job});
+        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{u"256.00 B/s"_s}));
+        QCOMPARE(column(model, JobTransferringModel::speed, Qt::ToolTipRole), (QStringList{QString()}));
+    }
+
+    // The Files cell of a job row: rclone's errors beside what was done. rclone counts a file that
+    // failed before its transfer began (a rename of a folder that left some files behind) in its errors
+    // only, so the total takes them in.
+    void completedFiles_data()
+    {
+        QTest::addColumn<qint64>("transfers");
+        QTest::addColumn<qint64>("totalTransfers");
+        QTest::addColumn<qint64>("errors");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("files");
+        using O = JobGroupInfo::Outcome;
+        QTest::newRow("all done") << qint64(140) << qint64(140) << qint64(0) << int(O::success) << u"140/140"_s;
+        QTest::newRow("two failed before their transfer")
+            << qint64(138) << qint64(138) << qint64(2) << int(O::failed) << u"138/140, 2 failed"_s;
+        QTest::newRow("one failed in its transfer")
+            << qint64(9) << qint64(10) << qint64(1) << int(O::failed) << u"9/10, 1 failed"_s;
+        QTest::newRow("failed before anything")
+            << qint64(0) << qint64(0) << qint64(1) << int(O::failed) << u"0/1, 1 failed"_s;
+        QTest::newRow("running, an error so far")
+            << qint64(3) << qint64(5) << qint64(1) << int(O::running) << u"3/5, 1 failed"_s;
+        QTest::newRow("outcome unknown: the error mark is the program's, no file's")
+            << qint64(0) << qint64(10) << qint64(1) << int(O::unknown) << u"0/10"_s;
+        QTest::newRow("nothing to do") << qint64(0) << qint64(0) << qint64(0) << int(O::success) << u"-"_s;
+    }
+    void completedFiles()
+    {
+        QFETCH(qint64, transfers);
+        QFETCH(qint64, totalTransfers);
+        QFETCH(qint64, errors);
+        QFETCH(int, outcome);
+        Registry r;
+        r.add(5, JobGroupType::rename, QStringLiteral("s3"), QStringLiteral("b/old"), QStringLiteral("s3"),
+              QStringLiteral("b/new"));
+        const JobGroupInfoPtr info = r.info(5);
+        info->transfers = transfers;
+        info->totalTransfers = totalTransfers;
+        info->errors = errors;
+        info->outcome = JobGroupInfo::Outcome(outcome);
+        const QList<TransferredJobContent> rows = completedRows({{5, {}, info, false}}, r.registry);
+        QCOMPARE(rows.size(), 1);
+        QTEST(rows[0].getFiles(), "files");
     }
 
     // A rebuild announces only what changed, so a selected row stays selected wherever it moves.
