@@ -166,6 +166,14 @@ QCoro::Task<bool> LocationResolver::overlap(QString remote1, QString path1, QStr
 {
     if (SyncJobSettings::locationsOverlap(remote1, path1, remote2, path2))
         co_return true;
+    // One name leads to one place: only two different names can meet where the names do not.
+    const auto bare = [](QString r) {
+        while (r.endsWith(u':'))
+            r.chop(1);
+        return r;
+    };
+    if (bare(remote1) == bare(remote2))
+        co_return false;
     const std::optional<Resolved> a = co_await resolve(remote1, path1);
     const std::optional<Resolved> b = co_await resolve(remote2, path2);
     if (!a || !b) {

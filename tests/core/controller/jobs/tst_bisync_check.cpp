@@ -104,7 +104,7 @@ class TestBisyncCheck : public QObject {
         const QString marker = QString(_work.path()).replace(u'/', u'_');
         while (it.hasNext()) {
             const QString listing = it.next();
-            if (listing.contains(marker.mid(1)))
+            if (listing.contains(marker.mid(1) + u"_p1.."_s))
                 return listing.chopped(QStringLiteral(".path1.lst").size()) + u".lck"_s;
         }
         return QString();
