@@ -53,6 +53,7 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -585,13 +586,18 @@ QCoro::Task<> JobManager::runBisync(Job job)
     column->addWidget(messageLabel(l.bisyncCheckingRun()));
     QPointer<ModalDialog> progress = openChoice(this, l.dryRun(), body, {{l.cancel(), QStringLiteral("cancelButton")}},
                                                 QStringLiteral("bisyncCheckProgress"));
+    auto cancelled = std::make_shared<bool>(!progress);
+    if (progress)
+        connect(progress, &ModalDialog::finished, this, [cancelled] { *cancelled = true; });
     const BisyncCheck::Outcome outcome = co_await BisyncCheck::check(job);
     if (!self)
         co_return;
     // Cancelled: rclone finishes its dry run, and nothing follows from it.
-    if (!progress)
+    if (*cancelled)
         co_return;
-    progress->close();
+    *cancelled = true;
+    if (progress)
+        progress->close();
     switch (outcome.verdict) {
     case BisyncCheck::Verdict::ready:
         runSyncAndShowDialog(this, job, {}, false);
