@@ -8,6 +8,15 @@ void CutCopyPaste::setItems(QList<FileItem> items, bool cut)
     isCut = cut;
 }
 
+void CutCopyPaste::dropMovedItem(const FileItem& item)
+{
+    if (!isCut || !_items.contains(item))
+        return;
+    QList<FileItem> left = _items;
+    left.removeAll(item);
+    _items = std::move(left);
+}
+
 void CutCopyPaste::toStringItems()
 {
     for (const FileItem& item : _items)

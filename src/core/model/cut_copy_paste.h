@@ -18,6 +18,9 @@ public:
     static void copyItem(const FileItem& item) { setItems({item}, false); }
     static void cutItem(const FileItem& item) { setItems({item}, true); }
     static bool hasItems() { return !_items.isEmpty(); }
+    // A cut item that has been moved away: pasting it again could only fail. The clipboard is left as
+    // it is when it no longer holds that cut (a later cut or copy replaced it).
+    static void dropMovedItem(const FileItem& item);
     // Writes the path of each item, in order, to the program log at debug level.
     static void toStringItems();
 

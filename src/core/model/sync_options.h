@@ -21,6 +21,10 @@ struct SyncOptions {
     // Bidirectional sync only.
     bool resync = false;
     bool force = false;
+    // The most a run may delete on either side, in percent of that side's files, before rclone stops it
+    // ("Safety abort: too many deletes"); force lifts the limit. rclone's own command-line default.
+    int maxDelete = kDefaultMaxDelete;
+    static constexpr int kDefaultMaxDelete = 50;
 
     bool operator==(const SyncOptions&) const = default;
 };

@@ -132,7 +132,16 @@ public:
     static QCoro::Task<int> syncCopyJob(QString srcFs, QString dstFs, JobGroupType type);
     static QCoro::Task<int> syncMoveJob(QString srcFs, QString dstFs, JobGroupType type);
     static QCoro::Task<int> syncSyncJob(QString srcFs, QString dstFs, SyncOptions options);
+    // rc sync/bisync. Its deletion limit is sent only to an rclone that reads it as a percentage (see
+    // bisyncOverRcKeepsMaxDelete); any other takes 0 % over rc, so every deletion stops the run.
     static QCoro::Task<int> syncBisyncJob(QString path1, QString path2, SyncOptions options);
+    // Whether rc sync/bisync of that rclone version ("v1.63.0") honours maxDelete: from 1.63. Before,
+    // it builds its options afresh and reads maxDelete as the global count of deletions instead.
+    static bool bisyncOverRcKeepsMaxDelete(const QString& rcloneVersion);
+    // The same bidirectional sync as an asynchronous core/command job ("rclone bisync" with the limit as
+    // --max-delete), which keeps the limit on every version. rclone runs it as a process of its own, so
+    // the job's statistics stay empty; its status output holds {"error": bool, "result": the log}.
+    static QCoro::Task<int> bisyncCommandJob(QString path1, QString path2, SyncOptions options, QString configPath);
     static QCoro::Task<int> deleteFileJob(QString fs, QString remote);
     static QCoro::Task<int> deleteDirectoryJob(QString fs, QString remote);
     // Waits for rclone (no job); 0 on success.

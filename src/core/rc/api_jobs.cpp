@@ -245,24 +245,57 @@ QCoro::Task<int> API::syncSyncJob(QString srcFs, QString dstFs, SyncOptions opti
     });
 }
 
+bool API::bisyncOverRcKeepsMaxDelete(const QString& rcloneVersion)
+{
+    const auto v = versionOf(rcloneVersion);
+    return v && *v >= std::pair{1, 63};
+}
+
 QCoro::Task<int> API::syncBisyncJob(QString path1, QString path2, SyncOptions options)
 {
     appLogDebug(QStringLiteral(">>> API: syncBisyncJob: src=") + path1 + QStringLiteral(", dst=") + path2);
     const QString endpoint = QStringLiteral("sync/bisync");
+    const ConnectionInfo* selected = API::selectedConnection();
+    const bool sendsMaxDelete = selected && bisyncOverRcKeepsMaxDelete(selected->rcloneVersion);
     return runJob({endpoint, kSync, syncRefusalLine(endpoint), QStringLiteral("syncBisyncJob - Error: "),
                    QStringLiteral("syncBiSyncJob: ")},
                   [=] {
-                      return JsonBody()
-                          .add(QStringLiteral("path1"), path1)
+                      JsonBody body;
+                      body.add(QStringLiteral("path1"), path1)
                           .add(QStringLiteral("path2"), path2)
                           .add(QStringLiteral("resync"), options.resync)
                           .add(QStringLiteral("createEmptySrcDirs"), options.createEmptySrcDirs)
-                          .add(QStringLiteral("force"), options.force)
-                          // rclone 1.60 refuses a bisync without a check-sync mode.
-                          .add(QStringLiteral("checkSync"), QStringLiteral("true"))
+                          .add(QStringLiteral("force"), options.force);
+                      if (sendsMaxDelete)
+                          body.add(QStringLiteral("maxDelete"), options.maxDelete);
+                      // rclone 1.60 refuses a bisync without a check-sync mode.
+                      return body.add(QStringLiteral("checkSync"), QStringLiteral("true"))
                           .add(QStringLiteral("_async"), true)
                           .add(QStringLiteral("_config"), syncConfig(options))
                           .add(QStringLiteral("_filter"), syncFilter(options))
+                          .toJson();
+                  });
+}
+
+QCoro::Task<int> API::bisyncCommandJob(QString path1, QString path2, SyncOptions options, QString configPath)
+{
+    appLogDebug(QStringLiteral(">>> API: bisyncCommandJob: src=") + path1 + QStringLiteral(", dst=") + path2);
+    const ConnectionInfo* selected = API::selectedConnection();
+    const QString version = selected ? selected->rcloneVersion : QString();
+    QStringList args = coreCommandArguments(path1, path2, options, configPath, true, false, version);
+    // rclone writes its closing statistics at NOTICE only for a dry run; the run's history needs them.
+    args.insert(args.indexOf(QStringLiteral("--")), QStringLiteral("--stats-log-level=NOTICE"));
+    const QString endpoint = QStringLiteral("core/command");
+    return runJob({endpoint, kSync, syncRefusalLine(QStringLiteral("sync/bisync")),
+                   QStringLiteral("bisyncCommandJob - Error: "), QStringLiteral("bisyncCommandJob: ")},
+                  [=] {
+                      // The whole output in the job's status: a streamed reply has no reader once the
+                      // request that started the job has been answered.
+                      return JsonBody()
+                          .add(QStringLiteral("command"), QStringLiteral("bisync"))
+                          .add(QStringLiteral("arg"), QJsonArray::fromStringList(args))
+                          .add(QStringLiteral("returnType"), QStringLiteral("COMBINED_OUTPUT"))
+                          .add(QStringLiteral("_async"), true)
                           .toJson();
                   });
 }
@@ -312,6 +345,9 @@ QStringList API::coreCommandArguments(const QString& source, const QString& dest
         args << QStringLiteral("--checksum");
     if (bidirectional && o.force)
         args << QStringLiteral("--force");
+    // Spelt out, so that a dry run and the run it stands for stop at the same number of deletions.
+    if (bidirectional)
+        args << QStringLiteral("--max-delete=") + QString::number(o.maxDelete);
     if (o.createEmptySrcDirs && (!bidirectional || bisyncKnowsCreateEmptySrcDirs(rcloneVersion)))
         args << QStringLiteral("--create-empty-src-dirs");
     if (o.MaxAge)

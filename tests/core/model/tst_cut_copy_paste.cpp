@@ -41,6 +41,28 @@ private Q_SLOTS:
         QVERIFY(CutCopyPaste::isCut); // clearing leaves the flag
     }
 
+    // A moved item leaves the cut it came from, and only that cut: a copy, or a later cut that replaced
+    // the clipboard, stays as it is.
+    void movedItemsLeaveTheirCut()
+    {
+        const FileItem a = file(QStringLiteral("a"));
+        const FileItem b = file(QStringLiteral("b"));
+        CutCopyPaste::setItems({a, b}, true);
+        CutCopyPaste::dropMovedItem(a);
+        QCOMPARE(CutCopyPaste::items(), QList<FileItem>{b});
+        CutCopyPaste::dropMovedItem(b);
+        QVERIFY(!CutCopyPaste::hasItems());
+
+        CutCopyPaste::setItems({a}, false);
+        CutCopyPaste::dropMovedItem(a);
+        QCOMPARE(CutCopyPaste::items(), QList<FileItem>{a});
+        const FileItem other = file(QStringLiteral("a")); // the same path, another cut
+        CutCopyPaste::setItems({other}, true);
+        CutCopyPaste::dropMovedItem(a);
+        QCOMPARE(CutCopyPaste::items(), QList<FileItem>{other});
+        CutCopyPaste::clearItems();
+    }
+
     void shortcutStateNotifiesEveryCall()
     {
         CopyCutPasteStateNotifier& state = copyCutPasteStateProvider();

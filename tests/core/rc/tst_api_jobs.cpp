@@ -331,18 +331,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tail"); // after the six fixed flags, before the locations
         QTest::newRow("bisync dry run, rclone 1.60")
             << true << true << u"v1.60.1"_s
-            << QStringList{u"--config=/c.conf"_s, u"--dry-run"_s,    u"--resync"_s,      u"--checksum"_s,
-                           u"--force"_s,          u"--max-age=1d"_s, u"--max-depth=3"_s, u"--max-size=100M"_s,
-                           u"--exclude=*.tmp"_s,  u"--exclude=a b"_s};
+            << QStringList{u"--config=/c.conf"_s, u"--dry-run"_s,       u"--resync"_s,     u"--checksum"_s,
+                           u"--force"_s,          u"--max-delete=50"_s, u"--max-age=1d"_s, u"--max-depth=3"_s,
+                           u"--max-size=100M"_s,  u"--exclude=*.tmp"_s, u"--exclude=a b"_s};
         QTest::newRow("bisync, rclone 1.64")
             << true << false << u"v1.64.0"_s
-            << QStringList{u"--config=/c.conf"_s,        u"--resync"_s,     u"--checksum"_s,    u"--force"_s,
-                           u"--create-empty-src-dirs"_s, u"--max-age=1d"_s, u"--max-depth=3"_s, u"--max-size=100M"_s,
-                           u"--exclude=*.tmp"_s,         u"--exclude=a b"_s};
+            << QStringList{u"--config=/c.conf"_s, u"--resync"_s,        u"--checksum"_s,
+                           u"--force"_s,          u"--max-delete=50"_s, u"--create-empty-src-dirs"_s,
+                           u"--max-age=1d"_s,     u"--max-depth=3"_s,   u"--max-size=100M"_s,
+                           u"--exclude=*.tmp"_s,  u"--exclude=a b"_s};
         QTest::newRow("bisync, version unknown")
-            << true << false << u""_s << QStringList{u"--config=/c.conf"_s, u"--resync"_s,        u"--checksum"_s,
-                                                     u"--force"_s,          u"--max-age=1d"_s,    u"--max-depth=3"_s,
-                                                     u"--max-size=100M"_s,  u"--exclude=*.tmp"_s, u"--exclude=a b"_s};
+            << true << false << u""_s
+            << QStringList{u"--config=/c.conf"_s, u"--resync"_s,     u"--checksum"_s,    u"--force"_s,
+                           u"--max-delete=50"_s,  u"--max-age=1d"_s, u"--max-depth=3"_s, u"--max-size=100M"_s,
+                           u"--exclude=*.tmp"_s,  u"--exclude=a b"_s};
         QTest::newRow("one-way never resyncs or forces")
             << false << true << u"v1.60.1"_s
             << QStringList{u"--config=/c.conf"_s,        u"--dry-run"_s,       u"--checksum"_s,
@@ -366,8 +368,9 @@ private Q_SLOTS:
         QCOMPARE(args.mid(6), (tail + QStringList{u"--"_s, u"/s"_s, u"r:d"_s}));
         const QStringList bare =
             API::coreCommandArguments(u"-s"_s, u"r:d"_s, SyncOptions(), QString(), bisync, false, version);
-        QCOMPARE(bare.size(), 9);
-        QCOMPARE(bare.mid(6), (QStringList{u"--"_s, u"-s"_s, u"r:d"_s}));
+        // A bisync always names its deletion limit, rclone's own default unless the job sets another.
+        const QStringList limit = bisync ? QStringList{u"--max-delete=50"_s} : QStringList();
+        QCOMPARE(bare.mid(6), (limit + QStringList{u"--"_s, u"-s"_s, u"r:d"_s}));
     }
 
     void refusedJobs_data()

@@ -278,7 +278,7 @@ QCoro::Task<> copyOne(FileItem item, FileItem target, BatchPtr batch, FileOperat
                           std::move(settled));
 }
 
-QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch)
+QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch, FileOperation::ItemOutcome outcome)
 {
     const QString remote = remoteOf(item);
     const QString targetRemote = remoteOf(target);
@@ -302,8 +302,9 @@ QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch)
     // Both sides change: the target, and the folder the item left.
     const QStringList folders{FileOperation::location(targetRemote, dstPath),
                               FileOperation::location(remote, getParentPath(item.path()))};
+    std::function<void(JobEnd)> settled = settlingItem(outcome, item);
     co_await trackInBatch(batch, jobId, folders, targetRemote, JobGroupType::move, remote, srcPath, dstPath,
-                          std::move(onJobFinished));
+                          std::move(onJobFinished), std::move(settled));
 }
 
 QCoro::Task<> deleteOne(FileItem item, BatchPtr batch, FileOperation::ItemOutcome outcome)
@@ -478,15 +479,17 @@ QCoro::Task<> FileOperation::copyFileItems(QList<FileItem> items, FileItem targe
     co_await runBatch(std::move(copying), step);
 }
 
-QCoro::Task<> FileOperation::moveFileItems(QList<FileItem> items, FileItem target)
+QCoro::Task<> FileOperation::moveFileItems(QList<FileItem> items, FileItem target, ItemOutcome outcome)
 {
     QList<FileItem> moving;
     for (const FileItem& item : items) {
         if (mayPutInto(item, target, JobGroupType::move))
             moving.append(item);
+        else if (outcome)
+            outcome(item, false, QString());
     }
-    const ItemStep step = [target](FileItem item, BatchPtr batch) {
-        return moveOne(std::move(item), target, std::move(batch));
+    const ItemStep step = [target, outcome](FileItem item, BatchPtr batch) {
+        return moveOne(std::move(item), target, std::move(batch), outcome);
     };
     co_await runBatch(std::move(moving), step);
 }

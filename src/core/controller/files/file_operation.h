@@ -40,7 +40,7 @@ public:
     static QCoro::Task<> copyFileItems(QList<FileItem> items, FileItem target, ItemOutcome outcome = {});
     // Folders with sync/move (the emptied source folder removed once the job has succeeded), files
     // with operations/movefile. Both the target and the folders the items left are reloaded.
-    static QCoro::Task<> moveFileItems(QList<FileItem> items, FileItem target);
+    static QCoro::Task<> moveFileItems(QList<FileItem> items, FileItem target, ItemOutcome outcome = {});
     // Folders purged, files deleted; every job is tracked, and the items' folders are reloaded.
     static QCoro::Task<> deleteFileItems(QList<FileItem> items, ItemOutcome outcome = {});
     static QCoro::Task<> deleteFileItem(FileItem item, ItemOutcome outcome = {});

@@ -1,6 +1,7 @@
 #include "controller/jobs/sync_job_runner.h"
 
 #include "controller/connections/connection_controller.h"
+#include "controller/jobs/bisync_check.h"
 #include "controller/jobs/job_group_registry.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/alert_provider.h"
@@ -18,6 +19,7 @@
 #include "util/json_util.h"
 #include "util/rclone_path.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -30,7 +32,26 @@ namespace {
 
 const QString kJobTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+QHash<qint64, QString>& stoppingLocks()
+{
+    static QHash<qint64, QString> locks;
+    return locks;
+}
+
 } // namespace
+
+std::optional<QString> SyncJobRunner::lockThatStopped(qint64 jobId)
+{
+    const auto it = stoppingLocks().constFind(jobId);
+    if (it == stoppingLocks().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void SyncJobRunner::forgetLock(qint64 jobId)
+{
+    stoppingLocks().remove(jobId);
+}
 
 SyncJobRunner& SyncJobRunner::instance()
 {
@@ -181,7 +202,7 @@ QString SyncJobRunner::alertMessage(const RunResult& result)
     return QStringLiteral("Error: ") + result.details.join(QStringLiteral("\n\n"));
 }
 
-SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResync)
+SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResync, bool withForce)
 {
     const JobTarget t = readJob(job, SyncOptionsDefaults::run);
     RunRecord r;
@@ -190,6 +211,7 @@ SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResy
     r.bisync = t.bisync;
     r.options = t.options;
     r.options.resync = t.bisync && (t.options.resync || withResync);
+    r.options.force = t.bisync && (t.options.force || withForce);
     r.srcFs = t.src.fs;
     r.dstFs = t.dst.fs;
     r.dstIsLocal = t.dst.isLocal;
@@ -197,10 +219,10 @@ SyncJobRunner::RunRecord SyncJobRunner::prepareRun(const Job& job, bool withResy
     return r;
 }
 
-std::shared_ptr<SyncJobRunner::RunRecord> SyncJobRunner::prepared(const Job& job, bool withResync)
+std::shared_ptr<SyncJobRunner::RunRecord> SyncJobRunner::prepared(const Job& job, bool withResync, bool withForce)
 {
     try {
-        return std::make_shared<RunRecord>(prepareRun(job, withResync));
+        return std::make_shared<RunRecord>(prepareRun(job, withResync, withForce));
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         appLogError(QStringLiteral("runSync - Error: ") + error);
@@ -209,9 +231,9 @@ std::shared_ptr<SyncJobRunner::RunRecord> SyncJobRunner::prepared(const Job& job
     }
 }
 
-bool SyncJobRunner::runSync(std::optional<Job> job, bool withResync)
+bool SyncJobRunner::runSync(std::optional<Job> job, bool withResync, bool withForce)
 {
-    std::shared_ptr<RunRecord> record = job ? prepared(*job, withResync) : nullptr;
+    std::shared_ptr<RunRecord> record = job ? prepared(*job, withResync, withForce) : nullptr;
     if (!record)
         return false;
     // Runs until its first wait, so the start request is out when this returns.
@@ -219,9 +241,9 @@ bool SyncJobRunner::runSync(std::optional<Job> job, bool withResync)
     return true;
 }
 
-QCoro::Task<int> SyncJobRunner::startSync(std::optional<Job> job, bool withResync)
+QCoro::Task<int> SyncJobRunner::startSync(std::optional<Job> job, bool withResync, bool withForce)
 {
-    std::shared_ptr<RunRecord> record = job ? prepared(*job, withResync) : nullptr;
+    std::shared_ptr<RunRecord> record = job ? prepared(*job, withResync, withForce) : nullptr;
     if (!record)
         co_return -1;
     co_return co_await run(std::move(record));
@@ -243,9 +265,24 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
     appLogDebug(QStringLiteral("dstFs = ") + r->dstFs);
     appLogDebug(QStringLiteral("createEmptySrcDirs = ") +
                 (r->options.createEmptySrcDirs ? QStringLiteral("true") : QStringLiteral("false")));
-    QCoro::Task<int> start = r->bisync ? API::syncBisyncJob(r->srcFs, r->dstFs, r->options)
-                                       : API::syncSyncJob(r->srcFs, r->dstFs, r->options);
-    const int rcJobId = co_await std::move(start);
+    int rcJobId = -1;
+    if (r->bisync) {
+        // A run stops at the deletion limit its dry run was shown with: rc sync/bisync keeps it from
+        // rclone 1.63, the command line on every version.
+        const ConnectionInfo* selected = API::selectedConnection();
+        r->viaCommand = !(selected && API::bisyncOverRcKeepsMaxDelete(selected->rcloneVersion));
+        if (r->viaCommand) {
+            const QString configPath = co_await API::getConfigPath();
+            QCoro::Task<int> start = API::bisyncCommandJob(r->srcFs, r->dstFs, r->options, configPath);
+            rcJobId = co_await std::move(start);
+        } else {
+            QCoro::Task<int> start = API::syncBisyncJob(r->srcFs, r->dstFs, r->options);
+            rcJobId = co_await std::move(start);
+        }
+    } else {
+        QCoro::Task<int> start = API::syncSyncJob(r->srcFs, r->dstFs, r->options);
+        rcJobId = co_await std::move(start);
+    }
     appLogDebug(QStringLiteral("jobId = ") + QString::number(rcJobId));
     const qint64 jobId = r->job.id.valueOr(0);
     if (rcJobId < 0) {
@@ -339,7 +376,10 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         // gone, say); the job's own status says so. A job rclone no longer knows (the tracker gave it up
         // after rclone restarted) cannot be taken as done either.
         const bool unknown = !status.finished.value_or(false);
-        const bool failed = (group && group->errors >= 1) || unknown || status.success == std::optional(false);
+        // A command job succeeds as a job whatever the command did; its output says how the command ended.
+        const std::optional<CommandOutcome> command = r->viaCommand ? commandOutcome(status) : std::nullopt;
+        const bool failed = (group && group->errors >= 1) || unknown || status.success == std::optional(false) ||
+                            (command && command->failed);
         if (unknown) {
             const QString reason = AppLocalizations::of().runEndedUnreported(
                 jobId, status.error.value_or(AppLocalizations::of().noStatusFromRclone()));
@@ -350,6 +390,13 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         // What rclone last reported as done: a run that ended early moved less than it set out to.
         row->numBytes = group ? group->bytes : 0;
         row->numFiles = group ? group->transfers : 0;
+        if (command) {
+            // rclone counted in a process of its own; its closing statistics record has the figures.
+            const QJsonObject stats = lastStats(command->output);
+            row->numBytes = stats.value(QStringLiteral("bytes")).toInteger();
+            row->numFiles = stats.value(QStringLiteral("transfers")).toInteger();
+            row->elapsedTime = jobSeconds(status);
+        }
         try {
             co_await History::update(*row);
             r->history = row;
@@ -357,6 +404,14 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
             appLogError(
                 QStringLiteral("The end of job %1 is not recorded: %2").arg(jobId).arg(QString::fromUtf8(e.what())));
             tellNotRecorded(*r, QString::fromUtf8(e.what()));
+        }
+        if (r->bisync && r->job.id.hasValue()) {
+            QStringList said = bisyncLogResult(status).details;
+            said.append(status.error.value_or(QString()));
+            if (const std::optional<QString> lock = failed ? BisyncCheck::lockFileIn(said) : std::nullopt)
+                stoppingLocks().insert(jobId, *lock);
+            else
+                stoppingLocks().remove(jobId);
         }
     }
     if (r->job.id.hasValue()) {
@@ -380,6 +435,11 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
     } else if (row && row->status.valueOr(QString()) == History::kStatusError && !wasStopped(r->finalStatus)) {
         // A failed run is said, not only recorded: rclone's reason for the job, or its error count.
         QString reason = r->finalStatus ? r->finalStatus->error.value_or(QString()) : QString();
+        if (r->bisync && r->finalStatus) {
+            const RunResult log = bisyncLogResult(*r->finalStatus);
+            if (log.error)
+                reason = log.details.join(QStringLiteral("\n\n"));
+        }
         if (reason.isEmpty() && group)
             reason = AppLocalizations::of().rcloneCountedErrors(group->errors);
         globalAlertProvider().showAlert(alertMessage(
@@ -416,6 +476,27 @@ QCoro::Task<int> SyncJobRunner::resolveInterruptedRuns()
     co_return 0;
 }
 
+std::optional<SyncJobRunner::CommandOutcome> SyncJobRunner::commandOutcome(const JobStatus& status)
+{
+    if (!status.output)
+        return std::nullopt;
+    const QJsonValue result = status.output->value(QStringLiteral("result"));
+    const QJsonValue error = status.output->value(QStringLiteral("error"));
+    if (!result.isString() || !error.isBool())
+        return std::nullopt;
+    return CommandOutcome{error.toBool(), result.toString()};
+}
+
+QJsonObject SyncJobRunner::lastStats(const QString& output)
+{
+    QJsonObject stats;
+    for (const std::optional<QJsonObject>& record : logRecords(output)) {
+        if (record && record->value(QStringLiteral("stats")).isObject())
+            stats = record->value(QStringLiteral("stats")).toObject();
+    }
+    return stats;
+}
+
 SyncJobRunner::RunResult SyncJobRunner::bisyncLogResult(const JobStatus& status)
 {
     // The bisync job's own log: rclone keeps what the job wrote in its status output ({"output": "..."}),
@@ -434,6 +515,10 @@ SyncJobRunner::RunResult SyncJobRunner::bisyncLogResult(const JobStatus& status)
     };
     if (status.output)
         collect(*status.output);
+    // A run through core/command: rclone's whole log is the command's result.
+    const std::optional<CommandOutcome> command = commandOutcome(status);
+    if (command)
+        texts.append(command->output);
     for (const QString& text : std::as_const(texts)) {
         for (const QString& raw : text.split(QLatin1Char('\n'))) {
             const QString line = raw.trimmed();
@@ -451,6 +536,9 @@ SyncJobRunner::RunResult SyncJobRunner::bisyncLogResult(const JobStatus& status)
     if (result.details.isEmpty() && status.success == std::optional(false) &&
         !status.error.value_or(QString()).isEmpty())
         result.details.append(*status.error);
+    // A command that failed before it logged in JSON ("Failed to bisync: prior lock file found: ...").
+    if (result.details.isEmpty() && command && command->failed)
+        result.details = failureReasons(command->output, QStringLiteral("rclone bisync failed"));
     result.error = !result.details.isEmpty();
     return result;
 }

@@ -50,6 +50,9 @@ public:
         SyncOptions options; // resync already decided (document or caller)
         bool bisync = false;
         bool withResync = false;
+        // A bidirectional sync run through core/command ("rclone bisync"), where rc sync/bisync would not
+        // keep its deletion limit: rclone reports the run in the job's output, not in its statistics.
+        bool viaCommand = false;
         int rcJobId = -1;
         std::optional<qint64> historyId;
         std::optional<History> history;       // as written by the end step; the second pass runs only with it
@@ -63,11 +66,11 @@ public:
     // sent. False, doing nothing, without a job, for a row that lacks its source or destination, and
     // for a row whose configuration cannot be read (then with an ERROR line in the job state log): a
     // run on guessed options could delete what the user never asked to.
-    static bool runSync(std::optional<Job> job, bool withResync = false);
+    static bool runSync(std::optional<Job> job, bool withResync = false, bool withForce = false);
 
     // The same, for a caller that wants rclone's answer: the rc job id once the run is registered with
     // the tracker and its history row is written; -1 when rclone refused it or it was not started.
-    static QCoro::Task<int> startSync(std::optional<Job> job, bool withResync = false);
+    static QCoro::Task<int> startSync(std::optional<Job> job, bool withResync = false, bool withForce = false);
 
     // rclone's JSON log read for errors: records of level "error" (their "msg" in order), a span that is
     // not JSON (reading stops there), and core/command's closing object of a failed command (its
@@ -115,12 +118,27 @@ public:
 
     // The run's record as it is built before the start request; throws SyncJobConfigError for a
     // configuration that cannot be read and std::invalid_argument for a row without its locations.
-    static RunRecord prepareRun(const Job& job, bool withResync);
+    static RunRecord prepareRun(const Job& job, bool withResync, bool withForce = false);
+
+    // What a core/command job's status holds of the command: whether it failed, and its output. None
+    // for a job of another operation.
+    struct CommandOutcome {
+        bool failed = false;
+        QString output;
+    };
+    static std::optional<CommandOutcome> commandOutcome(const JobStatus& status);
+    // The last statistics record of rclone's JSON log; an empty object when there is none.
+    static QJsonObject lastStats(const QString& output);
 
     // Start of the main window: every history row still "running" is set to "error" (no process tracks
     // its run any more), each with its reason in the program log and the job state log. Answers how many
     // there were; never throws.
     static QCoro::Task<int> resolveInterruptedRuns();
+
+    // The lock file that stopped the last run of the job ("prior lock file found"), as long as this
+    // program runs; none once a run of it got past the lock.
+    static std::optional<QString> lockThatStopped(qint64 jobId);
+    static void forgetLock(qint64 jobId);
 
     // The history row's start time: local ISO 8601 without zone, with milliseconds.
     static QString historyTimeText(const QDateTime& time);
@@ -141,7 +159,7 @@ private:
     SyncJobRunner() = default;
 
     // The record of a job that can run; none (with the reason in both logs) otherwise.
-    static std::shared_ptr<RunRecord> prepared(const Job& job, bool withResync);
+    static std::shared_ptr<RunRecord> prepared(const Job& job, bool withResync, bool withForce);
     static QCoro::Task<int> run(std::shared_ptr<RunRecord> record);
     static QCoro::Task<> onJobFinished(std::shared_ptr<RunRecord> record, JobGroupInfoPtr group);
     static QCoro::Task<> secondPass(std::shared_ptr<RunRecord> record);

@@ -7,6 +7,7 @@
 #include "model/sync_job_document.h"
 #include "util/dprint.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -85,13 +86,16 @@ struct SaveRequest {
 
     qint64 write(QSqlDatabase& db) const
     {
+        // An edit changes a job, it does not create one: each row that stays keeps its creation time.
+        QHash<qint64, QVariant> createdOf;
         if (editedId) {
             // A destination the user removed takes its runs with it: no row would ever show them again.
-            const QList<QSqlRecord> old =
-                SqlTable::select(db, QStringLiteral("SELECT id FROM job WHERE isChildJob = ? AND parentId = ?"),
-                                 {kTrue, QString::number(*editedId)});
+            const QList<QSqlRecord> old = SqlTable::select(
+                db, QStringLiteral("SELECT id, created FROM job WHERE isChildJob = ? AND parentId = ?"),
+                {kTrue, QString::number(*editedId)});
             for (const QSqlRecord& r : old) {
                 const qint64 oldId = r.value(0).toLongLong();
+                createdOf.insert(oldId, r.value(1));
                 if (!previousChildIds.contains(std::optional<qint64>(oldId)))
                     SqlTable::exec(db, QStringLiteral("DELETE FROM history WHERE jobId = ?"), {oldId});
             }
@@ -100,7 +104,10 @@ struct SaveRequest {
         }
         QList<qint64> childIds;
         for (qsizetype i = 0; i < children.size(); ++i) {
-            const qint64 id = SqlTable::insertOrReplace(db, QStringLiteral("job"), SqlTable::valuesOf(children[i]));
+            Job child = children[i];
+            if (previousChildIds[i] && createdOf.contains(*previousChildIds[i]))
+                child.created.assign(createdOf.value(*previousChildIds[i]), QStringLiteral("created"));
+            const qint64 id = SqlTable::insertOrReplace(db, QStringLiteral("job"), SqlTable::valuesOf(child));
             childIds.append(id);
             if (editedId && previousChildIds[i])
                 SqlTable::exec(db, QStringLiteral("UPDATE history SET jobId = ? WHERE jobId = ?"),
@@ -111,6 +118,7 @@ struct SaveRequest {
         qint64 mainId;
         if (editedId) {
             row.id = *editedId;
+            row.created.clear(); // not written: the stored one stays
             mainId = *editedId;
             SqlTable::update(db, QStringLiteral("job"), SqlTable::valuesOf(row), QStringLiteral("id = ?"), {mainId});
         } else {

@@ -1,6 +1,7 @@
 #include "view/compare/sync_folder_compare_dlg.h"
 
 #include "controller/jobs/job_group_registry.h"
+#include "controller/jobs/location_resolver.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
@@ -256,7 +257,15 @@ QCoro::Task<> SyncFolderCompareDlg::compare()
         refresh(); // the right side asks for its folder
         co_return;
     }
-    if (_state->sidesOverlap()) {
+    // Nested also under other names of the same folders (a local-type remote, an alias).
+    bool nested = _state->sidesOverlap();
+    if (!nested && _state->leftRemote() && _state->rightRemote()) {
+        nested = co_await LocationResolver::overlap(*_state->leftRemote(), _state->leftPath(), *_state->rightRemote(),
+                                                    _state->rightPath());
+        if (!self)
+            co_return;
+    }
+    if (nested) {
         const AppLocalizations& l = AppLocalizations::of();
         ConfirmDialogOptions options;
         options.title = l.compare();

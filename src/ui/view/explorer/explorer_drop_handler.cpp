@@ -96,6 +96,16 @@ QCoro::Task<> ExplorerDropHandler::onPaste(QWidget* context, FileItem target)
     tellRefusals(context, items, target, operation);
     QList<FileItem> going = co_await ReplaceQuestion::keepWanted(context, std::move(items), target,
                                                                  operation == DropDecision::Operation::move);
-    if (!going.isEmpty())
-        co_await putInto(std::move(going), std::move(target), operation);
+    if (going.isEmpty())
+        co_return;
+    if (operation == DropDecision::Operation::copy) {
+        co_await FileOperation::copyFileItems(std::move(going), std::move(target));
+        co_return;
+    }
+    // What has been moved is no longer where the clipboard says; what failed stays for another try.
+    FileOperation::ItemOutcome moved = [](const FileItem& item, bool done, const QString&) {
+        if (done)
+            CutCopyPaste::dropMovedItem(item);
+    };
+    co_await FileOperation::moveFileItems(std::move(going), std::move(target), std::move(moved));
 }

@@ -1,6 +1,7 @@
 #include "view/mount_and_sync/job_manager.h"
 
 #include "controller/connections/connection_controller.h"
+#include "controller/jobs/bisync_check.h"
 #include "controller/jobs/job_group_registry.h"
 #include "controller/jobs/sync_job_family.h"
 #include "controller/jobs/sync_job_runner.h"
@@ -52,6 +53,7 @@
 #include <QCoroTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -554,21 +556,74 @@ QCoro::Task<bool> JobManager::stopAndWait(QList<int> rcJobIds)
 QCoro::Task<> JobManager::runBisync(Job job)
 {
     QPointer<JobManager> self(this);
-    const History latest = co_await History::getLatestHistoryOfJob(job.id.valueOr(-1));
+    const qint64 id = job.id.valueOr(-1);
+    const History latest = co_await History::getLatestHistoryOfJob(id);
     if (!self)
         co_return;
     const bool neverRun = !latest.id.hasValue();
     const bool failed = latest.status.valueOr(QString()) == History::kStatusError;
-    if (!neverRun && !failed) {
+    if (neverRun) {
+        co_await askResync(job, false);
+        co_return;
+    }
+    if (!failed) {
         runSyncAndShowDialog(this, job, {}, false);
         co_return;
     }
+    // A dry run does not look at lock files: the failed run itself said that one stopped it.
+    if (const std::optional<QString> lock = SyncJobRunner::lockThatStopped(id)) {
+        co_await offerLockRemoval(job, *lock);
+        co_return;
+    }
+    // What to offer depends on why the last run failed, and a resync in the wrong place brings back
+    // deleted files and overwrites one side's edits: rclone is asked, by a dry run, what it would do now.
+    const AppLocalizations& l = AppLocalizations::of();
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    column->addWidget(new ProgressCircle, 0, Qt::AlignCenter);
+    column->addWidget(messageLabel(l.bisyncCheckingRun()));
+    QPointer<ModalDialog> progress = openChoice(this, l.dryRun(), body, {{l.cancel(), QStringLiteral("cancelButton")}},
+                                                QStringLiteral("bisyncCheckProgress"));
+    auto cancelled = std::make_shared<bool>(!progress);
+    if (progress)
+        connect(progress, &ModalDialog::finished, this, [cancelled] { *cancelled = true; });
+    const BisyncCheck::Outcome outcome = co_await BisyncCheck::check(job);
+    if (!self)
+        co_return;
+    // Cancelled: rclone finishes its dry run, and nothing follows from it.
+    if (*cancelled)
+        co_return;
+    *cancelled = true;
+    if (progress)
+        progress->close();
+    switch (outcome.verdict) {
+    case BisyncCheck::Verdict::ready:
+        runSyncAndShowDialog(this, job, {}, false);
+        break;
+    case BisyncCheck::Verdict::needsResync:
+        co_await askResync(job, true);
+        break;
+    case BisyncCheck::Verdict::tooManyDeletes:
+        co_await askForce(job, outcome.messages, outcome.deletes);
+        break;
+    case BisyncCheck::Verdict::failed:
+        showAlertDialog(this, l.error(), QStringLiteral("Error: ") + outcome.messages.join(QStringLiteral("\n\n")),
+                        l.ok());
+        break;
+    }
+}
+
+QCoro::Task<> JobManager::askResync(Job job, bool lastRunFailed)
+{
+    QPointer<JobManager> self(this);
     const AppLocalizations& l = AppLocalizations::of();
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(15);
-    PlainLabel* message = messageLabel(resyncQuestion(failed));
+    PlainLabel* message = messageLabel(resyncQuestion(lastRunFailed));
     message->setObjectName(QStringLiteral("resyncQuestionText"));
     column->addWidget(message);
     auto* link = new QPushButton(asWritten(l.whatIsResyncOption()));
@@ -594,6 +649,65 @@ QCoro::Task<> JobManager::runBisync(Job job)
         runSyncAndShowDialog(this, job, {}, false);
     else if (answer == QStringLiteral("runWithResyncButton"))
         runSyncAndShowDialog(this, job, {}, true);
+}
+
+QCoro::Task<> JobManager::askForce(Job job, QStringList messages, qint64 deletes)
+{
+    QPointer<JobManager> self(this);
+    const AppLocalizations& l = AppLocalizations::of();
+    QString text = l.bisyncSafetyAbort(messages.join(QStringLiteral("\n")));
+    if (deletes >= 0)
+        text += QStringLiteral("\n\n") + l.bisyncFilesWouldBeDeleted(int(deletes));
+    PlainLabel* message = messageLabel(text);
+    message->setObjectName(QStringLiteral("forceQuestionText"));
+    ModalDialog* question = openChoice(this, l.confirmRun(), message,
+                                       {{l.cancel(), QStringLiteral("cancelButton")},
+                                        {l.runWithDeletionsAllowed(), QStringLiteral("runForcedButton")}},
+                                       QStringLiteral("forceQuestion"));
+    const QString answer = (co_await awaitResult(question)).toString();
+    if (self && answer == QStringLiteral("runForcedButton"))
+        runSyncAndShowDialog(this, job, {}, false, true);
+}
+
+QCoro::Task<> JobManager::offerLockRemoval(Job job, QString lockPath)
+{
+    QPointer<JobManager> self(this);
+    const AppLocalizations& l = AppLocalizations::of();
+    const BisyncCheck::Lock lock = co_await BisyncCheck::inspectLock(lockPath);
+    if (!self)
+        co_return;
+    const int pid = int(lock.pid.value_or(0));
+    switch (lock.state) {
+    case BisyncCheck::LockState::gone:
+        runSyncAndShowDialog(this, job, {}, false);
+        co_return;
+    case BisyncCheck::LockState::held:
+        showAlertDialog(this, l.warning(), l.bisyncLockHeld(lockPath, pid), l.ok());
+        co_return;
+    case BisyncCheck::LockState::unknown:
+        showAlertDialog(this, l.warning(), l.bisyncLockUnknown(lockPath), l.ok());
+        co_return;
+    case BisyncCheck::LockState::stale:
+        break;
+    }
+    PlainLabel* message = messageLabel(l.bisyncStaleLock(lockPath, pid));
+    message->setObjectName(QStringLiteral("staleLockText"));
+    ModalDialog* question = openChoice(
+        this, l.confirmRun(), message,
+        {{l.cancel(), QStringLiteral("cancelButton")}, {l.removeLockAndRun(), QStringLiteral("removeLockButton")}},
+        QStringLiteral("staleLockQuestion"));
+    const QString answer = (co_await awaitResult(question)).toString();
+    if (!self || answer != QStringLiteral("removeLockButton"))
+        co_return;
+    const std::optional<QString> error = co_await BisyncCheck::removeLock(lockPath);
+    if (!self)
+        co_return;
+    if (error) {
+        showAlertDialog(this, l.error(), l.bisyncLockNotRemoved(*error), l.ok());
+        co_return;
+    }
+    SyncJobRunner::forgetLock(job.id.valueOr(-1));
+    runSyncAndShowDialog(this, job, {}, false);
 }
 
 QCoro::Task<> JobManager::onDuplicate()

@@ -88,6 +88,12 @@ private:
 
     QCoro::Task<> onRun();
     QCoro::Task<> runBisync(Job job);
+    // The --resync question of a first run, or of a run after which rclone asks for one.
+    QCoro::Task<> askResync(Job job, bool lastRunFailed);
+    // After a safety abort: rclone's words and what going ahead would delete; runs forced on request.
+    QCoro::Task<> askForce(Job job, QStringList messages, qint64 deletes);
+    // After a run stopped by another run's lock file: removes a stale one on request, then runs.
+    QCoro::Task<> offerLockRemoval(Job job, QString lockPath);
     QCoro::Task<> onDuplicate();
     void onDelete();
     QCoro::Task<> onDryRun();

@@ -1,5 +1,6 @@
 #include "view/mount_and_sync/sync_dry_run_dlg.h"
 
+#include "controller/jobs/location_resolver.h"
 #include "controller/jobs/sync_job_runner.h"
 #include "l10n/app_localizations.h"
 #include "util/ansi_parser.h"
@@ -182,6 +183,19 @@ QCoro::Task<> dryRunSync(QWidget* context, std::optional<Job> job, QList<Job> ch
     state->context = context;
     state->window = context ? context->window() : DialogLayer::defaultHost();
     state->progress = openProgressDialog(state, *job);
+
+    // Folders named two ways (a local-type remote, an alias) are asked of rclone while the progress shows.
+    const std::optional<QString> overlap = co_await LocationResolver::overlappingDestination(*job, childJobs);
+    if (state->aborted)
+        co_return;
+    if (overlap) {
+        state->aborted = true;
+        state->closeProgress();
+        const AppLocalizations& l = AppLocalizations::of();
+        if (QWidget* where = state->where())
+            showAlertDialog(where, l.error(), l.sourceAndDestinationOverlap(*overlap), l.close());
+        co_return;
+    }
 
     co_await dryRunSingleJob(state, *job);
     for (const Job& child : std::as_const(childJobs)) {

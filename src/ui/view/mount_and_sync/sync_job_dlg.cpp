@@ -1,5 +1,6 @@
 #include "view/mount_and_sync/sync_job_dlg.h"
 
+#include "controller/jobs/location_resolver.h"
 #include "controller/jobs/sync_job_store.h"
 #include "db/database_error.h"
 #include "l10n/app_localizations.h"
@@ -338,17 +339,40 @@ QCoro::Task<> SyncJobDlg::pickFolder(QString remote, QString path,
     done(chosen->remote().value_or(QString()), chosen->path());
 }
 
-void SyncJobDlg::onRun()
+QCoro::Task<bool> SyncJobDlg::refusedAfterResolving(SyncJobSettings settings)
+{
+    QPointer<SyncJobDlg> self(this);
+    const std::optional<QString> overlap = co_await LocationResolver::overlappingDestination(settings);
+    if (!self)
+        co_return true;
+    if (!overlap)
+        co_return false;
+    if (_step != 1)
+        goToStep(1, true);
+    showError(this, AppLocalizations::of().sourceAndDestinationOverlap(*overlap));
+    co_return true;
+}
+
+QCoro::Task<> SyncJobDlg::onRun()
 {
     if (_saving || refuseIfInvalid())
-        return;
+        co_return;
+    QPointer<SyncJobDlg> self(this);
+    // Held like a save while rclone is asked: a second press starts nothing.
+    _saving = true;
+    const bool refused = co_await refusedAfterResolving(_settings.value());
+    if (!self)
+        co_return;
+    _saving = false;
+    if (refused)
+        co_return;
     SyncJobRows rows;
     try {
         rows = SyncJobStore::buildRunRows(_settings.value());
     } catch (const SyncJobConfigError& e) {
         appLogError(QStringLiteral("The job cannot be run: ") + QString::fromUtf8(e.what()));
         showError(this, AppLocalizations::of().jobSettingsUnreadable());
-        return;
+        co_return;
     }
     QWidget* window = this->window();
     ModalDialog::closeContaining(this);
@@ -356,17 +380,21 @@ void SyncJobDlg::onRun()
     runSyncAndShowDialog(window, rows.main, rows.children);
 }
 
-void SyncJobDlg::onDryRun()
+QCoro::Task<> SyncJobDlg::onDryRun()
 {
     if (refuseIfInvalid())
-        return;
+        co_return;
+    QPointer<SyncJobDlg> self(this);
+    const bool refused = co_await refusedAfterResolving(_settings.value());
+    if (!self || refused)
+        co_return;
     SyncJobRows rows;
     try {
         rows = SyncJobStore::buildDryRunRows(_settings.value());
     } catch (const SyncJobConfigError& e) {
         appLogError(QStringLiteral("The job cannot be tried: ") + QString::fromUtf8(e.what()));
         showError(this, AppLocalizations::of().jobSettingsUnreadable());
-        return;
+        co_return;
     }
     dryRunSync(this, rows.main, rows.children);
 }
@@ -388,6 +416,13 @@ QCoro::Task<> SyncJobDlg::save(std::optional<Job> edited, bool callRefresh)
 {
     QPointer<SyncJobDlg> self(this);
     _saving = true;
+    const bool refused = co_await refusedAfterResolving(_settings.value());
+    if (!self)
+        co_return;
+    if (refused) {
+        _saving = false;
+        co_return;
+    }
     qint64 id = -1;
     QString failure;
     try {

@@ -78,8 +78,12 @@ private:
     QCoro::Task<> loadJob();
     QCoro::Task<> save(std::optional<Job> edited, bool callRefresh);
     void onSave();
-    void onRun();
-    void onDryRun();
+    QCoro::Task<> onRun();
+    QCoro::Task<> onDryRun();
+    // Refuses, with the editor's message, locations whose folders lie inside one another under other
+    // names (a local-type remote, an alias); answers whether it did. The settings may be edited while
+    // rclone is asked, so the answer is for the settings it was given.
+    QCoro::Task<bool> refusedAfterResolving(SyncJobSettings settings);
     void openSaveToJobs();
     QCoro::Task<> pickFolder(QString remote, QString path, std::function<void(const QString&, const QString&)> done);
     // Why these settings must not be saved or run (overlapping locations, a limit rclone would refuse);

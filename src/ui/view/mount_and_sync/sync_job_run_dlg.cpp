@@ -1,5 +1,6 @@
 #include "view/mount_and_sync/sync_job_run_dlg.h"
 
+#include "controller/jobs/location_resolver.h"
 #include "controller/jobs/sync_job_runner.h"
 #include "l10n/app_localizations.h"
 #include "util/dprint.h"
@@ -9,14 +10,19 @@
 #include <QPointer>
 #include <QWidget>
 
-QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QList<Job> childJobs, bool withResync)
+QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QList<Job> childJobs, bool withResync,
+                                   bool withForce)
 {
     QPointer<QWidget> view = context;
     QPointer<QWidget> window = context ? context->window() : DialogLayer::defaultHost();
     const AppLocalizations& l = AppLocalizations::of();
     // The editor refuses such locations when a job is saved; a job stored before that, or changed
     // outside the editor, is refused here, before any of its rows starts.
-    if (const std::optional<QString> overlap = SyncJobRunner::overlappingDestination(job, childJobs)) {
+    // Also under other names of the same folders (a local-type remote, an alias), as rclone resolves them.
+    std::optional<QString> overlap = SyncJobRunner::overlappingDestination(job, childJobs);
+    if (!overlap)
+        overlap = co_await LocationResolver::overlappingDestination(job, childJobs);
+    if (overlap) {
         appLogWarning(QStringLiteral("Not run: ") + *overlap + QStringLiteral(" overlaps its source"));
         if (QWidget* where = view ? view.data() : window.data())
             showAlertDialog(where, l.error(), l.sourceAndDestinationOverlap(*overlap), l.close());
@@ -24,9 +30,9 @@ QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QLi
     }
     std::optional<QCoro::Task<int>> started;
     if (job)
-        started.emplace(SyncJobRunner::startSync(*job, withResync)); // its request is out now
+        started.emplace(SyncJobRunner::startSync(*job, withResync, withForce)); // its request is out now
     for (const Job& child : std::as_const(childJobs))
-        SyncJobRunner::runSync(child, withResync);
+        SyncJobRunner::runSync(child, withResync, withForce);
     if (!started)
         co_return;
     const int rcJobId = co_await std::move(*started);

@@ -19,6 +19,7 @@
 #include "db/job.h"
 #include "db/sql_table.h"
 #include "l10n/app_localizations.h"
+#include "model/connection_info.h"
 #include "rc/api.h"
 #include "util/ansi_parser.h"
 
@@ -260,15 +261,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, id), kRunBound);
         const QList<History> runs = await(History::getHistoryOfJob(id));
         QCOMPARE(runs.size(), 2);
-        // rclone's sync/bisync (1.60 and 1.75 alike) ignores maxDelete and aborts on any deletion ("too
-        // many deletes (>0%...)") unless forced: that run is recorded as failed with rclone's reason, and
-        // nothing changes a file behind it (the deletion stays undone on both sides).
-        QCOMPARE(emissionFor(second, id).value(2).toBool(), true);
-        QCOMPARE(runs.last().status.value(), std::optional(History::kStatusError));
-        QVERIFY2(shownAlert().contains(QStringLiteral("too many deletes")), qPrintable(shownAlert()));
-        QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"b.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
+        // One deletion of four files stays within rclone's limit of 50 %, on 1.60 (where the run goes
+        // through core/command) as on 1.75: the deletion reaches the other side and the new file comes
+        // across.
+        QCOMPARE(emissionFor(second, id).value(2).toBool(), false);
+        QCOMPARE(runs.last().status.value(), std::optional(History::kStatusCompleted));
+        QVERIFY2(!globalAlertProvider().value().show, qPrintable(shownAlert()));
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)),
+                 QStringList({u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"one.log"_s}));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)),
-                 QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
+                 QStringList({u"b.txt"_s, u"c.txt"_s, u"d.txt"_s, u"e.txt"_s, u"two.log"_s}));
     }
 
     // A run the person stops is recorded as not completed, and no alert calls that an error.
@@ -414,21 +416,32 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("type");
         QTest::addColumn<QString>("configJson");
         QTest::addColumn<bool>("withResync");
+        QTest::addColumn<QString>("version"); // of the selected rclone
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("one-way, keys missing: no resync or force, createEmptySrcDirs false, 8 checkers")
             << qint64(7) << R"({"resyncEnabled":true,"forceSync":true,"maxDepth":"2","maxDepthEnabled":false})" << true
-            << "sync/sync"
+            << u"v1.60.1"_s << "sync/sync"
             << QByteArray(R"({"srcFs":"/s","dstFs":"gd:/d","createEmptySrcDirs":false,"_async":true,)"
                           R"("_config":{"Transfers":4,"Checkers":8,"MultiThreadStreams":0,"Retries":3,)"
                           R"("CheckSum":false},"_filter":{"ExcludeRule":[]}})");
-        QTest::newRow("bidirectional, resync asked by the caller")
+        // rc sync/bisync keeps the deletion limit from rclone 1.63; before, the command line does.
+        QTest::newRow("bidirectional on 1.63, resync asked by the caller")
             << qint64(8) << R"({"forceSync":true,"excludeRulesEnabled":["*.tmp"],"maxSize":"5","maxSizeEnabled":true})"
-            << true << "sync/bisync"
+            << true << u"v1.63.0"_s << "sync/bisync"
             << QByteArray(R"({"path1":"/s","path2":"gd:/d","resync":true,"createEmptySrcDirs":false,"force":true,)"
-                          R"("checkSync":"true","_async":true,"_config":{"Transfers":4,"Checkers":8,)"
+                          R"("maxDelete":50,"checkSync":"true","_async":true,"_config":{"Transfers":4,"Checkers":8,)"
                           R"("MultiThreadStreams":0,"Retries":3,"CheckSum":false},)"
                           R"("_filter":{"MaxSize":"5M","ExcludeRule":["*.tmp"]}})");
+        for (const QString& version : {u"v1.62.3"_s, QString()}) {
+            QTest::addRow("bidirectional on %s", version.isEmpty() ? "an unknown version" : qPrintable(version))
+                << qint64(8) << R"({"excludeRulesEnabled":["*.tmp"]})" << false << version << "core/command"
+                << QByteArray(R"({"command":"bisync","arg":["--transfers=4","--multi-thread-streams=0",)"
+                              R"("--checkers=8","--retries=3","--use-json-log=true","--log-level=NOTICE",)"
+                              R"("--config=/c.conf","--max-delete=50","--exclude=*.tmp",)"
+                              R"("--stats-log-level=NOTICE","--","/s","gd:/d"],)"
+                              R"("returnType":"COMBINED_OUTPUT","_async":true})");
+        }
     }
 
     void startRequests()
@@ -436,6 +449,7 @@ private Q_SLOTS:
         QFETCH(qint64, type);
         QFETCH(QString, configJson);
         QFETCH(bool, withResync);
+        QFETCH(QString, version);
         QFETCH(QString, endpoint);
         QFETCH(QByteArray, body);
         FakeRcServer fake;
@@ -444,8 +458,14 @@ private Q_SLOTS:
         fake.setReply(QStringLiteral("core/stats"), {200, "{}"});
         fake.setReply(QStringLiteral("core/transferred"), {200, R"({"transferred":[]})"});
         fake.setReply(QStringLiteral("config/paths"), {200, R"({"config":"/c.conf"})"});
-        fake.setReply(QStringLiteral("core/command"), {200, "{}"});
-        selectFake(fake);
+        QVERIFY(fake.listen());
+        ConnectionInfo::Fields f;
+        f.displayName = QStringLiteral("test");
+        f.remoteAddress = fake.address();
+        f.useAccount = false;
+        f.os = QStringLiteral("linux");
+        f.rcloneVersion = version;
+        selectForTest(ConnectionInfo(f));
 
         Job job;
         job.id = 4242 + type;
@@ -456,6 +476,7 @@ private Q_SLOTS:
         job.dstRemote = QStringLiteral("gd");
         job.dstPath = QStringLiteral("/d");
         job.configJson = configJson;
+        await(History::deleteAll(*job.id.value()));
         QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
         QSignalSpy second(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
         QCOMPARE(await(SyncJobRunner::startSync(job, withResync)), 0);
@@ -471,8 +492,8 @@ private Q_SLOTS:
         if (type == Job::kTypeBisync) {
             // A short bisync's messages come from its own job: nothing is run a second time.
             QTRY_VERIFY_WITH_TIMEOUT(emittedFor(second, *job.id.value()), 10000);
-            QVERIFY(fake.requestsTo(QStringLiteral("core/command")).isEmpty());
-            QCOMPARE(fake.requestsTo(QStringLiteral("sync/bisync")).size(), 1);
+            QCOMPARE(fake.requestsTo(QStringLiteral("core/command")).size() + fake.requestsTo(u"sync/bisync"_s).size(),
+                     1);
         }
     }
 

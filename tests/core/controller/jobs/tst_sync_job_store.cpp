@@ -222,9 +222,13 @@ private Q_SLOTS:
         QCOMPARE(main.title.value(), std::optional(QStringLiteral("renamed")));
         QCOMPARE(main.lastExecution.value(), std::optional(QStringLiteral("2024-05-03 01:02:03")));
         QCOMPARE(main.parentId.value(), std::optional(QStringLiteral("77")));
-        QCOMPARE(main.created.value(), std::optional(QStringLiteral("2024-06-02 18:05:07")));
-        QCOMPARE(main.lastUpdated.value(), main.created.value());
+        // Created when first saved; the edit is its last update.
+        QCOMPARE(main.created.value(), old[0].created.value());
+        QCOMPARE(main.lastUpdated.value(), std::optional(QStringLiteral("2024-06-02 18:05:07")));
+        QVERIFY(main.created.value() != main.lastUpdated.value());
         const QList<Job> now = childRowsOf(id);
+        QCOMPARE(now[0].created.value(), old[0].created.value());   // the destination that stayed
+        QCOMPARE(now[1].created.value(), main.lastUpdated.value()); // the one added by the edit
         QCOMPARE(now.size(), 2);
         QVERIFY(await(Job::get(oldOne)).isEmpty());
         QVERIFY(await(Job::get(oldTwo)).isEmpty());

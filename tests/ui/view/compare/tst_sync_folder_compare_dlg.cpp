@@ -289,6 +289,25 @@ private Q_SLOTS:
         QCOMPARE(visibleRows(), (QStringList{u"equal:f.txt|f.txt"_s, u"delete:-|g.txt"_s}));
     }
 
+    // The alias remote is another name of the data folder: a folder beside it on the disk that lies
+    // inside the alias's folder is nested all the same, and the comparison asks before it walks it.
+    void foldersNestedUnderOtherNamesAreAskedAbout()
+    {
+        buildFolder(dir(u"named/inner"_s), {u"f.txt=1"_s});
+        const QString below = withoutLeadingSlashes(dir(u"named/inner"_s));
+        SyncItemsInfo::instance().viewCount = 2;
+        SyncItemsInfo::instance().setSyncInfo(0, u"alias:"_s, u"named"_s);
+        SyncItemsInfo::instance().setSyncInfo(1, u"/"_s, below);
+        dialog = SyncFolderCompareDlg::show(window.get(), 0);
+        QVERIFY(body());
+        QTRY_VERIFY_WITH_TIMEOUT(top(window.get()) != dialog.data(), 10000);
+        ModalDialog* question = top(window.get());
+        QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u"alias:named"_s, u'/' + below));
+        press(question->findChild<CustomFilledButton*>(u"cancelButton"_s));
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(!state()->isComparing());
+    }
+
     // A local folder reads as the jobs table writes it, with no colon after the root: in the path bar
     // and in the question about folders inside one another.
     void aLocalSideReadsAsItsPath()

@@ -405,15 +405,41 @@ private Q_SLOTS:
     {
         QFETCH(bool, cut);
         SettingsController::instance().updateConfirmDragAndDrop(true); // a menu paste never asks
-        CutCopyPaste::setItems({aliasFile(QStringLiteral("src/a.txt"))}, cut);
-        auto paste = ExplorerDropHandler::onPaste(_window, localFolder(QStringLiteral("dst")));
-        CutCopyPaste::clearItems(); // the paste took its own list
-        await(std::move(paste));
+        const FileItem item = aliasFile(QStringLiteral("src/a.txt"));
+        CutCopyPaste::setItems({item}, cut);
+        await(ExplorerDropHandler::onPaste(_window, localFolder(QStringLiteral("dst"))));
         QVERIFY(!openDialog());
-        if (cut)
+        if (cut) {
             expectMoved(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
-        else
+            // Moved away, it cannot be pasted again.
+            QTRY_VERIFY_WITH_TIMEOUT(!CutCopyPaste::hasItems(), kJobEndTimeoutMs);
+        } else {
             expectCopied(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+            QCOMPARE(CutCopyPaste::items(), QList<FileItem>{item});
+        }
+        CutCopyPaste::clearItems();
+    }
+
+    // Only what was moved leaves the clipboard: a cut whose move failed can be pasted again.
+    void aFailedMoveStaysOnTheClipboard()
+    {
+        const FileItem moved = aliasFile(QStringLiteral("src/a.txt"));
+        const FileItem gone = aliasFile(QStringLiteral("src/gone.txt"));
+        CutCopyPaste::setItems({moved, gone}, true);
+        await(ExplorerDropHandler::onPaste(_window, localFolder(QStringLiteral("dst"))));
+        expectMoved(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(CutCopyPaste::items(), QList<FileItem>{gone}, kJobEndTimeoutMs);
+        // The failed move's end is told before its outcome: once it is in the log, its item has settled.
+        const auto failedEnd = [] {
+            for (const JobStateLogItem& line : stateLog()) {
+                if (line.eventType == u"ERROR"_s && line.operationStatus == OperationStatus::failed)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failedEnd(), kJobEndTimeoutMs);
+        QCOMPARE(CutCopyPaste::items(), QList<FileItem>{gone});
+        CutCopyPaste::clearItems();
     }
 };
 

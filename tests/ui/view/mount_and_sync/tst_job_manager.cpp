@@ -34,6 +34,7 @@
 #include "view/theme_notifier.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -151,6 +153,33 @@ class TestJobManager : public QObject {
     {
         QVERIFY(d);
         press(d->findChild<CustomFilledButton*>(name));
+    }
+
+    // Runs the job outside the manager, as an earlier run did, up to the end of its reading of rclone's
+    // log; the run's status.
+    QString runToEnd(const Job& job, bool resync = false)
+    {
+        const qint64 id = *job.id.value();
+        const auto hasId = [id](const QSignalSpy& spy) {
+            return std::any_of(spy.begin(), spy.end(),
+                               [id](const QList<QVariant>& a) { return a[0].toLongLong() == id; });
+        };
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy read(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
+        if (!SyncJobRunner::runSync(job, resync) || !QTest::qWaitFor([&] { return hasId(ended); }, kRunBound))
+            return QStringLiteral("(did not run)");
+        History last = await(History::getLatestHistoryOfJob(id));
+        if (last.elapsedTime.valueOr(0) < SyncJobRunner::kSecondPassBelowSeconds) {
+            (void)QTest::qWaitFor([&] { return hasId(read); }, kRunBound);
+            last = await(History::getLatestHistoryOfJob(id));
+        }
+        globalAlertProvider().clearAlert();
+        return last.status.valueOr(QString());
+    }
+
+    QString latestStatus(const Job& job) const
+    {
+        return await(History::getLatestHistoryOfJob(*job.id.value())).status.valueOr(QString());
     }
 
 private Q_SLOTS:
@@ -309,20 +338,29 @@ private Q_SLOTS:
     void overlappingStoredJobsDoNotRun_data()
     {
         QTest::addColumn<QString>("dst");
-        QTest::addColumn<QString>("extra"); // empty: none
-        QTest::newRow("destination inside the source") << QStringLiteral("src/inner") << QString();
-        QTest::newRow("an extra destination is the source") << QStringLiteral("dst") << QStringLiteral("src");
+        QTest::addColumn<QString>("extra");      // empty: none
+        QTest::addColumn<bool>("byLocalRemote"); // the extra destination named through the local-type remote
+        QTest::newRow("destination inside the source") << QStringLiteral("src/inner") << QString() << false;
+        QTest::newRow("an extra destination is the source") << QStringLiteral("dst") << QStringLiteral("src") << false;
+        QTest::newRow("the same folder under another name")
+            << QStringLiteral("dst") << QStringLiteral("src/inner") << true;
     }
     void overlappingStoredJobsDoNotRun()
     {
         QFETCH(QString, dst);
         QFETCH(QString, extra);
+        QFETCH(bool, byLocalRemote);
         QVERIFY(writeTreeFile(_work.at(u"src/a.txt"_s), "hello"));
         QList<ExtraDestination> extras;
-        if (!extra.isEmpty())
+        // The fixture's local-type remote "local" takes relative paths below rclone's working folder,
+        // the data folder.
+        const QString relative = _work.at(extra).mid(_rclone.dataDir().size() + 1);
+        if (!extra.isEmpty() && byLocalRemote)
+            extras.append({QStringLiteral("local"), relative, std::nullopt});
+        else if (!extra.isEmpty())
             extras.append({QStringLiteral("/"), _work.at(extra), std::nullopt});
         savedJob(QStringLiteral("Nested"), QStringLiteral("src"), dst, false, extras);
-        const QString overlapping = _work.at(extra.isEmpty() ? dst : extra);
+        const QString overlapping = byLocalRemote ? u"local:"_s + relative : _work.at(extra.isEmpty() ? dst : extra);
         const auto before = snapshot(_work.path());
         JobManager* m = openManager();
         clickRow(m, rowOf(m, QStringLiteral("Nested")));
@@ -547,6 +585,79 @@ private Q_SLOTS:
                                  kRunBound);
         QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"mine.txt"_s, u"theirs.txt"_s}));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"mine.txt"_s, u"theirs.txt"_s}));
+    }
+
+    // A run stopped by rclone's deletion limit is not a case for --resync, which would bring the deleted
+    // files back: the person reads rclone's reason and what going ahead deletes, and may run it forced.
+    void afterASafetyAbortForceIsOffered()
+    {
+        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s})
+            QVERIFY(writeTreeFile(_work.at(u"p1/"_s + name), name.toUtf8()));
+        QVERIFY(QDir().mkpath(_work.at(u"p2"_s)));
+        const Job job = savedJob(QStringLiteral("Guarded"), QStringLiteral("p1"), QStringLiteral("p2"), true);
+        QCOMPARE(runToEnd(job, true), History::kStatusCompleted);
+        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s})
+            QVERIFY(QFile::remove(_work.at(u"p1/"_s + name)));
+        QCOMPARE(runToEnd(job), History::kStatusError);
+
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Guarded")));
+        press(m->runButton());
+        ModalDialog* question = waitForDialogWith(QStringLiteral("forceQuestion"), kRunBound);
+        QVERIFY(question);
+        QVERIFY(!question->findChild<QWidget*>(QStringLiteral("resyncQuestion")));
+        const QString text = question->findChild<PlainLabel*>(QStringLiteral("forceQuestionText"))->text();
+        QVERIFY2(text.contains(u"too many deletes (>50%"_s), qPrintable(text));
+        QVERIFY2(text.contains(AppLocalizations::of().bisyncFilesWouldBeDeleted(3)), qPrintable(text));
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_force_question"));
+        pressIn(question, QStringLiteral("cancelButton"));
+        QTRY_VERIFY(!top(_window.get())->findChild<QWidget*>(QStringLiteral("forceQuestion")));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)).size(), 4); // the check changed nothing
+
+        press(m->runButton());
+        pressIn(waitForDialogWith(QStringLiteral("forceQuestion"), kRunBound), QStringLiteral("runForcedButton"));
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        QTRY_VERIFY_WITH_TIMEOUT(latestStatus(job) == History::kStatusCompleted, kRunBound);
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList{u"d.txt"_s});
+    }
+
+    // A run killed while it held rclone's lock leaves the lock behind; once its process is gone the
+    // person is told and may have it removed, and the job runs.
+    void aStaleLockIsOfferedForRemoval()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"p1/a.txt"_s), "a"));
+        QVERIFY(QDir().mkpath(_work.at(u"p2"_s)));
+        const Job job = savedJob(QStringLiteral("Locked"), QStringLiteral("p1"), QStringLiteral("p2"), true);
+        QCOMPARE(runToEnd(job, true), History::kStatusCompleted);
+        QString lock;
+        QDirIterator it(qEnvironmentVariable("XDG_CACHE_HOME") + u"/rclone/bisync"_s, {u"*.path1.lst"_s});
+        const QString marker = _work.path().mid(1).replace(u'/', u'_');
+        while (it.hasNext()) {
+            const QString listing = it.next();
+            if (listing.contains(marker + u"_p1.."_s))
+                lock = listing.chopped(QStringLiteral(".path1.lst").size()) + u".lck"_s;
+        }
+        QVERIFY(!lock.isEmpty());
+        qint64 dead = 4194000;
+        while (QFileInfo::exists(u"/proc/%1"_s.arg(dead)))
+            ++dead;
+        QVERIFY(writeTreeFile(lock, QByteArray::number(dead)));
+        QVERIFY(writeTreeFile(_work.at(u"p1/b.txt"_s), "b"));
+        QCOMPARE(runToEnd(job), History::kStatusError);
+
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Locked")));
+        press(m->runButton());
+        ModalDialog* question = waitForDialogWith(QStringLiteral("staleLockQuestion"));
+        QVERIFY(question);
+        const QString text = question->findChild<PlainLabel*>(QStringLiteral("staleLockText"))->text();
+        QCOMPARE(text, AppLocalizations::of().bisyncStaleLock(lock, int(dead)));
+        saveScreenshot(_window.get(), QStringLiteral("job_manager_stale_lock"));
+        pressIn(question, QStringLiteral("removeLockButton"));
+        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        QTRY_VERIFY_WITH_TIMEOUT(latestStatus(job) == History::kStatusCompleted, kRunBound);
+        QVERIFY(!QFileInfo::exists(lock));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"b.txt"_s}));
     }
 
     // Extra destinations fold under their job; Duplicate copies the family under the next free "(n)";

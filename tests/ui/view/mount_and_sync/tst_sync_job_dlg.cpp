@@ -29,6 +29,7 @@
 #include "view/mount_and_sync/sync_storage_page.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -375,6 +376,42 @@ private Q_SLOTS:
         QCOMPARE(rows.first().srcRemote.value(), std::optional(QStringLiteral("mem")));
         QCOMPARE(refreshed, 0);
     }
+    // One folder under two names: the disk path on the left, the local-type remote's path (below
+    // rclone's working folder) on the right. The names differ, so the editor takes the right pane as
+    // the destination; saving and running are refused all the same, and nothing is stored or synced.
+    void aFolderUnderTwoNamesIsRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("save") << int(SyncJobDlgType::add);
+        QTest::newRow("run") << int(SyncJobDlgType::standalone);
+    }
+    void aFolderUnderTwoNamesIsRefused()
+    {
+        QFETCH(int, mode);
+        if (!rclone.isRunning())
+            QVERIFY(rclone.start());
+        vantyx::test::connectApiTo(rclone);
+        const QString dst = rclone.dataDir() + QStringLiteral("/work/dst");
+        QVERIFY(QDir().mkpath(dst + QStringLiteral("/sub")));
+        SyncItemsInfo& info = SyncItemsInfo::instance();
+        info.setSyncInfo(0, QStringLiteral("/"), dst.mid(1));
+        info.setSyncInfo(1, QStringLiteral("local:"), QStringLiteral("work/dst/sub"));
+        open(SyncJobDlgType(mode));
+        QTRY_COMPARE(shown(row("destinationRow")), QStringLiteral("local:work/dst/sub"));
+        goToStep3();
+        click(editor()->finishButton());
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        QCOMPARE(titleOf(top(window.get())), AppLocalizations::of().error());
+        QCOMPARE(messageOf(top(window.get())),
+                 AppLocalizations::of().sourceAndDestinationOverlap(QStringLiteral("local:work/dst/sub")));
+        QCOMPARE(editor()->currentStep(), 1);
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_two_names"));
+        acknowledge(window.get());
+        QTRY_COMPARE(top(window.get()), dialog.data());
+        QVERIFY(storedJobs().isEmpty());
+        QCOMPARE(QDir(dst + QStringLiteral("/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // Locations that lie inside one another, or a destination not chosen, are refused before anything
     // is stored or run. The panes never prefill such a destination: it comes from a picked folder.
     void overlappingLocationsAreRefused_data()

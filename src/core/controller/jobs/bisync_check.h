@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controller/jobs/sync_dry_run.h"
+#include "db/job.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What rclone says of a bidirectional sync before it is run again after a failed run, so that the
+// person is offered what rclone itself asks for: a resync only where rclone has lost track of the two
+// sides (its critical errors), a run with deletions allowed where it stopped at its deletion limit,
+// and the removal of a lock file that an interrupted run left behind. Nothing here changes a file
+// except removeLock; the questions are the interface's.
+class BisyncCheck {
+public:
+    enum class Verdict {
+        ready,          // the dry run went through: a plain run does what it lists
+        needsResync,    // rclone asks for --resync ("Must run --resync to recover")
+        tooManyDeletes, // "Safety abort: too many deletes": only a forced run goes ahead
+        failed,         // anything else; `messages` say what
+    };
+    struct Outcome {
+        Verdict verdict = Verdict::failed;
+        QStringList messages; // rclone's error messages, without its colours
+        qint64 deletes = 0;   // tooManyDeletes: the files a forced run would delete, both sides together
+    };
+
+    // The verdict on rclone's log of a dry run.
+    static Verdict verdictOf(bool error, const QStringList& messages);
+    // The job's dry run with the run's own deletion limit; after a safety abort a forced dry run counts
+    // what the deletions would be. Never throws.
+    static QCoro::Task<Outcome> check(Job job);
+
+    // The lock file named in rclone's messages ("prior lock file found: <path>"); none without one.
+    static std::optional<QString> lockFileIn(const QStringList& messages);
+    // The process id a lock file holds: rclone before 1.66 writes the bare number, later ones a JSON
+    // object with "PID" as text. None for anything else.
+    static std::optional<qint64> lockPid(const QString& content);
+
+    enum class LockState {
+        gone,    // no such file any more: the way is free
+        stale,   // its process is gone: nothing runs that could need it
+        held,    // its process runs (rclone itself, or another bisync command)
+        unknown, // rclone runs on another machine, or the file could not be read
+    };
+    struct Lock {
+        LockState state = LockState::unknown;
+        std::optional<qint64> pid;
+    };
+    // Reads the lock file through rclone and looks for its process. Never throws.
+    static QCoro::Task<Lock> inspectLock(QString path);
+    // Removes the lock file through rclone (operations/deletefile); rclone's error when it could not.
+    static QCoro::Task<std::optional<QString>> removeLock(QString path);
+};

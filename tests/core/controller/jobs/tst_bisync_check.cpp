@@ -1,0 +1,297 @@
+// ctest-label: integration
+#include "api_test_util.h"
+#include "file_tree_util.h"
+#include "job_test_util.h"
+#include "rclone_fixture.h"
+#include "test_env.h"
+#include "work_folder.h"
+
+#include "controller/jobs/bisync_check.h"
+#include "controller/jobs/sync_dry_run.h"
+#include "controller/jobs/sync_job_runner.h"
+#include "controller/jobs/sync_job_store.h"
+#include "controller/program/settings_controller.h"
+#include "controller/provider/alert_provider.h"
+#include "db/history.h"
+#include "db/job.h"
+#include "util/ansi_parser.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace vantyx::test;
+
+namespace {
+
+constexpr int kRunBound = 60000;
+
+bool emittedFor(const QSignalSpy& spy, qint64 jobId)
+{
+    for (const QList<QVariant>& args : spy) {
+        if (args.value(0).toLongLong() == jobId)
+            return true;
+    }
+    return false;
+}
+
+// Every file below the folder with its content, to see that a dry run changed nothing.
+QMap<QString, QByteArray> contentsBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : filesBelow(folder)) {
+        QFile f(folder + u'/' + name);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+    }
+    return files;
+}
+
+} // namespace
+
+// Bidirectional syncs after a first run with --resync, against real rclone: a run stops at the same
+// deletion limit as its dry run (rclone's 50 %), and after a failed run rclone is asked what it needs.
+class TestBisyncCheck : public QObject {
+    Q_OBJECT
+    RcloneFixture _rclone;
+    WorkFolder _work;
+
+    Job savedJob()
+    {
+        QDir().mkpath(_work.at(u"p1"_s));
+        QDir().mkpath(_work.at(u"p2"_s));
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.sourceRemote = u"/"_s;
+        s.sourcePath = _work.at(u"p1"_s);
+        s.targetRemote = u"/"_s;
+        s.targetPath = _work.at(u"p2"_s);
+        s.syncDirection = SyncDirection::bidirectional;
+        return await(Job::get(await(SyncJobStore::save(s))));
+    }
+
+    // Runs the job to its end, its reading of rclone's log included; the run's history row.
+    History run(const Job& job, bool resync = false, bool force = false)
+    {
+        const qint64 id = *job.id.value();
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QSignalSpy read(&SyncJobRunner::instance(), &SyncJobRunner::secondPassEnded);
+        if (!SyncJobRunner::runSync(job, resync, force))
+            qFatal("the run did not start");
+        if (!QTest::qWaitFor([&] { return emittedFor(ended, id); }, kRunBound))
+            qFatal("the run did not end");
+        History last = await(History::getLatestHistoryOfJob(id));
+        if (last.elapsedTime.valueOr(0) < SyncJobRunner::kSecondPassBelowSeconds) {
+            if (!QTest::qWaitFor([&] { return emittedFor(read, id); }, kRunBound))
+                qFatal("the run's log was not read");
+            last = await(History::getLatestHistoryOfJob(id));
+        }
+        return last;
+    }
+
+    void fill(const QString& side, const QStringList& names)
+    {
+        for (const QString& name : names)
+            QVERIFY(writeTreeFile(_work.at(side + u'/' + name), name.toUtf8()));
+    }
+
+    // The lock file rclone would take for this job: beside the listings of its first run.
+    QString lockPathOfJob() const
+    {
+        QDirIterator it(qEnvironmentVariable("XDG_CACHE_HOME") + u"/rclone/bisync"_s, {u"*.path1.lst"_s});
+        const QString marker = QString(_work.path()).replace(u'/', u'_');
+        while (it.hasNext()) {
+            const QString listing = it.next();
+            if (listing.contains(marker.mid(1) + u"_p1.."_s))
+                return listing.chopped(QStringLiteral(".path1.lst").size()) + u".lck"_s;
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
+
+    void init()
+    {
+        QVERIFY(_work.renew(_rclone.dataDir(), u"bi"_s));
+        connectApiTo(_rclone);
+        resetLogs();
+        globalAlertProvider().clearAlert();
+        SettingsController::instance().updateShowSyncJobs(true);
+    }
+
+    // An edit, an addition and a deletion on each side: the dry run lists 2 deletions and 4 transfers
+    // and changes nothing; the run then does just that on disk.
+    void aRunDoesWhatItsDryRunListed()
+    {
+        fill(u"p1"_s, {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s});
+        const Job job = savedJob();
+        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
+        QVERIFY(writeTreeFile(_work.at(u"p1/a.txt"_s), "edited on 1"));
+        QVERIFY(writeTreeFile(_work.at(u"p1/new1.txt"_s), "new on 1"));
+        QVERIFY(QFile::remove(_work.at(u"p1/b.txt"_s)));
+        QVERIFY(writeTreeFile(_work.at(u"p2/c.txt"_s), "edited on 2"));
+        QVERIFY(writeTreeFile(_work.at(u"p2/new2.txt"_s), "new on 2"));
+        QVERIFY(QFile::remove(_work.at(u"p2/d.txt"_s)));
+        const auto before1 = contentsBelow(_work.at(u"p1"_s));
+        const auto before2 = contentsBelow(_work.at(u"p2"_s));
+
+        const API::SyncCommandReply dry = await(SyncDryRun::dryRunOutput(SyncDryRun::prepareSyncSetup(job)), 60s);
+        QVERIFY(dry.delivered);
+        const SyncDryRun::Result listed = SyncDryRun::collectDryRunResult(dry.output.trimmed(), false);
+        QVERIFY2(!listed.error, qPrintable(listed.logDetails.join(u'\n')));
+        QCOMPARE(listed.deletes, 2);
+        QCOMPARE(listed.transfers, 4);
+        QCOMPARE(contentsBelow(_work.at(u"p1"_s)), before1);
+        QCOMPARE(contentsBelow(_work.at(u"p2"_s)), before2);
+        QCOMPARE(await(BisyncCheck::check(job), 60s).verdict, BisyncCheck::Verdict::ready);
+
+        const History done = run(job);
+        QCOMPARE(done.status.value(), std::optional(History::kStatusCompleted));
+        QVERIFY2(!globalAlertProvider().value().show, qPrintable(globalAlertProvider().value().message));
+        const QMap<QString, QByteArray> expected{{u"a.txt"_s, "edited on 1"},
+                                                 {u"c.txt"_s, "edited on 2"},
+                                                 {u"new1.txt"_s, "new on 1"},
+                                                 {u"new2.txt"_s, "new on 2"}};
+        QCOMPARE(contentsBelow(_work.at(u"p1"_s)), expected);
+        QCOMPARE(contentsBelow(_work.at(u"p2"_s)), expected);
+    }
+
+    // Deleting 3 of 4 files passes rclone's limit: the run stops and deletes nothing, the check tells
+    // rclone's words and what going ahead deletes, and only a forced run deletes.
+    void aSafetyAbortOffersForceNotResync()
+    {
+        fill(u"p1"_s, {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s});
+        const Job job = savedJob();
+        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
+        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s})
+            QVERIFY(QFile::remove(_work.at(u"p1/"_s + name)));
+
+        QCOMPARE(run(job).status.value(), std::optional(History::kStatusError));
+        QVERIFY2(AnsiParser::plainText(globalAlertProvider().value().message).contains(u"too many deletes"_s),
+                 qPrintable(globalAlertProvider().value().message));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"d.txt"_s}));
+
+        const BisyncCheck::Outcome outcome = await(BisyncCheck::check(job), 60s);
+        QCOMPARE(outcome.verdict, BisyncCheck::Verdict::tooManyDeletes);
+        QVERIFY2(outcome.messages.join(u'\n').contains(u"too many deletes (>50%"_s),
+                 qPrintable(outcome.messages.join(u'\n')));
+        QCOMPARE(outcome.deletes, 3);
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)).size(), 4);
+
+        QCOMPARE(run(job, false, true).status.value(), std::optional(History::kStatusCompleted));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList{u"d.txt"_s});
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList{u"d.txt"_s});
+    }
+
+    // Without the listings of a first run rclone asks for --resync, and only then is it offered.
+    void aJobWithoutListingsNeedsResync()
+    {
+        fill(u"p1"_s, {u"a.txt"_s});
+        const BisyncCheck::Outcome outcome = await(BisyncCheck::check(savedJob()), 60s);
+        QCOMPARE(outcome.verdict, BisyncCheck::Verdict::needsResync);
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList());
+    }
+
+    // A run killed while it held its lock leaves the file behind: the next run names it, the lock's
+    // process is found gone, the file is removed through rclone, and the run goes through.
+    void aStaleLockIsFoundAndRemoved()
+    {
+        fill(u"p1"_s, {u"a.txt"_s});
+        const Job job = savedJob();
+        const qint64 id = *job.id.value();
+        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
+        const QString lock = lockPathOfJob();
+        QVERIFY2(!lock.isEmpty(), "no listings of the first run");
+        // A process id no process has.
+        qint64 dead = 4194000;
+        while (QFileInfo::exists(u"/proc/%1"_s.arg(dead)))
+            ++dead;
+        QVERIFY(writeTreeFile(lock, QByteArray::number(dead)));
+        fill(u"p1"_s, {u"b.txt"_s});
+
+        QCOMPARE(run(job).status.value(), std::optional(History::kStatusError));
+        QCOMPARE(SyncJobRunner::lockThatStopped(id), std::optional(lock));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList{u"a.txt"_s});
+
+        BisyncCheck::Lock found = await(BisyncCheck::inspectLock(lock));
+        QCOMPARE(found.state, BisyncCheck::LockState::stale);
+        QCOMPARE(found.pid, std::optional(dead));
+        // rclone itself holds the lock of a bisync it runs over rc: that one is never stale.
+        QVERIFY(writeTreeFile(lock, QByteArray::number(_rclone.pid())));
+        QCOMPARE(await(BisyncCheck::inspectLock(lock)).state, BisyncCheck::LockState::held);
+        QVERIFY(writeTreeFile(lock, R"({"Session":"s","PID":")" + QByteArray::number(dead) + R"("})"));
+        QCOMPARE(await(BisyncCheck::inspectLock(lock)).state, BisyncCheck::LockState::stale);
+
+        QCOMPARE(await(BisyncCheck::removeLock(lock)), std::nullopt);
+        QVERIFY(!QFileInfo::exists(lock));
+        QCOMPARE(await(BisyncCheck::inspectLock(lock)).state, BisyncCheck::LockState::gone);
+        QCOMPARE(run(job).status.value(), std::optional(History::kStatusCompleted));
+        QCOMPARE(SyncJobRunner::lockThatStopped(id), std::nullopt);
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"b.txt"_s}));
+    }
+
+    // rclone's words on both versions (1.75 colours them).
+    void verdicts_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("verdict");
+        QTest::newRow("clean") << false << QStringList() << int(BisyncCheck::Verdict::ready);
+        QTest::newRow("critical, 1.60")
+            << true
+            << QStringList{u"Bisync critical error: cannot find prior Path1 or Path2 listings, likely due to "
+                           "critical error on prior run"_s,
+                           u"Bisync aborted. Must run --resync to recover."_s}
+            << int(BisyncCheck::Verdict::needsResync);
+        QTest::newRow("critical, 1.75")
+            << true << QStringList{u"\x1b[31mBisync aborted. Must run --resync to recover.\x1b[0m"_s}
+            << int(BisyncCheck::Verdict::needsResync);
+        QTest::newRow("safety abort")
+            << true << QStringList{u"too many deletes (>50%, 3 of 4) on Path1 \"/a/\". Run with --force if desired."_s}
+            << int(BisyncCheck::Verdict::tooManyDeletes);
+        QTest::newRow("anything else") << true << QStringList{u"directory not found"_s}
+                                       << int(BisyncCheck::Verdict::failed);
+    }
+    void verdicts()
+    {
+        QFETCH(bool, error);
+        QFETCH(QStringList, messages);
+        QFETCH(int, verdict);
+        QCOMPARE(int(BisyncCheck::verdictOf(error, messages)), verdict);
+    }
+
+    void lockFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("1.60") << u"prior lock file found: /c/rclone/bisync/a..b.lck"_s
+                              << u"/c/rclone/bisync/a..b.lck"_s;
+        QTest::newRow("1.75, coloured, with a tip")
+            << u"\x1b[31mprior lock file found: \x1b[93m/c/my dir/a..b.lck\x1b[0m \n\x1b[35mTip: this indicates"_s
+            << u"/c/my dir/a..b.lck"_s;
+        QTest::newRow("no lock") << u"too many deletes"_s << QString();
+    }
+    void lockFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        QCOMPARE(BisyncCheck::lockFileIn({u"other"_s, text}).value_or(QString()), path);
+    }
+
+    // rclone before 1.66 writes the bare process id, later versions a JSON record.
+    void lockPids()
+    {
+        QCOMPARE(BisyncCheck::lockPid(u"28252\n"_s), std::optional<qint64>(28252));
+        QCOMPARE(BisyncCheck::lockPid(u"{\"Session\":\"x\",\"PID\":\"28693\",\"TimeRenewed\":\"t\"}"_s),
+                 std::optional<qint64>(28693));
+        QCOMPARE(BisyncCheck::lockPid(u"{}"_s), std::nullopt);
+        QCOMPARE(BisyncCheck::lockPid(u"-3"_s), std::nullopt);
+        QCOMPARE(BisyncCheck::lockPid(QString()), std::nullopt);
+    }
+};
+
+VANTYX_TEST_MAIN(TestBisyncCheck)
+#include "tst_bisync_check.moc"
