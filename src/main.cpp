@@ -22,8 +22,7 @@ int main(int argc, char* argv[])
         exitApp(1);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantyx"));
-    QApplication::setOrganizationName(QStringLiteral("vantyx"));
+    prepareApplication();
     QTimer::singleShot(0, [args] { startUp(args); });
     return app.exec();
 }

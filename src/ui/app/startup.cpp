@@ -21,6 +21,7 @@
 #include "util/dprint.h"
 #include "util/font_util.h"
 #include "util/settings_store.h"
+#include "util/wheel_guard.h"
 #include "view/components/dialogs/update_notice.h"
 #include "view/main_page/main_page.h"
 #include "view/vantyx.h"
@@ -61,6 +62,13 @@ QCoro::Task<> reportUnusableDatabase()
 }
 
 } // namespace
+
+void prepareApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("vantyx"));
+    QApplication::setOrganizationName(QStringLiteral("vantyx"));
+    WheelGuard::install();
+}
 
 void positionMainWindow(QWidget* window, SettingsStore& store)
 {

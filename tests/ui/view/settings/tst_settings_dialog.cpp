@@ -21,6 +21,7 @@
 #include "view/settings/settings_categories.h"
 #include "view/settings/settings_dialog.h"
 #include "view/theme_notifier.h"
+#include "wheel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -32,6 +33,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -187,6 +190,55 @@ private Q_SLOTS:
         QVERIFY(!again->categories()->interfaceSection()->darkModeBox()->isChecked());
         QCOMPARE(again->categories()->locations()->defaultDownloadFolderRow()->field()->text(), QString());
         QCOMPARE(again->categories()->interfaceSection()->themeColorBox()->currentText(), QStringLiteral("Blue"));
+    }
+
+    // Scrolling the page with the pointer passing over a list scrolls the page and changes no setting,
+    // stored or shown; once the person has chosen the list (it has the focus), the wheel changes it.
+    void wheelOverAListScrollsThePage()
+    {
+        settings().updateRcloneLogEnabled(true);
+        settings().updateRcloneLogLevel(RcloneLogLevel::debug);
+        const SettingsState before = settings().value();
+        const std::optional<QString> storedBefore =
+            settings().store().getString(QStringLiteral("qelto.rcloneLogLevel"));
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        SettingsCategories* c = dialog->categories();
+        const QList<QComboBox*> lists = {c->general()->languageBox(), c->interfaceSection()->themeColorBox(),
+                                         c->embeddedRclone()->logLevelBox()};
+        for (QComboBox* list : lists) {
+            QVERIFY(list->isEnabled());
+            scroll->ensureWidgetVisible(list, 0, 0);
+            const QString shown = list->currentText();
+            const int at = bar->value();
+            // Towards whichever end the page can still go.
+            const int notches = at < bar->maximum() ? -2 : 2;
+            vantyx::test::turnWheel(list, notches);
+            QVERIFY2(notches < 0 ? bar->value() > at : bar->value() < at, qPrintable(list->objectName()));
+            QCOMPARE(list->currentText(), shown);
+            QVERIFY(!list->hasFocus());
+        }
+        QCOMPARE(settings().value(), before);
+        QCOMPARE(settings().store().getString(QStringLiteral("qelto.rcloneLogLevel")), storedBefore);
+        QCOMPARE(AppLocalizations::of().settings(), QStringLiteral("Settings"));
+        vantyx::test::saveScreenshot(_window, QStringLiteral("settings-after-wheel"));
+
+        // Chosen with the keyboard, the list takes the wheel.
+        QComboBox* color = c->interfaceSection()->themeColorBox();
+        scroll->ensureWidgetVisible(color, 0, 0);
+        color->setFocus(Qt::TabFocusReason);
+        QVERIFY(color->hasFocus());
+        const int at = bar->value();
+        vantyx::test::turnWheel(color, -1);
+        QCOMPARE(color->currentText(), QStringLiteral("Green"));
+        QCOMPARE(settings().value().themeColor, 0xFF4CAF50u);
+        QCOMPARE(bar->value(), at);
     }
 
     void unknownThemeColourShowsBlue()
