@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_LINUX
@@ -18,6 +19,7 @@ namespace {
 struct Ports {
     QHash<int, qint64> expected; // port -> process id of the rclone this program started there
     QSet<int> ended;
+    QSet<int> anotherUser; // ports whose last check found a program of another user listening
 };
 
 Ports& ports()
@@ -170,6 +172,25 @@ QList<RcPeerCheck::SocketEntry> RcPeerCheck::parseSocketTable(const QByteArray& 
     return entries;
 }
 
+bool RcPeerCheck::listenerIsAnotherUser(const QHostAddress& address, quint16 port)
+{
+    // What the check saw as it refused, though that program may have gone since.
+    if (ports().anotherUser.contains(port))
+        return true;
+#ifdef Q_OS_LINUX
+    const QList<SocketEntry> table = readTables();
+    return std::any_of(table.cbegin(), table.cend(), [&address, port](const SocketEntry& e) {
+        return e.state == kListenState && e.localPort == port &&
+               (sameAddress(e.localAddress, address) || isWildcard(e.localAddress) || isWildcard(address)) &&
+               e.uid != qint64(::geteuid());
+    });
+#else
+    Q_UNUSED(address);
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
 QString RcPeerCheck::verify(const QTcpSocket& socket)
 {
 #ifdef Q_OS_LINUX
@@ -192,8 +213,11 @@ QString RcPeerCheck::verify(const QTcpSocket& socket)
     }
     if (!serverEnd)
         return QStringLiteral("The program listening on %1 could not be identified").arg(where);
-    if (serverEnd->uid != qint64(::geteuid()))
+    if (serverEnd->uid != qint64(::geteuid())) {
+        ports().anotherUser.insert(peerPort);
         return QStringLiteral("The program listening on %1 runs as another user").arg(where);
+    }
+    ports().anotherUser.remove(peerPort);
 
     const std::optional<qint64> pid = expectedProcess(peerPort);
     if (!pid)
