@@ -361,6 +361,41 @@ private Q_SLOTS:
         QCOMPARE(settings().value().rcloneGlobalFlags, QStringLiteral("--a;--b;--c"));
     }
 
+    // "Restart rclone" with a location where no rclone is says so, with the path, and what ran before
+    // the restart was ended as asked.
+    void restartWithAMissingRcloneSaysItWasNotFound()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("no-rclone-here"));
+        settings().updateLocalRcloneLocation(missing);
+        QVERIFY(open());
+        auto done = std::make_shared<bool>(false);
+        auto ok = std::make_shared<bool>(true);
+        [](std::shared_ptr<bool> done, std::shared_ptr<bool> ok) -> QCoro::Task<> {
+            *ok = co_await confirmAndRestartRclone(nullptr);
+            *done = true;
+        }(done, ok);
+        ModalDialog* confirm = DialogLayer::of(_window)->top();
+        QVERIFY(confirm);
+        CustomFilledButton* proceed = nullptr;
+        for (auto* b : confirm->findChildren<CustomFilledButton*>())
+            if (b->text() == AppLocalizations::of().proceed())
+                proceed = b;
+        QVERIFY(proceed);
+        QTest::mouseClick(proceed, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 60000);
+        QVERIFY(!*ok);
+        ModalDialog* alert = DialogLayer::of(_window)->top();
+        QVERIFY(alert);
+        const QString expected = AppLocalizations::of().failedToRestartRclone() + QStringLiteral("\n\n") +
+                                 AppLocalizations::of().rcloneNotFoundAt(missing);
+        bool saysWhy = false;
+        for (auto* l : alert->findChildren<QLabel*>())
+            saysWhy |= l->text() == expected;
+        QVERIFY2(saysWhy, qPrintable(expected));
+        QVERIFY(EmbeddedRcloneManager::instance().rcloneNotFound());
+    }
+
     void restartWithLogRestartsRealRclone()
     {
         QTemporaryDir logs;
