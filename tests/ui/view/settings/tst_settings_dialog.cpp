@@ -6,6 +6,7 @@
 #include "l10n/locale_notifier.h"
 #include "screenshot.h"
 #include "text_fit.h"
+#include "theme_test_util.h"
 #include "ui_test_env.h"
 #include "util/file_picker.h"
 #include "util/settings_store.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +241,42 @@ private Q_SLOTS:
         QCOMPARE(color->currentText(), QStringLiteral("Green"));
         QCOMPARE(settings().value().themeColor, 0xFF4CAF50u);
         QCOMPARE(bar->value(), at);
+    }
+
+    // The info mark beside "Rclone global flags" is drawn in the colour of the text beside it after each
+    // switch of the theme and after Restore, so it never vanishes into the dialog's background.
+    void infoMarkFollowsTheTheme()
+    {
+        const auto light = qScopeGuard([] { vantyx::test::useTheme(Global::Brightness::light); });
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        EmbeddedRclone* rc = dialog->categories()->embeddedRclone();
+        QLabel* beside = nullptr;
+        for (QLabel* label : rc->findChildren<QLabel*>())
+            if (label->text() == AppLocalizations::of().globalFlag())
+                beside = label;
+        QVERIFY(beside);
+        const auto markColour = [rc] {
+            const QImage image = rc->globalFlagsInfo()->pixmap().toImage();
+            QColor most(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > most.alpha())
+                        most = image.pixelColor(x, y);
+            return most.rgb();
+        };
+        const auto check = [&] {
+            const QColor text = beside->palette().color(QPalette::WindowText);
+            QCOMPARE(markColour(), text.rgb());
+            const QColor background = beside->palette().color(QPalette::Window);
+            QVERIFY2(contrastRatio(text, background) >= 3.0, qPrintable(text.name() + u' ' + background.name()));
+        };
+        check();
+        vantyx::test::useTheme(Global::Brightness::dark);
+        check();
+        vantyx::test::useTheme(Global::Brightness::light);
+        QTest::mouseClick(dialog->categories()->restore()->restoreButton(), Qt::LeftButton);
+        check();
     }
 
     void unknownThemeColourShowsBlue()
