@@ -42,14 +42,14 @@ QString getVersionInfo()
     return QStringLiteral(VANTYX_VERSION);
 }
 
-QWidget* startApp(SettingsStore& store)
+QWidget* startApp(SettingsStore& store, std::optional<QPoint> openedAt)
 {
     // The root object lives until the process ends.
     auto* window = new Vantyx(SettingsController::instance(), store);
     // The main page draws the window's title bar itself.
     window->setWindowFlag(Qt::FramelessWindowHint);
     window->setContent(new MainPage(store));
-    positionMainWindow(window, store);
+    positionMainWindow(window, store, openedAt);
     return window;
 }
 
@@ -70,7 +70,7 @@ void prepareApplication()
     WheelGuard::install();
 }
 
-void positionMainWindow(QWidget* window, SettingsStore& store)
+void positionMainWindow(QWidget* window, SettingsStore& store, std::optional<QPoint> openedAt)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
@@ -78,7 +78,7 @@ void positionMainWindow(QWidget* window, SettingsStore& store)
     const QSize size = initialWindowSize(store.getDouble(QStringLiteral("window_width")),
                                          store.getDouble(QStringLiteral("window_height")), display);
     window->setMinimumSize(800, 600);
-    window->setGeometry(placeWindow(size, available));
+    window->setGeometry(openedAt ? placeWindowBeside(size, available, *openedAt) : placeWindow(size, available));
     window->setWindowTitle(QStringLiteral("Vantyx"));
     window->show();
     window->activateWindow();
@@ -150,6 +150,6 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     QApplication::setQuitOnLastWindowClosed(false);
     startInterWindowLink();
     // The main page starts the main window's delayed actions after its first frame.
-    startApp(store);
+    startApp(store, role->openedAt);
     co_return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPoint>
 #include <QStringList>
 
 class SettingsStore;
@@ -13,4 +14,5 @@ void prepareApplication();
 // before the event loop runs, or nothing when the application is running.
 QCoro::Task<std::optional<int>> runStartup(QStringList args);
 
-void positionMainWindow(class QWidget* window, SettingsStore& store);
+// Placed and shown: centred on the screen, or beside the window that opened it (a further window).
+void positionMainWindow(class QWidget* window, SettingsStore& store, std::optional<QPoint> openedAt = std::nullopt);
