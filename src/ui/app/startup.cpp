@@ -140,10 +140,10 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     // An rclone that goes away while the window sits idle shows as lost without waiting for a request.
     ConnectionHealth::instance().startWatching();
 
-    // 7. The update feed (main window only).
+    // 7. The update feed (its scheduled check in the main window only) and its notice, which answers
+    // Check for Updates in whichever window it was asked.
     setAutoUpdater(Global::windowId, store);
-    if (Global::isMainWindow())
-        installUpdateNotice();
+    installUpdateNotice();
 
     // 8. The inter-window link (not awaited) and the application. Windows close to the tray or end their
     // own process, so the last closed window must not end the program.
