@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cstring>
 
 #ifdef Q_OS_LINUX
@@ -174,20 +173,24 @@ QList<RcPeerCheck::SocketEntry> RcPeerCheck::parseSocketTable(const QByteArray& 
 
 bool RcPeerCheck::listenerIsAnotherUser(const QHostAddress& address, quint16 port)
 {
-    // What the check saw as it refused, though that program may have gone since.
-    if (ports().anotherUser.contains(port))
-        return true;
+    // Told once: a later failure there has its own cause.
+    const bool seen = ports().anotherUser.remove(port);
 #ifdef Q_OS_LINUX
-    const QList<SocketEntry> table = readTables();
-    return std::any_of(table.cbegin(), table.cend(), [&address, port](const SocketEntry& e) {
-        return e.state == kListenState && e.localPort == port &&
-               (sameAddress(e.localAddress, address) || isWildcard(e.localAddress) || isWildcard(address)) &&
-               e.uid != qint64(::geteuid());
-    });
+    bool listening = false;
+    bool another = false;
+    for (const SocketEntry& e : readTables()) {
+        if (e.state != kListenState || e.localPort != port ||
+            !(sameAddress(e.localAddress, address) || isWildcard(e.localAddress) || isWildcard(address)))
+            continue;
+        listening = true;
+        another = another || e.uid != qint64(::geteuid());
+    }
+    // What listens now decides; what the check saw as it refused counts for a program that has gone
+    // since.
+    return listening ? another : seen;
 #else
     Q_UNUSED(address);
-    Q_UNUSED(port);
-    return false;
+    return seen;
 #endif
 }
 

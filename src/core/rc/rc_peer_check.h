@@ -34,8 +34,8 @@ public:
     // Empty when the other end of this connected loopback socket may be sent a request; otherwise why not.
     static QString verify(const QTcpSocket& socket);
     // A program of another user listens on that port of this address of this machine (or on all its
-    // addresses), or did at the last check of a connection there: why a request there met a refusal,
-    // for the person who has to choose another port.
+    // addresses), or, when none listens there now, did at the last check of a connection there (told
+    // once): why a request there met a refusal, for the person who has to choose another port.
     static bool listenerIsAnotherUser(const QHostAddress& address, quint16 port);
 
     // One line of /proc/net/tcp or /proc/net/tcp6, as far as the check needs it.
