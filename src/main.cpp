@@ -22,11 +22,11 @@ int main(int argc, char* argv[])
         exitApp(1);
 
     QApplication app(argc, argv);
+    prepareApplication();
     // The application name is the X11 window class and names the settings folder; the desktop file name
     // is the Wayland app id. The desktop entry is made from both (cmake/Install.cmake).
     QApplication::setApplicationName(QStringLiteral(VANTYX_APP_NAME));
     QApplication::setDesktopFileName(QStringLiteral(VANTYX_APP_ID));
-    QApplication::setOrganizationName(QStringLiteral("vantyx"));
     QTimer::singleShot(0, [args] { startUp(args); });
     return app.exec();
 }

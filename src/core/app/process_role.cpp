@@ -18,6 +18,16 @@ std::optional<ProcessRole> getWindowIdAndType(const QStringList& args)
             return std::nullopt;
         role.commPort = port;
         role.commClientAuthKey = args.at(3);
+        // Only a well-formed position counts; anything else leaves the window where it would be anyway.
+        if (args.size() > 4 && args.at(4).startsWith(QLatin1String(kOpenedAtPrefix))) {
+            const QStringList xy = args.at(4).mid(int(qstrlen(kOpenedAtPrefix))).split(QLatin1Char(','));
+            bool xOk = false;
+            bool yOk = false;
+            const int x = xy.value(0).toInt(&xOk);
+            const int y = xy.value(1).toInt(&yOk);
+            if (xy.size() == 2 && xOk && yOk)
+                role.openedAt = QPoint(x, y);
+        }
         return role;
     }
     role.windowId = 0;
@@ -58,5 +68,17 @@ QRect placeWindow(QSize size, const QRect& available)
         r.moveTop(available.top());
     if (r.left() < available.left())
         r.moveLeft(available.left());
+    return r;
+}
+
+QRect placeWindowBeside(QSize size, const QRect& available, QPoint openerTopLeft)
+{
+    QRect r(openerTopLeft + QPoint(kFurtherWindowOffset, kFurtherWindowOffset), size.boundedTo(available.size()));
+    if (r.right() > available.right())
+        r.moveLeft(openerTopLeft.x() - kFurtherWindowOffset);
+    if (r.bottom() > available.bottom())
+        r.moveTop(openerTopLeft.y() - kFurtherWindowOffset);
+    r.moveLeft(std::clamp(r.left(), available.left(), available.right() - r.width() + 1));
+    r.moveTop(std::clamp(r.top(), available.top(), available.bottom() - r.height() + 1));
     return r;
 }

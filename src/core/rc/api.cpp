@@ -4,6 +4,7 @@
 #include "model/job_state_log.h"
 #include "rc/json_body.h"
 #include "rc/rc_http_client.h"
+#include "rc/rc_peer_check.h"
 #include "util/dprint.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,12 @@
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
@@ -372,8 +375,7 @@ QCoro::Task<API::RcResponse> API::send(QString url, QByteArray authorization, QB
     QUrl address = parsed.url;
     bool local = parsed.local; // before the next request's address may replace the kept ones
     const bool resolveFirst = parsed.resolveFirst;
-    const QString scheme = address.scheme();
-    if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    if (!isUsableAddress(address))
         co_return RcResponse{0, {}, QStringLiteral("Invalid address: %1").arg(address.toDisplayString()), false};
     // A name of this machine (its host name, one mapped to 127.0.0.1) reaches the same processes as its
     // address does, and whoever listens there is checked the same way before anything is sent.
@@ -489,18 +491,48 @@ void API::setVersionTimeout(std::chrono::milliseconds timeout)
     versionTimeoutValue() = timeout;
 }
 
+bool API::isUsableAddress(const QUrl& address)
+{
+    const QString scheme = address.scheme();
+    return address.isValid() && !address.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+namespace {
+// Where a request that got no reply went: a program of another user on this machine refuses it before
+// anything is sent, which looks like nothing answering unless it is asked for.
+bool refusedForAnotherUser(const QUrl& address)
+{
+    const QString host = address.host();
+    QHostAddress at(host);
+    if (host == u"localhost")
+        at = QHostAddress(QHostAddress::LocalHost);
+    if (at.isNull())
+        return false;
+    if (!at.isLoopback() && at != QHostAddress::AnyIPv4 && at != QHostAddress::AnyIPv6 &&
+        !QNetworkInterface::allAddresses().contains(at))
+        return false;
+    return RcPeerCheck::listenerIsAnotherUser(at, quint16(address.port(80)));
+}
+} // namespace
+
 QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
+{
+    const VersionCheck check = co_await checkVersion(info, logJobState);
+    co_return check.ok;
+}
+
+QCoro::Task<API::VersionCheck> API::checkVersion(ConnectionInfo& info, bool logJobState)
 {
     const QString jobType = QStringLiteral("getVersion");
     const QByteArray authorization = basicAuthorization(info.useAccount, info.userNameText, info.passwordText);
-    const RcResponse r = co_await send(joinUrl(info.remoteAddressText, QStringLiteral("core/version")), authorization,
-                                       QByteArrayLiteral("{}"), versionTimeout());
+    const QString url = joinUrl(info.remoteAddressText, QStringLiteral("core/version"));
+    const RcResponse r = co_await send(url, authorization, QByteArrayLiteral("{}"), versionTimeout());
     if (r.timedOut) {
         appLogError(QStringLiteral("getVersion - Error: ") + r.error);
         if (logJobState)
             reportJobState(QStringLiteral("ERROR"), QStringLiteral("getVersion timed out"), OperationStatus::exception,
                            r.error);
-        co_return false;
+        co_return VersionCheck{false, ConnectionFailure::nothingAnswers};
     }
     QString error = r.error;
     if (r.status == 200) {
@@ -516,7 +548,7 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
                 reportJobState(QStringLiteral("INFO"), jobType, OperationStatus::success, QString::fromUtf8(r.body));
             info.setOs(os.toString());
             info.rcloneVersion = version.toString();
-            co_return true;
+            co_return VersionCheck{true};
         }
     } else if (r.status != 0) {
         const QString code = QString::number(r.status);
@@ -524,12 +556,21 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
         if (logJobState)
             reportJobState(QStringLiteral("ERROR"), jobType, OperationStatus::failed,
                            QStringLiteral("Status Code: ") + code);
-        co_return false;
+        const bool refused = r.status == 401 || r.status == 403;
+        co_return VersionCheck{false, refused ? ConnectionFailure::credentialsRefused : ConnectionFailure::notRclone,
+                               r.status};
     }
     appLogError(QStringLiteral("testConnection - Error: ") + error);
     if (logJobState)
         reportJobState(QStringLiteral("ERROR"), jobType, OperationStatus::exception, error);
-    co_return false;
+    if (r.status == 200)
+        co_return VersionCheck{false, ConnectionFailure::notRclone, r.status};
+    const QUrl address(url, QUrl::StrictMode);
+    if (!isUsableAddress(address))
+        co_return VersionCheck{false, ConnectionFailure::invalidAddress};
+    if (refusedForAnotherUser(address))
+        co_return VersionCheck{false, ConnectionFailure::anotherUser};
+    co_return VersionCheck{false, ConnectionFailure::nothingAnswers};
 }
 
 QCoro::Task<QString> API::getConfigPath()

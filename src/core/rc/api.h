@@ -92,6 +92,24 @@ public:
     // its edit texts; on success fills in its os and rclone version. With `logJobState` the outcome is
     // also a line in the job state log. The caller keeps `info` alive until the task ends.
     static QCoro::Task<bool> getVersion(ConnectionInfo& info, bool logJobState = false);
+    // Why a connection check failed, as far as the person can act on it.
+    enum class ConnectionFailure {
+        none,
+        invalidAddress,     // not an http:// or https:// address with a host
+        credentialsRefused, // rclone answered 401 or 403: the user name or password
+        nothingAnswers,     // nothing listens there, the host is unknown, or no answer came in time
+        anotherUser,        // a program of another user listens there; nothing was sent to it
+        notRclone,          // something answered, but not as rclone does
+    };
+    struct VersionCheck {
+        bool ok = false;
+        ConnectionFailure failure = ConnectionFailure::none;
+        int status = 0; // the HTTP status of a reply that was not rclone's
+    };
+    // getVersion with the reason of a failure.
+    static QCoro::Task<VersionCheck> checkVersion(ConnectionInfo& info, bool logJobState = false);
+    // An address that a request can go to: http or https, with a host.
+    static bool isUsableAddress(const QUrl& address);
     static std::chrono::milliseconds versionTimeout();
     static void setVersionTimeout(std::chrono::milliseconds timeout); // 10 s; tests make it short
 

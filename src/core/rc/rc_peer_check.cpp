@@ -22,6 +22,7 @@ namespace {
 struct Ports {
     QHash<int, qint64> expected; // port -> process id of the rclone this program started there
     QSet<int> ended;
+    QSet<int> anotherUser; // ports whose last check found a program of another user listening
 };
 
 Ports& ports()
@@ -206,6 +207,29 @@ bool RcPeerCheck::isThisMachine(const QHostAddress& address)
     });
 }
 
+bool RcPeerCheck::listenerIsAnotherUser(const QHostAddress& address, quint16 port)
+{
+    // Told once: a later failure there has its own cause.
+    const bool seen = ports().anotherUser.remove(port);
+#ifdef Q_OS_LINUX
+    bool listening = false;
+    bool another = false;
+    for (const SocketEntry& e : readTables()) {
+        if (e.state != kListenState || e.localPort != port ||
+            !(sameAddress(e.localAddress, address) || isWildcard(e.localAddress) || isWildcard(address)))
+            continue;
+        listening = true;
+        another = another || e.uid != qint64(::geteuid());
+    }
+    // What listens now decides; what the check saw as it refused counts for a program that has gone
+    // since.
+    return listening ? another : seen;
+#else
+    Q_UNUSED(address);
+    return seen;
+#endif
+}
+
 QString RcPeerCheck::verify(const QTcpSocket& socket)
 {
 #ifdef Q_OS_LINUX
@@ -230,8 +254,11 @@ QString RcPeerCheck::verify(const QTcpSocket& socket)
     }
     if (!serverEnd)
         return QStringLiteral("The program listening on %1 could not be identified").arg(where);
-    if (serverEnd->uid != qint64(::geteuid()))
+    if (serverEnd->uid != qint64(::geteuid())) {
+        ports().anotherUser.insert(peerPort);
         return QStringLiteral("The program listening on %1 runs as another user").arg(where);
+    }
+    ports().anotherUser.remove(peerPort);
 
     const std::optional<qint64> pid = expectedProcess(peerPort);
     if (!pid)

@@ -38,6 +38,10 @@ public:
     // Empty when the other end of this connected socket may be sent a request; otherwise why not. A peer
     // on another machine is beyond what can be checked here and passes.
     static QString verify(const QTcpSocket& socket);
+    // A program of another user listens on that port of this address of this machine (or on all its
+    // addresses), or, when none listens there now, did at the last check of a connection there (told
+    // once): why a request there met a refusal, for the person who has to choose another port.
+    static bool listenerIsAnotherUser(const QHostAddress& address, quint16 port);
 
     // Whether a connection to that address reaches this machine: loopback, the wildcard addresses (which
     // the system takes as this machine) and the addresses of its own interfaces.

@@ -22,6 +22,7 @@
 #include "util/dprint.h"
 #include "util/font_util.h"
 #include "util/settings_store.h"
+#include "util/wheel_guard.h"
 #include "view/components/dialogs/update_notice.h"
 #include "view/main_page/main_page.h"
 #include "view/vantyx.h"
@@ -42,14 +43,14 @@ QString getVersionInfo()
     return QStringLiteral(VANTYX_VERSION);
 }
 
-QWidget* startApp(SettingsStore& store)
+QWidget* startApp(SettingsStore& store, std::optional<QPoint> openedAt)
 {
     // The root object lives until the process ends.
     auto* window = new Vantyx(SettingsController::instance(), store);
     // The main page draws the window's title bar itself.
     window->setWindowFlag(Qt::FramelessWindowHint);
     window->setContent(new MainPage(store));
-    positionMainWindow(window, store);
+    positionMainWindow(window, store, openedAt);
     return window;
 }
 
@@ -63,7 +64,14 @@ QCoro::Task<> reportUnusableDatabase()
 
 } // namespace
 
-void positionMainWindow(QWidget* window, SettingsStore& store)
+void prepareApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("vantyx"));
+    QApplication::setOrganizationName(QStringLiteral("vantyx"));
+    WheelGuard::install();
+}
+
+void positionMainWindow(QWidget* window, SettingsStore& store, std::optional<QPoint> openedAt)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
@@ -71,7 +79,7 @@ void positionMainWindow(QWidget* window, SettingsStore& store)
     const QSize size = initialWindowSize(store.getDouble(QStringLiteral("window_width")),
                                          store.getDouble(QStringLiteral("window_height")), display);
     window->setMinimumSize(800, 600);
-    window->setGeometry(placeWindow(size, available));
+    window->setGeometry(openedAt ? placeWindowBeside(size, available, *openedAt) : placeWindow(size, available));
     window->setWindowTitle(QStringLiteral("Vantyx"));
     window->show();
     window->activateWindow();
@@ -146,16 +154,16 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     // An rclone that goes away while the window sits idle shows as lost without waiting for a request.
     ConnectionHealth::instance().startWatching();
 
-    // 7. The update feed (main window only).
+    // 7. The update feed (its scheduled check in the main window only) and its notice, which answers
+    // Check for Updates in whichever window it was asked.
     setAutoUpdater(Global::windowId, store);
-    if (Global::isMainWindow())
-        installUpdateNotice();
+    installUpdateNotice();
 
     // 8. The inter-window link (not awaited) and the application. Windows close to the tray or end their
     // own process, so the last closed window must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     startInterWindowLink();
     // The main page starts the main window's delayed actions after its first frame.
-    startApp(store);
+    startApp(store, role->openedAt);
     co_return std::nullopt;
 }

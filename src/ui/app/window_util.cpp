@@ -129,8 +129,12 @@ QCoro::Task<> createClientWindow()
     process.setProgram(clientWindowProgram().isEmpty() ? QCoreApplication::applicationFilePath()
                                                        : clientWindowProgram());
     // Any user of this machine can read a command line; the key goes in the environment instead.
-    process.setArguments({QString::fromLatin1(kClientWindowFlag), QString::number(id),
-                          QString::number(Global::commPort), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+    QStringList args{QString::fromLatin1(kClientWindowFlag), QString::number(id), QString::number(Global::commPort),
+                     QString::fromLatin1(CommClient::kKeyFromEnvironment)};
+    // The new window opens beside this one rather than exactly over it, where it would seem not to open.
+    if (const QWidget* opener = appWindow(); opener && opener->isVisible())
+        args << QString::fromLatin1(kOpenedAtPrefix) + QStringLiteral("%1,%2").arg(opener->x()).arg(opener->y());
+    process.setArguments(args);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CommClient::kKeyEnvironmentVariable), Global::commClientAuthKey);
     // Its first requests go out before the link is up: it knows from the start which rclone is the program's.

@@ -90,6 +90,52 @@ private Q_SLOTS:
         QTEST(r, "placed");
         QVERIFY(available.contains(r));
     }
+
+    // A further window learns where its opener stands from its command line; a position that does not
+    // parse is none.
+    void openerPositionFromTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("fifth");
+        QTest::addColumn<QPoint>("openedAt"); // (-1, -1): none
+        QTest::newRow("given") << u"--opened-at=160,-20"_s << QPoint(160, -20);
+        QTest::newRow("absent") << QString() << QPoint(-1, -1);
+        QTest::newRow("not numbers") << u"--opened-at=a,b"_s << QPoint(-1, -1);
+        QTest::newRow("one number") << u"--opened-at=160"_s << QPoint(-1, -1);
+        QTest::newRow("another argument") << u"x"_s << QPoint(-1, -1);
+    }
+    void openerPositionFromTheCommandLine()
+    {
+        QFETCH(QString, fifth);
+        QFETCH(QPoint, openedAt);
+        QStringList args{QString::fromLatin1(kClientWindowFlag), u"2"_s, u"14000"_s, u"k"_s};
+        if (!fifth.isEmpty())
+            args << fifth;
+        const auto role = getWindowIdAndType(args);
+        QVERIFY(role);
+        QCOMPARE(role->openedAt.value_or(QPoint(-1, -1)), openedAt);
+    }
+
+    // Down and right of the opener, by as much as the screen leaves; never off the screen.
+    void furtherWindowsOpenBesideTheirOpener_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("opener");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("large screen") << QRect(0, 0, 2560, 1440) << QPoint(640, 220) << QRect(680, 260, 1280, 1000);
+        QTest::newRow("1600 x 1000: the window is as high as the screen")
+            << QRect(0, 0, 1600, 1000) << QPoint(160, 0) << QRect(200, 0, 1280, 1000);
+        QTest::newRow("opener at the right and bottom edges")
+            << QRect(0, 0, 2560, 1440) << QPoint(1280, 440) << QRect(1240, 400, 1280, 1000);
+    }
+    void furtherWindowsOpenBesideTheirOpener()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, opener);
+        const QRect r = placeWindowBeside(QSize(1280, 1000), available, opener);
+        QTEST(r, "placed");
+        QVERIFY(available.contains(r));
+        QVERIFY(r.topLeft() != opener);
+    }
 };
 
 VANTYX_TEST_MAIN(TestProcessRole)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/startup.h"
 #include "test_env.h"
 
 #include <QApplication>
@@ -10,8 +11,7 @@
     {                                                                                                                  \
         vantyx::test::isolateEnvironment();                                                                            \
         QApplication app(argc, argv);                                                                                  \
-        QApplication::setApplicationName(QStringLiteral("vantyx"));                                                    \
-        QApplication::setOrganizationName(QStringLiteral("vantyx"));                                                   \
+        prepareApplication();                                                                                          \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         const int failures = QTest::qExec(&tc, argc, argv);                                                            \

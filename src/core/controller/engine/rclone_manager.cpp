@@ -2,6 +2,7 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/program/settings_controller.h"
+#include "l10n/app_localizations.h"
 #include "model/global.h"
 #include "rc/api.h"
 #include "rc/rc_peer_check.h"
@@ -301,6 +302,17 @@ void EmbeddedRcloneManager::setBundledExecutableForTesting(const QString& path)
     bundledOverride() = path;
 }
 
+QStringList EmbeddedRcloneManager::rcloneSearchPlaces()
+{
+    if (!bundledOverride().isEmpty())
+        return {bundledOverride()};
+    QStringList places{QCoreApplication::applicationDirPath() + QStringLiteral("/rclone")};
+    const QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (!folders.isEmpty())
+        places << AppLocalizations::of().rcloneSearchedOnPath(folders.join(QStringLiteral(", ")));
+    return places;
+}
+
 QString EmbeddedRcloneManager::getRcloneExecutablPath()
 {
     QString path = bundledOverride();
@@ -386,6 +398,7 @@ QCoro::Task<bool> EmbeddedRcloneManager::start(StartSettings settings)
 
 QCoro::Task<bool> EmbeddedRcloneManager::startNow()
 {
+    _rcloneNotFound = false;
     // Awaited outside the condition: GCC 12 miscompiles a co_await on a temporary task inside an if.
     const bool reused = co_await checkCurrentRcloneProcess();
     if (reused) {
@@ -561,9 +574,12 @@ QCoro::Task<bool> EmbeddedRcloneManager::tryStartProcess(QString executable, QSt
 {
     _lastAttemptEndedByItself = false;
     _lastStartError.clear();
+    _rcloneNotFound = false;
     // A missing file would only show as a start that never reports back.
     if (const QFileInfo file(executable); !file.isFile() || !file.isExecutable()) {
         appLogError(QStringLiteral("Failed to start rclone process: %1 is not an executable file").arg(executable));
+        _rcloneNotFound = true;
+        _lastStartError = AppLocalizations::of().rcloneNotFoundAt(QDir::toNativeSeparators(executable));
         co_return false;
     }
     QPointer<QProcess> p = new QProcess;
@@ -818,6 +834,12 @@ QCoro::Task<> EmbeddedRcloneManager::followNewInstance()
     // the client when the embedded rclone is the selected connection.
     ConnectionInfo internal = internalConnectionFor(_port);
     co_await API::getVersion(internal);
+    if (!connections.internalConnection()) {
+        // The first start of this run found no rclone: this is the embedded rclone the program never
+        // had, and it is selected when nothing else is.
+        co_await connections.setInternalConnection(internal);
+        co_return;
+    }
     co_await connections.saveRcloneVersionInternalConnection(internal);
     if (const auto& selected = connections.selectedConnection()) {
         ConnectionInfo next = selected->isInternal ? internal : ConnectionInfo::copy(*selected);

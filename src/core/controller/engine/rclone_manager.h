@@ -70,6 +70,11 @@ public:
     // What rclone said when the last start attempt ended before it listened ("Error: unknown flag:
     // ..."), for the person who has to mend the flags or the executable; empty otherwise.
     QString lastStartError() const { return _lastStartError; }
+    // The last start attempt found no executable file at the rclone path it was to run.
+    bool rcloneNotFound() const { return _rcloneNotFound; }
+    // Where an rclone is looked for when no location is set, as the person is told: the file beside the
+    // program, then every folder of PATH.
+    static QStringList rcloneSearchPlaces();
     QCoro::Task<bool> checkCurrentRcloneProcess();
     QCoro::Task<> executeEmbeddedRclone(StartSettings settings);
     QCoro::Task<> stop();
@@ -168,5 +173,6 @@ private:
     // The last start attempt failed because rclone ended on its own before it listened.
     bool _lastAttemptEndedByItself = false;
     QString _lastStartError;
+    bool _rcloneNotFound = false;
     bool _endsWithProgram = false;
 };

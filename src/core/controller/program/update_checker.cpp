@@ -256,10 +256,11 @@ int UpdateChecker::compareVersions(const QString& a, const QString& b)
 
 void setAutoUpdater(int windowId, SettingsStore& store)
 {
+    auto& checker = UpdateChecker::instance();
+    // Every window answers Check for Updates from the same feed; only the main window checks by itself.
+    checker.setFeedURL(store.getString(QString::fromLatin1(UpdateChecker::kFeedSettingKey)).value_or(QString()));
     if (windowId != 0)
         return;
-    auto& checker = UpdateChecker::instance();
-    checker.setFeedURL(store.getString(QString::fromLatin1(UpdateChecker::kFeedSettingKey)).value_or(QString()));
     checker.setScheduledCheckInterval(UpdateChecker::kDefaultCheckInterval, [] {
         return SettingsController::instance().value().checkForUpdatesAutomatically;
     });

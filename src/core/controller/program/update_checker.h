@@ -82,6 +82,6 @@ private:
     std::function<bool()> _scheduleEnabled;
 };
 
-// Start-up of the main window: the feed address from the settings and the daily background check while
-// the user keeps automatic checks on.
+// Start-up of every window: the feed address from the settings; in the main window also the daily
+// background check while the user keeps automatic checks on.
 void setAutoUpdater(int windowId, SettingsStore& store);

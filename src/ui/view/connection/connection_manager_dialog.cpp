@@ -19,6 +19,7 @@
 #include "view/components/transient_notification.h"
 #include "view/connection/body_scroll_area.h"
 #include "view/connection/connection_card.h"
+#include "view/connection/connection_failure_text.h"
 #include "view/connection/new_connection_dialog.h"
 #include "view/theme_notifier.h"
 
@@ -273,10 +274,10 @@ QWidget* ConnectionManagerDialog::buildExternalCard(const ConnectionInfo& info)
     return card;
 }
 
-void ConnectionManagerDialog::showConnectionFailedDialog()
+void ConnectionManagerDialog::showConnectionFailedDialog(const QString& reason)
 {
     const AppLocalizations& l = AppLocalizations::of();
-    showAlertDialog(this, l.connectionFailed(), l.unableToConnectPleaseCheck(), l.close());
+    showAlertDialog(this, l.connectionFailed(), reason, l.close());
 }
 
 QCoro::Task<> ConnectionManagerDialog::connectTo(ConnectionInfo info)
@@ -285,14 +286,14 @@ QCoro::Task<> ConnectionManagerDialog::connectTo(ConnectionInfo info)
     QPointer<ConnectionManagerDialog> self(this);
     QPointer<ModalDialog> loading = showLoadingDialog(this);
     // Only the embedded rclone's check goes into the job state log.
-    const bool ok = co_await API::getVersion(info, info.isInternal);
+    const API::VersionCheck check = co_await API::checkVersion(info, info.isInternal);
     if (loading)
         loading->close();
     if (!self)
         co_return;
-    if (!ok) {
+    if (!check.ok) {
         TransientNotification::show(this, l.connectionTest(), l.failedToConnect());
-        showConnectionFailedDialog();
+        showConnectionFailedDialog(connectionFailureText(check, info.remoteAddressText));
         co_return;
     }
     TransientNotification::show(this, l.connectionTest(), l.successfullyConnected());

@@ -44,7 +44,7 @@ private:
     QWidget* buildExternalRcloneList();
     QWidget* buildExternalCard(const ConnectionInfo& info);
     bool isSelected(const ConnectionInfo& info) const;
-    void showConnectionFailedDialog();
+    void showConnectionFailedDialog(const QString& reason);
 
     QVBoxLayout* _column;
     QWidget* _body = nullptr;

@@ -12,6 +12,7 @@
 #include "view/components/plain_label.h"
 #include "view/components/transient_notification.h"
 #include "view/connection/body_scroll_area.h"
+#include "view/connection/connection_failure_text.h"
 #include "view/theme_notifier.h"
 
 #include <QCheckBox>
@@ -193,7 +194,8 @@ QCoro::Task<> NewConnectionDialog::testConnection()
     QPointer<ModalDialog> loading = showLoadingDialog(this);
     // The check runs on a copy: the editor may go away (its window closing) while it waits.
     ConnectionInfo probe = _form.workingCopy();
-    const bool ok = co_await API::getVersion(probe, true);
+    const API::VersionCheck check = co_await API::checkVersion(probe, true);
+    const bool ok = check.ok;
     if (loading)
         loading->close();
     if (!self)
@@ -209,7 +211,7 @@ QCoro::Task<> NewConnectionDialog::testConnection()
     if (ok)
         TransientNotification::show(this, l.connectionTest(), l.successfullyConnected());
     else
-        showMessageDialog(l.connectionTest(), l.failedToConnect());
+        showMessageDialog(l.connectionTest(), connectionFailureText(check, probe.remoteAddressText));
 }
 
 QString NewConnectionDialog::refusalText(Refusal refusal) const

@@ -2,12 +2,14 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/connections/connection_health.h"
+#include "controller/engine/rclone_manager.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/global.h"
 #include "util/mnemonic.h"
 #include "view/components/dialogs/alert_dlg.h"
 #include "view/components/plain_label.h"
+#include "view/main_page/no_connection_dialog.h"
 #include "view/settings/rclone_restart_text.h"
 #include "view/theme_notifier.h"
 
@@ -83,11 +85,30 @@ void MainStatusBar::refresh()
         _offer->setText(asWritten(selected->isInternal ? l10n.startRcloneAgain() : l10n.connectionManager()));
         _offer->setEnabled(!_restarting);
     }
-    _offer->setVisible(lost);
+    // A start that found no rclone leaves no connection to lose: the way to choose one stays at hand
+    // after its dialog was closed.
+    const bool missing = !lost && rcloneMissing();
+    if (missing) {
+        _offer->setText(asWritten(l10n.chooseRclone()));
+        _offer->setEnabled(true);
+    }
+    _offer->setVisible(lost || missing);
+}
+
+bool MainStatusBar::rcloneMissing()
+{
+    const EmbeddedRcloneManager& manager = EmbeddedRcloneManager::instance();
+    const std::optional<ConnectionInfo>& selected = ConnectionController::instance().selectedConnection();
+    return manager.rcloneNotFound() && manager.port() == -1 && (!selected || selected->isInternal);
 }
 
 void MainStatusBar::takeOffer()
 {
+    if (rcloneMissing() &&
+        !(ConnectionController::instance().selectedConnection() && ConnectionHealth::instance().isLost())) {
+        showNoConnectionDialog(window(), _offers.showConnectionManager);
+        return;
+    }
     const std::optional<ConnectionInfo>& selected = ConnectionController::instance().selectedConnection();
     if (!selected || !ConnectionHealth::instance().isLost())
         return;

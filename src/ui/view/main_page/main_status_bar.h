@@ -44,6 +44,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    // The start found no rclone and nothing but the embedded rclone could be selected.
+    static bool rcloneMissing();
     void takeOffer();
     QCoro::Task<> restart();
 

@@ -53,6 +53,17 @@ private Q_SLOTS:
         QVERIFY(UpdateChecker::instance().feedURL().isEmpty());
     }
 
+    // A further window asks the same feed as the main window when the person asks it to.
+    void furtherWindowsCheckOnlyWhenAsked()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("s.ini")));
+        store.setString(QString::fromLatin1(UpdateChecker::kFeedSettingKey), feedUrl());
+        UpdateChecker::instance().setFeedURL(QString());
+        setAutoUpdater(2, store);
+        QCOMPARE(UpdateChecker::instance().feedURL(), feedUrl());
+    }
+
     void plainHttpIsRefused_data()
     {
         QTest::addColumn<QString>("address");

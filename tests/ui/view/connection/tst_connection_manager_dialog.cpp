@@ -280,8 +280,11 @@ private Q_SLOTS:
         QCOMPARE(notification(window)->message(), QStringLiteral("Failed to connect to the server"));
         ModalDialog* alert = top(window);
         QCOMPARE(titleOf(alert), QStringLiteral("Connection failed"));
-        QCOMPARE(messageOf(alert), QStringLiteral("Unable to connect to the server. Please check your connection "
-                                                  "settings and server status and try again."));
+        // Why, not only that it failed.
+        const AppLocalizations& l = AppLocalizations::of();
+        QCOMPARE(messageOf(alert), how == QLatin1String("closed")
+                                       ? l.connectionNothingAnswers(broken.remoteAddress)
+                                       : l.connectionCredentialsRefused(broken.remoteAddress));
         QCOMPARE(alert->findChild<CustomFilledButton*>(QStringLiteral("dialogButton"))->text(),
                  QStringLiteral("Close"));
         acknowledge(window);

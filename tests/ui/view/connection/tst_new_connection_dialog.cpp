@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "dialog_driver.h"
 #include "fake_rc_server.h"
+#include "other_user_listener.h"
 #include "rclone_fixture.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -152,26 +154,46 @@ private Q_SLOTS:
         QVERIFY(handedToSave.isEmpty());
     }
 
+    // A failed test says why, in the person's words: the address is not valid, the account was refused,
+    // nothing answers, or another user's program listens there (and got nothing).
     void failedTests_data()
     {
         QTest::addColumn<QString>("how");
+        QTest::newRow("address without http://") << QStringLiteral("scheme");
         QTest::newRow("wrong password") << QStringLiteral("password");
         QTest::newRow("closed port") << QStringLiteral("closed");
         QTest::newRow("never answers") << QStringLiteral("hang");
+        QTest::newRow("another user listens there") << QStringLiteral("other");
     }
     void failedTests()
     {
         QFETCH(QString, how);
+        const AppLocalizations& l = AppLocalizations::of();
         FakeRcServer fake;
+        std::unique_ptr<OtherUserListener> other;
         QString address = rclone.address();
         QString password = QStringLiteral("wrong");
-        if (how == QLatin1String("closed")) {
+        QString reason = l.connectionCredentialsRefused(address);
+        if (how == QLatin1String("scheme")) {
+            address = QStringLiteral("127.0.0.1:%1").arg(rclone.port());
+            password = rclone.password();
+            reason = l.connectionAddressNotValid(address);
+        } else if (how == QLatin1String("closed")) {
             address = QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort());
+            reason = l.connectionNothingAnswers(address);
         } else if (how == QLatin1String("hang")) {
             QVERIFY(fake.listen());
             fake.setReply(QStringLiteral("core/version"), {200, {}, true});
             address = fake.address();
             API::setVersionTimeout(std::chrono::milliseconds(300));
+            reason = l.connectionNothingAnswers(address);
+        } else if (how == QLatin1String("other")) {
+            other = std::make_unique<OtherUserListener>(RcloneFixture::freePort());
+            if (!other->started())
+                QSKIP("Needs root to run a listener as another user");
+            address = QStringLiteral("http://127.0.0.1:%1").arg(other->port());
+            password = rclone.password();
+            reason = l.connectionAnotherUser(address);
         }
         jobStateLogProvider().clear();
         openEditor();
@@ -179,7 +201,7 @@ private Q_SLOTS:
         runTest();
         API::setVersionTimeout(std::chrono::seconds(10));
         QCOMPARE(titleOf(top(window)), QStringLiteral("Connection Test"));
-        QCOMPARE(messageOf(top(window)), QStringLiteral("Failed to connect to the server"));
+        QCOMPARE(messageOf(top(window)), reason);
         acknowledge(window);
         const auto log = jobStateLogProvider().value();
         QCOMPARE(log.size(), 1);
@@ -189,6 +211,14 @@ private Q_SLOTS:
         QVERIFY(!log[0].details.contains(rclone.password()));
         QCOMPARE(field("password")->text(), password); // the fields stay as they were
         expectSaveError(QStringLiteral("Test connection must be successful before saving."));
+        if (other) {
+            // Every connection it got brought it nothing.
+            QTRY_VERIFY2_WITH_TIMEOUT(other->said().contains("received 0"), other->said().constData(), 10000);
+            QVERIFY2(!QRegularExpression(QStringLiteral("received [1-9]"))
+                          .match(QString::fromLatin1(other->said()))
+                          .hasMatch(),
+                     other->said().constData());
+        }
     }
 
     void aSuccessfulTestLetsSaveStoreTheConnectionProtected()

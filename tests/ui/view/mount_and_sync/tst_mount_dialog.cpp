@@ -13,6 +13,7 @@
 #include "text_fit.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
+#include "wheel.h"
 
 #include "controller/engine/mount_controller.h"
 #include "controller/remotes/fetch_remote_list.h"
@@ -140,6 +141,26 @@ private Q_SLOTS:
         acknowledge(window.get());
         QTRY_COMPARE(top(window.get()), dialog.data());
         QTRY_VERIFY2(cutTexts(body()).isEmpty(), qPrintable(cutTexts(body())));
+    }
+
+    // A wheel turned over the dialog's lists, advanced ones included, none of them chosen, changes none.
+    void wheelOverTheListsChangesNone()
+    {
+        SyncItemsInfo::instance().setSyncInfo(1, QStringLiteral("alias:"), QString());
+        openDialog(1);
+        QTest::mouseClick(find<QPushButton>("advancedToggle"), Qt::LeftButton);
+        QList<QComboBox*> lists;
+        for (QComboBox* list : body()->findChildren<QComboBox*>()) {
+            if (list->isVisible())
+                lists.append(list);
+        }
+        QVERIFY(lists.size() >= 2);
+        for (QComboBox* list : lists) {
+            const int chosen = list->currentIndex();
+            turnWheel(list, -2);
+            turnWheel(list, 3);
+            QVERIFY2(list->currentIndex() == chosen, qPrintable(list->objectName()));
+        }
     }
 
     // The panel's remote mounted onto a new folder: rclone makes the folder, the mount shows the remote's

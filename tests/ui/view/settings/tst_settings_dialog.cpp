@@ -6,6 +6,7 @@
 #include "l10n/locale_notifier.h"
 #include "screenshot.h"
 #include "text_fit.h"
+#include "theme_test_util.h"
 #include "ui_test_env.h"
 #include "util/file_picker.h"
 #include "util/settings_store.h"
@@ -21,12 +22,14 @@
 #include "view/settings/settings_categories.h"
 #include "view/settings/settings_dialog.h"
 #include "view/theme_notifier.h"
+#include "wheel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +234,91 @@ private Q_SLOTS:
         QCOMPARE(again->categories()->interfaceSection()->themeColorBox()->currentText(), QStringLiteral("Blue"));
     }
 
+    // Scrolling the page with the pointer passing over a list scrolls the page and changes no setting,
+    // stored or shown; once the person has chosen the list (it has the focus), the wheel changes it.
+    void wheelOverAListScrollsThePage()
+    {
+        settings().updateRcloneLogEnabled(true);
+        settings().updateRcloneLogLevel(RcloneLogLevel::debug);
+        const SettingsState before = settings().value();
+        const std::optional<QString> storedBefore =
+            settings().store().getString(QStringLiteral("qelto.rcloneLogLevel"));
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        SettingsCategories* c = dialog->categories();
+        const QList<QComboBox*> lists = {c->general()->languageBox(), c->interfaceSection()->themeColorBox(),
+                                         c->embeddedRclone()->logLevelBox()};
+        for (QComboBox* list : lists) {
+            QVERIFY(list->isEnabled());
+            scroll->ensureWidgetVisible(list, 0, 0);
+            const QString shown = list->currentText();
+            const int at = bar->value();
+            // Towards whichever end the page can still go.
+            const int notches = at < bar->maximum() ? -2 : 2;
+            vantyx::test::turnWheel(list, notches);
+            QVERIFY2(notches < 0 ? bar->value() > at : bar->value() < at, qPrintable(list->objectName()));
+            QCOMPARE(list->currentText(), shown);
+            QVERIFY(!list->hasFocus());
+        }
+        QCOMPARE(settings().value(), before);
+        QCOMPARE(settings().store().getString(QStringLiteral("qelto.rcloneLogLevel")), storedBefore);
+        QCOMPARE(AppLocalizations::of().settings(), QStringLiteral("Settings"));
+        vantyx::test::saveScreenshot(_window, QStringLiteral("settings-after-wheel"));
+
+        // Chosen with the keyboard, the list takes the wheel.
+        QComboBox* color = c->interfaceSection()->themeColorBox();
+        scroll->ensureWidgetVisible(color, 0, 0);
+        color->setFocus(Qt::TabFocusReason);
+        QVERIFY(color->hasFocus());
+        const int at = bar->value();
+        vantyx::test::turnWheel(color, -1);
+        QCOMPARE(color->currentText(), QStringLiteral("Green"));
+        QCOMPARE(settings().value().themeColor, 0xFF4CAF50u);
+        QCOMPARE(bar->value(), at);
+    }
+
+    // The info mark beside "Rclone global flags" is drawn in the colour of the text beside it after each
+    // switch of the theme and after Restore, so it never vanishes into the dialog's background.
+    void infoMarkFollowsTheTheme()
+    {
+        const auto light = qScopeGuard([] { vantyx::test::useTheme(Global::Brightness::light); });
+        SettingsDialog* dialog = open();
+        QVERIFY(dialog);
+        EmbeddedRclone* rc = dialog->categories()->embeddedRclone();
+        QLabel* beside = nullptr;
+        for (QLabel* label : rc->findChildren<QLabel*>())
+            if (label->text() == AppLocalizations::of().globalFlag())
+                beside = label;
+        QVERIFY(beside);
+        const auto markColour = [rc] {
+            const QImage image = rc->globalFlagsInfo()->pixmap().toImage();
+            QColor most(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > most.alpha())
+                        most = image.pixelColor(x, y);
+            return most.rgb();
+        };
+        const auto check = [&] {
+            const QColor text = beside->palette().color(QPalette::WindowText);
+            QCOMPARE(markColour(), text.rgb());
+            const QColor background = beside->palette().color(QPalette::Window);
+            QVERIFY2(contrastRatio(text, background) >= 3.0, qPrintable(text.name() + u' ' + background.name()));
+        };
+        check();
+        vantyx::test::useTheme(Global::Brightness::dark);
+        check();
+        vantyx::test::useTheme(Global::Brightness::light);
+        QTest::mouseClick(dialog->categories()->restore()->restoreButton(), Qt::LeftButton);
+        check();
+    }
+
     void unknownThemeColourShowsBlue()
     {
         settings().updateThemeColor(0xFF123456);
@@ -349,6 +437,41 @@ private Q_SLOTS:
         QTest::keyClicks(flags, QStringLiteral(";--c"));
         closeAll();
         QCOMPARE(settings().value().rcloneGlobalFlags, QStringLiteral("--a;--b;--c"));
+    }
+
+    // "Restart rclone" with a location where no rclone is says so, with the path, and what ran before
+    // the restart was ended as asked.
+    void restartWithAMissingRcloneSaysItWasNotFound()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("no-rclone-here"));
+        settings().updateLocalRcloneLocation(missing);
+        QVERIFY(open());
+        auto done = std::make_shared<bool>(false);
+        auto ok = std::make_shared<bool>(true);
+        [](std::shared_ptr<bool> done, std::shared_ptr<bool> ok) -> QCoro::Task<> {
+            *ok = co_await confirmAndRestartRclone(nullptr);
+            *done = true;
+        }(done, ok);
+        ModalDialog* confirm = DialogLayer::of(_window)->top();
+        QVERIFY(confirm);
+        CustomFilledButton* proceed = nullptr;
+        for (auto* b : confirm->findChildren<CustomFilledButton*>())
+            if (b->text() == AppLocalizations::of().proceed())
+                proceed = b;
+        QVERIFY(proceed);
+        QTest::mouseClick(proceed, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 60000);
+        QVERIFY(!*ok);
+        ModalDialog* alert = DialogLayer::of(_window)->top();
+        QVERIFY(alert);
+        const QString expected = AppLocalizations::of().failedToRestartRclone() + QStringLiteral("\n\n") +
+                                 AppLocalizations::of().rcloneNotFoundAt(missing);
+        bool saysWhy = false;
+        for (auto* l : alert->findChildren<QLabel*>())
+            saysWhy |= l->text() == expected;
+        QVERIFY2(saysWhy, qPrintable(expected));
+        QVERIFY(EmbeddedRcloneManager::instance().rcloneNotFound());
     }
 
     void restartWithLogRestartsRealRclone()

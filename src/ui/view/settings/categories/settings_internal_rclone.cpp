@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +19,28 @@
 
 namespace {
 QPointer<EmbeddedRclone> g_current;
-}
+
+// The info mark beside a label, in the colour of the label's text whenever that changes (a theme
+// switch, a restore of the settings), never in a colour taken once when the dialog was made.
+class InfoMark : public QLabel {
+public:
+    explicit InfoMark(QWidget* parent) : QLabel(parent) { paintMark(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            paintMark();
+    }
+
+private:
+    void paintMark()
+    {
+        setPixmap(materialPixmap(MaterialIcon::info, 18, palette().color(QPalette::WindowText), devicePixelRatioF()));
+    }
+};
+} // namespace
 
 EmbeddedRclone* EmbeddedRclone::current()
 {
@@ -63,8 +85,8 @@ EmbeddedRclone::EmbeddedRclone(QWidget* parent) : SettingsSection(parent)
 
     auto* flagsRow = new QHBoxLayout;
     _flagsLabel = new QLabel(this);
-    _flagsInfo = new QLabel(this);
-    _flagsInfo->setPixmap(materialIcon(MaterialIcon::info, palette().color(QPalette::WindowText)).pixmap(18, 18));
+    _flagsInfo = new InfoMark(this);
+    _flagsInfo->setObjectName(QStringLiteral("globalFlagsInfo"));
     _flags = new QLineEdit(this);
     _restart = new QPushButton(this);
     connect(_flags, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -1,0 +1,52 @@
+#include "util/wheel_guard.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QPointer>
+#include <QScrollBar>
+
+void WheelGuard::install()
+{
+    static QPointer<WheelGuard> installed;
+    if (installed || !qApp)
+        return;
+    installed = new WheelGuard(qApp);
+    qApp->installEventFilter(installed);
+}
+
+bool WheelGuard::guards(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    // A scroll bar is there to be scrolled.
+    if (qobject_cast<const QScrollBar*>(widget))
+        return false;
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QAbstractSlider*>(widget);
+}
+
+bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Polish:
+        // A wheel would otherwise hand these controls the focus on its way, and with it their value.
+        if (guards(widget) && (widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        return false;
+    case QEvent::Wheel:
+        if (!guards(widget) || widget->hasFocus())
+            return false;
+        // Ignored and not delivered: the application passes the turn on to the parents, up to the
+        // scroll area that holds the control.
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
+}
