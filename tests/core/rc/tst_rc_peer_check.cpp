@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "other_user_listener.h"
 #include "port_taker.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -19,6 +19,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
+using vantyx::test::OtherUserListener;
 using vantyx::test::PortTaker;
 using vantyx::test::RcloneFixture;
 
@@ -149,37 +150,12 @@ private Q_SLOTS:
         if (host.isEmpty())
             QSKIP("This machine has no such address");
         const int port = RcloneFixture::freePort();
-        QProcess other;
-        other.setProgram(u"/usr/bin/python3"_s);
-        other.setArguments({u"-c"_s, uR"(
-import socket, sys
-s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("0.0.0.0", int(sys.argv[1]))); s.listen(8)
-print("listening", flush=True)
-c, _ = s.accept(); c.settimeout(2)
-try:
-    data = c.recv(65536)
-except Exception:
-    data = b""
-print("received", len(data), flush=True)
-)"_s,
-                            QString::number(port)});
-        other.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-        });
-        other.start();
-        QVERIFY(other.waitForStarted());
-        QByteArray said;
-        QTRY_VERIFY2_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("listening"),
-                                  other.readAllStandardError().constData(), 10000);
+        OtherUserListener other(port, u"0.0.0.0"_s);
+        QVERIFY(other.started());
         const API::RcResponse r = await(API::send(url(host, port), "Basic dTpw", "{}", 10s));
         QCOMPARE(r.status, 0);
         QVERIFY2(r.error.contains(u"another user"), qPrintable(r.error));
-        // It may have ended while the request was awaited: waitForFinished() would then report false.
-        QTRY_COMPARE_WITH_TIMEOUT(other.state(), QProcess::NotRunning, 10000);
-        said += other.readAllStandardOutput();
-        QVERIFY2(said.contains("received 0"), said.constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(other.gotOnlyEmptyConnections(), other.said().constData(), 10000);
     }
 };
 

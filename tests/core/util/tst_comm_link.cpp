@@ -1,5 +1,6 @@
 #include "log_test_util.h"
 #include "model/global.h"
+#include "other_user_listener.h"
 #include "rc/rc_peer_check.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -10,7 +11,6 @@
 #include "util/dprint.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 using vantyx::test::await;
+using vantyx::test::OtherUserListener;
 using vantyx::test::programLogHas;
 using vantyx::test::RcloneFixture;
 using namespace std::chrono_literals;
@@ -371,42 +372,16 @@ private Q_SLOTS:
     {
         if (::geteuid() != 0)
             QSKIP("Needs root to run a listener as another user");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const int port = probe.serverPort();
-        probe.close();
-        QProcess other;
-        other.setProgram(QStringLiteral("/usr/bin/python3"));
-        other.setArguments({QStringLiteral("-c"), QStringLiteral(R"(
-import socket, sys
-s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
-print("listening", flush=True)
-c, _ = s.accept(); c.settimeout(2)
-try:
-    data = c.recv(65536)
-except Exception:
-    data = b""
-print("received", len(data), flush=True)
-)"),
-                            QString::number(port)});
-        other.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
-        });
-        other.start();
-        QVERIFY(other.waitForStarted());
-        QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("listening"), 10000);
+        const int port = RcloneFixture::freePort();
+        OtherUserListener other(port);
+        QVERIFY(other.started());
 
         CommClient c(port);
         c.setRetryInterval(1h); // one attempt is what is looked at
         c.setPeerCheck(&RcPeerCheck::verify);
         QVERIFY(!await(c.connect(kKey)));
         QVERIFY(programLogHas(QStringLiteral("The inter-window port is not the main window's: ")));
-        QTRY_COMPARE_WITH_TIMEOUT(other.state(), QProcess::NotRunning, 10000);
-        said += other.readAllStandardOutput();
-        QVERIFY2(said.contains("received 0"), said.constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(other.gotOnlyEmptyConnections(), other.said().constData(), 10000);
     }
 
     void lostLinkIsRetried()

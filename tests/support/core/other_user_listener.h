@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QTest>
 
@@ -9,12 +10,12 @@
 
 namespace vantyx::test {
 
-// A program of another user (nobody) listening on a loopback port of this machine, as long as it
-// lives; it notes how many bytes each connection to it brought ("received N"). Only root can start it: `started()` is
-// false otherwise.
+// A program of another user (nobody) listening on a port of this machine (on loopback, or on every
+// address with "0.0.0.0"), as long as it lives; it notes how many bytes each connection to it brought
+// ("received N"). Only root can start it: `started()` is false otherwise.
 class OtherUserListener {
 public:
-    explicit OtherUserListener(int port) : _port(port)
+    explicit OtherUserListener(int port, const QString& bindAddress = QStringLiteral("127.0.0.1")) : _port(port)
     {
         if (::geteuid() != 0)
             return;
@@ -22,7 +23,7 @@ public:
         _process.setArguments({QStringLiteral("-c"), QStringLiteral(R"(
 import socket, sys
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8)
+s.bind((sys.argv[2], int(sys.argv[1]))); s.listen(8)
 print("listening", flush=True)
 while True:
     c, _ = s.accept(); c.settimeout(2)
@@ -33,7 +34,7 @@ while True:
     print("received", len(data), flush=True)
     c.close()
 )"),
-                               QString::number(port)});
+                               QString::number(port), bindAddress});
         _process.setChildProcessModifier([] {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(3);
@@ -60,6 +61,13 @@ while True:
     {
         _said += _process.readAllStandardOutput();
         return _said;
+    }
+    // Whether a connection has come and gone, and every one that did brought nothing.
+    bool gotOnlyEmptyConnections()
+    {
+        const QByteArray text = said();
+        return text.contains("received 0") &&
+               !QRegularExpression(QStringLiteral("received [1-9]")).match(QString::fromLatin1(text)).hasMatch();
     }
 
 private:

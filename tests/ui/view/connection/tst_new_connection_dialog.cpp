@@ -213,11 +213,7 @@ private Q_SLOTS:
         expectSaveError(QStringLiteral("Test connection must be successful before saving."));
         if (other) {
             // Every connection it got brought it nothing.
-            QTRY_VERIFY2_WITH_TIMEOUT(other->said().contains("received 0"), other->said().constData(), 10000);
-            QVERIFY2(!QRegularExpression(QStringLiteral("received [1-9]"))
-                          .match(QString::fromLatin1(other->said()))
-                          .hasMatch(),
-                     other->said().constData());
+            QTRY_VERIFY2_WITH_TIMEOUT(other->gotOnlyEmptyConnections(), other->said().constData(), 10000);
         }
     }
 
