@@ -9,18 +9,21 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 namespace vantyx::test {
 
 namespace {
-QTemporaryDir* home = nullptr;
-}
+// Removed when the test program ends, after every holder that still writes there (the settings store
+// among them) has gone: those are made later, so they are destroyed first.
+std::unique_ptr<QTemporaryDir> home;
+} // namespace
 
 void isolateEnvironment()
 {
     if (home)
         return;
-    home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vantyx-test-XXXXXX"));
+    home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vantyx-test-XXXXXX"));
     const QString h = home->path();
     const auto put = [](const char* name, const QString& value) {
         QDir().mkpath(value);
