@@ -111,7 +111,8 @@ private Q_SLOTS:
         QFETCH(QString, provider);
         QFETCH(QString, name);
         QFETCH(bool, secret);
-        const Option& o = option(named(provider), name);
+        const ProviderItem item = named(provider); // the option lives in it
+        const Option& o = option(item, name);
         QCOMPARE(o.sensitive, std::nullopt);
         QCOMPARE(o.holdsSecret(), secret);
     }
