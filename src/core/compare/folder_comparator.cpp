@@ -37,7 +37,7 @@ public:
     bool isDone() const { return _out->has_value(); }
     // Waited for in the sequence's frame itself: qCoro would wait in a task of its own, left behind for
     // good when a dropped sequence takes the signal with it.
-    auto wait() { return NextEmission(&_signal, &StepDone::done); }
+    auto wait(std::chrono::milliseconds bound) { return NextEmission(&_signal, &StepDone::done, bound); }
     T take() { return std::move(**_out); }
 
 private:
@@ -94,8 +94,8 @@ void rememberFolder(QList<FolderComparator::LevelComparison::Folder>& folders, Q
 } // namespace
 
 FolderComparator::FolderComparator(QString srcRemote, QString srcPath, QString dstRemote, QString dstPath)
-    : _s(std::make_shared<State>(
-          State{std::move(srcRemote), std::move(srcPath), std::move(dstRemote), std::move(dstPath), false}))
+    : _s(std::make_shared<State>(State{std::move(srcRemote), std::move(srcPath), std::move(dstRemote),
+                                       std::move(dstPath), false, kLevelBound}))
 {
 }
 
@@ -184,8 +184,16 @@ FolderComparator::compareLevels(std::shared_ptr<State> s, std::optional<QString>
     if (s->stop)
         co_return;
     DetachedStep<LevelComparison> step(compareOneLevel(s, left, right));
-    if (!step.isDone())
-        co_await step.wait();
+    if (!step.isDone() && !co_await step.wait(s->levelBound)) {
+        // The step goes on alone and ends into nothing; what it would have found is not known, so
+        // neither side may be shown as compared.
+        if (s->stop)
+            co_return;
+        QList<CompareItem> notice;
+        notice.append(CompareItem::unreadableNotice(true, true));
+        co_yield std::move(notice);
+        co_return;
+    }
     LevelComparison level = step.take();
     // What was listed while a stop was asked for is not compared.
     if (s->stop)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,9 @@ public:
     // delivered; folder rows still pending at the open levels are (each followed by nothing).
     void setStop(bool stop) { _s->stop = stop; }
     bool stop() const { return _s->stop; }
+    // How long one level (its two listings and their matching) may take before it is given up as
+    // unreadable on both sides.
+    void setLevelBound(std::chrono::milliseconds bound) { _s->levelBound = bound; }
 
     // The entries of one folder (files and folders, not recursive), in rclone's order; empty at once
     // while stop is set, and empty when the listing failed. Leading slashes of the path are dropped
@@ -80,6 +84,9 @@ public:
     // Levels with at least this many entries on both sides together are matched off the interface
     // thread (the listing reads replies of that size off it too).
     static constexpr qsizetype kMatchInBackgroundFrom = 5000;
+    // Above a listing's own bound (operations/list waits up to 15 minutes for its reply's headers), so
+    // that it catches only a reply whose body stopped coming, or matching that never ends.
+    static constexpr std::chrono::minutes kLevelBound{20};
 
 private:
     struct State {
@@ -88,6 +95,7 @@ private:
         QString dstRemote;
         QString dstPath;
         bool stop = false;
+        std::chrono::milliseconds levelBound = kLevelBound;
     };
     // None when the listing failed.
     static QCoro::Task<std::optional<QList<CompactFileItem>>> listSide(std::shared_ptr<const State> state,

@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "log_test_util.h"
 #include "test_env.h"
 
 #include "app/embedded_rclone_start.h"
@@ -15,17 +16,10 @@
 #include <QTest>
 
 using vantyx::test::await;
+using vantyx::test::programLogHas;
 namespace K = SettingsKeys;
 
 namespace {
-bool logHas(const QString& text)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
-}
 QString key(const char* k)
 {
     return QString::fromLatin1(k);
@@ -69,7 +63,7 @@ private Q_SLOTS:
         await(initEmbeddedRclone(store), std::chrono::seconds(60));
         auto& manager = EmbeddedRcloneManager::instance();
         QVERIFY2(manager.port() >= EmbeddedRcloneManager::kFirstPort, logText().constData());
-        QVERIFY(logHas(QStringLiteral("Rclone started at port = %1").arg(manager.port())));
+        QVERIFY(programLogHas(QStringLiteral("Rclone started at port = %1").arg(manager.port())));
 
         const auto& cc = ConnectionController::instance();
         QVERIFY(cc.internalConnection());
@@ -93,7 +87,7 @@ private Q_SLOTS:
         const int port = manager.port();
         await(initEmbeddedRclone(store), std::chrono::seconds(60));
         QCOMPARE(manager.port(), port);
-        QVERIFY(logHas(QStringLiteral("Rclone is already running on port %1").arg(port)));
+        QVERIFY(programLogHas(QStringLiteral("Rclone is already running on port %1").arg(port)));
         await(manager.kill());
     }
 
@@ -103,7 +97,7 @@ private Q_SLOTS:
         store.remove(ConnectionController::kInternalKey);
         store.setString(key(K::rcloneLocation), QStringLiteral("/nonexistent/rclone"));
         await(initEmbeddedRclone(store), std::chrono::seconds(60));
-        QVERIFY(logHas(QStringLiteral("Failed to start Embedded Rclone")));
+        QVERIFY(programLogHas(QStringLiteral("Failed to start Embedded Rclone")));
         QCOMPARE(EmbeddedRcloneManager::instance().port(), -1);
         store.remove(key(K::rcloneLocation));
     }

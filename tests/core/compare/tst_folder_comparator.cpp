@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "fake_rc_server.h"
 #include "file_tree_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -8,12 +9,14 @@
 #include "controller/files/fetch_child_file_items.h"
 #include "rc/api.h"
 #include "rc/rc_http_client.h"
+#include "util/dprint.h"
 #include "util/rclone_path.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +29,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
 using vantyx::test::buildFolder;
+using vantyx::test::FakeRcServer;
 using vantyx::test::RcloneFixture;
 
 namespace {
@@ -345,6 +349,40 @@ private Q_SLOTS:
         // A comparison root that cannot be listed: one notice and nothing else.
         FolderComparator missing(u"alias"_s, l, u"alias"_s, r + u"/gone"_s);
         QCOMPARE(render(compare(missing)), QStringList{u"unreadable:R"_s});
+    }
+
+    void aLevelThatNeverEndsIsGivenUp()
+    {
+        // A listing whose reply never comes ends the comparison as unreadable on both sides instead of
+        // leaving it waiting; the comparator works again afterwards.
+        auto fake = std::make_unique<FakeRcServer>();
+        fake->setReply(u"operations/list"_s, {200, "{}", true});
+        QVERIFY(fake->listen());
+        ConnectionInfo::Fields f;
+        f.displayName = u"hanging"_s;
+        f.remoteAddress = fake->address();
+        f.useAccount = false;
+        vantyx::test::selectForTest(ConnectionInfo(f));
+        auto back = qScopeGuard([this] { vantyx::test::connectApiTo(_rclone); });
+        const auto [l, r] = pair(kNestedLeft, kNestedRight);
+        FolderComparator comparator(u"alias"_s, l, u"alias"_s, r);
+        comparator.setLevelBound(200ms);
+        QCOMPARE(render(compare(comparator)), QStringList{u"unreadable:LR"_s});
+
+        // The given-up listings end into nothing once the server goes: each side's three tries fail
+        // against the closed port, and none of them reaches the real rclone afterwards.
+        const auto failedListings = [] {
+            int n = 0;
+            for (const LogEntry& e : ProgramLog::instance().history())
+                n += e.message.startsWith(u"fetchChildFileItems - An error occurred"_s);
+            return n;
+        };
+        ProgramLog::instance().clear();
+        fake.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(failedListings(), 6, 10000);
+        back.dismiss();
+        vantyx::test::connectApiTo(_rclone);
+        QCOMPARE(render(compare(comparator)), kNestedExpected);
     }
 
     void matchingOfOneLevel()

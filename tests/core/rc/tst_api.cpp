@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "fake_rc_server.h"
+#include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -18,6 +19,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
 using vantyx::test::FakeRcServer;
+using vantyx::test::programLogHas;
 using vantyx::test::RcloneFixture;
 
 namespace {
@@ -31,15 +33,6 @@ ConnectionInfo connection(const QString& address, const QString& user, const QSt
     f.password = password;
     f.useAccount = useAccount;
     return ConnectionInfo(f);
-}
-
-bool logHas(const QString& text)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -161,8 +154,8 @@ private Q_SLOTS:
         QVERIFY(c.os().isEmpty());
         QCOMPARE(jobStateLogProvider().value().first().operationStatus, OperationStatus::failed);
         QCOMPARE(jobStateLogProvider().value().first().details, QStringLiteral("Status Code: 401"));
-        QVERIFY(logHas(QStringLiteral("Failed to getVersion. Status Code: 401")));
-        QVERIFY(!logHas(_rclone.password()));
+        QVERIFY(programLogHas(QStringLiteral("Failed to getVersion. Status Code: 401")));
+        QVERIFY(!programLogHas(_rclone.password()));
     }
 
     void serverThatNeverAnswersTimesOut()
@@ -176,7 +169,7 @@ private Q_SLOTS:
         const auto line = jobStateLogProvider().value().first();
         QCOMPARE(line.jobType, QStringLiteral("getVersion timed out"));
         QCOMPARE(line.operationStatus, OperationStatus::exception);
-        QVERIFY(logHas(QStringLiteral("getVersion - Error: Request timed out")));
+        QVERIFY(programLogHas(QStringLiteral("getVersion - Error: Request timed out")));
         QCOMPARE(fake.requests().first().header("Authorization"), QByteArray("Basic " + QByteArray("u:p").toBase64()));
     }
 
@@ -221,7 +214,7 @@ private Q_SLOTS:
         const auto line = jobStateLogProvider().value().first();
         QCOMPARE(line.jobType, QStringLiteral("getVersion"));
         QCOMPARE(line.operationStatus, OperationStatus::exception);
-        QVERIFY(logHas(QStringLiteral("testConnection - Error: ")));
+        QVERIFY(programLogHas(QStringLiteral("testConnection - Error: ")));
     }
 
     void oddVersionReplies_data()

@@ -1,4 +1,5 @@
 #include "fake_rc_server.h"
+#include "log_test_util.h"
 #include "test_env.h"
 #include "unwritable.h"
 
@@ -21,6 +22,7 @@
 
 using vantyx::test::await;
 using vantyx::test::FakeRcServer;
+using vantyx::test::programLogHas;
 
 namespace {
 
@@ -58,15 +60,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-bool logHas(const QString& text)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
 }
 
 // Saved jobs as far as the controller is concerned: who was renamed and removed.
@@ -139,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(ini.contains("protectedPassword"));
         QVERIFY(!ini.contains("s3cret-pw"));
         QVERIFY(!ini.contains("internal-pw"));
-        QVERIFY(!logHas(QStringLiteral("s3cret-pw")) && !logHas(QStringLiteral("internal-pw")));
+        QVERIFY(!programLogHas(QStringLiteral("s3cret-pw")) && !programLogHas(QStringLiteral("internal-pw")));
         const auto keyPermissions = QFile::permissions(DataProtection::defaultKeyPath());
         QVERIFY(keyPermissions & QFile::ReadOwner);
         QCOMPARE(keyPermissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -216,7 +209,7 @@ private Q_SLOTS:
         const ConnectionInfo c = ConnectionInfo::fromJsonText(sealed);
         DataProtection::setKeyPathForTesting({});
         QCOMPARE(c.password, QString());
-        QVERIFY(logHas(QStringLiteral("\"foreign\"")));
+        QVERIFY(programLogHas(QStringLiteral("\"foreign\"")));
     }
 
     // A password that cannot be sealed (the key file is unusable) is never kept in memory as if saved.
@@ -240,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(_cc->connections().first().displayName, QStringLiteral("nas"));
         QCOMPARE(*_store->getStringList(ConnectionController::kConnectionsKey), before);
         QVERIFY(_jobs.renamed.isEmpty());
-        QVERIFY(logHas(QStringLiteral("could not be protected")));
+        QVERIFY(programLogHas(QStringLiteral("could not be protected")));
     }
 
     void unopenedPasswordIsToldAndKept_data()
@@ -451,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(!await(_cc->removeConnection(before.first())));
         QCOMPARE(_cc->connections(), before);
         QVERIFY(_jobs.deleted.isEmpty());
-        QVERIFY(logHas(QStringLiteral("was not deleted")));
+        QVERIFY(programLogHas(QStringLiteral("was not deleted")));
     }
 
     void internalConnectionLeavesAnExternalSelection()

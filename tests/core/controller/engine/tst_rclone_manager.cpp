@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "fake_rc_server.h"
+#include "log_test_util.h"
 #include "port_taker.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -33,19 +34,11 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using vantyx::test::await;
 using vantyx::test::PortTaker;
+using vantyx::test::programLogHas;
 using vantyx::test::RcloneFixture;
 using Settings = EmbeddedRcloneManager::StartSettings;
 
 namespace {
-
-bool logHas(const QString& text)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(text))
-            return true;
-    }
-    return false;
-}
 
 QString logText()
 {
@@ -53,15 +46,6 @@ QString logText()
     for (const LogEntry& e : ProgramLog::instance().history())
         lines.append(e.message);
     return lines.join(QLatin1Char('\n'));
-}
-
-bool logHasAnywhere(const QString& secret)
-{
-    for (const LogEntry& e : ProgramLog::instance().history()) {
-        if (e.message.contains(secret))
-            return true;
-    }
-    return false;
 }
 
 QByteArray cmdline(qint64 pid)
@@ -356,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 6000); // no ten-second wait for an rclone that had already gone
         QVERIFY(m.process());
         const bool takesFlag = takesDirectoryMarkers();
-        QCOMPARE(logHas(QStringLiteral("Retrying without --s3-directory-markers")), !takesFlag);
+        QCOMPARE(programLogHas(QStringLiteral("Retrying without --s3-directory-markers")), !takesFlag);
         QVERIFY(answersUs(port));
         QTRY_VERIFY(QFileInfo::exists(s.logFilePath));
         // Asked of the new instance after the start, not before.
@@ -368,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(!line.contains(EmbeddedRcloneManager::rcPassword().toUtf8()));
         QVERIFY(!line.contains("--rc-pass"));
         QCOMPARE(line.contains("--s3-directory-markers"), takesFlag);
-        QVERIFY(!logHasAnywhere(EmbeddedRcloneManager::rcPassword()));
+        QVERIFY(!programLogHas(EmbeddedRcloneManager::rcPassword()));
 
         QPointer<QProcess> process = m.process();
         const qint64 pid = process->processId();
@@ -418,18 +402,18 @@ private Q_SLOTS:
                                    "{ echo 'Error: unknown flag: --s3-directory-markers' >&2; exit 1; }; done\n";
         QVERIFY(writeWrapper(refuses));
         QVERIFY(startOnce());
-        QVERIFY(logHas(retried));
+        QVERIFY(programLogHas(retried));
         QVERIFY2(store.getString(key) == std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)),
                  qPrintable(logText()));
 
         QVERIFY(startOnce());
-        QVERIFY(logHas(skipped));
-        QVERIFY(!logHas(retried));
+        QVERIFY(programLogHas(skipped));
+        QVERIFY(!programLogHas(retried));
 
         // The same path, another file (an update): asked again, and noted again.
         QVERIFY(writeWrapper(refuses + "# updated\n"));
         QVERIFY(startOnce());
-        QVERIFY(logHas(retried));
+        QVERIFY(programLogHas(retried));
         QVERIFY2(store.getString(key) == std::optional<QString>(EmbeddedRcloneManager::executableIdentity(wrapper)),
                  qPrintable(logText()));
 
@@ -437,7 +421,7 @@ private Q_SLOTS:
         // nothing noted.
         QVERIFY(writeWrapper("for a; do shift; [ \"$a\" = --s3-directory-markers ] || set -- \"$@\" \"$a\"; done\n"));
         QVERIFY(startOnce());
-        QVERIFY(!logHas(retried) && !logHas(skipped));
+        QVERIFY(!programLogHas(retried) && !programLogHas(skipped));
         QVERIFY(!store.contains(key));
 
         // A flag refused for another reason than this one is never noted.
@@ -496,8 +480,8 @@ private Q_SLOTS:
         ProgramLog::instance().clear();
         QVERIFY2(await(m.start(s), 30s) && answersUs(m.port()), qPrintable(logText()));
         await(m.kill());
-        QCOMPARE(logHas(QStringLiteral("Starting without --s3-directory-markers")), noted);
-        QVERIFY(!logHas(QStringLiteral("Retrying without --s3-directory-markers")));
+        QCOMPARE(programLogHas(QStringLiteral("Starting without --s3-directory-markers")), noted);
+        QVERIFY(!programLogHas(QStringLiteral("Retrying without --s3-directory-markers")));
     }
 
     void aFlagRcloneRejectsFailsQuickly()
@@ -509,10 +493,10 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 6000);
         QCOMPARE(m.port(), -1);
         QVERIFY(!m.process());
-        QVERIFY(logHas(QStringLiteral("Failed to start rclone on port ")));
+        QVERIFY(programLogHas(QStringLiteral("Failed to start rclone on port ")));
         // rclone's reason, not its usage text, for the person to mend the flag
         QCOMPARE(m.lastStartError(), QStringLiteral("Error: unknown flag: --no-such-flag-at-all"));
-        QVERIFY(logHas(QStringLiteral(": Error: unknown flag: --no-such-flag-at-all")));
+        QVERIFY(programLogHas(QStringLiteral(": Error: unknown flag: --no-such-flag-at-all")));
 
         // A start that works says nothing of the earlier refusal.
         QVERIFY2(await(m.start(realRclone())), qPrintable(logText()));
@@ -527,7 +511,7 @@ private Q_SLOTS:
         s.rclonePath = QStringLiteral("/nonexistent/rclone");
         QVERIFY(!await(m.start(s)));
         QCOMPARE(m.port(), -1);
-        QVERIFY(logHas(QStringLiteral("Failed to start rclone process: ")));
+        QVERIFY(programLogHas(QStringLiteral("Failed to start rclone process: ")));
     }
 
     void reusesOursAndQuitsIt()
@@ -547,7 +531,7 @@ private Q_SLOTS:
         QCOMPARE(EmbeddedRcloneManager::rcPassword(), password); // a reused instance keeps its own
         QVERIFY(!second.endsWithProgram());                      // not ours to end by our end
         QVERIFY(!second.process());
-        QVERIFY(logHas(QStringLiteral("Rclone is already running on port %1").arg(port)));
+        QVERIFY(programLogHas(QStringLiteral("Rclone is already running on port %1").arg(port)));
 
         // Ended through its own rc, authenticated: no process is picked by its port.
         await(second.kill());
@@ -578,11 +562,11 @@ private Q_SLOTS:
         ProgramLog::instance().clear();
         QVERIFY(!await(second.kill()));
         QCOMPARE(second.port(), port);
-        QVERIFY(logHas(QStringLiteral("could not be ended")));
+        QVERIFY(programLogHas(QStringLiteral("could not be ended")));
         ProgramLog::instance().clear();
         QVERIFY(!await(second.restart(realRclone())));
-        QVERIFY(!logHas(QStringLiteral("already running")));
-        QVERIFY(logHas(QStringLiteral("Failed to restart rclone")));
+        QVERIFY(!programLogHas(QStringLiteral("already running")));
+        QVERIFY(programLogHas(QStringLiteral("Failed to restart rclone")));
         QCOMPARE(second.port(), port);
         QVERIFY(!second.process());
         store.remove(userKey);

@@ -78,6 +78,20 @@ class TestSyncFolderCompareDlg : public QObject {
         QTest::mouseClick(b, Qt::LeftButton);
     }
     int sel() const { return state()->selectedIndex().value_or(-1); }
+    // Opens a side's folder picker with its button and, once the picker has listed its start folder, takes
+    // that folder with OK (it gives the folder it stands on); waits until the picker is no longer on top.
+    void pickStartFolder(const QString& sideButton)
+    {
+        click(sideButton);
+        QTRY_VERIFY(top(window.get()) != dialog.data());
+        const QPointer<ModalDialog> picker = top(window.get());
+        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
+        QVERIFY(browse);
+        QSignalSpy opened(browse, &BrowseFolderSelectDialog::opened);
+        QVERIFY(opened.wait(10000));
+        press(picker->findChild<CustomFilledButton*>(u"okButton"_s));
+        QTRY_VERIFY(top(window.get()) && top(window.get()) != picker.data());
+    }
     QString dir(const QString& relative) const { return rclone.dataDir() + u'/' + relative; }
 
     // A fresh pair of folders under the alias remote, shown in panels 0 and 1.
@@ -215,15 +229,8 @@ private Q_SLOTS:
         QCOMPARE(state()->visibleCount(), 0);
 
         QSignalSpy done(state(), &SyncFolderCompareDlgState::comparisonFinished);
-        click(u"rightFolderButton"_s);
-        QTRY_VERIFY(top(window.get()) != dialog.data());
-        ModalDialog* picker = top(window.get());
-        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
-        QVERIFY(browse);
-        QSignalSpy opened(browse, &BrowseFolderSelectDialog::opened);
-        QVERIFY(opened.wait(10000));
-        press(picker->findChild<CustomFilledButton*>(u"okButton"_s)); // the remote's root
-        QTRY_VERIFY(top(window.get()) && top(window.get()) != picker && top(window.get()) != dialog.data());
+        pickStartFolder(u"rightFolderButton"_s); // the remote's root
+        QTRY_VERIFY(top(window.get()) && top(window.get()) != dialog.data());
         ModalDialog* question = top(window.get());
         QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u"alias:nested/left"_s, u"alias:"_s));
         saveScreenshot(window.get(), u"compare-nested-question"_s);
@@ -255,8 +262,8 @@ private Q_SLOTS:
         // Another folder for the right side, beside the left one: compared at Reload without a question.
         click(u"rightFolderButton"_s);
         QTRY_VERIFY(top(window.get()) != dialog.data());
-        picker = top(window.get());
-        browse = picker->findChild<BrowseFolderSelectDialog*>();
+        ModalDialog* picker = top(window.get());
+        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
         QVERIFY(browse);
         FolderTreePicker* tree = browse->tree();
         QSignalSpy loaded(tree, &FolderTreePicker::childrenLoaded);
@@ -323,15 +330,8 @@ private Q_SLOTS:
         QTRY_COMPARE(leftLabel->text(), u'/' + below);
         QCOMPARE(rightLabel->text(), u"/  \u2014  "_s + AppLocalizations::of().compareChooseFolder());
 
-        click(u"rightFolderButton"_s);
-        QTRY_VERIFY(top(window.get()) != dialog.data());
-        ModalDialog* picker = top(window.get());
-        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
-        QVERIFY(browse);
-        QSignalSpy opened(browse, &BrowseFolderSelectDialog::opened);
-        QVERIFY(opened.wait(10000));
-        press(picker->findChild<CustomFilledButton*>(u"okButton"_s)); // the disk's root
-        QTRY_VERIFY(top(window.get()) && top(window.get()) != picker && top(window.get()) != dialog.data());
+        pickStartFolder(u"rightFolderButton"_s); // the disk's root
+        QTRY_VERIFY(top(window.get()) && top(window.get()) != dialog.data());
         ModalDialog* question = top(window.get());
         QCOMPARE(messageOf(question), AppLocalizations::of().compareNestedFolders(u'/' + below, u"/"_s));
         press(question->findChild<CustomFilledButton*>(u"cancelButton"_s));
@@ -954,15 +954,7 @@ private Q_SLOTS:
         const auto [l, r] = pair({u"sub/f.txt=1"_s}, {u"f.txt=1"_s});
         openAndCompare();
         QCOMPARE(state()->visibleCount(), 3);
-        click(u"leftFolderButton"_s);
-        QTRY_VERIFY(top(window.get()) != dialog.data());
-        ModalDialog* picker = top(window.get());
-        auto* browse = picker->findChild<BrowseFolderSelectDialog*>();
-        QVERIFY(browse);
-        QSignalSpy opened(browse, &BrowseFolderSelectDialog::opened);
-        QVERIFY(opened.wait(10000));
-        // The picker's OK gives the folder it stands on: its start folder.
-        press(picker->findChild<CustomFilledButton*>(u"okButton"_s));
+        pickStartFolder(u"leftFolderButton"_s);
         QTRY_COMPARE(top(window.get()), dialog.data());
         // As the picker lists it: a slash in front would name another folder on some remotes.
         QTRY_COMPARE(state()->leftPath(), l);

@@ -41,6 +41,7 @@
 #include "view/tray/tray_controller.h"
 #include "view/vantyx.h"
 
+#include <QAbstractItemModelTester>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -223,6 +224,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(_root.get()));
         QVERIFY(started.wait(30000));
         QCOMPARE(started.first().first().toBool(), true);
+        // Every rebuild of the three tables, as the jobs go wrong, is checked against the model rules.
+        for (JobsTabViewContent* tab : bar()->tabContents()) {
+            QAbstractItemModel* m = tab->tabView()->table()->model();
+            new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, m);
+        }
 
         connect(&jobStatusProvider(), &StateHolderBase::changed, this, [this] {
             const QStringList now = jobStatusProvider().value();

@@ -35,6 +35,7 @@
 #include "view/jobs/jobs_table_view.h"
 #include "view/theme_notifier.h"
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -129,6 +130,12 @@ struct Area {
             },
             window.get());
         box->addWidget(bar);
+        // Every rebuild of the three tables is checked against the model rules; the testers go with
+        // their models.
+        for (JobsTabViewContent* tab : bar->tabContents()) {
+            QAbstractItemModel* m = tab->tabView()->table()->model();
+            new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, m);
+        }
         window->resize(width, height);
         window->show();
         DialogLayer::setDefaultHost(window.get());

@@ -33,6 +33,7 @@
 #include "view/mount_and_sync/sync_storage_page.h"
 #include "view/theme_notifier.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -103,6 +104,9 @@ class TestJobManager : public QObject {
         JobManager* m = _window->findChild<JobManager*>();
         if (!m)
             return nullptr;
+        // Every reload, expansion and run seen from here on is checked against the model rules; the
+        // tester goes with its model.
+        new QAbstractItemModelTester(m->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, m->model());
         (void)QTest::qWaitFor([m] { return !m->isLoading(); }, 10000);
         return m;
     }

@@ -9,6 +9,7 @@
 #include "mount_fixture.h"
 #include "picture_check.h"
 #include "rclone_fixture.h"
+#include "readable_in_both_themes.h"
 #include "screenshot.h"
 #include "text_fit.h"
 #include "theme_test_util.h"
@@ -658,19 +659,17 @@ private Q_SLOTS:
     void readableInBothThemes()
     {
         SyncItemsInfo::instance().setSyncInfo(0, QStringLiteral("mem"), QStringLiteral("bucket"));
-        QStringList unreadable;
-        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            useTheme(b);
-            openDialog(0);
-            press(find<QPushButton>("advancedToggle"));
-            const QImage shot = pictureOf(window.get());
-            saveScreenshot(window.get(), themedName(QStringLiteral("mount-dialog-advanced"), b));
-            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
-                unreadable.append((b == Global::Brightness::dark ? u"dark: "_s : u"light: "_s) + text);
-            dialog->close();
-            QTRY_VERIFY(!dialog);
-        }
-        useTheme(Global::Brightness::light);
+        const QStringList unreadable = unreadableInBothThemes(
+            window.get(), QStringLiteral("mount-dialog-advanced"),
+            [&] {
+                openDialog(0);
+                press(find<QPushButton>("advancedToggle"));
+            },
+            [&]() -> const QWidget* { return dialog ? dialog->panel() : nullptr; },
+            [&] {
+                dialog->close();
+                QTRY_VERIFY(!dialog);
+            });
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 

@@ -5,6 +5,7 @@
 #include "job_test_util.h"
 #include "mount_fixture.h"
 #include "picture_check.h"
+#include "readable_in_both_themes.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -292,19 +293,17 @@ private Q_SLOTS:
     {
         const QString target = rclone.mountPoint(QStringLiteral("shown"));
         mountWithApi(QStringLiteral("mem:bucket"), target);
-        QStringList unreadable;
-        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            useTheme(b);
-            openManager();
-            QCOMPARE(rowTexts(), QStringList{u"mem:bucket -> "_s + target});
-            const QImage shot = pictureOf(window.get());
-            saveScreenshot(window.get(), themedName(QStringLiteral("mount-manager"), b));
-            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
-                unreadable.append((b == Global::Brightness::dark ? u"dark: "_s : u"light: "_s) + text);
-            dialog->close();
-            QTRY_VERIFY(!dialog);
-        }
-        useTheme(Global::Brightness::light);
+        const QStringList unreadable = unreadableInBothThemes(
+            window.get(), QStringLiteral("mount-manager"),
+            [&] {
+                openManager();
+                QCOMPARE(rowTexts(), QStringList{u"mem:bucket -> "_s + target});
+            },
+            [&]() -> const QWidget* { return dialog ? dialog->panel() : nullptr; },
+            [&] {
+                dialog->close();
+                QTRY_VERIFY(!dialog);
+            });
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 };

@@ -4,6 +4,7 @@
 #include "fake_rc_connection.h"
 #include "picture_check.h"
 #include "rclone_fixture.h"
+#include "readable_in_both_themes.h"
 #include "screenshot.h"
 #include "theme_test_util.h"
 #include "ui_test_env.h"
@@ -273,22 +274,20 @@ private Q_SLOTS:
     // readable text must (4.5:1) and fits where it is shown, in both themes.
     void readableInBothThemes()
     {
-        QStringList unreadable;
-        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            useTheme(b);
-            openManager();
-            for (RemotePanel* c : manager()->cards())
-                QTRY_VERIFY_WITH_TIMEOUT(c->isUsageShown(), 15000);
-            for (auto* chart : manager()->findChildren<RemoteUsageChart*>())
-                QTRY_VERIFY(!chart->isAnimating());
-            const QImage shot = pictureOf(window.get());
-            saveScreenshot(window.get(), themedName(QStringLiteral("remote-manager"), b));
-            for (const QString& text : unreadableTexts(shot, window.get(), dialog->panel()))
-                unreadable.append((b == Global::Brightness::dark ? u"dark: "_s : u"light: "_s) + text);
-            dialog->close();
-            QTRY_VERIFY(!dialog);
-        }
-        useTheme(Global::Brightness::light);
+        const QStringList unreadable = unreadableInBothThemes(
+            window.get(), QStringLiteral("remote-manager"),
+            [&] {
+                openManager();
+                for (RemotePanel* c : manager()->cards())
+                    QTRY_VERIFY_WITH_TIMEOUT(c->isUsageShown(), 15000);
+                for (auto* chart : manager()->findChildren<RemoteUsageChart*>())
+                    QTRY_VERIFY(!chart->isAnimating());
+            },
+            [&]() -> const QWidget* { return dialog ? dialog->panel() : nullptr; },
+            [&] {
+                dialog->close();
+                QTRY_VERIFY(!dialog);
+            });
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 

@@ -1,4 +1,5 @@
 #include "picture_check.h"
+#include "readable_in_both_themes.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
 
@@ -23,13 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
-
-void useTheme(Global::Brightness b)
-{
-    const AppTheme t = createTheme(0xFF2196F3, b, QLocale());
-    ThemeNotifier::instance().set(t);
-    QApplication::setPalette(t.palette());
-}
 
 QString titleOf(ModalDialog* d)
 {
@@ -191,14 +185,12 @@ private Q_SLOTS:
     {
         const QString message =
             QStringLiteral("Rclone restarted. A longer second sentence shows how the message wraps inside the dialog.");
-        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
-            useTheme(b);
-            ModalDialog* d = showAlertDialog(window, QStringLiteral("Success"), message, QStringLiteral("OK"));
+        ModalDialog* d = nullptr;
+        const auto open = [&] {
+            d = showAlertDialog(window, QStringLiteral("Success"), message, QStringLiteral("OK"));
             QVERIFY(d);
             QTRY_VERIFY(d->panel()->isVisible());
             const QImage shot = pictureOf(window);
-            saveScreenshot(window, b == Global::Brightness::dark ? QStringLiteral("alert-dialog-dark")
-                                                                 : QStringLiteral("alert-dialog-light"));
             const AppTheme& theme = currentTheme();
             const QRect panel = areaIn(d->panel(), window);
             QVERIFY2(panel.width() <= kMessageDialogMaxWidth, qPrintable(QString::number(panel.width())));
@@ -212,10 +204,11 @@ private Q_SLOTS:
             auto* text = d->findChild<PlainLabel*>(QStringLiteral("dialogMessage"));
             QCOMPARE(text->text(), message);
             QVERIFY(text->height() >= 2 * text->fontMetrics().lineSpacing());
-            const QStringList unreadable = unreadableTexts(shot, window, d->panel());
-            QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
-            d->close();
-        }
+        };
+        const QStringList unreadable = unreadableInBothThemes(
+            window, QStringLiteral("alert-dialog"), open, [&]() -> const QWidget* { return d ? d->panel() : nullptr; },
+            [&] { d->close(); });
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u"; ")));
     }
 };
 
