@@ -166,8 +166,8 @@ QCoro::Task<FolderComparator::LevelComparison> FolderComparator::compareOneLevel
     }
     if (leftEntries->size() + rightEntries->size() < kMatchInBackgroundFrom)
         co_return compareLevel(*leftEntries, *rightEntries);
-    // (Handed to the worker as arguments: GCC 12 destroys a coroutine's parameters twice when they are
-    // moved into a lambda's captures.)
+    // (Handed to the worker as arguments, not captured by a lambda in the co_await: the GCC 12 rule,
+    // ARCHITECTURE.md.)
     co_return co_await onWorker<LevelComparison>(&FolderComparator::compareLevel, std::move(*leftEntries),
                                                  std::move(*rightEntries));
 }

@@ -202,7 +202,7 @@ public:
         if (_size < kJoinOnWorkerFrom)
             co_return joined(std::move(_pieces), _size);
         // As long a copy as taking the body whole; the worker frees the pieces too. (Handed over as
-        // arguments: GCC 12 destroys what a coroutine moves into a lambda's captures twice.)
+        // arguments, not captured by a lambda in the co_await: the GCC 12 rule, ARCHITECTURE.md.)
         auto out = std::make_shared<QByteArray>();
         co_await QtConcurrent::run(joinInto, out, std::move(_pieces), _size);
         co_return std::move(*out);

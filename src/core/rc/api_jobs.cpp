@@ -113,7 +113,7 @@ JsonBody syncFilter(const SyncOptions& o)
 }
 
 // The helpers below are plain functions handing back runJob's task: a braced temporary inside a
-// co_await expression is destroyed twice by GCC 12.
+// co_await expression breaks the GCC 12 rule (ARCHITECTURE.md).
 QCoro::Task<int> fileJob(QString endpoint, QString name, QString refusalLine, QString srcRemote, QString srcPath,
                          QString dstRemote, QString dstPath, JobGroupType type)
 {

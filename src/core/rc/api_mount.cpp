@@ -60,8 +60,8 @@ QString refusalReason(const QByteArray& body)
 }
 
 // The uniform mount action: one POST, one job state log line, ok on 200, else why not. Callers hand
-// its task back without co_await: a braced temporary inside a co_await expression is destroyed twice
-// by GCC 12.
+// its task back without co_await: a braced temporary inside a co_await expression breaks the GCC 12
+// rule (ARCHITECTURE.md).
 QCoro::Task<API::MountReply> runMountAction(MountAction action, QByteArray body)
 {
     const API::RcResponse r = co_await API::post(action.endpoint, body);

@@ -327,7 +327,7 @@ QCoro::Task<RcHttpClient::Reply> RcHttpClient::post(QUrl url, QByteArray authori
     // The requests posted until the next turn of the event loop go out together: those for a busy
     // connection in one write (a round of polls posts a hundred at once).
     dispatchSoon(pool);
-    // Named: g++ 12 destroys a temporary awaiter of a co_await twice.
+    // Named, not a temporary awaiter: the GCC 12 rule (ARCHITECTURE.md).
     Wait wait{call};
     co_await wait;
     co_return std::move(call->reply);

@@ -23,7 +23,7 @@ public:
         : _sender(sender), _signal(signal), _bound(bound)
     {
     }
-    // Moved only before it waits (GCC moves a co_awaited temporary into the frame).
+    // Moved only before it waits (a co_awaited temporary is moved into the frame).
     NextEmission(NextEmission&&) = default;
     NextEmission& operator=(NextEmission&&) = delete;
     ~NextEmission() { disconnect(); }

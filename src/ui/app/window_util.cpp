@@ -43,8 +43,7 @@ QString& clientWindowProgram()
 
 QCoro::Task<> closeRootWindow(Vantyx& window);
 
-// Results are taken into locals before they are tested: a co_await inside a condition has been
-// miscompiled by the compilers we build with.
+// Results are taken into locals before they are tested: the GCC 12 rule (ARCHITECTURE.md).
 QCoro::Task<> closeRootWindow(Vantyx& window)
 {
     co_await onWindowClose(&window);

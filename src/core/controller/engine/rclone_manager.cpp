@@ -399,7 +399,7 @@ QCoro::Task<bool> EmbeddedRcloneManager::start(StartSettings settings)
 QCoro::Task<bool> EmbeddedRcloneManager::startNow()
 {
     _rcloneNotFound = false;
-    // Awaited outside the condition: GCC 12 miscompiles a co_await on a temporary task inside an if.
+    // Awaited outside the condition: the GCC 12 rule (ARCHITECTURE.md).
     const bool reused = co_await checkCurrentRcloneProcess();
     if (reused) {
         appLogInfo(QStringLiteral("Rclone is already running on port %1").arg(_port));

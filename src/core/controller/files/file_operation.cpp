@@ -23,8 +23,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The arguments of every co_awaited call below are named locals: GCC 12 destroys some temporaries of a
-// co_await expression (a conditional's result, a string concatenation) twice.
+// The arguments of every co_awaited call below are named locals (a conditional's result or a string
+// concatenation would be a temporary of the co_await): the GCC 12 rule, ARCHITECTURE.md.
 
 namespace {
 
@@ -217,7 +217,7 @@ QCoro::Task<> trackInBatch(BatchPtr batch, int jobId, QStringList folders, QStri
 using ItemStep = std::function<QCoro::Task<>(FileItem, BatchPtr)>;
 
 // Sends the items' requests in turn and completes once every reply has been handled. Callers pass named
-// steps: a lambda converted in the co_await expression would be a temporary, which GCC 12 destroys twice.
+// steps: a lambda converted in the co_await expression would break the GCC 12 rule (ARCHITECTURE.md).
 QCoro::Task<> runBatch(QList<FileItem> items, ItemStep perItem)
 {
     auto batch = std::make_shared<Batch>(items.size());

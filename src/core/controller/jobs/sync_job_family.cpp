@@ -137,8 +137,8 @@ QCoro::Task<qint64> SyncJobFamily::duplicate(Job job, QList<Job> children, QStri
     for (const Job& child : std::as_const(children))
         childCopies.append(copyOf(child, title, connectionName, time, true));
     Job main = copyOf(job, title, connectionName, time, false);
-    // A named request, moved in: a capturing lambda made inside the co_await expression is destroyed
-    // twice by GCC 12.
+    // A named request, moved in: a capturing lambda made inside the co_await expression breaks the
+    // GCC 12 rule (ARCHITECTURE.md).
     auto request = [childCopies, main](QSqlDatabase& db) {
         return inTransaction(db, [&] {
             QList<qint64> ids;

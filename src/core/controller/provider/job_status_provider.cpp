@@ -384,7 +384,7 @@ QCoro::Task<> JobStatusNotifier::poll(JobPtr job)
     }
     if (!isTracked(job) || job->ending)
         co_return;
-    // Named, not a temporary in the co_await below: g++ 12 destroys such temporaries twice.
+    // Named, not a temporary in the co_await below: the GCC 12 rule (ARCHITECTURE.md).
     std::optional<JobEnd> end;
     // A failed request carries its failure; a job's own status always carries an error text, empty
     // while it runs.
