@@ -1,5 +1,7 @@
 #include "app/process_role.h"
 
+#include "controller/program/settings_registry.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -47,8 +49,8 @@ QString makeAuthKey()
 
 QSize initialWindowSize(std::optional<double> savedWidth, std::optional<double> savedHeight, QSize display)
 {
-    double w = 1280;
-    double h = 800;
+    double w = AppSettings::windowWidth.defaultValue();
+    double h = AppSettings::windowHeight.defaultValue();
     if (savedWidth && savedHeight) {
         w = *savedWidth;
         h = *savedHeight;

@@ -9,6 +9,7 @@
 #include "controller/engine/rclone_manager.h"
 #include "controller/jobs/sync_job_runner.h"
 #include "controller/program/settings_controller.h"
+#include "controller/program/settings_registry.h"
 #include "controller/program/update_checker.h"
 #include "controller/provider/alert_provider.h"
 #include "controller/remotes/fetch_remote_list.h"
@@ -76,8 +77,8 @@ void positionMainWindow(QWidget* window, SettingsStore& store, std::optional<QPo
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     const QSize display = screen ? screen->size() : available.size();
-    const QSize size = initialWindowSize(store.getDouble(QStringLiteral("window_width")),
-                                         store.getDouble(QStringLiteral("window_height")), display);
+    const QSize size =
+        initialWindowSize(AppSettings::windowWidth.stored(store), AppSettings::windowHeight.stored(store), display);
     window->setMinimumSize(800, 600);
     window->setGeometry(openedAt ? placeWindowBeside(size, available, *openedAt) : placeWindow(size, available));
     window->setWindowTitle(QStringLiteral("Vantyx"));

@@ -2,6 +2,7 @@
 
 #include "app/process_role.h"
 #include "controller/engine/rclone_manager.h"
+#include "controller/program/settings_registry.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "l10n/app_localizations.h"
 #include "model/global.h"
@@ -31,7 +32,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr auto kTrayWarnedKey = "tray_already_warned";
 // The main window's restart waits up to 10 s for rclone to listen, twice when a flag is dropped.
 constexpr std::chrono::seconds kRcloneRestartBound{60};
 
@@ -245,7 +245,7 @@ QCoro::Task<> activateCurrentApp()
 QCoro::Task<bool> trayNotice(QWidget* context)
 {
     SettingsStore& store = SettingsStore::instance();
-    if (store.getBool(QString::fromLatin1(kTrayWarnedKey)).value_or(false))
+    if (AppSettings::trayAlreadyWarned.read(store))
         co_return true;
     // Without a tray closing the main window quits, so there is nothing to tell.
     if (Global::isMainWindow() && !TrayMenu::isAvailable())
@@ -260,7 +260,7 @@ QCoro::Task<bool> trayNotice(QWidget* context)
         options.showCloseButton = false;
         options.context = guard;
         co_await showConfirmDialog(l.runInBackgroundNotice(), options);
-        store.setBool(QString::fromLatin1(kTrayWarnedKey), true);
+        AppSettings::trayAlreadyWarned.write(store, true);
     }
     co_return true;
 }

@@ -1,6 +1,7 @@
 #include "view/vantyx.h"
 
 #include "controller/program/settings_controller.h"
+#include "controller/program/settings_registry.h"
 #include "l10n/locale_notifier.h"
 #include "model/global.h"
 #include "util/font_util.h"
@@ -158,10 +159,10 @@ void Vantyx::saveWindowSize(QSizeF size)
     const double width = qMin(size.width(), kMaxSavedWidth);
     const double height = qMin(size.height(), kMaxSavedHeight);
     // Each write syncs the settings file: an unchanged value is not written again.
-    if (_store.getDouble(QStringLiteral("window_width")) != width)
-        _store.setDouble(QStringLiteral("window_width"), width);
-    if (_store.getDouble(QStringLiteral("window_height")) != height)
-        _store.setDouble(QStringLiteral("window_height"), height);
+    if (AppSettings::windowWidth.stored(_store) != width)
+        AppSettings::windowWidth.write(_store, width);
+    if (AppSettings::windowHeight.stored(_store) != height)
+        AppSettings::windowHeight.write(_store, height);
 }
 
 void Vantyx::flushWindowSize()

@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "controller/program/settings_registry.h"
 #include "log_test_util.h"
 #include "test_env.h"
 
@@ -17,13 +18,8 @@
 
 using vantyx::test::await;
 using vantyx::test::programLogHas;
-namespace K = SettingsKeys;
 
 namespace {
-QString key(const char* k)
-{
-    return QString::fromLatin1(k);
-}
 QByteArray logText()
 {
     QStringList lines;
@@ -43,14 +39,14 @@ private Q_SLOTS:
         auto s = EmbeddedRcloneManager::startSettingsFrom(store);
         QCOMPARE(s.globalFlags, QStringLiteral("--s3-directory-markers"));
         QVERIFY(!s.logEnabled && s.logFilePath.isEmpty() && s.logLevel.isEmpty());
-        store.setBool(key(K::rcloneLogEnabled), true);
-        store.setString(key(K::rcloneLogLevel), QStringLiteral("NOTICE"));
+        store.setBool(AppSettings::rcloneLogEnabled.key(), true);
+        store.setString(AppSettings::rcloneLogLevel.key(), QStringLiteral("NOTICE"));
         s = EmbeddedRcloneManager::startSettingsFrom(store);
         QVERIFY(s.logFilePath.endsWith(QStringLiteral("/rclone.log"))); // in the default log folder
         QCOMPARE(s.logLevel, QStringLiteral("NOTICE"));
-        store.setString(key(K::rcloneLogFolder), QStringLiteral("/var/tmp/logs"));
-        store.setString(key(K::rcloneLogFileName), QStringLiteral("r.log"));
-        store.setString(key(K::rcloneGlobalFlags), QString());
+        store.setString(AppSettings::rcloneLogFolder.key(), QStringLiteral("/var/tmp/logs"));
+        store.setString(AppSettings::rcloneLogFileName.key(), QStringLiteral("r.log"));
+        store.setString(AppSettings::rcloneGlobalFlags.key(), QString());
         QCOMPARE(EmbeddedRcloneManager::startSettingsFrom(store).logFilePath, QStringLiteral("/var/tmp/logs/r.log"));
         QCOMPARE(EmbeddedRcloneManager::startSettingsFrom(store).globalFlags, QString());
     }
@@ -69,13 +65,13 @@ private Q_SLOTS:
         QVERIFY(cc.internalConnection());
         QCOMPARE(cc.internalConnection()->displayName, QStringLiteral("Embedded Rclone"));
         QCOMPARE(cc.internalConnection()->os(), QStringLiteral("linux"));
-        QVERIFY(store.contains(ConnectionController::kInternalKey));
+        QVERIFY(store.contains(AppSettings::internalConnection.key()));
         QTRY_VERIFY(cc.selectedConnection() && cc.selectedConnection()->isInternal);
         QCOMPARE(API::serverURL(), QStringLiteral("http://127.0.0.1:%1").arg(manager.port()));
         QCOMPARE(await(API::post(QStringLiteral("core/version"), "{}")).status, 200);
         // The rc password is kept sealed only.
-        QVERIFY(!store.contains(key(K::rcloneRcPassword)));
-        QVERIFY(store.contains(key(K::rcloneRcPasswordProtected)));
+        QVERIFY(!store.contains(AppSettings::rcloneRcPassword.key()));
+        QVERIFY(store.contains(AppSettings::rcloneRcPasswordProtected.key()));
         QCOMPARE(EmbeddedRcloneManager::rcPassword().size(), 32);
         store.sync();
         QFile file(store.filePath());
@@ -94,12 +90,12 @@ private Q_SLOTS:
     void failureLeavesNoInternalConnection()
     {
         SettingsStore& store = SettingsController::instance().store();
-        store.remove(ConnectionController::kInternalKey);
-        store.setString(key(K::rcloneLocation), QStringLiteral("/nonexistent/rclone"));
+        store.remove(AppSettings::internalConnection.key());
+        store.setString(AppSettings::rcloneLocation.key(), QStringLiteral("/nonexistent/rclone"));
         await(initEmbeddedRclone(store), std::chrono::seconds(60));
         QVERIFY(programLogHas(QStringLiteral("Failed to start Embedded Rclone")));
         QCOMPARE(EmbeddedRcloneManager::instance().port(), -1);
-        store.remove(key(K::rcloneLocation));
+        store.remove(AppSettings::rcloneLocation.key());
     }
 };
 

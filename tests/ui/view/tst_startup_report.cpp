@@ -1,4 +1,5 @@
 #include "api_test_util.h"
+#include "controller/program/settings_registry.h"
 #include "fake_rc_server.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
@@ -47,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(_server.listen());
         _server.setReply(QStringLiteral("telemetry"), {200, QByteArrayLiteral("ok"), false});
         UpdateChecker::setLoopbackHttpAllowed(true);
-        SettingsStore::instance().setString(QString::fromLatin1(Telemetry::kEndpointSettingKey), _server.address());
+        SettingsStore::instance().setString(AppSettings::telemetryEndpoint.key(), _server.address());
     }
     void init()
     {

@@ -1,6 +1,7 @@
 #include "controller/connections/connection_controller.h"
 
 #include "controller/connections/connection_health.h"
+#include "controller/program/settings_registry.h"
 #include "controller/provider/alert_provider.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"
@@ -21,7 +22,7 @@ QList<ConnectionInfo> readList(const QStringList& texts, const SettingsStore& st
             appLogWarning(QStringLiteral("A stored connection is unreadable and was skipped: %1")
                               .arg(QString::fromUtf8(e.what())));
             // The next save of the list goes without it: the file keeps it in a copy.
-            store.noteUnreadable(ConnectionController::kConnectionsKey);
+            store.noteUnreadable(AppSettings::connections.key());
         }
     }
     return out;
@@ -106,17 +107,17 @@ void ConnectionController::setJobStore(JobStore store)
     _jobs = std::move(store);
 }
 
-bool ConnectionController::writeEntry(const QString& key, ConnectionInfo info)
+bool ConnectionController::writeEntry(const Setting<QString>& entry, ConnectionInfo info)
 {
     try {
         // A store that cannot be written tells the user itself, once.
-        return store().setString(key, info.toJson());
+        return entry.write(store(), info.toJson());
     } catch (const std::exception&) {
         // Only the program's own records go this way (the embedded rclone's, the selection), which the
         // person did not ask to save: the stored entry stays as it was, and this process goes on with
         // the record in memory. A damaged key file is told with the passwords it cannot open.
         appLogError(QStringLiteral("The connection \"%1\" was not stored under %2: its password could not be protected")
-                        .arg(info.displayName, key));
+                        .arg(info.displayName, entry.key()));
         return false;
     }
 }
@@ -168,16 +169,16 @@ QCoro::Task<> ConnectionController::init(SettingsStore& settings)
     // embedded rclone records) meanwhile is newer than what was stored and stays.
     const quint64 selectionAtStart = _selectionSerial;
     const quint64 internalAtStart = _internalSerial;
-    if (const auto list = settings.getStringList(kConnectionsKey)) {
+    if (const auto list = AppSettings::connections.stored(settings)) {
         appLogDebug(QStringLiteral("connectionsStrList = ") + logList(*list));
         _connections = readList(*list, settings);
     }
     std::optional<ConnectionInfo> internal;
-    if (const auto text = settings.getString(kInternalKey)) {
+    if (const auto text = AppSettings::internalConnection.stored(settings)) {
         appLogDebug(QStringLiteral("internalConnectionStr = ") + ConnectionInfo::toLogText(*text));
         internal = readEntry(text);
     }
-    std::optional<ConnectionInfo> selectedEntry = readEntry(settings.getString(kSelectedKey));
+    std::optional<ConnectionInfo> selectedEntry = readEntry(AppSettings::selectedConnection.stored(settings));
     tellUnopenedPasswords(selectedEntry);
     // Both checks at once: usually they ask the same rclone, and the start waits for them.
     std::optional<QCoro::Task<bool>> internalCheck;
@@ -212,7 +213,7 @@ QCoro::Task<> ConnectionController::selectConnection(ConnectionInfo info)
             co_return;
     }
     _selected = info;
-    writeEntry(kSelectedKey, info);
+    writeEntry(AppSettings::selectedConnection, info);
     for (const auto& start : _refresh) {
         if (start)
             start();
@@ -252,7 +253,7 @@ QCoro::Task<bool> ConnectionController::saveConnections()
             co_return false;
         }
     }
-    co_return store().setStringList(kConnectionsKey, texts);
+    co_return AppSettings::connections.write(store(), texts);
 }
 
 bool ConnectionController::canBeSealed(ConnectionInfo info)
@@ -318,7 +319,7 @@ QCoro::Task<bool> ConnectionController::removeConnection(ConnectionInfo info)
     }
     if (_selected && _selected->displayName == info.displayName && !_selected->isInternal) {
         // Requests go on to the embedded rclone, never to an address with no credentials.
-        store().remove(kSelectedKey);
+        AppSettings::selectedConnection.remove(store());
         if (_internal) {
             co_await selectConnection(*_internal);
         } else {
@@ -335,7 +336,7 @@ QCoro::Task<> ConnectionController::setInternalConnection(ConnectionInfo info)
     ++_internalSerial;
     _internal = info;
     appLogDebug(QStringLiteral("setInternalConnection : conInfoStr  = ") + info.toLogText());
-    writeEntry(kInternalKey, info);
+    writeEntry(AppSettings::internalConnection, info);
     if (!_selected || _selected->displayName.isEmpty() || _selected->isInternal)
         selectConnection(info);
     co_return;
@@ -345,7 +346,7 @@ QCoro::Task<> ConnectionController::saveRcloneVersionInternalConnection(Connecti
 {
     ++_internalSerial;
     _internal = info;
-    writeEntry(kInternalKey, info);
+    writeEntry(AppSettings::internalConnection, info);
     co_return;
 }
 

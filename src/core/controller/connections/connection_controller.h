@@ -12,10 +12,11 @@
 #include <optional>
 
 class SettingsStore;
+template <typename T> class Setting;
 
 // The process's connections: the external ones the user defined, the embedded rclone's, and the
-// selected one that every rc request goes to. Stored under "connections", "internalConnection" and
-// "selectedConnection". Notifies (changed()) when a selection is made.
+// selected one that every rc request goes to. Stored in AppSettings::connections, internalConnection
+// and selectedConnection. Notifies (changed()) when a selection is made.
 class ConnectionController : public StateHolderBase {
     Q_OBJECT
 public:
@@ -68,10 +69,6 @@ public:
     void setSelectionRefresh(Refresh which, std::function<void()> start);
     void setJobStore(JobStore store);
 
-    static inline const QString kConnectionsKey = QStringLiteral("connections");
-    static inline const QString kInternalKey = QStringLiteral("internalConnection");
-    static inline const QString kSelectedKey = QStringLiteral("selectedConnection");
-
     // What the person is told of a stored password that cannot be opened, and why.
     static QString unopenedPasswordNotice(const QString& name, DataProtection::Failure why);
 
@@ -80,7 +77,7 @@ private:
     bool selectedOsIs(QStringView os) const { return _selected && _selected->os() == os; }
     SettingsStore& store() const;
     // Writes the stored form; false (and nothing written) when the password cannot be sealed.
-    bool writeEntry(const QString& key, ConnectionInfo info);
+    bool writeEntry(const Setting<QString>& entry, ConnectionInfo info);
     // Once per connection, in the main window: the connection manager reads the store again each time
     // it opens.
     void tellUnopenedPasswords(const std::optional<ConnectionInfo>& selected);

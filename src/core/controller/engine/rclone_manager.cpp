@@ -145,7 +145,7 @@ EmbeddedRcloneManager::~EmbeddedRcloneManager()
 
 QString EmbeddedRcloneManager::rcUser()
 {
-    return settingsStore().getString(QString::fromLatin1(SettingsKeys::rcloneRcUser)).value_or(QStringLiteral("quorp"));
+    return AppSettings::rcloneRcUser.read(settingsStore());
 }
 
 bool EmbeddedRcloneManager::isWeakRcPassword(const QString& password)
@@ -181,39 +181,39 @@ void EmbeddedRcloneManager::renewRcPassword()
     // A password that someone caught from an earlier instance opens nothing on the next one.
     const QString password = makeRcPassword();
     SettingsStore& store = settingsStore();
-    const QString sealedKey = QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected);
-    store.remove(QString::fromLatin1(SettingsKeys::rcloneRcPassword));
+    const auto& sealedPassword = AppSettings::rcloneRcPasswordProtected;
+    AppSettings::rcloneRcPassword.remove(store);
     replacedRcPassword().reset();
     if (const auto sealed = DataProtection::protect(password.toUtf8())) {
         unsealableRcPassword().clear();
-        store.setString(sealedKey, QString::fromLatin1(sealed->toBase64()));
+        sealedPassword.write(store, QString::fromLatin1(sealed->toBase64()));
         return;
     }
     appLogError(QStringLiteral("The rc password could not be protected; it is kept for this run only"));
-    store.remove(sealedKey);
+    sealedPassword.remove(store);
     unsealableRcPassword() = password;
 }
 
 QString EmbeddedRcloneManager::rcPassword()
 {
     SettingsStore& store = settingsStore();
-    const QString sealedKey = QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected);
-    const QString clearKey = QString::fromLatin1(SettingsKeys::rcloneRcPassword);
+    const auto& sealedPassword = AppSettings::rcloneRcPasswordProtected;
+    const auto& clearPassword = AppSettings::rcloneRcPassword;
     // Used when it cannot be stored sealed: good for this run only, never written in clear.
     QString& unsealable = unsealableRcPassword();
 
     QString password;
-    if (const auto sealed = store.getString(sealedKey)) {
+    if (const auto sealed = sealedPassword.stored(store)) {
         if (const auto plain = DataProtection::unprotect(QByteArray::fromBase64(sealed->toLatin1())))
             password = QString::fromUtf8(*plain);
         else
             appLogWarning(QStringLiteral("The stored rc password could not be read; a new one is made"));
     }
     bool storeIt = false;
-    if (password.isEmpty() && store.contains(clearKey)) {
+    if (password.isEmpty() && clearPassword.isStored(store)) {
         // An older version kept it in clear: read it once, then only the sealed form remains.
-        password = store.getString(clearKey).value_or(QString());
-        store.remove(clearKey);
+        password = clearPassword.read(store);
+        clearPassword.remove(store);
         storeIt = true;
     }
     if (!password.isEmpty() && isWeakRcPassword(password)) {
@@ -231,31 +231,31 @@ QString EmbeddedRcloneManager::rcPassword()
         const auto sealed = DataProtection::protect(password.toUtf8());
         if (!sealed) {
             appLogError(QStringLiteral("The rc password could not be protected; it is kept for this run only"));
-            store.remove(sealedKey);
+            sealedPassword.remove(store);
             unsealable = password;
             return password;
         }
-        store.setString(sealedKey, QString::fromLatin1(sealed->toBase64()));
+        sealedPassword.write(store, QString::fromLatin1(sealed->toBase64()));
     }
     return password;
 }
 
 EmbeddedRcloneManager::StartSettings EmbeddedRcloneManager::startSettingsFrom(const SettingsStore& store)
 {
-    const auto text = [&store](const char* key) { return store.getString(QString::fromLatin1(key)); };
+    namespace S = AppSettings;
     StartSettings s;
-    s.logEnabled = store.getBool(QString::fromLatin1(SettingsKeys::rcloneLogEnabled)).value_or(false);
+    s.logEnabled = S::rcloneLogEnabled.read(store);
     if (s.logEnabled) {
-        QString folder = text(SettingsKeys::rcloneLogFolder).value_or(QString());
+        QString folder = S::rcloneLogFolder.read(store);
         if (folder.isEmpty())
-            folder = getDefaultLogFolderPath();
-        const QString file = text(SettingsKeys::rcloneLogFileName).value_or(QString::fromLatin1(kDefaultLogFileName));
-        s.logFilePath = QDir::toNativeSeparators(folder + QLatin1Char('/') + file);
-        s.logLevel = text(SettingsKeys::rcloneLogLevel).value_or(QString());
+            folder = S::rcloneLogFolder.defaultValue();
+        s.logFilePath = QDir::toNativeSeparators(folder + QLatin1Char('/') + S::rcloneLogFileName.read(store));
+        // rclone is given the stored text as it is, and no level at all when none is stored.
+        s.logLevel = store.getString(S::rcloneLogLevel.key()).value_or(QString());
     }
-    s.globalFlags = text(SettingsKeys::rcloneGlobalFlags).value_or(QString::fromLatin1(kDefaultGlobalFlags));
-    s.configPath = text(SettingsKeys::rcloneConfigLocation).value_or(QString());
-    s.rclonePath = text(SettingsKeys::rcloneLocation).value_or(QString());
+    s.globalFlags = S::rcloneGlobalFlags.read(store);
+    s.configPath = S::rcloneConfigLocation.read(store);
+    s.rclonePath = S::rcloneLocation.read(store);
     return s;
 }
 
@@ -493,10 +493,10 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
     int port = getAvailablePort(_firstPort);
     // An rclone that rejected the flag before (the same file, not updated since) is not asked again:
     // each refusal costs a whole launch of rclone before the first window.
-    const QString markersKey = QString::fromLatin1(kWithoutDirectoryMarkersKey);
+    const auto& refusedMarkers = AppSettings::rcloneWithoutDirectoryMarkers;
     const QString identity = executableIdentity(executable);
     bool dropMarkers = s.globalFlags.contains(kDirectoryMarkersFlag) && !identity.isEmpty() &&
-                       settingsStore().getString(markersKey) == identity;
+                       refusedMarkers.stored(settingsStore()) == identity;
     if (dropMarkers)
         appLogInfo(QStringLiteral("Starting without %1, which this rclone does not know").arg(kDirectoryMarkersFlag));
     const auto argsFor = [&s, &dropMarkers](int p) {
@@ -517,7 +517,7 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
         dropMarkers = true;
         started = co_await tryStartProcess(executable, argsFor(port), port);
     } else if (started && !dropMarkers && s.globalFlags.contains(kDirectoryMarkersFlag)) {
-        settingsStore().remove(markersKey);
+        refusedMarkers.remove(settingsStore());
     }
     // Another process (a window starting at the same moment) may have taken the port between the search
     // and rclone's bind: a few more tries, each on the next free port. The other process may already
@@ -536,7 +536,7 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
     // Whichever attempt without the flag started: the port may have been taken between the refusal
     // and the retry on it.
     if (refused && !identity.isEmpty())
-        settingsStore().setString(markersKey, identity);
+        refusedMarkers.write(settingsStore(), identity);
     SettingsController::instance().updateLocalRcloneLocation(executable);
     if (const QString given = s.configPath.trimmed(); !given.isEmpty()) {
         // Started with it: that is the file it uses.

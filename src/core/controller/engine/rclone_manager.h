@@ -46,8 +46,6 @@ public:
     static constexpr int kFirstPort = 5582;
     static constexpr int kPortRetries = 5;
     static inline const QString kDirectoryMarkersFlag = QStringLiteral("--s3-directory-markers");
-    // The settings key naming the rclone executable (its executableIdentity) that refused that flag.
-    static constexpr auto kWithoutDirectoryMarkersKey = "qelto.rcloneWithoutDirectoryMarkers";
 
     static EmbeddedRcloneManager& instance();
     explicit EmbeddedRcloneManager(QObject* parent = nullptr);

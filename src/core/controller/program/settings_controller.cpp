@@ -1,17 +1,7 @@
 #include "controller/program/settings_controller.h"
 
 #include "l10n/locale_notifier.h"
-#include "util/rclone_path.h"
 #include "util/settings_store.h"
-
-namespace K = SettingsKeys;
-
-namespace {
-QString key(const char* k)
-{
-    return QString::fromLatin1(k);
-}
-} // namespace
 
 const std::array<UILanguageInfo, 8>& uiLanguages()
 {
@@ -74,46 +64,35 @@ QString themeModeName(ThemeMode mode)
     return QString::fromLatin1(themeModeNames()[static_cast<size_t>(mode)].second);
 }
 
-SettingsState SettingsState::defaults()
-{
-    SettingsState s;
-    s.rcloneLogFolder = getDefaultLogFolderPath();
-    return s;
-}
-
 SettingsState SettingsState::fromPreferences(const SettingsStore& store)
 {
     // A value that matches nothing (only an edited store holds one) reads as its default.
-    SettingsState s = defaults();
-    s.checkForUpdatesAutomatically =
-        store.getBool(key(K::checkForUpdatesAutomatically)).value_or(s.checkForUpdatesAutomatically);
-    s.startRcloneAutomatically = store.getBool(key(K::startRcloneAutomatically)).value_or(s.startRcloneAutomatically);
-    s.localRclonePort = store.getInt(key(K::localRclonePort)).value_or(s.localRclonePort);
-    if (const auto lang = store.getInt(key(K::uiLanguage)); lang && *lang >= 0 && *lang < 8)
-        s.uiLanguage = static_cast<UILanguage>(*lang);
+    namespace S = AppSettings;
+    SettingsState s;
+    s.checkForUpdatesAutomatically = S::checkForUpdatesAutomatically.read(store);
+    s.startRcloneAutomatically = S::startRcloneAutomatically.read(store);
+    s.localRclonePort = S::localRclonePort.read(store);
+    s.uiLanguage = S::uiLanguage.read(store);
     s.locale = uiLanguageLocale(s.uiLanguage);
-    if (const auto layout = store.getInt(key(K::explorerViewLayout)); layout && (*layout == 0 || *layout == 1))
-        s.explorerViewLayout = static_cast<ExplorerViewLayout>(*layout);
-    s.localRcloneLocation = store.getString(key(K::rcloneLocation)).value_or(QString());
-    s.localRcloneConfigLocation = store.getString(key(K::rcloneConfigLocation)).value_or(QString());
-    s.defaultDownloadFolder = store.getString(key(K::defaultDownloadFolder)).value_or(QString());
-    s.defaultUploadFolder = store.getString(key(K::defaultUploadFolder)).value_or(QString());
-    s.brightness = store.getBool(key(K::brightness)).value_or(false) ? Brightness::dark : Brightness::light;
-    s.confirmDragAndDrop = store.getBool(key(K::confirmDragAndDrop)).value_or(s.confirmDragAndDrop);
-    if (const auto argb = store.getInt64(key(K::themeColor)); argb && *argb >= INT32_MIN && *argb <= UINT32_MAX)
-        s.themeColor = static_cast<Argb>(*argb);
-    s.themeMode = enumByName(themeModeNames(), store.getString(key(K::themeMode))).value_or(s.themeMode);
-    s.showDownloadJobs = store.getBool(key(K::showDownloadJobs)).value_or(s.showDownloadJobs);
-    s.showUploadJobs = store.getBool(key(K::showUploadJobs)).value_or(s.showUploadJobs);
-    s.showSyncJobs = store.getBool(key(K::showSyncJobs)).value_or(s.showSyncJobs);
-    s.showJobStateLog = store.getBool(key(K::showJobStateLog)).value_or(s.showJobStateLog);
-    s.rcloneGlobalFlags = store.getString(key(K::rcloneGlobalFlags)).value_or(s.rcloneGlobalFlags);
-    s.rcloneLogFolder = store.getString(key(K::rcloneLogFolder)).value_or(s.rcloneLogFolder);
-    s.rcloneLogFileName = store.getString(key(K::rcloneLogFileName)).value_or(s.rcloneLogFileName);
-    s.rcloneLogLevel =
-        enumByName(rcloneLogLevelNames(), store.getString(key(K::rcloneLogLevel))).value_or(s.rcloneLogLevel);
-    s.rcloneLogEnabled = store.getBool(key(K::rcloneLogEnabled)).value_or(s.rcloneLogEnabled);
-    s.killRcloneWithApp = store.getBool(key(K::killRcloneWithApp)).value_or(s.killRcloneWithApp);
+    s.explorerViewLayout = S::explorerViewLayout.read(store);
+    s.localRcloneLocation = S::rcloneLocation.read(store);
+    s.localRcloneConfigLocation = S::rcloneConfigLocation.read(store);
+    s.defaultDownloadFolder = S::defaultDownloadFolder.read(store);
+    s.defaultUploadFolder = S::defaultUploadFolder.read(store);
+    s.brightness = S::brightness.read(store);
+    s.confirmDragAndDrop = S::confirmDragAndDrop.read(store);
+    s.themeColor = S::themeColor.read(store);
+    s.themeMode = S::themeMode.read(store);
+    s.showDownloadJobs = S::showDownloadJobs.read(store);
+    s.showUploadJobs = S::showUploadJobs.read(store);
+    s.showSyncJobs = S::showSyncJobs.read(store);
+    s.showJobStateLog = S::showJobStateLog.read(store);
+    s.rcloneGlobalFlags = S::rcloneGlobalFlags.read(store);
+    s.rcloneLogFolder = S::rcloneLogFolder.read(store);
+    s.rcloneLogFileName = S::rcloneLogFileName.read(store);
+    s.rcloneLogLevel = S::rcloneLogLevel.read(store);
+    s.rcloneLogEnabled = S::rcloneLogEnabled.read(store);
+    s.killRcloneWithApp = S::killRcloneWithApp.read(store);
     return s;
 }
 
@@ -138,6 +117,12 @@ template <typename T> bool SettingsController::change(T SettingsState::*field, c
     return true;
 }
 
+template <typename T> void SettingsController::update(T SettingsState::*field, const Setting<T>& setting, const T& v)
+{
+    if (change(field, v))
+        setting.write(_store, v);
+}
+
 void SettingsController::updateUILanguage(UILanguage v)
 {
     if (value().uiLanguage == v)
@@ -148,101 +133,144 @@ void SettingsController::updateUILanguage(UILanguage v)
     // Switches the catalogue and Qt's own texts at once, not only the default locale.
     LocaleNotifier::instance().setLocale(next.locale);
     set(std::move(next));
-    _store.setInt(key(K::uiLanguage), static_cast<int>(v));
+    AppSettings::uiLanguage.write(_store, v);
 }
 
-#define VANTYX_BOOL_UPDATE(fn, field)                                                                                  \
-    void SettingsController::fn(bool v)                                                                                \
-    {                                                                                                                  \
-        if (change(&SettingsState::field, v))                                                                          \
-            _store.setBool(key(K::field), v);                                                                          \
-    }
-#define VANTYX_STRING_UPDATE(fn, field, k)                                                                             \
-    void SettingsController::fn(const QString& v)                                                                      \
-    {                                                                                                                  \
-        if (change(&SettingsState::field, v))                                                                          \
-            _store.setString(key(K::k), v);                                                                            \
-    }
+void SettingsController::updateCheckForUpdatesAutomatically(bool v)
+{
+    update(&SettingsState::checkForUpdatesAutomatically, AppSettings::checkForUpdatesAutomatically, v);
+}
 
-VANTYX_BOOL_UPDATE(updateCheckForUpdatesAutomatically, checkForUpdatesAutomatically)
-VANTYX_BOOL_UPDATE(updateStartRcloneAutomatically, startRcloneAutomatically)
-VANTYX_BOOL_UPDATE(updateConfirmDragAndDrop, confirmDragAndDrop)
-VANTYX_BOOL_UPDATE(updateShowDownloadJobs, showDownloadJobs)
-VANTYX_BOOL_UPDATE(updateShowUploadJobs, showUploadJobs)
-VANTYX_BOOL_UPDATE(updateShowSyncJobs, showSyncJobs)
-VANTYX_BOOL_UPDATE(updateShowJobStateLog, showJobStateLog)
-VANTYX_BOOL_UPDATE(updateRcloneLogEnabled, rcloneLogEnabled)
-VANTYX_BOOL_UPDATE(updateKillRcloneWithApp, killRcloneWithApp)
-VANTYX_STRING_UPDATE(updateLocalRcloneLocation, localRcloneLocation, rcloneLocation)
-VANTYX_STRING_UPDATE(updateLocalRcloneConfigLocation, localRcloneConfigLocation, rcloneConfigLocation)
-VANTYX_STRING_UPDATE(updateDefaultDownloadFolder, defaultDownloadFolder, defaultDownloadFolder)
-VANTYX_STRING_UPDATE(updateDefaultUploadFolder, defaultUploadFolder, defaultUploadFolder)
-VANTYX_STRING_UPDATE(updateRcloneGlobalFlags, rcloneGlobalFlags, rcloneGlobalFlags)
-VANTYX_STRING_UPDATE(updateRcloneLogFolder, rcloneLogFolder, rcloneLogFolder)
-VANTYX_STRING_UPDATE(updateRcloneLogFileName, rcloneLogFileName, rcloneLogFileName)
+void SettingsController::updateStartRcloneAutomatically(bool v)
+{
+    update(&SettingsState::startRcloneAutomatically, AppSettings::startRcloneAutomatically, v);
+}
 
 void SettingsController::updateLocalRclonePort(int v)
 {
-    if (change(&SettingsState::localRclonePort, v))
-        _store.setInt(key(K::localRclonePort), v);
+    update(&SettingsState::localRclonePort, AppSettings::localRclonePort, v);
 }
 
 void SettingsController::updateBrightness(Brightness v)
 {
-    if (change(&SettingsState::brightness, v))
-        _store.setBool(key(K::brightness), v == Brightness::dark);
+    update(&SettingsState::brightness, AppSettings::brightness, v);
+}
+
+void SettingsController::updateConfirmDragAndDrop(bool v)
+{
+    update(&SettingsState::confirmDragAndDrop, AppSettings::confirmDragAndDrop, v);
 }
 
 void SettingsController::updateThemeColor(Argb v)
 {
-    if (value().themeColor == v)
-        return;
-    change(&SettingsState::themeColor, v);
-    _store.setInt64(key(K::themeColor), static_cast<qint64>(v));
+    update(&SettingsState::themeColor, AppSettings::themeColor, v);
 }
 
 void SettingsController::updateThemeMode(ThemeMode v)
 {
-    if (change(&SettingsState::themeMode, v))
-        _store.setString(key(K::themeMode), themeModeName(v));
+    update(&SettingsState::themeMode, AppSettings::themeMode, v);
 }
 
 void SettingsController::updateExplorerViewLayout(ExplorerViewLayout v)
 {
-    if (change(&SettingsState::explorerViewLayout, v))
-        _store.setInt(key(K::explorerViewLayout), static_cast<int>(v));
+    update(&SettingsState::explorerViewLayout, AppSettings::explorerViewLayout, v);
+}
+
+void SettingsController::updateLocalRcloneLocation(const QString& v)
+{
+    update(&SettingsState::localRcloneLocation, AppSettings::rcloneLocation, v);
+}
+
+void SettingsController::updateLocalRcloneConfigLocation(const QString& v)
+{
+    update(&SettingsState::localRcloneConfigLocation, AppSettings::rcloneConfigLocation, v);
+}
+
+void SettingsController::updateDefaultDownloadFolder(const QString& v)
+{
+    update(&SettingsState::defaultDownloadFolder, AppSettings::defaultDownloadFolder, v);
+}
+
+void SettingsController::updateDefaultUploadFolder(const QString& v)
+{
+    update(&SettingsState::defaultUploadFolder, AppSettings::defaultUploadFolder, v);
+}
+
+void SettingsController::updateShowDownloadJobs(bool v)
+{
+    update(&SettingsState::showDownloadJobs, AppSettings::showDownloadJobs, v);
+}
+
+void SettingsController::updateShowUploadJobs(bool v)
+{
+    update(&SettingsState::showUploadJobs, AppSettings::showUploadJobs, v);
+}
+
+void SettingsController::updateShowSyncJobs(bool v)
+{
+    update(&SettingsState::showSyncJobs, AppSettings::showSyncJobs, v);
+}
+
+void SettingsController::updateShowJobStateLog(bool v)
+{
+    update(&SettingsState::showJobStateLog, AppSettings::showJobStateLog, v);
+}
+
+void SettingsController::updateRcloneGlobalFlags(const QString& v)
+{
+    update(&SettingsState::rcloneGlobalFlags, AppSettings::rcloneGlobalFlags, v);
+}
+
+void SettingsController::updateRcloneLogFolder(const QString& v)
+{
+    update(&SettingsState::rcloneLogFolder, AppSettings::rcloneLogFolder, v);
+}
+
+void SettingsController::updateRcloneLogFileName(const QString& v)
+{
+    update(&SettingsState::rcloneLogFileName, AppSettings::rcloneLogFileName, v);
 }
 
 void SettingsController::updateRcloneLogLevel(RcloneLogLevel v)
 {
-    if (change(&SettingsState::rcloneLogLevel, v))
-        _store.setString(key(K::rcloneLogLevel), rcloneLogLevelTitle(v));
+    update(&SettingsState::rcloneLogLevel, AppSettings::rcloneLogLevel, v);
+}
+
+void SettingsController::updateRcloneLogEnabled(bool v)
+{
+    update(&SettingsState::rcloneLogEnabled, AppSettings::rcloneLogEnabled, v);
+}
+
+void SettingsController::updateKillRcloneWithApp(bool v)
+{
+    update(&SettingsState::killRcloneWithApp, AppSettings::killRcloneWithApp, v);
 }
 
 void SettingsController::restoreAll()
 {
-    updateUILanguage(UILanguage::english);
-    updateBrightness(Brightness::light);
-    updateCheckForUpdatesAutomatically(true);
-    updateStartRcloneAutomatically(false);
-    updateLocalRclonePort(kDefaultLocalRclonePort);
-    updateExplorerViewLayout(ExplorerViewLayout::horizontal);
-    updateLocalRcloneLocation(QString());
-    updateLocalRcloneConfigLocation(QString());
-    updateDefaultDownloadFolder(QString());
-    updateDefaultUploadFolder(QString());
-    updateThemeColor(kDefaultThemeColor);
-    updateThemeMode(ThemeMode::system);
-    updateShowDownloadJobs(true);
-    updateShowUploadJobs(true);
-    updateShowSyncJobs(true);
-    updateShowJobStateLog(true);
-    updateRcloneGlobalFlags(QString::fromLatin1(kDefaultGlobalFlags));
-    updateRcloneLogFolder(getDefaultLogFolderPath());
-    updateRcloneLogFileName(QString::fromLatin1(kDefaultLogFileName));
-    updateRcloneLogLevel(RcloneLogLevel::notice);
-    updateRcloneLogEnabled(false);
-    updateKillRcloneWithApp(true);
+    namespace S = AppSettings;
+    updateUILanguage(S::uiLanguage.defaultValue());
+    updateBrightness(S::brightness.defaultValue());
+    updateCheckForUpdatesAutomatically(S::checkForUpdatesAutomatically.defaultValue());
+    updateStartRcloneAutomatically(S::startRcloneAutomatically.defaultValue());
+    updateLocalRclonePort(S::localRclonePort.defaultValue());
+    updateExplorerViewLayout(S::explorerViewLayout.defaultValue());
+    updateLocalRcloneLocation(S::rcloneLocation.defaultValue());
+    updateLocalRcloneConfigLocation(S::rcloneConfigLocation.defaultValue());
+    updateDefaultDownloadFolder(S::defaultDownloadFolder.defaultValue());
+    updateDefaultUploadFolder(S::defaultUploadFolder.defaultValue());
+    updateThemeColor(S::themeColor.defaultValue());
+    updateThemeMode(S::themeMode.defaultValue());
+    updateShowDownloadJobs(S::showDownloadJobs.defaultValue());
+    updateShowUploadJobs(S::showUploadJobs.defaultValue());
+    updateShowSyncJobs(S::showSyncJobs.defaultValue());
+    updateShowJobStateLog(S::showJobStateLog.defaultValue());
+    updateRcloneGlobalFlags(S::rcloneGlobalFlags.defaultValue());
+    updateRcloneLogFolder(S::rcloneLogFolder.defaultValue());
+    updateRcloneLogFileName(S::rcloneLogFileName.defaultValue());
+    updateRcloneLogLevel(S::rcloneLogLevel.defaultValue());
+    updateRcloneLogEnabled(S::rcloneLogEnabled.defaultValue());
+    updateKillRcloneWithApp(S::killRcloneWithApp.defaultValue());
     // Restoring every setting includes the drop confirmation, or a user who turned it off could never get it back here.
-    updateConfirmDragAndDrop(true);
+    updateConfirmDragAndDrop(S::confirmDragAndDrop.defaultValue());
 }

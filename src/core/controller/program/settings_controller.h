@@ -1,8 +1,7 @@
 #pragma once
 
+#include "controller/program/settings_registry.h"
 #include "controller/provider/state_holder.h"
-#include "model/global.h"
-#include "util/argb.h"
 
 #include <QLocale>
 #include <QString>
@@ -12,12 +11,6 @@
 #include <optional>
 
 class SettingsStore;
-
-enum class UILanguage { english, korean, french, german, chineseSimplified, chineseTraditional, japanese, spanish };
-enum class RcloneLogLevel { debug, info, notice, error };
-enum class ExplorerViewLayout { horizontal, vertical };
-enum class ThemeMode { system, light, dark };
-using Brightness = Global::Brightness;
 
 struct UILanguageInfo {
     UILanguage value;
@@ -49,68 +42,35 @@ std::optional<E> enumByName(const std::array<std::pair<E, const char*>, N>& valu
 const std::array<std::pair<RcloneLogLevel, const char*>, 4>& rcloneLogLevelNames();
 const std::array<std::pair<ThemeMode, const char*>, 3>& themeModeNames();
 
-namespace SettingsKeys {
-inline constexpr auto checkForUpdatesAutomatically = "qelto.checkForUpdatesAutomatically";
-inline constexpr auto startRcloneAutomatically = "qelto.startRcloneAutomatically";
-inline constexpr auto localRclonePort = "qelto.localRclonePort";
-inline constexpr auto uiLanguage = "qelto.uiLanguage";
-inline constexpr auto explorerViewLayout = "qelto.explorerViewLayout";
-inline constexpr auto rcloneLocation = "qelto.rcloneLocation";
-inline constexpr auto rcloneConfigLocation = "qelto.rcloneConfigLocation";
-inline constexpr auto defaultDownloadFolder = "qelto.defaultDownloadFolder";
-inline constexpr auto defaultUploadFolder = "qelto.defaultUploadFolder";
-inline constexpr auto brightness = "qelto.brightness";
-inline constexpr auto confirmDragAndDrop = "qelto.confirmDragAndDrop";
-inline constexpr auto themeColor = "qelto.themeColor";
-inline constexpr auto themeMode = "qelto.themeMode";
-inline constexpr auto showDownloadJobs = "qelto.showDownloadJobs";
-inline constexpr auto showUploadJobs = "qelto.showUploadJobs";
-inline constexpr auto showSyncJobs = "qelto.showSyncJobs";
-inline constexpr auto showJobStateLog = "qelto.showJobStateLog";
-inline constexpr auto rcloneGlobalFlags = "qelto.rcloneGlobalFlags";
-inline constexpr auto rcloneLogFolder = "qelto.rcloneLogFolder";
-inline constexpr auto rcloneLogFileName = "qelto.rcloneLogFileName";
-inline constexpr auto rcloneLogLevel = "qelto.rcloneLogLevel";
-inline constexpr auto rcloneLogEnabled = "qelto.rcloneLogEnabled";
-inline constexpr auto killRcloneWithApp = "qelto.killRcloneWithApp";
-inline constexpr auto rcloneRcUser = "qelto.rcloneRcUser";
-inline constexpr auto rcloneRcPassword = "qelto.rcloneRcPassword"; // read once from older versions, then removed
-inline constexpr auto rcloneRcPasswordProtected = "qelto.rcloneRcPasswordProtected";
-} // namespace SettingsKeys
-
-inline constexpr auto kDefaultGlobalFlags = "--s3-directory-markers";
-inline constexpr auto kDefaultLogFileName = "rclone.log";
-inline constexpr Argb kDefaultThemeColor = 0xFF2196F3;
-inline constexpr int kDefaultLocalRclonePort = 5572;
-
 struct SettingsState {
-    bool checkForUpdatesAutomatically = true;
-    bool startRcloneAutomatically = false;
-    int localRclonePort = kDefaultLocalRclonePort;
-    UILanguage uiLanguage = UILanguage::english;
-    QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    ExplorerViewLayout explorerViewLayout = ExplorerViewLayout::horizontal;
-    QString localRcloneLocation;
-    QString localRcloneConfigLocation;
-    QString defaultDownloadFolder;
-    QString defaultUploadFolder;
-    Brightness brightness = Brightness::light;
-    bool confirmDragAndDrop = true;
-    Argb themeColor = kDefaultThemeColor;
-    ThemeMode themeMode = ThemeMode::system;
-    bool showDownloadJobs = true;
-    bool showUploadJobs = true;
-    bool showSyncJobs = true;
-    bool showJobStateLog = true;
-    QString rcloneGlobalFlags = QString::fromLatin1(kDefaultGlobalFlags);
-    QString rcloneLogFolder;
-    QString rcloneLogFileName = QString::fromLatin1(kDefaultLogFileName);
-    RcloneLogLevel rcloneLogLevel = RcloneLogLevel::notice;
-    bool rcloneLogEnabled = false;
-    bool killRcloneWithApp = true;
+    // Each value as the store holds it (AppSettings), its default where it holds none.
+    bool checkForUpdatesAutomatically = AppSettings::checkForUpdatesAutomatically.defaultValue();
+    bool startRcloneAutomatically = AppSettings::startRcloneAutomatically.defaultValue();
+    int localRclonePort = AppSettings::localRclonePort.defaultValue();
+    UILanguage uiLanguage = AppSettings::uiLanguage.defaultValue();
+    QLocale locale = uiLanguageLocale(uiLanguage); // follows uiLanguage, not stored
+    ExplorerViewLayout explorerViewLayout = AppSettings::explorerViewLayout.defaultValue();
+    QString localRcloneLocation = AppSettings::rcloneLocation.defaultValue();
+    QString localRcloneConfigLocation = AppSettings::rcloneConfigLocation.defaultValue();
+    QString defaultDownloadFolder = AppSettings::defaultDownloadFolder.defaultValue();
+    QString defaultUploadFolder = AppSettings::defaultUploadFolder.defaultValue();
+    Brightness brightness = AppSettings::brightness.defaultValue();
+    bool confirmDragAndDrop = AppSettings::confirmDragAndDrop.defaultValue();
+    Argb themeColor = AppSettings::themeColor.defaultValue();
+    ThemeMode themeMode = AppSettings::themeMode.defaultValue();
+    bool showDownloadJobs = AppSettings::showDownloadJobs.defaultValue();
+    bool showUploadJobs = AppSettings::showUploadJobs.defaultValue();
+    bool showSyncJobs = AppSettings::showSyncJobs.defaultValue();
+    bool showJobStateLog = AppSettings::showJobStateLog.defaultValue();
+    QString rcloneGlobalFlags = AppSettings::rcloneGlobalFlags.defaultValue();
+    QString rcloneLogFolder = AppSettings::rcloneLogFolder.defaultValue();
+    QString rcloneLogFileName = AppSettings::rcloneLogFileName.defaultValue();
+    RcloneLogLevel rcloneLogLevel = AppSettings::rcloneLogLevel.defaultValue();
+    bool rcloneLogEnabled = AppSettings::rcloneLogEnabled.defaultValue();
+    bool killRcloneWithApp = AppSettings::killRcloneWithApp.defaultValue();
 
     // The defaults, with the log folder computed now.
-    static SettingsState defaults();
+    static SettingsState defaults() { return {}; }
     static SettingsState fromPreferences(const SettingsStore& store);
 
     bool operator==(const SettingsState&) const = default;
@@ -155,5 +115,7 @@ public:
 
 private:
     template <typename T> bool change(T SettingsState::*field, const T& v);
+    // Replaces the field and writes the setting, unless it holds v already.
+    template <typename T> void update(T SettingsState::*field, const Setting<T>& setting, const T& v);
     SettingsStore& _store;
 };

@@ -1,5 +1,6 @@
 #include "controller/program/telemetry.h"
 
+#include "controller/program/settings_registry.h"
 #include "controller/program/update_checker.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "model/global.h"
@@ -37,9 +38,8 @@ QString Telemetry::generateSecurityHash(const Members& members, const QString& s
 
 QString Telemetry::signingConstant(SettingsStore& store)
 {
-    const QString stored =
-        store.getString(QString::fromLatin1(kSigningConstantSettingKey)).value_or(QString()).trimmed();
-    return stored.isEmpty() ? QString::fromLatin1(kDefaultSigningConstant) : stored;
+    const QString stored = AppSettings::telemetrySigningConstant.stored(store).value_or(QString()).trimmed();
+    return stored.isEmpty() ? AppSettings::telemetrySigningConstant.defaultValue() : stored;
 }
 
 QString Telemetry::operatingSystem()
@@ -77,7 +77,7 @@ QByteArray Telemetry::reportBody(const Members& members, const QString& signingC
 
 QCoro::Task<> Telemetry::telemetry(Members members, SettingsStore& store, QNetworkAccessManager* network)
 {
-    const QString base = store.getString(QString::fromLatin1(kEndpointSettingKey)).value_or(QString()).trimmed();
+    const QString base = AppSettings::telemetryEndpoint.read(store).trimmed();
     if (base.isEmpty())
         co_return;
     QString address = base;

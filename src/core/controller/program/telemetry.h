@@ -18,11 +18,7 @@ public:
     // Ordered text members: the report keeps the order they are given in.
     using Members = QList<std::pair<QString, QString>>;
 
-    // Settings store keys (no prefix): the base address the report goes to ("/telemetry" is appended;
-    // empty = nothing is sent) and the signing constant known to the receiving server.
-    static constexpr auto kEndpointSettingKey = "telemetryEndpoint";
-    static constexpr auto kSigningConstantSettingKey = "telemetrySigningConstant";
-    static constexpr auto kDefaultSigningConstant = "5f0c2a9e7b3d4186a1e6c8b2d9f04a73";
+    // Appended to the base address in AppSettings::telemetryEndpoint.
     static constexpr auto kPath = "/telemetry";
 
     // MD5 (lower-case hex) of the non-empty member values in ascending key order, then the constant.

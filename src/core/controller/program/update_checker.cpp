@@ -258,7 +258,7 @@ void setAutoUpdater(int windowId, SettingsStore& store)
 {
     auto& checker = UpdateChecker::instance();
     // Every window answers Check for Updates from the same feed; only the main window checks by itself.
-    checker.setFeedURL(store.getString(QString::fromLatin1(UpdateChecker::kFeedSettingKey)).value_or(QString()));
+    checker.setFeedURL(AppSettings::updateFeedUrl.read(store));
     if (windowId != 0)
         return;
     checker.setScheduledCheckInterval(UpdateChecker::kDefaultCheckInterval, [] {

@@ -32,12 +32,10 @@ struct UpdateCheckResult {
 
 // Reads an appcast feed (RSS items with a version each), compares the newest version with ours and
 // reports the outcome. It only tells the user: it never downloads or runs anything. The feed address is
-// a setting that is empty by default, and only HTTPS feeds are read.
+// a setting that is empty by default (AppSettings::updateFeedUrl), and only HTTPS feeds are read.
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
-    // Settings store key (no prefix) of the feed address.
-    static constexpr auto kFeedSettingKey = "updateFeedUrl";
     static constexpr std::chrono::seconds kDefaultCheckInterval{86400};
     static constexpr std::chrono::seconds kRequestTimeout{30};
     static constexpr qint64 kMaxFeedSize = 1024 * 1024;

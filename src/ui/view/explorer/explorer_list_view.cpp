@@ -1,6 +1,7 @@
 #include "view/explorer/explorer_list_view.h"
 
 #include "controller/files/fetch_child_file_items.h"
+#include "controller/program/settings_registry.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -447,11 +448,6 @@ void ExplorerListView::layoutColumns()
     header->resizeSection(ExplorerListModel::SizeColumn, size);
 }
 
-QString ExplorerListView::columnWidthsKey(int panelIndex)
-{
-    return u"listColumnWidths_"_s + QString::number(panelIndex);
-}
-
 namespace {
 
 // The widths a person is dragging, per pane, until the drag ends and they are stored.
@@ -468,8 +464,7 @@ QList<int> ExplorerListView::chosenColumnWidths() const
     if (const auto dragging = draggingWidths().constFind(_panelIndex); dragging != draggingWidths().cend())
         return *dragging;
     QList<int> widths(ExplorerListModel::ColumnCount, 0);
-    const QStringList stored =
-        SettingsStore::instance().getStringList(columnWidthsKey(_panelIndex)).value_or(QStringList());
+    const QStringList stored = AppSettings::listColumnWidths.of(_panelIndex).read(SettingsStore::instance());
     for (qsizetype c = 0; c < std::min(stored.size(), widths.size()); ++c) {
         bool ok = false;
         const int width = stored[c].toInt(&ok);
@@ -501,7 +496,7 @@ void ExplorerListView::storeDraggedWidths()
     for (int w : *dragging)
         stored.append(QString::number(w));
     draggingWidths().remove(_panelIndex);
-    SettingsStore::instance().setStringList(columnWidthsKey(_panelIndex), stored);
+    AppSettings::listColumnWidths.of(_panelIndex).write(SettingsStore::instance(), stored);
 }
 
 // --- border, pointer, tab ---

@@ -77,7 +77,6 @@ public:
     void setListingSource(ListingSource source) { _source = std::move(source); }
 
     // The settings-store key of the column widths a person dragged in the lists of a pane.
-    static QString columnWidthsKey(int panelIndex);
 
     // Where a person clicks on a row: its check box, its name.
     QPoint checkBoxPoint(int row) const;

@@ -3,6 +3,7 @@
 #include "controller/connections/connection_controller.h"
 #include "controller/engine/windows_drive_probe.h"
 #include "controller/program/settings_controller.h"
+#include "controller/program/settings_registry.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
@@ -203,7 +204,7 @@ qreal ExplorerPanelView::tabWidthFor(int tabCount, int panelWidth)
 
 QCoro::Task<> ExplorerPanelView::loadTabs()
 {
-    const std::optional<QStringList> stored = SettingsStore::instance().getStringList(settingsKey());
+    const std::optional<QStringList> stored = AppSettings::paneTabs.of(_panelIndex).stored(SettingsStore::instance());
     if (!stored)
         co_return;
     const QString localDisk = AppLocalizations::of().localDisk();
@@ -226,7 +227,7 @@ void ExplorerPanelView::saveTabs()
             continue;
         entries.append(tab->tabLabel + u'/' + tab->remoteType() + u'/' + tab->provider());
     }
-    SettingsStore::instance().setStringList(settingsKey(), entries);
+    AppSettings::paneTabs.of(_panelIndex).write(SettingsStore::instance(), entries);
 }
 
 void ExplorerPanelView::addTab(const QString& remoteName, const QString& remoteType, const QString& provider, bool save)

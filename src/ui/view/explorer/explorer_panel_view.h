@@ -75,7 +75,6 @@ public:
     QList<CustomTabItem*> tabItems() const { return _tabItems; }
     QToolButton* plusButton() const { return _plus; }
     ExplorerPanelEmptyView* emptyView() const { return _empty; }
-    QString settingsKey() const { return QStringLiteral("tabs_") + QString::number(_panelIndex); }
 
     QCoro::Task<> loadTabs();
     void saveTabs();

@@ -2,6 +2,7 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/program/settings_controller.h"
+#include "controller/program/settings_registry.h"
 #include "controller/provider/alert_provider.h"
 #include "model/global.h"
 #include "model/sync_items_info.h"
@@ -136,13 +137,13 @@ int MainPage::nextViewCount(int count)
 int MainPage::loadViewCount()
 {
     // Only a hand-edited store holds another value; the page has three panes at most.
-    const int stored = _store.getInt(kViewCountKey).value_or(kDefaultViewCount);
-    return stored >= 1 && stored <= kMaxViewCount ? stored : kDefaultViewCount;
+    const int stored = AppSettings::viewCount.read(_store);
+    return stored >= 1 && stored <= kMaxViewCount ? stored : AppSettings::viewCount.defaultValue();
 }
 
 void MainPage::saveViewCount(int count)
 {
-    _store.setInt(kViewCountKey, count);
+    AppSettings::viewCount.write(_store, count);
 }
 
 void MainPage::toggleViewCount()

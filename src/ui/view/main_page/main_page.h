@@ -32,8 +32,6 @@ class WindowEdgeResizer;
 class MainPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kViewCountKey = QStringLiteral("viewCount");
-    static constexpr int kDefaultViewCount = 2;
     static constexpr int kMaxViewCount = 3;
     static constexpr qreal kInitialJobsAreaHeight = 240;
     static constexpr int kContentMargin = 10;

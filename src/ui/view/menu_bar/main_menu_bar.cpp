@@ -2,6 +2,7 @@
 
 #include "app/window_util.h"
 #include "controller/program/settings_controller.h"
+#include "controller/program/settings_registry.h"
 #include "controller/program/update_checker.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -194,7 +195,7 @@ void MainMenuBar::retitle()
 
 void MainMenuBar::loadMenuVisibility()
 {
-    _pinned = _store.getBool(kMenuVisibleKey).value_or(true);
+    _pinned = AppSettings::menuVisible.read(_store);
     if (!_pinned)
         _selected = -1;
     _shownBefore = isPanelShown();
@@ -204,7 +205,7 @@ void MainMenuBar::loadMenuVisibility()
 
 void MainMenuBar::saveMenuVisibility(bool visible)
 {
-    _store.setBool(kMenuVisibleKey, visible);
+    AppSettings::menuVisible.write(_store, visible);
 }
 
 void MainMenuBar::toggleMenuVisibility()

@@ -18,7 +18,6 @@ class SettingsStore;
 class MainMenuBar : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kMenuVisibleKey = QStringLiteral("isMenuVisible");
     static constexpr int kTabRowHeight = 30;
     static constexpr int kPanelHeight = 80;
     static constexpr int kButtonWidth = 80;

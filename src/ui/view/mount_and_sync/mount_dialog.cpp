@@ -3,6 +3,7 @@
 #include "controller/connections/connection_controller.h"
 #include "controller/engine/mount_controller.h"
 #include "controller/engine/windows_drive_probe.h"
+#include "controller/program/settings_registry.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
@@ -53,20 +54,10 @@ constexpr int kBodyHeight = 360;
 constexpr int kIconSize = 20;
 const QString kAuto = QStringLiteral("Auto:");
 
-struct DriverPage {
-    const char* settingsKey;
-    const char* address;
-};
-// The pages that offer each platform's mount driver; a setting may point elsewhere (a mirror, an
-// internal software portal).
-constexpr DriverPage kWinFspPage{"qelto.mountDriverPageWindows", "https://winfsp.dev/rel/"};
-constexpr DriverPage kFuseTPage{"qelto.mountDriverPageMacOS", "https://www.fuse-t.org/"};
-constexpr DriverPage kFusePage{"qelto.mountDriverPageLinux", "https://github.com/libfuse/libfuse"};
-
-QString driverPage(const DriverPage& page)
+QString driverPage(const Setting<QString>& page)
 {
-    const QString fallback = QString::fromLatin1(page.address);
-    const std::optional<QString> set = SettingsStore::instance().getString(QString::fromLatin1(page.settingsKey));
+    const QString fallback = page.defaultValue();
+    const std::optional<QString> set = page.stored(SettingsStore::instance());
     if (!set || set->trimmed().isEmpty())
         return fallback;
     // Only a web page is opened: a file or program address from a tampered settings file would run it.
@@ -676,7 +667,9 @@ void MountDialog::showDriverMessage(bool internal)
     if (internal) {
         title = l.error();
         text = _windows ? l.winFSPNotInstalled() : _macOS ? l.macFUSENotInstalled() : l.fuseNotInstalled();
-        const QString address = driverPage(_windows ? kWinFspPage : _macOS ? kFuseTPage : kFusePage);
+        const QString address = driverPage(_windows ? AppSettings::mountDriverPageWindows
+                                           : _macOS ? AppSettings::mountDriverPageMacOS
+                                                    : AppSettings::mountDriverPageLinux);
         auto* download = new CustomFilledButton(l.goToDownloadPage());
         download->setObjectName(QStringLiteral("downloadButton"));
         download->setOnPressed([address] {

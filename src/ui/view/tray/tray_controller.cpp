@@ -3,6 +3,7 @@
 #include "app/window_util.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/settings_controller.h"
+#include "controller/program/settings_registry.h"
 #include "controller/program/update_checker.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "l10n/app_localizations.h"
@@ -99,7 +100,7 @@ QCoro::Task<bool> TrayController::processMainAppQuit()
     QPointer<TrayController> self(this);
     bool quit = false;
     try {
-        const bool wanted = _store.getBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp)).value_or(true);
+        const bool wanted = AppSettings::killRcloneWithApp.read(_store);
         // The setting unticked after rclone started: rclone ends with the program all the same, and
         // the question says so.
         const bool endsAnyway = !wanted && _rcloneEndsWithProgram && _rcloneEndsWithProgram();
@@ -137,7 +138,7 @@ QCoro::Task<bool> TrayController::processMainAppQuit()
 
 bool TrayController::endsRclone() const
 {
-    const bool wanted = _store.getBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp)).value_or(true);
+    const bool wanted = AppSettings::killRcloneWithApp.read(_store);
     return wanted || (_rcloneEndsWithProgram && _rcloneEndsWithProgram());
 }
 
@@ -164,7 +165,7 @@ QCoro::Task<bool> TrayController::checkForMonthlyUpdate(QDateTime now)
         co_return false;
     _updateChecked = true;
     _lastUpdateCheck.reset();
-    if (const auto text = _store.getString(QString::fromLatin1(kLastUpdateCheckKey))) {
+    if (const auto text = AppSettings::lastUpdateCheck.stored(_store)) {
         const QDateTime last = QDateTime::fromString(*text, Qt::ISODateWithMs);
         if (last.isValid())
             _lastUpdateCheck = last;
@@ -185,6 +186,6 @@ QCoro::Task<bool> TrayController::checkForMonthlyUpdate(QDateTime now)
     // A failed request leaves the date alone, so the next start asks again.
     if (result.outcome == UpdateCheckResult::Outcome::upToDate ||
         result.outcome == UpdateCheckResult::Outcome::updateAvailable)
-        _store.setString(QString::fromLatin1(kLastUpdateCheckKey), now.toLocalTime().toString(kIsoLocal));
+        AppSettings::lastUpdateCheck.write(_store, now.toLocalTime().toString(kIsoLocal));
     co_return true;
 }

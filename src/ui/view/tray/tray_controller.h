@@ -18,7 +18,6 @@ class UpdateChecker;
 class TrayController : public QObject {
     Q_OBJECT
 public:
-    static constexpr auto kLastUpdateCheckKey = "lastUpdateCheck";
     static constexpr int kUpdateCheckDays = 30;
     static constexpr std::chrono::milliseconds kDefaultUpdateCheckDelay{300'000};
     static constexpr std::chrono::milliseconds kDefaultTrayListenerDelay{1'000};

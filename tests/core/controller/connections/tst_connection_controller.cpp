@@ -1,3 +1,4 @@
+#include "controller/program/settings_registry.h"
 #include "fake_rc_server.h"
 #include "log_test_util.h"
 #include "test_env.h"
@@ -48,7 +49,7 @@ QByteArray fileText(const QString& path)
 // The sealed password of a stored connection, as the file holds it.
 QString storedSeal(SettingsStore& store, const QString& name)
 {
-    for (const QString& text : store.getStringList(ConnectionController::kConnectionsKey).value_or(QStringList())) {
+    for (const QString& text : store.getStringList(AppSettings::connections.key()).value_or(QStringList())) {
         const QJsonObject entry = QJsonDocument::fromJson(text.toUtf8()).object();
         if (entry.value(QStringLiteral("displayName")).toString() == name)
             return entry.value(QStringLiteral("protectedPassword")).toString();
@@ -126,7 +127,7 @@ private Q_SLOTS:
     {
         await(_cc->addConnection(external(QStringLiteral("nas"))));
         await(_cc->setInternalConnection(external(QStringLiteral("Embedded Rclone"), QStringLiteral("internal-pw"))));
-        QTRY_VERIFY(_store->contains(ConnectionController::kSelectedKey));
+        QTRY_VERIFY(_store->contains(AppSettings::selectedConnection.key()));
         _store->sync();
         const QByteArray ini = fileText(storePath());
         QVERIFY(ini.contains("protectedPassword"));
@@ -177,25 +178,25 @@ private Q_SLOTS:
                                                             R"({"displayName":"a","useAccount":"yes"})")));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ConnectionInfo::fromJsonText(QStringLiteral("[1]")));
         // One bad entry does not cost the others.
-        _store->setStringList(ConnectionController::kConnectionsKey,
+        _store->setStringList(AppSettings::connections.key(),
                               {QStringLiteral(R"({"displayName":7})"), QStringLiteral(R"({"displayName":"ok"})")});
         const QByteArray withBadEntry = vantyx::test::sha256Of(storePath());
         ConnectionController again;
         await(again.init(*_store));
         QCOMPARE(again.connections().size(), 1);
         // The next save goes without it: the file as it was is kept, and the user hears of it.
-        QCOMPARE(_store->damage()->unreadableKeys, QStringList{ConnectionController::kConnectionsKey});
+        QCOMPARE(_store->damage()->unreadableKeys, QStringList{AppSettings::connections.key()});
         QCOMPARE(vantyx::test::sha256Of(_store->damage()->copyPath), withBadEntry);
     }
 
     void clearEntryIsSealedAtTheNextSave()
     {
-        _store->setStringList(ConnectionController::kConnectionsKey,
+        _store->setStringList(AppSettings::connections.key(),
                               {QStringLiteral(R"({"displayName":"old","password":"clear-pw"})")});
         await(_cc->init(*_store));
         QCOMPARE(_cc->connections().first().password, QStringLiteral("clear-pw"));
         await(_cc->saveConnections());
-        const QString stored = _store->getStringList(ConnectionController::kConnectionsKey)->first();
+        const QString stored = _store->getStringList(AppSettings::connections.key())->first();
         QCOMPARE(QJsonDocument::fromJson(stored.toUtf8()).object().value(QStringLiteral("password")).toString(),
                  QString());
         QVERIFY(!stored.contains(QStringLiteral("clear-pw")));
@@ -216,7 +217,7 @@ private Q_SLOTS:
     void unsealablePasswordIsNotSaved()
     {
         QVERIFY(await(_cc->addConnection(external(QStringLiteral("nas")))));
-        const QStringList before = *_store->getStringList(ConnectionController::kConnectionsKey);
+        const QStringList before = *_store->getStringList(AppSettings::connections.key());
         QTemporaryDir dir;
         const QString brokenKey = dir.filePath(QStringLiteral("broken.key"));
         QFile key(brokenKey);
@@ -231,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(!edited);
         QCOMPARE(_cc->connections().size(), 1);
         QCOMPARE(_cc->connections().first().displayName, QStringLiteral("nas"));
-        QCOMPARE(*_store->getStringList(ConnectionController::kConnectionsKey), before);
+        QCOMPARE(*_store->getStringList(AppSettings::connections.key()), before);
         QVERIFY(_jobs.renamed.isEmpty());
         QVERIFY(programLogHas(QStringLiteral("could not be protected")));
     }
@@ -359,7 +360,7 @@ private Q_SLOTS:
         QCOMPARE(fake.requests().size(), 1);
         QVERIFY(_cc->isMacOS());
         QCOMPARE(_cc->selectedConnection()->rcloneVersion, QStringLiteral("v1.70.0"));
-        const auto stored = ConnectionInfo::fromJsonText(*_store->getString(ConnectionController::kSelectedKey));
+        const auto stored = ConnectionInfo::fromJsonText(*_store->getString(AppSettings::selectedConnection.key()));
         QCOMPARE(stored.os(), QStringLiteral("macos"));
     }
 
@@ -388,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(_jobs.renamed, QStringList{QStringLiteral("a->b")});
         QCOMPARE(_cc->connections().first().displayName, QStringLiteral("b"));
         QCOMPARE(_cc->selectedConnection()->displayName, QStringLiteral("b"));
-        QCOMPARE(ConnectionInfo::fromJsonText(*_store->getString(ConnectionController::kSelectedKey)).displayName,
+        QCOMPARE(ConnectionInfo::fromJsonText(*_store->getString(AppSettings::selectedConnection.key())).displayName,
                  QStringLiteral("b"));
     }
 
@@ -408,9 +409,7 @@ private Q_SLOTS:
 
         // The jobs go once the list without the connection is stored.
         qsizetype storedWhenJobsWent = -1;
-        _jobs.onDelete = [&] {
-            storedWhenJobsWent = _store->getStringList(ConnectionController::kConnectionsKey)->size();
-        };
+        _jobs.onDelete = [&] { storedWhenJobsWent = _store->getStringList(AppSettings::connections.key())->size(); };
         QSignalSpy changed(_cc.get(), &StateHolderBase::changed);
         QVERIFY(await(_cc->removeConnection(_cc->connections().first())));
         QCOMPARE(storedWhenJobsWent, 1);
@@ -419,7 +418,7 @@ private Q_SLOTS:
         // Requests go on to the embedded rclone, with its own credentials, and that is stored.
         QCOMPARE(_cc->selectedConnection(), std::optional(internal));
         QVERIFY(changed.count() >= 1);
-        QCOMPARE(ConnectionInfo::fromJsonText(*_store->getString(ConnectionController::kSelectedKey)).displayName,
+        QCOMPARE(ConnectionInfo::fromJsonText(*_store->getString(AppSettings::selectedConnection.key())).displayName,
                  QStringLiteral("Embedded Rclone"));
         ConnectionController next;
         await(next.init(*_store));

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "controller/program/settings_registry.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -131,7 +132,7 @@ private Q_SLOTS:
         _store = std::make_unique<SettingsStore>(_dir.filePath(u"settings.ini"_s));
         SettingsStore& store = *_store;
         ConnectionInfo stored = connectionTo(_b, u"b"_s);
-        store.setString(ConnectionController::kSelectedKey, stored.toJson());
+        store.setString(AppSettings::selectedConnection.key(), stored.toJson());
         auto& controller = ConnectionController::instance();
         auto startWhileHeld = [&]() -> QCoro::Task<> {
             Paused held(_b);

@@ -1,4 +1,5 @@
 // ctest-label: integration
+#include "controller/program/settings_registry.h"
 #include "fake_rc_server.h"
 #include "log_test_util.h"
 #include "port_taker.h"
@@ -97,8 +98,7 @@ private Q_SLOTS:
     void init()
     {
         ProgramLog::instance().clear();
-        SettingsController::instance().store().remove(
-            QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey));
+        SettingsController::instance().store().remove(AppSettings::rcloneWithoutDirectoryMarkers.key());
     }
 
     void commandLine_data()
@@ -193,8 +193,8 @@ private Q_SLOTS:
         QFETCH(QString, sealed);
         QFETCH(bool, kept);
         SettingsStore& store = SettingsController::instance().store();
-        const QString clearKey = QString::fromLatin1(SettingsKeys::rcloneRcPassword);
-        const QString sealedKey = QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected);
+        const QString clearKey = AppSettings::rcloneRcPassword.key();
+        const QString sealedKey = AppSettings::rcloneRcPasswordProtected.key();
         store.remove(clearKey);
         store.remove(sealedKey);
         if (!clear.isEmpty())
@@ -238,8 +238,8 @@ private Q_SLOTS:
     {
         SettingsStore& store = SettingsController::instance().store();
         const QString weak = QStringLiteral("00000000deadbeef00000000cafebabe");
-        store.remove(QString::fromLatin1(SettingsKeys::rcloneRcPasswordProtected));
-        store.setString(QString::fromLatin1(SettingsKeys::rcloneRcPassword), weak);
+        store.remove(AppSettings::rcloneRcPasswordProtected.key());
+        store.setString(AppSettings::rcloneRcPassword.key(), weak);
         const int oldPort = EmbeddedRcloneManager::getAvailablePort(5700);
         QProcess old;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -379,7 +379,7 @@ private Q_SLOTS:
             f.close();
             return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
-        const QString key = QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey);
+        const QString key = AppSettings::rcloneWithoutDirectoryMarkers.key();
         SettingsStore& store = SettingsController::instance().store();
         Settings s = realRclone(QStringLiteral("--fast-list;") + EmbeddedRcloneManager::kDirectoryMarkersFlag);
         s.rclonePath = wrapper;
@@ -466,7 +466,7 @@ private Q_SLOTS:
             f.close();
             QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
-        const QString key = QString::fromLatin1(EmbeddedRcloneManager::kWithoutDirectoryMarkersKey);
+        const QString key = AppSettings::rcloneWithoutDirectoryMarkers.key();
         SettingsStore& store = SettingsController::instance().store();
         Settings s = realRclone(EmbeddedRcloneManager::kDirectoryMarkersFlag);
         s.rclonePath = wrapper;
@@ -557,7 +557,7 @@ private Q_SLOTS:
 
         // Our account changed meanwhile: the instance refuses core/quit.
         SettingsStore& store = SettingsController::instance().store();
-        const QString userKey = QString::fromLatin1(SettingsKeys::rcloneRcUser);
+        const QString userKey = AppSettings::rcloneRcUser.key();
         store.setString(userKey, QStringLiteral("someone-else"));
         ProgramLog::instance().clear();
         QVERIFY(!await(second.kill()));
@@ -598,7 +598,7 @@ private Q_SLOTS:
         ConnectionInfo::Fields f = EmbeddedRcloneManager::internalConnectionFor(fake.port()).fields();
         await(ConnectionController::instance().setInternalConnection(ConnectionInfo(f)));
         SettingsStore& store = SettingsController::instance().store();
-        const QString configKey = QString::fromLatin1(SettingsKeys::rcloneConfigLocation);
+        const QString configKey = AppSettings::rcloneConfigLocation.key();
         store.setString(configKey, QStringLiteral("/stored/rclone.conf"));
 
         EmbeddedRcloneManager m;

@@ -1,4 +1,5 @@
 #include "controller/program/settings_controller.h"
+#include "controller/program/settings_registry.h"
 #include "test_env.h"
 #include "util/rclone_path.h"
 #include "util/settings_store.h"
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QSignalSpy spy(&c, &StateHolderBase::changed);
         c.updateShowSyncJobs(true);
         c.updateRcloneLogLevel(RcloneLogLevel::notice);
-        c.updateThemeColor(kDefaultThemeColor);
+        c.updateThemeColor(AppSettings::themeColor.defaultValue());
         c.restoreAll();
         QCOMPARE(spy.count(), 0);
         QVERIFY(!store->contains(QStringLiteral("qelto.showSyncJobs")));

@@ -1,3 +1,4 @@
+#include "controller/program/settings_registry.h"
 #include "controller/program/telemetry.h"
 #include "controller/program/update_checker.h"
 #include "controller/remotes/fetch_remote_list.h"
@@ -66,7 +67,7 @@ class TestTelemetry : public QObject {
     {
         SettingsStore store(dir.filePath(name));
         if (!endpoint.isNull())
-            store.setString(QString::fromLatin1(Telemetry::kEndpointSettingKey), endpoint);
+            store.setString(AppSettings::telemetryEndpoint.key(), endpoint);
         return store;
     }
 
@@ -111,11 +112,11 @@ private Q_SLOTS:
     void signingConstantIsASetting()
     {
         SettingsStore store = makeStore(QStringLiteral("constant.ini"), QString());
-        QCOMPARE(Telemetry::signingConstant(store), QString::fromLatin1(Telemetry::kDefaultSigningConstant));
+        QCOMPARE(Telemetry::signingConstant(store), AppSettings::telemetrySigningConstant.defaultValue());
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
-                    .match(QString::fromLatin1(Telemetry::kDefaultSigningConstant))
+                    .match(AppSettings::telemetrySigningConstant.defaultValue())
                     .hasMatch());
-        store.setString(QString::fromLatin1(Telemetry::kSigningConstantSettingKey), QStringLiteral("abc"));
+        store.setString(AppSettings::telemetrySigningConstant.key(), QStringLiteral("abc"));
         QCOMPARE(Telemetry::signingConstant(store), QStringLiteral("abc"));
     }
 
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(report.value(QStringLiteral("remotes")).toString(), QStringLiteral("drive,s3,drive"));
         QCOMPARE(report.value(QStringLiteral("security_request_hash")).toString(),
                  md5(QStringLiteral("startup") + Telemetry::operatingSystem() + QStringLiteral("drive,s3,drive1.4.2") +
-                     QString::fromLatin1(Telemetry::kDefaultSigningConstant)));
+                     AppSettings::telemetrySigningConstant.defaultValue()));
 
         // A second call in the same start sends nothing.
         QVERIFY(!Telemetry::queueStartupReport(store));

@@ -1,3 +1,4 @@
+#include "controller/program/settings_registry.h"
 #include "controller/program/update_checker.h"
 #include "fake_rc_server.h"
 #include "test_env.h"
@@ -58,7 +59,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         SettingsStore store(dir.filePath(QStringLiteral("s.ini")));
-        store.setString(QString::fromLatin1(UpdateChecker::kFeedSettingKey), feedUrl());
+        store.setString(AppSettings::updateFeedUrl.key(), feedUrl());
         UpdateChecker::instance().setFeedURL(QString());
         setAutoUpdater(2, store);
         QCOMPARE(UpdateChecker::instance().feedURL(), feedUrl());

@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "controller/program/settings_registry.h"
 #include "explorer_test_util.h"
 #include "job_test_util.h"
 #include "log_test_util.h"
@@ -381,7 +382,7 @@ private Q_SLOTS:
     // run, open with it; another pane keeps its own.
     void draggedColumnWidthIsKeptForThePane()
     {
-        const QString key = ExplorerListView::columnWidthsKey(0);
+        const QString key = AppSettings::listColumnWidths.of(0).key();
         SettingsStore::instance().remove(key);
         const auto forget = qScopeGuard([key] { SettingsStore::instance().remove(key); });
         QVERIFY(show(_list, u"list"_s));

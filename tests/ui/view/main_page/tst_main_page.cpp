@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
+#include "controller/program/settings_registry.h"
 #include "job_test_util.h"
 #include "log_test_util.h"
 #include "picture_check.h"
@@ -249,7 +250,7 @@ private Q_SLOTS:
     void init()
     {
         _calls = Calls();
-        SettingsStore::instance().remove(MainPage::kViewCountKey);
+        SettingsStore::instance().remove(AppSettings::viewCount.key());
         copyCutPasteStateProvider().resetState();
         Global::windowId = 0;
     }
@@ -372,7 +373,7 @@ private Q_SLOTS:
         QFETCH(int, shown);
         selectFixture();
         if (stored.isValid())
-            SettingsStore::instance().setInt(MainPage::kViewCountKey, stored.toInt());
+            SettingsStore::instance().setInt(AppSettings::viewCount.key(), stored.toInt());
         Host h = makeHost(services());
         QTRY_COMPARE(h.page->viewCount(), shown);
         QCOMPARE(SyncItemsInfo::instance().viewCount, shown);
@@ -404,7 +405,7 @@ private Q_SLOTS:
         for (int expected : {3, 1, 2}) {
             h.page->toggleViewCount();
             QCOMPARE(h.page->viewCount(), expected);
-            QCOMPARE(SettingsStore::instance().getInt(MainPage::kViewCountKey), std::optional<int>(expected));
+            QCOMPARE(SettingsStore::instance().getInt(AppSettings::viewCount.key()), std::optional<int>(expected));
             QCOMPARE(SyncItemsInfo::instance().viewCount, expected);
             QCOMPARE(h.page->paneRow()->findChildren<ExplorerPanelView*>().size(), expected);
         }
@@ -429,14 +430,14 @@ private Q_SLOTS:
         QFETCH(QString, src);
         QFETCH(QString, dst);
         selectFixture();
-        SettingsStore::instance().setInt(MainPage::kViewCountKey, stored);
+        SettingsStore::instance().setInt(AppSettings::viewCount.key(), stored);
         Host h = makeHost(services());
         QTRY_COMPARE(h.page->viewCount(), stored);
         // What a job row's double click calls.
         h.page->jobsTabBar()->onJobDoubleTap()(src, QString(), dst, QString());
         QCOMPARE(h.page->viewCount(), 2);
         QCOMPARE(SyncItemsInfo::instance().viewCount, 2);
-        QCOMPARE(SettingsStore::instance().getInt(MainPage::kViewCountKey), std::optional<int>(stored));
+        QCOMPARE(SettingsStore::instance().getInt(AppSettings::viewCount.key()), std::optional<int>(stored));
         // Each pane shows the remote now, in a tab opened for it where it had none.
         const auto shown = [&](int pane) {
             ExplorerPanelView* p = h.page->pane(pane);
@@ -450,7 +451,7 @@ private Q_SLOTS:
     void connectionChangeResetsTheShownPanes()
     {
         selectFixture();
-        SettingsStore::instance().setInt(MainPage::kViewCountKey, 2);
+        SettingsStore::instance().setInt(AppSettings::viewCount.key(), 2);
         Host h = makeHost(services());
         QTRY_COMPARE(h.page->viewCount(), 2);
         // The same selection again changes nothing.
@@ -474,7 +475,7 @@ private Q_SLOTS:
     void lostEmbeddedRcloneIsShownAndStartedAgain()
     {
         SettingsStore& store = SettingsStore::instance();
-        store.setString(QString::fromLatin1(SettingsKeys::rcloneGlobalFlags), QString());
+        store.setString(AppSettings::rcloneGlobalFlags.key(), QString());
         EmbeddedRcloneManager& manager = EmbeddedRcloneManager::instance();
         manager.setFirstPort(RcloneFixture::freePort());
         EmbeddedRcloneManager::StartSettings settings;
@@ -945,7 +946,7 @@ private Q_SLOTS:
         SettingsController::instance().updateUILanguage(UILanguage(language));
         const auto english = qScopeGuard([] { SettingsController::instance().updateUILanguage(UILanguage::english); });
         writeHomeFiles();
-        SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
+        SettingsStore::instance().setInt(AppSettings::viewCount.key(), panes);
         ShownPage shown = showPage(QSize(size.width(), 1800), services());
         QTRY_COMPARE(shown.page->viewCount(), panes);
         QTRY_VERIFY_WITH_TIMEOUT(localList(shown.page), 15000);
@@ -1049,7 +1050,7 @@ private Q_SLOTS:
         });
         SettingsController::instance().updateUILanguage(UILanguage(language));
         const auto english = qScopeGuard([] { SettingsController::instance().updateUILanguage(UILanguage::english); });
-        SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
+        SettingsStore::instance().setInt(AppSettings::viewCount.key(), panes);
         ShownPage shown = showPage(QSize(1280, 1000), services());
         QTRY_COMPARE(shown.page->viewCount(), panes);
         for (int pane = 1; pane < panes; ++pane) {
@@ -1136,7 +1137,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(int, panes);
         selectFixture();
-        SettingsStore::instance().setInt(MainPage::kViewCountKey, panes);
+        SettingsStore::instance().setInt(AppSettings::viewCount.key(), panes);
         SettingsStore::instance().setStringList(QStringLiteral("tabs_1"), {QStringLiteral("alias/alias/")});
         SettingsController::instance().updateThemeMode(ThemeMode(mode));
         auto root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());

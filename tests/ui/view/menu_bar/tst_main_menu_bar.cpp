@@ -1,3 +1,4 @@
+#include "controller/program/settings_registry.h"
 #include "interface_language.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
@@ -53,7 +54,7 @@ class TestMainMenuBar : public QObject {
         store = std::make_unique<SettingsStore>(
             dir.filePath(QStringLiteral("menu-%1.ini").arg(QString::fromUtf8(QTest::currentTestFunction()))));
         if (stored)
-            store->setBool(MainMenuBar::kMenuVisibleKey, *stored);
+            store->setBool(AppSettings::menuVisible.key(), *stored);
         window = std::make_unique<QWidget>();
         window->resize(size);
         auto* column = new QVBoxLayout(window.get());
@@ -247,14 +248,14 @@ private Q_SLOTS:
         QTest::mouseClick(bar->pinButton(), Qt::LeftButton);
         QVERIFY(!bar->isPinned());
         QCOMPARE(bar->selectedTab(), -1);
-        QCOMPARE(store->getBool(MainMenuBar::kMenuVisibleKey), std::optional<bool>(false));
+        QCOMPARE(store->getBool(AppSettings::menuVisible.key()), std::optional<bool>(false));
         clickTab(3);
         QVERIFY(!bar->pinButton()->property("pinned").toBool()); // the push pin
         QTest::mouseClick(bar->pinButton(), Qt::LeftButton);
         QVERIFY(bar->isPinned());
         QVERIFY(bar->isPanelShown());
         QCOMPARE(bar->selectedTab(), 3);
-        QCOMPARE(store->getBool(MainMenuBar::kMenuVisibleKey), std::optional<bool>(true));
+        QCOMPARE(store->getBool(AppSettings::menuVisible.key()), std::optional<bool>(true));
         QVERIFY(bar->pinButton()->property("pinned").toBool());
         // Pinned, a command leaves the panel open.
         QTest::mouseClick(bar->commandButton(QStringLiteral("homepage")), Qt::LeftButton);

@@ -1,3 +1,4 @@
+#include "controller/program/settings_registry.h"
 #include "dialog_driver.h"
 #include "screenshot.h"
 #include "ui_test_env.h"
@@ -269,7 +270,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
         if (!kill)
-            local.setBool(QString::fromLatin1(SettingsKeys::killRcloneWithApp), false);
+            local.setBool(AppSettings::killRcloneWithApp.key(), false);
         UpdateChecker checker;
         TrayController controller(local, CommServer::instance(), checker);
         controller.setLocalJobsQuery([localJobs] { return localJobs; });
@@ -347,7 +348,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
         if (!last.isEmpty())
-            local.setString(QString::fromLatin1(TrayController::kLastUpdateCheckKey), last);
+            local.setString(AppSettings::lastUpdateCheck.key(), last);
         UpdateChecker checker;
         checker.setFeedURL(feed.address() + QStringLiteral("/appcast.xml"));
         TrayController controller(local, CommServer::instance(), checker);
@@ -356,8 +357,7 @@ private Q_SLOTS:
         const QDateTime now = QDateTime::currentDateTime();
         QCOMPARE(await(controller.checkForMonthlyUpdate(now)), asks);
         QCOMPARE(feed.requests().size(), asks ? 1 : 0);
-        const QString stored =
-            local.getString(QString::fromLatin1(TrayController::kLastUpdateCheckKey)).value_or(QString());
+        const QString stored = local.getString(AppSettings::lastUpdateCheck.key()).value_or(QString());
         if (asks) {
             QCOMPARE(stored, now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
             QCOMPARE(QDateTime::fromString(stored, Qt::ISODateWithMs), now);
@@ -383,7 +383,7 @@ private Q_SLOTS:
         TrayController controller(local, CommServer::instance(), checker);
         QCOMPARE(await(controller.checkForMonthlyUpdate()), false);
         QCOMPARE(finished.count(), 0);
-        QVERIFY(!local.contains(QString::fromLatin1(TrayController::kLastUpdateCheckKey)));
+        QVERIFY(!local.contains(AppSettings::lastUpdateCheck.key()));
     }
 
     void failedUpdateRequestKeepsTheDate()
@@ -398,7 +398,7 @@ private Q_SLOTS:
         TrayController controller(local, CommServer::instance(), checker);
         QVERIFY(await(controller.checkForMonthlyUpdate()));
         QCOMPARE(feed.requests().size(), 1);
-        QVERIFY(!local.contains(QString::fromLatin1(TrayController::kLastUpdateCheckKey)));
+        QVERIFY(!local.contains(AppSettings::lastUpdateCheck.key()));
         UpdateChecker::setLoopbackHttpAllowed(false);
     }
 };
