@@ -513,9 +513,9 @@ void SyncFolderCompareDlg::refreshStatus()
     const qint64 copySize = ltr ? s._leftChangeSize : s._rightChangeSize;
     const qint64 deleteCount = ltr ? s._rightChangeCount : s._leftChangeCount;
     const qint64 deleteSize = ltr ? s._rightChangeSize : s._leftChangeSize;
-    _middleStatus->setText(l.listPair(
-        l.labelValue(l.filesToBeCopied(), l.countWithSize(QString::number(copyCount), sizeText(copySize))),
-        l.labelValue(l.filesToBeDeleted(), l.countWithSize(QString::number(deleteCount), sizeText(deleteSize)))));
+    // One text, not a pair of labels: after the comma most languages go on in lower case.
+    _middleStatus->setText(l.compareChanges(l.countWithSize(QString::number(copyCount), sizeText(copySize)),
+                                            l.countWithSize(QString::number(deleteCount), sizeText(deleteSize))));
     _unreadableStatus->setVisible(s._unreadableFolderCount > 0);
     if (s._unreadableFolderCount > 0)
         _unreadableStatus->setText(u"  \u2022  "_s + l.compareUnreadableFolders(int(s._unreadableFolderCount)));

@@ -478,11 +478,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("right");
         QTest::addColumn<QString>("middle"); // not compared when empty
         QTest::newRow("french") << u"fr_FR"_s << u"2 fichiers, 2 B"_s << u"1 fichier, 1 B"_s
-                                << u"Fichiers à copier\u00a0: 2 (2 B), Fichiers à supprimer\u00a0: 1 (1 B)"_s;
+                                << u"Fichiers à copier\u00a0: 2 (2 B), fichiers à supprimer\u00a0: 1 (1 B)"_s;
         QTest::newRow("japanese") << u"ja_JP"_s << u"2 ファイル、2 B"_s << u"1 ファイル、1 B"_s
                                   << u"コピーされるファイル：2（2 B）、削除されるファイル：1（1 B）"_s;
-        QTest::newRow("german") << u"de_DE"_s << u"2 Dateien, 2 B"_s << u"1 Datei, 1 B"_s << QString();
-        QTest::newRow("spanish") << u"es_ES"_s << u"2 archivos, 2 B"_s << u"1 archivo, 1 B"_s << QString();
+        QTest::newRow("german") << u"de_DE"_s << u"2 Dateien, 2 B"_s << u"1 Datei, 1 B"_s
+                                << u"Zu kopierende Dateien: 2 (2 B), zu löschende Dateien: 1 (1 B)"_s;
+        QTest::newRow("spanish") << u"es_ES"_s << u"2 archivos, 2 B"_s << u"1 archivo, 1 B"_s
+                                 << u"Archivos que se copiarán: 2 (2 B), archivos que se eliminarán: 1 (1 B)"_s;
         QTest::newRow("korean") << u"ko_KR"_s << u"파일 2개, 2 B"_s << u"파일 1개, 1 B"_s << QString();
         QTest::newRow("chinese") << u"zh_CN"_s << u"2 个文件，2 B"_s << u"1 个文件，1 B"_s << QString();
         QTest::newRow("traditional chinese") << u"zh_TW"_s << u"2 個檔案，2 B"_s << u"1 個檔案，1 B"_s << QString();
