@@ -11,7 +11,7 @@
 #include "model/connection_info.h"
 #include "model/sync_items_info.h"
 #include "util/dprint.h"
-#include "view/compare/compare_row_model.h"
+#include "view/compare/compare_filter_model.h"
 #include "view/compare/sync_folder_compare_dlg_state.h"
 
 #include <benchmark/benchmark.h>
@@ -157,7 +157,7 @@ struct DialogOutcome {
     StallProbe::Gap stall;
 };
 
-// The comparison dialog's run: its state with the rows model under a shown table view.
+// The comparison dialog's run: its state with the filtered rows under a shown table view.
 DialogOutcome dialogRunOnce(const QString& left, const QString& right)
 {
     SyncItemsInfo info;
@@ -167,13 +167,13 @@ DialogOutcome dialogRunOnce(const QString& left, const QString& right)
     SyncFolderCompareDlgState state;
     state.initializeTabInfo(info, 0);
     QTableView view;
-    view.setModel(state.rowModel());
+    view.setModel(state.filterModel());
     view.resize(1240, 560);
     view.show();
     StallProbe meter;
     QElapsedTimer clock;
     DialogOutcome out;
-    QObject::connect(state.rowModel(), &QAbstractItemModel::rowsInserted, [&] {
+    QObject::connect(state.filterModel(), &QAbstractItemModel::rowsInserted, [&] {
         if (out.firstRowsSeconds < 0)
             out.firstRowsSeconds = clock.nsecsElapsed() / 1e9;
     });

@@ -65,36 +65,52 @@ qint64 truncateToInteger(const QJsonValue& number)
 
 namespace {
 
+// What a read of one type takes: the JSON type, its name in errors, and how the value is made.
+template <typename T> struct Kind {
+    bool (QJsonValue::*is)() const;
+    const char* expected;
+    T (*convert)(const QJsonValue&);
+};
+constexpr Kind<qint64> kInt{&QJsonValue::isDouble, "a number", truncateToInteger};
+constexpr Kind<double> kReal{&QJsonValue::isDouble, "a number", [](const QJsonValue& v) { return v.toDouble(); }};
+constexpr Kind<QString> kString{&QJsonValue::isString, "a text", [](const QJsonValue& v) { return v.toString(); }};
+constexpr Kind<bool> kBool{&QJsonValue::isBool, "a boolean", [](const QJsonValue& v) { return v.toBool(); }};
+constexpr Kind<QJsonObject> kObject{&QJsonValue::isObject, "an object",
+                                    [](const QJsonValue& v) { return v.toObject(); }};
+constexpr Kind<QJsonArray> kArray{&QJsonValue::isArray, "a list", [](const QJsonValue& v) { return v.toArray(); }};
+
 // The one rule of every optional read: absent or null is absent, another type throws.
-template <typename Convert>
-auto optional(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record, bool (QJsonValue::*is)() const,
-              const char* expected, Convert convert) -> std::optional<decltype(convert(QJsonValue()))>
+template <typename T>
+std::optional<T> optional(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record, const Kind<T>& kind)
 {
     const QJsonValue v = present(json, key);
     if (v.isUndefined())
         return std::nullopt;
-    if (!(v.*is)())
-        wrongType(v, key, record, expected);
-    return convert(v);
+    if (!(v.*kind.is)())
+        wrongType(v, key, record, kind.expected);
+    return kind.convert(v);
 }
 
-template <typename T> T required(const std::optional<T>& value, QLatin1StringView key, QLatin1StringView record)
+// And of every required one: absent or null throws too.
+template <typename T>
+T required(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record, const Kind<T>& kind)
 {
+    std::optional<T> value = optional(json, key, record, kind);
     if (!value)
         missing(key, record);
-    return *value;
+    return *std::move(value);
 }
 
 } // namespace
 
 std::optional<qint64> optInt(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isDouble, "a number", truncateToInteger);
+    return optional(json, key, record, kInt);
 }
 
 qint64 requireInt(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return required(optInt(json, key, record), key, record);
+    return required(json, key, record, kInt);
 }
 
 qint64 wholeInt(const QJsonValue& value, const QString& what)
@@ -116,46 +132,42 @@ std::optional<qint64> optWholeInt(const QJsonObject& json, QLatin1StringView key
 
 std::optional<double> optReal(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isDouble, "a number",
-                    [](const QJsonValue& v) { return v.toDouble(); });
+    return optional(json, key, record, kReal);
 }
 
 std::optional<QString> optString(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isString, "a text",
-                    [](const QJsonValue& v) { return v.toString(); });
+    return optional(json, key, record, kString);
 }
 
 QString requireString(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return required(optString(json, key, record), key, record);
+    return required(json, key, record, kString);
 }
 
 std::optional<bool> optBool(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isBool, "a boolean",
-                    [](const QJsonValue& v) { return v.toBool(); });
+    return optional(json, key, record, kBool);
 }
 
 bool requireBool(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return required(optBool(json, key, record), key, record);
+    return required(json, key, record, kBool);
 }
 
 std::optional<QJsonObject> optObject(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isObject, "an object",
-                    [](const QJsonValue& v) { return v.toObject(); });
+    return optional(json, key, record, kObject);
 }
 
 QJsonObject requireObject(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return required(optObject(json, key, record), key, record);
+    return required(json, key, record, kObject);
 }
 
 std::optional<QJsonArray> optArray(const QJsonObject& json, QLatin1StringView key, QLatin1StringView record)
 {
-    return optional(json, key, record, &QJsonValue::isArray, "a list", [](const QJsonValue& v) { return v.toArray(); });
+    return optional(json, key, record, kArray);
 }
 
 } // namespace JsonFields

@@ -28,7 +28,7 @@ CompareRowModel::CompareRowModel(const SyncFolderCompareDlgState* state, QObject
 
 int CompareRowModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : _state->visibleCount();
+    return parent.isValid() ? 0 : int(_state->allItems().size());
 }
 
 int CompareRowModel::columnCount(const QModelIndex& parent) const
@@ -48,12 +48,12 @@ QString CompareRowModel::formatModTime(const QString& modTime)
 
 QVariant CompareRowModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= _state->visibleCount())
+    if (!index.isValid() || index.row() >= _state->allItems().size())
         return {};
-    const CompareItem& row = _state->visibleRow(index.row());
+    const CompareItem& row = _state->allItems().at(index.row());
     const int column = index.column();
     if (role == Qt::BackgroundRole) {
-        if (_state->selectedIndex() == index.row())
+        if (_state->selectedPosition() == index.row())
             return QBrush(kSelected);
         const bool folder = row.isDir || (row.left && row.left->IsDir) || (row.right && row.right->IsDir);
         return QBrush(folder ? kFolderRow : QColor(Qt::white));
@@ -130,27 +130,11 @@ QVariant CompareRowModel::headerData(int section, Qt::Orientation orientation, i
 
 void CompareRowModel::beginAppend(int count)
 {
-    const int first = _state->visibleCount();
+    const int first = int(_state->allItems().size());
     beginInsertRows(QModelIndex(), first, first + count - 1);
-}
-
-void CompareRowModel::visibleRowChanged(int visibleIndex)
-{
-    Q_EMIT dataChanged(index(visibleIndex, 0), index(visibleIndex, columnCount_ - 1));
 }
 
 void CompareRowModel::rowChangedAt(int position)
 {
-    const int n = _state->visibleCount();
-    int lo = 0;
-    int hi = n;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (_state->positionOfVisible(mid) < position)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo < n && _state->positionOfVisible(lo) == position)
-        visibleRowChanged(lo);
+    Q_EMIT dataChanged(index(position, 0), index(position, columnCount_ - 1));
 }

@@ -4,9 +4,10 @@
 
 class SyncFolderCompareDlgState;
 
-// The visible rows of a comparison as a table: for each side the name, size and modification time, and
-// between them the row's kind as an icon. Computed from the state on request; the state tells it of
-// every change, rows being appended as a run delivers them.
+// Every row of a comparison as a table, hidden ones too (the list shows them through the filters,
+// CompareFilterModel): for each side the name, size and modification time, and between them the row's
+// kind as an icon. Computed from the state on request; the state tells it of every change, rows being
+// appended as a run delivers them.
 class CompareRowModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,7 +30,6 @@ private:
     void endAppend() { endInsertRows(); }
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
-    void visibleRowChanged(int visibleIndex);
     void rowChangedAt(int position);
 
     const SyncFolderCompareDlgState* _state;

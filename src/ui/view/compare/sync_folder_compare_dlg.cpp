@@ -11,6 +11,7 @@
 #include "util/mnemonic.h"
 #include "util/rclone_path.h"
 #include "util/remote_icon_painter.h"
+#include "view/compare/compare_filter_model.h"
 #include "view/compare/compare_icons.h"
 #include "view/compare/compare_row_model.h"
 #include "view/compare/sync_folder_compare_dlg_state.h"
@@ -180,7 +181,7 @@ SyncFolderCompareDlg::SyncFolderCompareDlg(int panelIndex, QWidget* parent)
 
     _list = new QTableView;
     _list->setObjectName(u"compareList"_s);
-    _list->setModel(_state->rowModel());
+    _list->setModel(_state->filterModel());
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setFocusPolicy(Qt::NoFocus);

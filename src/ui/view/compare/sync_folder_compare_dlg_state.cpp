@@ -7,6 +7,7 @@
 #include "util/dprint.h"
 #include "util/on_worker.h"
 #include "util/rclone_path.h"
+#include "view/compare/compare_filter_model.h"
 #include "view/compare/compare_row_model.h"
 
 #include <QCoroTimer>
@@ -63,15 +64,17 @@ QList<CompareItem> roomFor(qsizetype capacity)
 } // namespace
 
 SyncFolderCompareDlgState::SyncFolderCompareDlgState(QObject* parent)
-    : QObject(parent), _model(new CompareRowModel(this, this))
+    : QObject(parent), _model(new CompareRowModel(this, this)), _filter(new CompareFilterModel(this, this))
 {
+    _filter->setSourceModel(_model);
 }
 
 SyncFolderCompareDlgState::~SyncFolderCompareDlgState()
 {
     // A run still waiting for a listing ends there: the comparator's sequences ask for nothing more.
     ++_runSerial;
-    _visible.clear(); // the rows model, gone after this, then designates no row
+    // The list lets go of the filtered rows first, while the rows they read are still here.
+    delete std::exchange(_filter, nullptr);
     release(std::move(_allItems));
 }
 
@@ -132,8 +135,9 @@ QCoro::Task<> SyncFolderCompareDlgState::startComparison()
     _leftRootUnreadable = _rightRootUnreadable = false;
     _lastReceivedFolderRow = false;
     clearSelection();
+    _model->beginReset();
     release(std::exchange(_allItems, {}));
-    rebuildVisible();
+    _model->endReset();
     Q_EMIT changed();
 
     _comparator->setFolderPath(_leftPath, _rightPath);
@@ -200,8 +204,12 @@ void SyncFolderCompareDlgState::stopComparison()
 
 void SyncFolderCompareDlgState::appendRows(QList<CompareItem>& rows, qsizetype from, qsizetype to)
 {
-    QList<int> shown;
-    shown.reserve(to - from);
+    const int first = int(_allItems.size());
+    const auto arriving = std::count_if(rows.cbegin() + from, rows.cbegin() + to,
+                                        [](const CompareItem& row) { return !row.isUnreadableNotice(); });
+    if (arriving > 0)
+        _model->beginAppend(int(arriving));
+    bool markedEarlierRow = false; // a notice marked the row that ended the list before these
     for (qsizetype i = from; i < to; ++i) {
         CompareItem& row = rows[i];
         if (row.isUnreadableNotice()) {
@@ -209,7 +217,7 @@ void SyncFolderCompareDlgState::appendRows(QList<CompareItem>& rows, qsizetype f
             if (_lastReceivedFolderRow && !_allItems.isEmpty()) {
                 _allItems.last().leftUnreadable |= row.leftUnreadable;
                 _allItems.last().rightUnreadable |= row.rightUnreadable;
-                _model->rowChangedAt(int(_allItems.size()) - 1);
+                markedEarlierRow |= _allItems.size() == first;
             } else {
                 _leftRootUnreadable |= row.leftUnreadable;
                 _rightRootUnreadable |= row.rightUnreadable;
@@ -225,27 +233,13 @@ void SyncFolderCompareDlgState::appendRows(QList<CompareItem>& rows, qsizetype f
         const int p = int(_allItems.size());
         _stats.account(row, p);
         _lastReceivedFolderRow = hasFolder(row);
-        if (row.visible)
-            shown.append(p);
         _allItems.append(std::move(row));
     }
-    if (!shown.isEmpty()) {
-        _model->beginAppend(int(shown.size()));
-        _visible.append(shown);
+    if (arriving > 0)
         _model->endAppend();
-    }
+    if (markedEarlierRow)
+        _model->rowChangedAt(first - 1);
     Q_EMIT changed();
-}
-
-void SyncFolderCompareDlgState::rebuildVisible()
-{
-    _model->beginReset();
-    _visible.clear();
-    for (int p = 0; p < _allItems.size(); ++p) {
-        if (_allItems[p].visible)
-            _visible.append(p);
-    }
-    _model->endReset();
 }
 
 void SyncFolderCompareDlgState::recomputeStatistics()
@@ -304,13 +298,16 @@ void SyncFolderCompareDlgState::toggleFilter(FileComparisonType type)
     case FileComparisonType::none:
         return;
     }
+    clearSelection();
+    // One pass over all rows, where refiltering would announce every run of rows that came or went on
+    // its own, each costing the list a pass of its own.
+    _model->beginReset();
     *flag = !*flag;
     for (CompareItem& row : _allItems) {
         if (row.type == type)
             row.visible = *flag;
     }
-    clearSelection();
-    rebuildVisible();
+    _model->endReset();
     Q_EMIT changed();
 }
 
@@ -318,12 +315,13 @@ void SyncFolderCompareDlgState::setSyncDirection(bool leftToRight)
 {
     if (leftToRight == _leftToRight)
         return;
+    clearSelection();
+    // Kinds changed under every one-sided row: the rows are drawn anew (visibility stays per row).
+    _model->beginReset();
     _leftToRight = leftToRight;
     for (CompareItem& row : _allItems)
         row.changeSyncDirection(leftToRight);
-    clearSelection();
-    // Kinds changed under every one-sided row: the rows are drawn anew (visibility stays per row).
-    rebuildVisible();
+    _model->endReset();
     Q_EMIT changed();
 }
 
@@ -335,11 +333,27 @@ void SyncFolderCompareDlgState::setSelectedIndex(std::optional<int> index)
         return;
     const std::optional<int> before = _selectedIndex;
     _selectedIndex = index;
-    if (before && *before < _visible.size())
-        _model->visibleRowChanged(*before);
-    if (index && *index < _visible.size())
-        _model->visibleRowChanged(*index);
+    if (before)
+        visibleRowChanged(*before);
+    if (index)
+        visibleRowChanged(*index);
     Q_EMIT changed();
+}
+
+void SyncFolderCompareDlgState::visibleRowChanged(int visibleIndex)
+{
+    if (visibleIndex >= 0 && visibleIndex < visibleCount())
+        _model->rowChangedAt(positionOfVisible(visibleIndex));
+}
+
+int SyncFolderCompareDlgState::visibleCount() const
+{
+    return _filter ? _filter->rowCount() : 0;
+}
+
+int SyncFolderCompareDlgState::positionOfVisible(int i) const
+{
+    return _filter->positionOf(i);
 }
 
 void SyncFolderCompareDlgState::clearSelection()
@@ -349,7 +363,7 @@ void SyncFolderCompareDlgState::clearSelection()
 
 void SyncFolderCompareDlgState::tapRow(int visibleIndex)
 {
-    if (visibleIndex < 0 || visibleIndex >= _visible.size())
+    if (visibleIndex < 0 || visibleIndex >= visibleCount())
         return;
     setSelectedIndex(_selectedIndex == visibleIndex ? std::nullopt : std::optional<int>(visibleIndex));
 }
@@ -410,9 +424,9 @@ void SyncFolderCompareDlgState::upperFolder()
 
 std::optional<int> SyncFolderCompareDlgState::selectedPosition() const
 {
-    if (!_selectedIndex || *_selectedIndex < 0 || *_selectedIndex >= _visible.size())
+    if (!_selectedIndex || *_selectedIndex < 0 || *_selectedIndex >= visibleCount())
         return std::nullopt;
-    return _visible[*_selectedIndex];
+    return positionOfVisible(*_selectedIndex);
 }
 
 void SyncFolderCompareDlgState::setLeftPath(const QString& path)
@@ -521,7 +535,8 @@ void SyncFolderCompareDlgState::copyTo(bool toRight)
     FileOperation::copyFileItems({source}, target, outcome);
     _needsReload = true;
     clearSelection();
-    rebuildVisible();
+    _model->beginReset();
+    _model->endReset();
     Q_EMIT changed();
 }
 
@@ -541,14 +556,15 @@ void SyncFolderCompareDlgState::copySettled(const CompareItem& asked, bool toRig
     const std::optional<int> p = positionOf(asked);
     if (!p)
         return;
+    _model->beginReset();
     CompareItem& row = _allItems[*p];
     (toRight ? row.right : row.left) = copied;
     if (!row.isDir)
         row.type = FileComparisonType::equal;
     // The row may now be of a kind the filters hide.
     row.visible = row.type == FileComparisonType::none || isShown(row.type);
+    _model->endReset();
     recomputeStatistics();
-    rebuildVisible();
     Q_EMIT changed();
 }
 
@@ -655,11 +671,12 @@ void SyncFolderCompareDlgState::deleteItems(int p, bool isDir, const QString& na
     const int end = removalEnd(p, isDir, name);
     if (end <= p)
         return;
-    _allItems.remove(p, end - p);
-    ++_rowsSerial; // positions after p moved: plans made before are void
     clearSelection();
+    _model->beginReset();
+    _allItems.remove(p, end - p);
+    _model->endReset();
+    ++_rowsSerial; // positions after p moved: plans made before are void
     recomputeStatistics();
-    rebuildVisible();
     Q_EMIT changed();
 }
 
@@ -682,8 +699,7 @@ void SyncFolderCompareDlgState::selectPosition(int position)
 {
     if (position < 0 || position >= _allItems.size())
         return;
-    const auto upTo = std::upper_bound(_visible.cbegin(), _visible.cend(), position);
-    const int index = int(upTo - _visible.cbegin()) - 1;
+    const int index = _filter->rowAtOrBefore(position);
     if (index < 0)
         return;
     selectAndScroll(index);
@@ -727,8 +743,8 @@ std::optional<int> SyncFolderCompareDlgState::findIndexInSortedList(CompareStati
                                                                     std::optional<int> selectedIndex) const
 {
     int j = 0;
-    if (selectedIndex && *selectedIndex >= 0 && *selectedIndex < _visible.size())
-        j = _visible[*selectedIndex];
+    if (selectedIndex && *selectedIndex >= 0 && *selectedIndex < visibleCount())
+        j = positionOfVisible(*selectedIndex);
     return _stats.findIndexInSortedList(which, j);
 }
 

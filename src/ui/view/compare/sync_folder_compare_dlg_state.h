@@ -13,13 +13,15 @@
 #include <memory>
 #include <optional>
 
+class CompareFilterModel;
 class CompareRowModel;
 class SyncItemsInfo;
 
 // What the comparison dialog shows and does, apart from its widgets: the rows of the current run as
 // they arrive, the five filters and the sync direction, the selection and the moves through the rows,
 // copies and deletes of the selected row as tracked rclone jobs, the figures of the statistics line and
-// the folder finder. The rows reach the list through rowModel(), which is changed incrementally.
+// the folder finder. The rows reach the list through filterModel(), the rows the filters show of
+// rowModel(), which holds them all and is changed incrementally.
 class SyncFolderCompareDlgState : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +62,8 @@ public:
     // The selection, as an index into the visible rows. tapRow selects a row, or clears the selection
     // when the row is selected already.
     std::optional<int> selectedIndex() const { return _selectedIndex; }
+    // The selected row's position in allItems(); none without a visible selected row.
+    std::optional<int> selectedPosition() const;
     void setSelectedIndex(std::optional<int> index);
     void tapRow(int visibleIndex);
     void down();
@@ -111,9 +115,9 @@ public:
     const QString& leftPath() const { return _leftPath; }
     const QString& rightPath() const { return _rightPath; }
     const QList<CompareItem>& allItems() const { return _allItems; }
-    int visibleCount() const { return int(_visible.size()); }
-    const CompareItem& visibleRow(int i) const { return _allItems[_visible[i]]; }
-    int positionOfVisible(int i) const { return _visible[i]; }
+    int visibleCount() const;
+    const CompareItem& visibleRow(int i) const { return _allItems[positionOfVisible(i)]; }
+    int positionOfVisible(int i) const;
     bool isComparing() const { return _isComparing; }
     bool needsReload() const { return _needsReload; }
     // Why the last copy or delete that failed did not happen; empty until one fails, cleared by a run.
@@ -124,6 +128,7 @@ public:
     bool rightRootUnreadable() const { return _rightRootUnreadable; }
     FolderComparator* comparator() const { return _comparator.get(); }
     CompareRowModel* rowModel() const { return _model; }
+    CompareFilterModel* filterModel() const { return _filter; }
 
 Q_SIGNALS:
     // Anything shown outside the rows changed (buttons, figures, paths, the run's state).
@@ -136,7 +141,7 @@ Q_SIGNALS:
 private:
     // Takes rows [from, to) of a delivered list (moved out of it).
     void appendRows(QList<CompareItem>& rows, qsizetype from, qsizetype to);
-    void rebuildVisible();
+    void visibleRowChanged(int visibleIndex);
     void recomputeStatistics();
     void selectAndScroll(int visibleIndex);
     void selectPosition(int position);
@@ -145,7 +150,6 @@ private:
     std::optional<int> positionOf(const CompareItem& asked) const;
     void copySettled(const CompareItem& asked, bool toRight, const CompactFileItem& copied);
     void showFailure(const QString& text);
-    std::optional<int> selectedPosition() const;
     std::optional<int> findIndexInSortedList(CompareStatistics::Ranking ranking,
                                              std::optional<int> selectedIndex) const;
     CompareStatistics::Ranking ranking() const;
@@ -158,7 +162,6 @@ private:
     QString _leftPath;
     QString _rightPath;
     QList<CompareItem> _allItems;
-    QList<int> _visible; // positions in _allItems of the rows the filters show
     std::unique_ptr<FolderComparator> _comparator;
     std::optional<int> _selectedIndex;
     bool _isComparing = false;
@@ -181,4 +184,5 @@ private:
     QString _findMode = QStringLiteral("Size");
     QString _failure;
     CompareRowModel* _model;
+    CompareFilterModel* _filter;
 };

@@ -2,7 +2,6 @@
 
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
-#include "view/jobs/job_row_cells.h"
 
 namespace {
 constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;
@@ -22,22 +21,10 @@ const QList<JobsTableColumn>& JobCompletedModel::columnSpecs()
     return columns;
 }
 
-JobCompletedModel::JobCompletedModel(QObject* parent) : JobsTableModel(columnSpecs(), parent) {}
-
-QString JobCompletedModel::rowKey(const TransferredJobContent& row) const
-{
-    return jobRowKey(row);
-}
-
-bool JobCompletedModel::sameKey(const TransferredJobContent& a, const TransferredJobContent& b) const
-{
-    return sameJobRowKey(a, b);
-}
+JobCompletedModel::JobCompletedModel(QObject* parent) : JobsTableModel(columnSpecs(), kShared, parent) {}
 
 QVariant JobCompletedModel::cellData(const TransferredJobContent& row, int column, int role) const
 {
-    if (const std::optional<QVariant> shared = jobRowCell(row, kShared, column, role))
-        return *shared;
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

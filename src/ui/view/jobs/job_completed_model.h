@@ -30,8 +30,6 @@ public:
     void setRows(const QList<TransferredJobContent>& rows) { replaceRows(rows); }
 
 protected:
-    QString rowKey(const TransferredJobContent& row) const override;
-    bool sameKey(const TransferredJobContent& a, const TransferredJobContent& b) const override;
     QString columnTitle(int column) const override;
     QVariant cellData(const TransferredJobContent& row, int column, int role) const override;
 };

@@ -2,7 +2,6 @@
 
 #include "l10n/app_localizations.h"
 #include "util/icons.h"
-#include "view/jobs/job_row_cells.h"
 
 namespace {
 constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;
@@ -22,22 +21,10 @@ const QList<JobsTableColumn>& JobTransferringModel::columnSpecs()
     return columns;
 }
 
-JobTransferringModel::JobTransferringModel(QObject* parent) : JobsTableModel(columnSpecs(), parent) {}
-
-QString JobTransferringModel::rowKey(const JobStatsItemContent& row) const
-{
-    return jobRowKey(row);
-}
-
-bool JobTransferringModel::sameKey(const JobStatsItemContent& a, const JobStatsItemContent& b) const
-{
-    return sameJobRowKey(a, b);
-}
+JobTransferringModel::JobTransferringModel(QObject* parent) : JobsTableModel(columnSpecs(), kShared, parent) {}
 
 QVariant JobTransferringModel::cellData(const JobStatsItemContent& row, int column, int role) const
 {
-    if (const std::optional<QVariant> shared = jobRowCell(row, kShared, column, role))
-        return *shared;
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

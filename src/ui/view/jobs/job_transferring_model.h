@@ -28,8 +28,6 @@ public:
     void setRows(const QList<JobStatsItemContent>& rows) { replaceRows(rows); }
 
 protected:
-    QString rowKey(const JobStatsItemContent& row) const override;
-    bool sameKey(const JobStatsItemContent& a, const JobStatsItemContent& b) const override;
     QString columnTitle(int column) const override;
     QVariant cellData(const JobStatsItemContent& row, int column, int role) const override;
     quint64 columnsMayDiffer(const JobStatsItemContent& before, const JobStatsItemContent& after) const override;

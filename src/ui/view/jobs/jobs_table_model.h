@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/jobs/job_row_cells.h"
 #include "view/jobs/jobs_table_column.h"
 
 #include <QAbstractTableModel>
@@ -9,16 +10,19 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
-// A flat table model of the jobs area with a fixed set of columns. Its rows are replaced as a whole list
-// but announced to the view as the rows that left, came and changed, matched by a key per row, so that
-// selection and scroll position stay with their rows when the list is rebuilt, as they would not after a
-// model reset.
+// A flat table model of the jobs area with a fixed set of columns: job rows and, under an expanded job,
+// its file rows. Its rows are replaced as a whole list but announced to the view as the rows that left,
+// came and changed, matched by a key per row (the job, and the file within it), so that selection and
+// scroll position stay with their rows when the list is rebuilt, as they would not after a model reset.
+// The cells both tables show alike (jobRowCell) come from here, at the columns `shared` names; the
+// table's own cells from cellData().
 template <typename Row> class JobsTableModel : public QAbstractTableModel {
 public:
-    explicit JobsTableModel(QList<JobsTableColumn> columns, QObject* parent = nullptr)
-        : QAbstractTableModel(parent), _columns(std::move(columns))
+    JobsTableModel(QList<JobsTableColumn> columns, JobRowColumns shared, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), _columns(std::move(columns)), _shared(shared)
     {
         Q_ASSERT(_columns.size() <= 64); // a column mask is one quint64
     }
@@ -44,7 +48,7 @@ public:
             return {};
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(_columns.at(index.column()).alignment);
-        return cellData(_rows.at(index.row()), index.column(), role);
+        return cell(_rows.at(index.row()), index.column(), role);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
     {
@@ -56,11 +60,8 @@ public:
     }
 
 protected:
-    // The identity of a row within the list; rows with equal keys are told apart by their order.
-    virtual QString rowKey(const Row& row) const = 0;
-    // Whether the two rows have the same key, as rowKey() would tell, possibly without making the keys.
-    virtual bool sameKey(const Row& a, const Row& b) const { return rowKey(a) == rowKey(b); }
     virtual QString columnTitle(int column) const = 0;
+    // The cells of the table's own columns, and of the shared ones in roles jobRowCell leaves out.
     virtual QVariant cellData(const Row& row, int column, int role) const = 0;
     // The columns (bit c for column c) whose cells may show something else after the row changed; a
     // column is left out only when what its cells are made of stayed the same. The changed-cell check
@@ -76,7 +77,7 @@ protected:
     {
         QList<std::pair<int, int>> changedCells; // (row, column)
         if (next.size() == _rows.size() && std::equal(next.cbegin(), next.cend(), _rows.cbegin(),
-                                                      [this](const Row& a, const Row& b) { return sameKey(a, b); })) {
+                                                      [](const Row& a, const Row& b) { return sameJobRowKey(a, b); })) {
             // The same rows in the same order, the usual rebuild of a running job's figures: their keys
             // stay as they are.
             for (qsizetype i = 0; i < next.size(); ++i) {
@@ -157,6 +158,13 @@ protected:
     }
 
 private:
+    QVariant cell(const Row& row, int column, int role) const
+    {
+        if (std::optional<QVariant> shared = jobRowCell(row, _shared, column, role))
+            return *std::move(shared);
+        return cellData(row, column, role);
+    }
+
     void announce(const QList<std::pair<int, int>>& changedCells)
     {
         // Cell by cell: a view repaints just those cells, where a range would repaint all rows between
@@ -178,7 +186,7 @@ private:
             shown.reserve(columns * kShownRoles);
             for (int column = 0; column < columns; ++column) {
                 for (const int role : kShownRoleList)
-                    shown.append(cellData(before, column, role));
+                    shown.append(cell(before, column, role));
             }
         }
         const quint64 mayDiffer = columnsMayDiffer(before, after);
@@ -187,7 +195,7 @@ private:
                 continue;
             bool changed = false;
             for (int r = 0; r < kShownRoles; ++r) {
-                QVariant value = cellData(after, column, kShownRoleList[r]);
+                QVariant value = cell(after, column, kShownRoleList[r]);
                 QVariant& was = shown[column * kShownRoles + r];
                 if (value != was) {
                     changed = true;
@@ -199,13 +207,14 @@ private:
         }
     }
 
-    QStringList keysOf(const QList<Row>& rows) const
+    // Each row's identity within the list; rows with equal keys are told apart by their order.
+    static QStringList keysOf(const QList<Row>& rows)
     {
         QStringList keys;
         keys.reserve(rows.size());
         QHash<QString, int> seen;
         for (const Row& row : rows) {
-            const QString key = rowKey(row);
+            const QString key = jobRowKey(row);
             keys.append(key + QLatin1Char('#') + QString::number(seen[key]++));
         }
         return keys;
@@ -217,6 +226,7 @@ private:
     static constexpr int kShownRoles = int(std::size(kShownRoleList));
 
     QList<JobsTableColumn> _columns;
+    JobRowColumns _shared;
     QList<Row> _rows;
     QStringList _keys;
     QList<QList<QVariant>> _texts; // per row, what its cells showed at its last change; empty until then

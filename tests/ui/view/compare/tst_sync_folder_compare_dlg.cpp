@@ -104,13 +104,21 @@ class TestSyncFolderCompareDlg : public QObject {
         SyncItemsInfo::instance().setSyncInfo(1, u"alias:"_s, base + u"/right"_s);
         return {base + u"/left"_s, base + u"/right"_s};
     }
+    // What the list shows, and every row of the run under it, checked against the model rules from the
+    // first row on; the rows model's tester goes with it.
+    void watchModels()
+    {
+        tester = std::make_unique<QAbstractItemModelTester>(body()->list()->model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        new QAbstractItemModelTester(state()->rowModel(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     state()->rowModel());
+    }
     // Opens the dialog from panel 0 and waits for its first run to end.
     void openAndCompare(int panelIndex = 0)
     {
         dialog = SyncFolderCompareDlg::show(window.get(), panelIndex);
         QVERIFY(body());
-        tester = std::make_unique<QAbstractItemModelTester>(body()->list()->model(),
-                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        watchModels();
         QSignalSpy done(state(), &SyncFolderCompareDlgState::comparisonFinished);
         QVERIFY(done.wait(20000));
     }
@@ -921,8 +929,7 @@ private Q_SLOTS:
 
         dialog = SyncFolderCompareDlg::show(window.get(), 0);
         QVERIFY(body());
-        tester = std::make_unique<QAbstractItemModelTester>(body()->list()->model(),
-                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        watchModels();
         QSignalSpy arrived(body()->list()->model(), &QAbstractItemModel::rowsInserted);
         QSignalSpy done(state(), &SyncFolderCompareDlgState::comparisonFinished);
         QVERIFY(arrived.wait(20000));

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScopeGuard>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -50,6 +51,12 @@ private Q_SLOTS:
         log->add(LogLevel::error, QStringLiteral("Failed to start Embedded Rclone"));
         log->add(LogLevel::verbose, QStringLiteral("verbose detail"));
         screen = new LogScreen(*log);
+        // What the screen shows, and the whole log under it, checked against the model rules through
+        // every new line, filter and clean; the testers go with their models.
+        auto* shown = qobject_cast<QSortFilterProxyModel*>(screen->listView()->model());
+        QVERIFY(shown);
+        for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(shown), shown->sourceModel()})
+            new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, m);
         screen->resize(800, 600);
         screen->show();
     }

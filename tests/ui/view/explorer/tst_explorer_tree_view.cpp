@@ -121,6 +121,10 @@ class TestExplorerTreeView : public QObject {
         _window->resize(400, 300);
         auto* tree =
             new ExplorerTreeView(std::move(roots), std::move(selected), 0, recordingHandlers(_rec), _window.get());
+        // Every listing, reload and retry from the roots on is checked against the model rules; the tester
+        // goes with its model.
+        new QAbstractItemModelTester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     tree->model());
         tree->setGeometry(0, 0, 400, 300);
         _window->show();
         return tree;
@@ -159,7 +163,6 @@ private Q_SLOTS:
     void startsOpenedDownToTheSelectedFolder()
     {
         ExplorerTreeView* tree = makeTree({rootOf(u"alias"_s, u"alias"_s)}, folderOf(u"alias"_s, u"photos/2023"_s));
-        QAbstractItemModelTester tester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(waitListed(tree, u"alias"_s, u"photos"_s));
         QCOMPARE(childNames(tree, u"alias"_s, QString()), (QStringList{u"doc"_s, u"docs"_s, u"photos"_s}));
         QCOMPARE(childNames(tree, u"alias"_s, u"photos"_s), (QStringList{u"2023"_s, u"2024"_s}));
@@ -238,7 +241,6 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(data(u"tmp1/doc/a"_s)));
         QVERIFY(QDir().mkpath(data(u"tmp1/docs/x"_s)));
         ExplorerTreeView* tree = makeTree({rootOf(u"alias"_s)}, folderOf(u"alias"_s, u"tmp1/docs/x"_s));
-        QAbstractItemModelTester tester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(waitListed(tree, u"alias"_s, u"tmp1/docs"_s));
         tree->loadTreeChildren(*tree->nodeOf(u"alias"_s, u"tmp1/doc"_s));
         QVERIFY(waitListed(tree, u"alias"_s, u"tmp1/doc"_s));
@@ -271,7 +273,6 @@ private Q_SLOTS:
     void rootsAreKeptApartByRemote()
     {
         ExplorerTreeView* tree = makeTree({rootOf(u"alias"_s), rootOf(u"mem"_s)}, folderOf(u"alias"_s, QString()));
-        QAbstractItemModelTester tester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(waitListed(tree, u"alias"_s, QString()));
         const FileItem mem = *tree->nodeOf(u"mem"_s, QString());
         QVERIFY(!tree->model()->hasEntry(mem));

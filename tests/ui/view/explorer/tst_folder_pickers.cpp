@@ -93,12 +93,15 @@ template <typename Body> Body* bodyOf(ModalDialog* dialog)
     return dialog ? dialog->findChild<Body*>() : nullptr;
 }
 
-// Waits until the dialog has walked its start path.
+// Waits until the dialog has walked its start path. Every change of its tree from the walk on is checked
+// against the model rules; the tester goes with its model.
 template <typename Body> Body* opened(ModalDialog* dialog)
 {
     Body* body = bodyOf<Body>(dialog);
     if (!body)
         return nullptr;
+    FolderTreeModel* model = body->tree()->model();
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
     QSignalSpy spy(body, &Body::opened);
     if (!spy.wait(20000))
         return nullptr;
@@ -207,7 +210,6 @@ private Q_SLOTS:
         auto* body = opened<BrowseFolderSelectDialog>(dialog);
         QVERIFY(body);
         FolderTreePicker* tree = body->tree();
-        QAbstractItemModelTester tester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(dialog->findChild<PlainLabel*>(u"dialogTitleText"_s)->text(), u"Select Folder"_s);
 
         QSignalSpy loaded(tree, &FolderTreePicker::childrenLoaded);
