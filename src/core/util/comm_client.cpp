@@ -1,7 +1,7 @@
 #include "util/comm_client.h"
 
-#include "model/global.h"
 #include "util/dprint.h"
+#include "util/global.h"
 #include "util/signal_wait.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "controller/program/settings_controller.h"
 #include "l10n/locale_notifier.h"
-#include "model/global.h"
 #include "util/font_util.h"
+#include "util/global.h"
 #include "util/settings_store.h"
 #include "util/system_color_scheme.h"
 #include "view/components/dialogs/dialog_layer.h"

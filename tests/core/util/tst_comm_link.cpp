@@ -1,5 +1,4 @@
 #include "log_test_util.h"
-#include "model/global.h"
 #include "other_user_listener.h"
 #include "rc/rc_peer_check.h"
 #include "rclone_fixture.h"
@@ -9,6 +8,7 @@
 #include "util/comm_message_framer.h"
 #include "util/comm_server.h"
 #include "util/dprint.h"
+#include "util/global.h"
 
 #include <QFile>
 #include <QSignalSpy>

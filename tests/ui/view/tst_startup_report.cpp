@@ -6,7 +6,7 @@
 
 #include "controller/program/telemetry.h"
 #include "controller/program/update_checker.h"
-#include "model/global.h"
+#include "util/global.h"
 #include "util/settings_store.h"
 #include "view/main_page/main_page.h"
 #include "view/main_page/main_page_services.h"

@@ -4,9 +4,9 @@
 #include "controller/provider/alert_provider.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"
-#include "model/global.h"
 #include "rc/api.h"
 #include "util/dprint.h"
+#include "util/global.h"
 #include "util/settings_store.h"
 
 namespace {

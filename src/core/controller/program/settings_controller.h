@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controller/provider/state_holder.h"
-#include "model/global.h"
 #include "util/argb.h"
+#include "util/global.h"
 
 #include <QLocale>
 #include <QString>

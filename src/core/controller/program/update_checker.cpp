@@ -2,9 +2,9 @@
 
 #include "controller/program/settings_controller.h"
 #include "l10n/app_localizations.h"
-#include "model/global.h"
 #include "rc/api.h"
 #include "util/dprint.h"
+#include "util/global.h"
 #include "util/settings_store.h"
 
 #include <QCoroNetworkReply>

@@ -1,8 +1,8 @@
 #include "view/about/vantyx_about_dialog.h"
 
 #include "l10n/app_localizations.h"
-#include "model/global.h"
 #include "util/dprint.h"
+#include "util/global.h"
 #include "util/icons.h"
 #include "util/mnemonic.h"
 #include "view/app_theme.h"

@@ -5,7 +5,7 @@
 #include "controller/engine/rclone_manager.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
-#include "model/global.h"
+#include "util/global.h"
 #include "util/mnemonic.h"
 #include "view/components/dialogs/alert_dlg.h"
 #include "view/components/plain_label.h"

@@ -6,9 +6,9 @@
 #include "controller/connections/connection_controller.h"
 #include "controller/provider/alert_provider.h"
 #include "model/connection_info.h"
-#include "model/global.h"
 #include "util/data_protection.h"
 #include "util/dprint.h"
+#include "util/global.h"
 #include "util/settings_store.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "controller/program/update_checker.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "fake_rc_server.h"
-#include "model/global.h"
 #include "test_env.h"
+#include "util/global.h"
 #include "util/settings_store.h"
 
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 #include "ui_test_env.h"
 
 #include "l10n/app_localizations.h"
-#include "model/global.h"
+#include "util/global.h"
 #include "view/about/vantyx_about_dialog.h"
 #include "view/components/dialogs/modal_dialog.h"
 

@@ -17,7 +17,7 @@
 #include "controller/provider/job_status_provider.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
-#include "model/global.h"
+#include "util/global.h"
 #include "util/settings_store.h"
 #include "view/components/custom_filled_button.h"
 #include "view/components/custom_tab_item.h"

@@ -6,9 +6,9 @@
 
 #include "app/window_util.h"
 #include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "model/global.h"
 #include "util/comm_client.h"
 #include "util/comm_server.h"
+#include "util/global.h"
 #include "view/components/dialogs/dialog_layer.h"
 #include "view/tray/tray_controller.h"
 #include "view/vantyx.h"
