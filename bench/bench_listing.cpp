@@ -4,7 +4,7 @@
 #include "bench_support.h"
 
 #include "model/file_item_listing.h"
-#include "rc/listing_json_reader.h"
+#include "model/listing_json_reader.h"
 #include "util/dprint.h"
 #include "view/explorer/explorer_list_model.h"
 

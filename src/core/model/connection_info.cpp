@@ -1,8 +1,8 @@
 #include "model/connection_info.h"
 
-#include "rc/json_body.h"
 #include "util/data_protection.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 
 #include <QHash>
 

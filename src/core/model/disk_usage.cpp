@@ -2,7 +2,7 @@
 
 #include "model/record_hash.h"
 #include "model/record_text.h"
-#include "rc/json_fields.h"
+#include "util/json_fields.h"
 
 #include <QStringList>
 

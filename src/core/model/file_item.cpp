@@ -1,7 +1,7 @@
 #include "model/file_item.h"
 
 #include "model/record_text.h"
-#include "rc/json_fields.h"
+#include "util/json_fields.h"
 
 using namespace Qt::StringLiterals;
 

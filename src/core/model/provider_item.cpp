@@ -1,6 +1,6 @@
 #include "model/provider_item.h"
 
-#include "rc/json_fields.h"
+#include "util/json_fields.h"
 
 #include <QJsonArray>
 

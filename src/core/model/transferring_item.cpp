@@ -2,8 +2,8 @@
 
 #include "model/record_hash.h"
 #include "model/record_text.h"
-#include "rc/json_fields.h"
-#include "rc/json_scanner.h"
+#include "util/json_fields.h"
+#include "util/json_scanner.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,10 +2,10 @@
 
 #include "model/connection_info.h"
 #include "model/job_state_log.h"
-#include "rc/json_body.h"
 #include "rc/rc_http_client.h"
 #include "rc/rc_peer_check.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -2,7 +2,7 @@
 #include "rc/api.h"
 
 #include "rc/api_reply.h"
-#include "rc/json_body.h"
+#include "util/json_body.h"
 
 QCoro::Task<API::StatReply> API::statItem(QString fs, QString remote)
 {

@@ -6,9 +6,9 @@
 #include "model/job_state_log.h"
 #include "model/sync_options.h"
 #include "rc/api_reply.h"
-#include "rc/json_body.h"
-#include "rc/json_fields.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
+#include "util/json_fields.h"
 #include "util/json_util.h"
 #include "util/rclone_path.h"
 

@@ -4,8 +4,8 @@
 #include "model/job_state_log.h"
 #include "model/mount_point.h"
 #include "rc/api_reply.h"
-#include "rc/json_body.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>

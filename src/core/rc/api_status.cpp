@@ -7,8 +7,8 @@
 #include "model/stats_item.h"
 #include "model/transferred_item.h"
 #include "rc/api_reply.h"
-#include "rc/json_body.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #include "model/file_item_listing.h"
-#include "rc/json_type_error.h"
 #include "rc/listing_stream.h"
 #include "test_env.h"
+#include "util/json_type_error.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "model/mount_options.h"
 #include "model/mount_point.h"
-#include "rc/json_type_error.h"
 #include "test_env.h"
+#include "util/json_type_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,8 +5,8 @@
 #include "model/remote_about.h"
 #include "model/stats_item.h"
 #include "model/transferred_item.h"
-#include "rc/json_type_error.h"
 #include "test_env.h"
+#include "util/json_type_error.h"
 
 #include <QFile>
 #include <QJsonArray>

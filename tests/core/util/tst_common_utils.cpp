@@ -1,8 +1,8 @@
-#include "rc/json_body.h"
 #include "test_env.h"
 #include "util/async_mutex.h"
 #include "util/common.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 #include "util/json_util.h"
 
 #include <QCoroTimer>

@@ -3,9 +3,9 @@
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "rc/api.h"
-#include "rc/json_body.h"
 #include "rc/listing_stream.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 #include "util/rclone_path.h"
 
 #include <QCoroTimer>

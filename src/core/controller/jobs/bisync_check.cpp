@@ -2,9 +2,9 @@
 
 #include "controller/jobs/sync_job_runner.h"
 #include "rc/api.h"
-#include "rc/json_body.h"
 #include "util/ansi_parser.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "controller/jobs/sync_job_runner.h"
 #include "model/sync_job_settings.h"
 #include "rc/api.h"
-#include "rc/json_body.h"
 #include "util/dprint.h"
+#include "util/json_body.h"
 #include "util/rclone_path.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "controller/jobs/sync_job_runner.h"
 #include "l10n/app_localizations.h"
 #include "rc/api.h"
-#include "rc/json_fields.h"
 #include "util/ansi_parser.h"
 #include "util/file_size_formatter.h"
+#include "util/json_fields.h"
 
 namespace {
 constexpr QLatin1StringView kRecord("log record");

@@ -3,9 +3,9 @@
 #include "controller/program/update_checker.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "rc/api.h"
-#include "rc/json_body.h"
 #include "util/dprint.h"
 #include "util/global.h"
+#include "util/json_body.h"
 #include "util/settings_store.h"
 
 #include <QCoroNetworkReply>

@@ -2,8 +2,8 @@
 
 #include "controller/jobs/sync_dry_run.h"
 #include "model/sync_job_document.h"
-#include "rc/json_type_error.h"
 #include "util/ansi_parser.h"
+#include "util/json_type_error.h"
 
 #include <QTest>
 

@@ -16,7 +16,7 @@
 #include "l10n/locale_notifier.h"
 #include "model/sync_items_info.h"
 #include "rc/api.h"
-#include "rc/json_body.h"
+#include "util/json_body.h"
 #include "view/app_theme.h"
 #include "view/components/path_label.h"
 #include "view/components/progress_circle.h"
