@@ -1,7 +1,7 @@
 #include "model/sync_job_settings.h"
 
-#include "db/job.h"
 #include "model/sync_job_document.h"
+#include "model/sync_job_type.h"
 #include "util/dprint.h"
 #include "util/rclone_path.h"
 
@@ -28,7 +28,7 @@ bool isNameCharacter(QChar c)
 
 qint64 SyncJobSettings::jobType() const
 {
-    return isBidirectional() ? Job::kTypeBisync : Job::kTypeSync;
+    return isBidirectional() ? SyncJobType::kBisync : SyncJobType::kSync;
 }
 
 QString SyncJobSettings::buildConfigJson()

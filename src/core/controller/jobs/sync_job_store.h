@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/job.h"
+#include "db/sync_job_rows.h"
 #include "model/sync_job_load_result.h"
-#include "model/sync_job_rows.h"
 #include "model/sync_job_settings.h"
 
 #include <QCoroTask>
