@@ -12,7 +12,7 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/files/file_operation.h"
-#include "controller/provider/job_status_provider.h"
+#include "controller/jobs/job_status_provider.h"
 #include "model/connection_info.h"
 #include "model/file_item.h"
 #include "rc/api.h"

@@ -8,9 +8,9 @@
 #include "bench_support.h"
 
 #include "controller/connections/connection_controller.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
+#include "controller/jobs/job_status_provider.h"
 #include "controller/program/settings_controller.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_status_provider.h"
 #include "model/connection_info.h"
 #include "model/job_group_type.h"
 #include "rc/api.h"

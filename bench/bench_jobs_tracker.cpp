@@ -12,10 +12,10 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/jobs/core_stat_job_manager.h"
+#include "controller/jobs/core_transferred_notifier.h"
 #include "controller/jobs/job_group_registry.h"
-#include "controller/provider/core_transferred_notifier.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_status_provider.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
+#include "controller/jobs/job_status_provider.h"
 #include "model/connection_info.h"
 #include "rc/api.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/process_role.h"
 #include "controller/engine/rclone_manager.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
 #include "l10n/app_localizations.h"
 #include "platform/termination_signal.h"
 #include "rc/rc_peer_check.h"

@@ -2,7 +2,7 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/files/file_operation.h"
-#include "controller/provider/job_status_provider.h"
+#include "controller/jobs/job_status_provider.h"
 #include "l10n/app_localizations.h"
 #include "model/sync_items_info.h"
 #include "rc/api.h"

@@ -1,7 +1,7 @@
 #include "view/jobs/jobs_tab_bar_view.h"
 
+#include "controller/jobs/core_transferred_notifier.h"
 #include "controller/program/settings_controller.h"
-#include "controller/provider/core_transferred_notifier.h"
 #include "controller/provider/job_state_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"

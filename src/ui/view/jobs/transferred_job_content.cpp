@@ -1,7 +1,7 @@
 #include "view/jobs/transferred_job_content.h"
 
 #include "controller/jobs/job_group_registry.h"
-#include "controller/provider/transferred_job.h"
+#include "controller/jobs/transferred_job.h"
 #include "l10n/app_localizations.h"
 #include "rc/api.h"
 #include "util/file_size_formatter.h"

@@ -1,6 +1,6 @@
 #include "view/remote/remote_manager_dialog.h"
 
-#include "controller/provider/remote_panel_provider.h"
+#include "controller/remotes/remote_panel_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "util/icons.h"

@@ -2,9 +2,9 @@
 
 #include "app/window_util.h"
 #include "controller/engine/rclone_manager.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
 #include "controller/program/settings_controller.h"
 #include "controller/program/update_checker.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "l10n/app_localizations.h"
 #include "util/comm_server.h"
 #include "util/dprint.h"

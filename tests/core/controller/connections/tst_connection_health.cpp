@@ -8,8 +8,8 @@
 
 #include "controller/connections/connection_controller.h"
 #include "controller/connections/connection_health.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_status_provider.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
+#include "controller/jobs/job_status_provider.h"
 #include "model/job_group_type.h"
 #include "rc/api.h"
 

@@ -8,8 +8,8 @@
 
 #include "controller/files/file_operation.h"
 #include "controller/jobs/job_group_registry.h"
+#include "controller/jobs/job_status_provider.h"
 #include "controller/program/settings_controller.h"
-#include "controller/provider/job_status_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/job_group_type.h"

@@ -5,7 +5,7 @@
 
 #include "controller/files/file_operation.h"
 #include "controller/jobs/job_group_registry.h"
-#include "controller/provider/job_status_provider.h"
+#include "controller/jobs/job_status_provider.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "model/job_group_type.h"
 

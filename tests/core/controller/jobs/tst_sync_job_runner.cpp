@@ -8,12 +8,12 @@
 #include "work_folder.h"
 
 #include "controller/jobs/job_group_registry.h"
+#include "controller/jobs/job_status_provider.h"
 #include "controller/jobs/sync_job_runner.h"
 #include "controller/jobs/sync_job_store.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/alert_provider.h"
 #include "controller/provider/job_state_log.h"
-#include "controller/provider/job_status_provider.h"
 #include "db/database_provider.h"
 #include "db/history.h"
 #include "db/job.h"

@@ -6,10 +6,10 @@
 #include "ui_test_env.h"
 
 #include "controller/jobs/job_group_registry.h"
+#include "controller/jobs/job_status_provider.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/copy_cut_paste_state_notifier.h"
 #include "controller/provider/drag_target_notifier.h"
-#include "controller/provider/job_status_provider.h"
 #include "model/cut_copy_paste.h"
 #include "model/remote_item.h"
 #include "view/components/custom_filled_button.h"

@@ -8,7 +8,7 @@
 #include "ui_test_env.h"
 
 #include "controller/files/fetch_child_file_items.h"
-#include "controller/provider/job_status_provider.h"
+#include "controller/jobs/job_status_provider.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"

@@ -6,8 +6,8 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
+#include "controller/jobs/job_status_provider.h"
 #include "controller/program/settings_controller.h"
-#include "controller/provider/job_status_provider.h"
 #include "util/file_picker.h"
 #include "view/components/custom_filled_button.h"
 #include "view/explorer/local_file_transfer.h"

@@ -1,7 +1,7 @@
 #include "ui_test_env.h"
 
 #include "controller/jobs/job_group_registry.h"
-#include "controller/provider/transferred_job.h"
+#include "controller/jobs/transferred_job.h"
 #include "l10n/app_localizations.h"
 #include "model/job_state_log.h"
 #include "model/job_stats_item_job_id.h"

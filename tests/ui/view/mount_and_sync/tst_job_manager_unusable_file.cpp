@@ -6,9 +6,9 @@
 #include "ui_test_env.h"
 #include "work_folder.h"
 
+#include "controller/jobs/job_status_provider.h"
 #include "controller/jobs/sync_job_runner.h"
 #include "controller/jobs/sync_job_store.h"
-#include "controller/provider/job_status_provider.h"
 #include "db/database_notice.h"
 #include "db/database_provider.h"
 #include "l10n/app_localizations.h"

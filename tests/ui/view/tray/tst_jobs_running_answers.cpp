@@ -5,7 +5,7 @@
 #include "ui_test_env.h"
 
 #include "app/window_util.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
 #include "util/comm_client.h"
 #include "util/comm_server.h"
 #include "util/global.h"

@@ -3,9 +3,9 @@
 #include "ui_test_env.h"
 
 #include "app/window_util.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
 #include "controller/program/settings_controller.h"
 #include "controller/program/update_checker.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
 #include "fake_rc_server.h"
 #include "l10n/app_localizations.h"
 #include "util/comm_message_framer.h"

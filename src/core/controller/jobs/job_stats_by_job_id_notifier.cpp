@@ -1,4 +1,4 @@
-#include "controller/provider/job_stats_by_job_id_notifier.h"
+#include "controller/jobs/job_stats_by_job_id_notifier.h"
 
 #include "controller/jobs/job_group_registry.h"
 #include "model/stats_item.h"

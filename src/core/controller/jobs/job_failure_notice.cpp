@@ -1,4 +1,4 @@
-#include "controller/provider/job_failure_notice.h"
+#include "controller/jobs/job_failure_notice.h"
 
 #include "controller/jobs/job_group_registry.h"
 #include "controller/provider/alert_provider.h"

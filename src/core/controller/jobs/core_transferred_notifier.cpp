@@ -1,4 +1,4 @@
-#include "controller/provider/core_transferred_notifier.h"
+#include "controller/jobs/core_transferred_notifier.h"
 
 #include "controller/jobs/job_group_registry.h"
 #include "rc/api.h"
