@@ -1,5 +1,5 @@
 #include "app/startup.h"
-#include "app/window_util.h"
+#include "view/window_util.h"
 
 #include <QApplication>
 #include <QTimer>

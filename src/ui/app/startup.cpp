@@ -2,7 +2,6 @@
 
 #include "app/embedded_rclone_start.h"
 #include "app/process_role.h"
-#include "app/window_util.h"
 #include "controller/connections/connection_controller.h"
 #include "controller/connections/connection_health.h"
 #include "controller/engine/mount_controller.h"
@@ -26,6 +25,7 @@
 #include "view/components/dialogs/update_notice.h"
 #include "view/main_page/main_page.h"
 #include "view/vantyx.h"
+#include "view/window_util.h"
 
 #include <QApplication>
 #include <QScreen>

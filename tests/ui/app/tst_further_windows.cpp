@@ -5,7 +5,6 @@
 #include "ui_test_env.h"
 
 #include "app/process_role.h"
-#include "app/window_util.h"
 #include "controller/connections/connection_health.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/update_checker.h"
@@ -22,6 +21,7 @@
 #include "view/tray/tray_controller.h"
 #include "view/tray/tray_menu.h"
 #include "view/vantyx.h"
+#include "view/window_util.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,5 @@
 #include "view/main_page/main_page_services.h"
 
-#include "app/window_util.h"
 #include "controller/engine/mount_controller.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/program/telemetry.h"
@@ -11,6 +10,7 @@
 #include "view/main_page/main_page.h"
 #include "view/menu_bar/main_menu_bar.h"
 #include "view/tray/tray_controller.h"
+#include "view/window_util.h"
 
 MainPageServices& MainPageServices::program()
 {

@@ -1,6 +1,5 @@
 #include "view/menu_bar/main_menu_bar.h"
 
-#include "app/window_util.h"
 #include "controller/program/settings_controller.h"
 #include "controller/program/update_checker.h"
 #include "l10n/app_localizations.h"
@@ -18,6 +17,7 @@
 #include "view/remote/remote_manager_dialog.h"
 #include "view/settings/settings_dialog.h"
 #include "view/theme_notifier.h"
+#include "view/window_util.h"
 
 #include <QEasingCurve>
 #include <QEvent>

@@ -1,6 +1,5 @@
 #include "view/tray/tray_controller.h"
 
-#include "app/window_util.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/jobs/job_stats_by_job_id_notifier.h"
 #include "controller/program/settings_controller.h"
@@ -11,6 +10,7 @@
 #include "util/settings_store.h"
 #include "view/components/dialogs/confirm_dialog.h"
 #include "view/tray/tray_menu.h"
+#include "view/window_util.h"
 
 #include <QPointer>
 #include <QTimer>

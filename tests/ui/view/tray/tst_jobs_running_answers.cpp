@@ -4,7 +4,6 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "app/window_util.h"
 #include "controller/jobs/job_stats_by_job_id_notifier.h"
 #include "util/comm_client.h"
 #include "util/comm_server.h"
@@ -12,6 +11,7 @@
 #include "view/components/dialogs/dialog_layer.h"
 #include "view/tray/tray_controller.h"
 #include "view/vantyx.h"
+#include "view/window_util.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,6 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "app/window_util.h"
 #include "controller/jobs/job_stats_by_job_id_notifier.h"
 #include "controller/program/settings_controller.h"
 #include "controller/program/update_checker.h"
@@ -19,6 +18,7 @@
 #include "view/tray/tray_controller.h"
 #include "view/tray/tray_menu.h"
 #include "view/vantyx.h"
+#include "view/window_util.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/window_util.h"
+#include "view/window_util.h"
 
 #include "app/process_role.h"
 #include "controller/engine/rclone_manager.h"
