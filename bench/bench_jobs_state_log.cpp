@@ -5,7 +5,7 @@
 #include "bench_support.h"
 
 #include "controller/program/settings_controller.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "view/jobs/job_state_log_model.h"
 #include "view/jobs/jobs_tab_bar_view.h"
 #include "view/jobs/jobs_tab_view.h"

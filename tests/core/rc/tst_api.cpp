@@ -6,7 +6,7 @@
 #include "test_env.h"
 
 #include "controller/connections/connection_controller.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "rc/api.h"
 #include "util/dprint.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "util/dprint.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #include "controller/files/fetch_child_file_items.h"
 #include "controller/jobs/job_status_provider.h"
 #include "controller/program/settings_controller.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "l10n/app_localizations.h"
 #include "model/job_group_type.h"

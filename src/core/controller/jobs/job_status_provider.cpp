@@ -6,7 +6,7 @@
 #include "controller/jobs/job_failure_notice.h"
 #include "controller/jobs/job_group_registry.h"
 #include "controller/jobs/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "l10n/app_localizations.h"
 #include "model/job_status.h"
 #include "model/stats_item.h"

@@ -6,7 +6,7 @@
 #include "controller/jobs/job_status_provider.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/alert_provider.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "db/database_provider.h"
 #include "db/sql_table.h"
 #include "l10n/app_localizations.h"

@@ -2,7 +2,7 @@
 
 #include "controller/jobs/core_transferred_notifier.h"
 #include "controller/program/settings_controller.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "util/icons.h"

@@ -3,7 +3,7 @@
 #include "controller/jobs/core_transferred_notifier.h"
 #include "controller/jobs/job_group_registry.h"
 #include "controller/jobs/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "rc/api.h"

@@ -13,7 +13,7 @@
 #include "controller/jobs/sync_job_store.h"
 #include "controller/program/settings_controller.h"
 #include "controller/provider/alert_provider.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "db/database_provider.h"
 #include "db/history.h"
 #include "db/job.h"

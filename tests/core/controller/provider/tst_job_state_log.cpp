@@ -1,4 +1,4 @@
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "rc/api.h"
 #include "test_env.h"
 

@@ -7,7 +7,7 @@
 #include "controller/connections/connection_controller.h"
 #include "controller/engine/rclone_manager.h"
 #include "controller/files/fetch_child_file_items.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "controller/remotes/fetch_remote_list.h"
 #include "db/job.h"
 #include "l10n/app_localizations.h"

@@ -7,7 +7,7 @@
 #include "ui_test_env.h"
 
 #include "controller/connections/connection_controller.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "l10n/app_localizations.h"
 #include "rc/api.h"
 #include "util/data_protection.h"

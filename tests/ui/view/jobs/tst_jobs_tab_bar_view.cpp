@@ -15,7 +15,7 @@
 #include "controller/jobs/sync_job_runner.h"
 #include "controller/jobs/sync_job_store.h"
 #include "controller/program/settings_controller.h"
-#include "controller/provider/job_state_log.h"
+#include "controller/provider/job_state_log_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_notifier.h"
 #include "model/job_status.h"
