@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/db_field.h"
-#include "model/sync_job_type.h"
+#include "core/db/db_field.h"
+#include "core/model/sync_job_type.h"
 
 #include <QCoroTask>
 #include <QList>

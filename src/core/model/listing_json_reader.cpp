@@ -1,7 +1,7 @@
-#include "model/listing_json_reader.h"
+#include "core/model/listing_json_reader.h"
 
-#include "util/json_fields.h"
-#include "util/json_type_error.h"
+#include "core/util/json_fields.h"
+#include "core/util/json_type_error.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

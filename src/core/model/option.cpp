@@ -1,6 +1,6 @@
-#include "model/option.h"
+#include "core/model/option.h"
 
-#include "util/json_fields.h"
+#include "core/util/json_fields.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/transferring_item.h"
+#include "core/model/transferring_item.h"
 
 #include <QByteArrayView>
 #include <QJsonObject>

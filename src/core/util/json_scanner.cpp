@@ -1,4 +1,4 @@
-#include "util/json_scanner.h"
+#include "core/util/json_scanner.h"
 
 #include <QJsonDocument>
 

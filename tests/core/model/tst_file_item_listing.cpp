@@ -1,7 +1,7 @@
-#include "model/file_item_listing.h"
-#include "rc/listing_stream.h"
+#include "core/model/file_item_listing.h"
+#include "core/rc/listing_stream.h"
+#include "core/util/json_type_error.h"
 #include "test_env.h"
-#include "util/json_type_error.h"
 
 #include <QFile>
 #include <QJsonDocument>

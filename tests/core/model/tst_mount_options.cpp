@@ -1,7 +1,7 @@
-#include "model/mount_options.h"
-#include "model/mount_point.h"
+#include "core/model/mount_options.h"
+#include "core/model/mount_point.h"
+#include "core/util/json_type_error.h"
 #include "test_env.h"
-#include "util/json_type_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "model/provider_item.h"
+#include "core/model/provider_item.h"
+#include "core/util/json_type_error.h"
 #include "test_env.h"
-#include "util/json_type_error.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
-#include "model/disk_usage.h"
-#include "model/file_item.h"
-#include "model/job_stats_item_job_id.h"
-#include "model/job_status.h"
-#include "model/remote_about.h"
-#include "model/stats_item.h"
-#include "model/transferred_item.h"
+#include "core/model/disk_usage.h"
+#include "core/model/file_item.h"
+#include "core/model/job_stats_item_job_id.h"
+#include "core/model/job_status.h"
+#include "core/model/remote_about.h"
+#include "core/model/stats_item.h"
+#include "core/model/transferred_item.h"
+#include "core/util/json_type_error.h"
 #include "test_env.h"
-#include "util/json_type_error.h"
 
 #include <QFile>
 #include <QJsonArray>

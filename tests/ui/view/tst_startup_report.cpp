@@ -4,12 +4,12 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "controller/program/telemetry.h"
-#include "controller/program/update_checker.h"
-#include "util/global.h"
-#include "util/settings_store.h"
-#include "view/main_page/main_page.h"
-#include "view/main_page/main_page_services.h"
+#include "core/controller/program/telemetry.h"
+#include "core/controller/program/update_checker.h"
+#include "core/util/global.h"
+#include "core/util/settings_store.h"
+#include "ui/view/main_page/main_page.h"
+#include "ui/view/main_page/main_page_services.h"
 
 #include <QSignalSpy>
 #include <QTest>

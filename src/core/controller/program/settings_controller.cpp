@@ -1,8 +1,8 @@
-#include "controller/program/settings_controller.h"
+#include "core/controller/program/settings_controller.h"
 
-#include "l10n/locale_notifier.h"
-#include "util/rclone_path.h"
-#include "util/settings_store.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/util/rclone_path.h"
+#include "core/util/settings_store.h"
 
 namespace K = SettingsKeys;
 

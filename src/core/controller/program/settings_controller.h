@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "util/argb.h"
-#include "util/global.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/util/argb.h"
+#include "core/util/global.h"
 
 #include <QLocale>
 #include <QString>

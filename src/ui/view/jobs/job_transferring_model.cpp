@@ -1,8 +1,8 @@
-#include "view/jobs/job_transferring_model.h"
+#include "ui/view/jobs/job_transferring_model.h"
 
-#include "l10n/app_localizations.h"
-#include "util/icons.h"
-#include "view/jobs/job_row_cells.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/icons.h"
+#include "ui/view/jobs/job_row_cells.h"
 
 namespace {
 constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;

@@ -1,16 +1,16 @@
-#include "view/tray/tray_controller.h"
+#include "ui/view/tray/tray_controller.h"
 
-#include "controller/engine/rclone_manager.h"
-#include "controller/jobs/job_stats_by_job_id_notifier.h"
-#include "controller/program/settings_controller.h"
-#include "controller/program/update_checker.h"
-#include "l10n/app_localizations.h"
-#include "util/comm_server.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
-#include "view/components/dialogs/confirm_dialog.h"
-#include "view/tray/tray_menu.h"
-#include "view/window_util.h"
+#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/jobs/job_stats_by_job_id_notifier.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/controller/program/update_checker.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/comm_server.h"
+#include "core/util/dprint.h"
+#include "core/util/settings_store.h"
+#include "ui/view/components/dialogs/confirm_dialog.h"
+#include "ui/view/tray/tray_menu.h"
+#include "ui/view/window_util.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "controller/program/settings_controller.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/util/rclone_path.h"
+#include "core/util/settings_store.h"
 #include "test_env.h"
-#include "util/rclone_path.h"
-#include "util/settings_store.h"
 
 #include <QFile>
 #include <QSignalSpy>

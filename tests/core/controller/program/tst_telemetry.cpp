@@ -1,10 +1,10 @@
-#include "controller/program/telemetry.h"
-#include "controller/program/update_checker.h"
-#include "controller/remotes/fetch_remote_list.h"
+#include "core/controller/program/telemetry.h"
+#include "core/controller/program/update_checker.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/util/global.h"
+#include "core/util/settings_store.h"
 #include "fake_rc_server.h"
 #include "test_env.h"
-#include "util/global.h"
-#include "util/settings_store.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

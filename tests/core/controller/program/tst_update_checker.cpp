@@ -1,7 +1,7 @@
-#include "controller/program/update_checker.h"
+#include "core/controller/program/update_checker.h"
+#include "core/util/settings_store.h"
 #include "fake_rc_server.h"
 #include "test_env.h"
-#include "util/settings_store.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,16 +2,16 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/app_localizations_keys.h"
-#include "l10n/locale_notifier.h"
-#include "util/settings_store.h"
-#include "view/about/vantyx_about_dialog.h"
-#include "view/components/custom_menu_item.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/menu_bar/main_menu_bar.h"
-#include "view/mount_and_sync/job_manager.h"
-#include "view/remote/new_remote_dialog.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/app_localizations_keys.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/util/settings_store.h"
+#include "ui/view/about/vantyx_about_dialog.h"
+#include "ui/view/components/custom_menu_item.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/menu_bar/main_menu_bar.h"
+#include "ui/view/mount_and_sync/job_manager.h"
+#include "ui/view/remote/new_remote_dialog.h"
 
 #include <QLabel>
 #include <QRegularExpression>
