@@ -10,12 +10,12 @@
 #include "bench_support.h"
 #include "http_request.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/files/file_operation.h"
-#include "controller/provider/job_status_provider.h"
-#include "model/connection_info.h"
-#include "model/file_item.h"
-#include "rc/api.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/files/file_operation.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/model/connection_info.h"
+#include "core/model/file_item.h"
+#include "core/rc/api.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,13 +6,13 @@
 // the interface thread's event loop, with the CPU time the thread itself spent inside them.
 #include "bench_support.h"
 
-#include "compare/folder_comparator.h"
-#include "controller/connections/connection_controller.h"
-#include "model/connection_info.h"
-#include "model/sync_items_info.h"
-#include "util/dprint.h"
-#include "view/compare/compare_filter_model.h"
-#include "view/compare/sync_folder_compare_dlg_state.h"
+#include "core/compare/folder_comparator.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/model/connection_info.h"
+#include "core/model/sync_items_info.h"
+#include "core/util/dprint.h"
+#include "ui/view/compare/compare_filter_model.h"
+#include "ui/view/compare/sync_folder_compare_dlg_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // unless set).
 #include "bench_support.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/connections/connection_health.h"
-#include "model/connection_info.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/connections/connection_health.h"
+#include "core/model/connection_info.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -7,14 +7,14 @@
 // that the CPU figure is the program's alone and not also the reading's.
 #include "bench_support.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/program/settings_controller.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_status_provider.h"
-#include "model/connection_info.h"
-#include "model/job_group_type.h"
-#include "rc/api.h"
-#include "view/jobs/jobs_tab_bar_view.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/jobs/job_stats_by_job_id_notifier.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/model/connection_info.h"
+#include "core/model/job_group_type.h"
+#include "core/rc/api.h"
+#include "ui/view/jobs/jobs_tab_bar_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

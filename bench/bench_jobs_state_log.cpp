@@ -4,12 +4,12 @@
 // line, and the longest single turn of the event loop (line plus repaint), the interface's stall.
 #include "bench_support.h"
 
-#include "controller/program/settings_controller.h"
-#include "controller/provider/job_state_log.h"
-#include "view/jobs/job_state_log_model.h"
-#include "view/jobs/jobs_tab_bar_view.h"
-#include "view/jobs/jobs_tab_view.h"
-#include "view/jobs/jobs_tab_view_content.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "ui/view/jobs/job_state_log_model.h"
+#include "ui/view/jobs/jobs_tab_bar_view.h"
+#include "ui/view/jobs/jobs_tab_view.h"
+#include "ui/view/jobs/jobs_tab_view_content.h"
 
 #include <benchmark/benchmark.h>
 

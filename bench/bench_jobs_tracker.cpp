@@ -10,14 +10,14 @@
 #include "bench_support.h"
 #include "fake_rc_server.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/jobs/core_stat_job_manager.h"
-#include "controller/jobs/job_group_registry.h"
-#include "controller/provider/core_transferred_notifier.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_status_provider.h"
-#include "model/connection_info.h"
-#include "rc/api.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/jobs/core_stat_job_manager.h"
+#include "core/controller/jobs/core_transferred_notifier.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/job_stats_by_job_id_notifier.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/model/connection_info.h"
+#include "core/rc/api.h"
 
 #include <benchmark/benchmark.h>
 

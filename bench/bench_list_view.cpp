@@ -5,12 +5,12 @@
 // the median of the runs, with the CPU time the thread spent inside that stall).
 #include "bench_support.h"
 
-#include "controller/connections/connection_controller.h"
-#include "model/connection_info.h"
-#include "rc/api.h"
-#include "rc/rc_http_client.h"
-#include "util/dprint.h"
-#include "view/explorer/explorer_list_view.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/model/connection_info.h"
+#include "core/rc/api.h"
+#include "core/rc/rc_http_client.h"
+#include "core/util/dprint.h"
+#include "ui/view/explorer/explorer_list_view.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@ function(vantyx_generate_catalogue target)
     set(l10n_dir ${PROJECT_SOURCE_DIR}/l10n)
     set(generator ${PROJECT_SOURCE_DIR}/cmake/generate_catalogue.py)
     set(include_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/catalogue)
-    set(out_dir ${include_dir}/l10n)
+    set(out_dir ${include_dir}/core/l10n)
 
     set(data)
     set(outputs ${out_dir}/app_localizations_methods.inc ${out_dir}/app_localizations_keys.cpp)

@@ -286,8 +286,8 @@ def generate(keys, texts, out_dir):
         for k in keys.values() if not k.args)
     files["app_localizations_keys.cpp"] = (
         BANNER.format(source="app_en.json")
-        + '#include "l10n/app_localizations_keys.h"\n\n'
-        + '#include "l10n/app_localizations.h"\n\n'
+        + '#include "core/l10n/app_localizations_keys.h"\n\n'
+        + '#include "core/l10n/app_localizations.h"\n\n'
         + "std::span<const AppLocalizationsKey> appLocalizationsPlainKeys()\n{\n"
         + "    static const AppLocalizationsKey keys[] = {\n" + table + "    };\n"
         + "    return keys;\n}\n")
@@ -300,7 +300,7 @@ def generate(keys, texts, out_dir):
         base_header = f"app_localizations_{base.lower()}.h" if base else "app_localizations.h"
         own = [k for k in keys.values() if not base or texts[lang][k.name] != texts[base][k.name]]
         header = BANNER.format(source=source) + "#pragma once\n\n"
-        header += f'#include "l10n/{base_header}"\n\n'
+        header += f'#include "core/l10n/{base_header}"\n\n'
         header += f"class {name} : public {base_class}\n{{\npublic:\n    {name}();\n"
         header += "".join(f"    {signature(k)} override;\n" for k in own)
         if lang == "zh":
@@ -310,7 +310,7 @@ def generate(keys, texts, out_dir):
 
         ctor_arg = f'QStringLiteral("{locale_name}")'
         impl = BANNER.format(source=source)
-        impl += f'#include "l10n/app_localizations_{lang.lower()}.h"\n\n'
+        impl += f'#include "core/l10n/app_localizations_{lang.lower()}.h"\n\n'
         impl += f"{name}::{name}()\n    : {base_class}({ctor_arg})\n{{\n}}\n\n"
         if lang == "zh":
             impl += ("AppLocalizationsZh::AppLocalizationsZh(QString localeName)\n"

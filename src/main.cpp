@@ -1,5 +1,5 @@
-#include "app/startup.h"
-#include "app/window_util.h"
+#include "ui/app/startup.h"
+#include "ui/view/window_util.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,10 +1,10 @@
-#include "app/embedded_rclone_start.h"
+#include "core/app/embedded_rclone_start.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/engine/rclone_manager.h"
-#include "rc/api.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/engine/rclone_manager.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
+#include "core/util/settings_store.h"
 
 QCoro::Task<> initEmbeddedRclone(SettingsStore& store)
 {

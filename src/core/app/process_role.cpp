@@ -1,6 +1,6 @@
-#include "app/process_role.h"
+#include "core/app/process_role.h"
 
-#include "controller/program/settings_registry.h"
+#include "core/util/settings_registry.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "compare/compact_fileitem.h"
+#include "core/compare/compact_fileitem.h"
 
 CompactFileItem CompactFileItem::fromFileItem(const FileItem& item, const QString& listedPath)
 {

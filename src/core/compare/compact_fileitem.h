@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/file_item.h"
+#include "core/model/file_item.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "compare/compare_item.h"
+#include "core/compare/compare_item.h"
 
 namespace {
 

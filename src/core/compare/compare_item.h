@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compare/compact_fileitem.h"
+#include "core/compare/compact_fileitem.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
-#include "compare/folder_comparator.h"
+#include "core/compare/folder_comparator.h"
 
-#include "controller/files/fetch_child_file_items.h"
-#include "util/next_emission.h"
-#include "util/on_worker.h"
-#include "util/rclone_path.h"
+#include "core/controller/files/fetch_child_file_items.h"
+#include "core/util/next_emission.h"
+#include "core/util/on_worker.h"
+#include "core/util/rclone_path.h"
 
 #include <QHash>
 #include <QObject>

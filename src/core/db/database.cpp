@@ -1,4 +1,4 @@
-#include "db/database.h"
+#include "core/db/database.h"
 
 Database::Database(QString filePath, Opener opener) : _filePath(std::move(filePath)), _worker(_filePath)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/database_worker.h"
+#include "core/db/database_worker.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

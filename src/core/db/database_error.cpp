@@ -1,6 +1,6 @@
-#include "db/database_error.h"
+#include "core/db/database_error.h"
 
-#include "db/database_provider.h"
+#include "core/db/database_provider.h"
 
 #include <QSqlError>
 

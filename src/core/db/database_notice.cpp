@@ -1,9 +1,9 @@
-#include "db/database_notice.h"
+#include "core/db/database_notice.h"
 
-#include "db/database_error.h"
-#include "db/database_provider.h"
-#include "l10n/app_localizations.h"
-#include "util/dprint.h"
+#include "core/db/database_error.h"
+#include "core/db/database_provider.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/dprint.h"
 
 #include <exception>
 

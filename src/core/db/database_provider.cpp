@@ -1,9 +1,9 @@
-#include "db/database_provider.h"
+#include "core/db/database_provider.h"
 
-#include "db/database_error.h"
-#include "db/sql_table.h"
-#include "util/async_mutex.h"
-#include "util/dprint.h"
+#include "core/db/database_error.h"
+#include "core/db/sql_table.h"
+#include "core/util/async_mutex.h"
+#include "core/util/dprint.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "db/database_worker.h"
+#include "core/db/database_worker.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/database_error.h"
+#include "core/db/database_error.h"
 
 #include <QMetaType>
 #include <QString>

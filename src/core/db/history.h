@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/db_field.h"
+#include "core/db/db_field.h"
 
 #include <QCoroTask>
 #include <QList>

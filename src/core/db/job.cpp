@@ -1,7 +1,7 @@
-#include "db/job.h"
+#include "core/db/job.h"
 
-#include "db/database_provider.h"
-#include "db/sql_table.h"
+#include "core/db/database_provider.h"
+#include "core/db/sql_table.h"
 
 namespace {
 const QString kTable = QStringLiteral("job");

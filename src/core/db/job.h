@@ -1,6 +1,7 @@
 #pragma once
 
-#include "db/db_field.h"
+#include "core/db/db_field.h"
+#include "core/model/sync_job_type.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -10,8 +11,8 @@
 // fields that are set are written; see DbField.
 class Job {
 public:
-    static constexpr qint64 kTypeSync = 7;
-    static constexpr qint64 kTypeBisync = 8;
+    static constexpr qint64 kTypeSync = SyncJobType::kSync;
+    static constexpr qint64 kTypeBisync = SyncJobType::kBisync;
 
     DbField<qint64> id;
     DbField<QString> title;

@@ -1,6 +1,6 @@
-#include "db/sql_table.h"
+#include "core/db/sql_table.h"
 
-#include "db/database_error.h"
+#include "core/db/database_error.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

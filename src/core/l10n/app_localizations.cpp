@@ -1,14 +1,14 @@
-#include "l10n/app_localizations.h"
+#include "core/l10n/app_localizations.h"
 
-#include "l10n/app_localizations_de.h"
-#include "l10n/app_localizations_en.h"
-#include "l10n/app_localizations_es.h"
-#include "l10n/app_localizations_fr.h"
-#include "l10n/app_localizations_ja.h"
-#include "l10n/app_localizations_ko.h"
-#include "l10n/app_localizations_zh.h"
-#include "l10n/app_localizations_zh_tw.h"
-#include "l10n/locale_notifier.h"
+#include "core/l10n/app_localizations_de.h"
+#include "core/l10n/app_localizations_en.h"
+#include "core/l10n/app_localizations_es.h"
+#include "core/l10n/app_localizations_fr.h"
+#include "core/l10n/app_localizations_ja.h"
+#include "core/l10n/app_localizations_ko.h"
+#include "core/l10n/app_localizations_zh.h"
+#include "core/l10n/app_localizations_zh_tw.h"
+#include "core/l10n/locale_notifier.h"
 
 #include <stdexcept>
 

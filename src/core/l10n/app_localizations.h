@@ -1,6 +1,6 @@
 #pragma once
 
-#include "l10n/plural_rule.h"
+#include "core/l10n/plural_rule.h"
 
 #include <QList>
 #include <QLocale>
@@ -32,7 +32,7 @@ public:
     // "en", "de", ..., "zh", or "zh_TW".
     const QString& localeName() const { return _localeName; }
 
-#include "l10n/app_localizations_methods.inc"
+#include "core/l10n/app_localizations_methods.inc"
 
 protected:
     explicit AppLocalizations(QString localeName);

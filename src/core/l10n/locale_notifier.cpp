@@ -1,7 +1,7 @@
-#include "l10n/locale_notifier.h"
+#include "core/l10n/locale_notifier.h"
 
-#include "l10n/app_localizations.h"
-#include "util/dprint.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/dprint.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

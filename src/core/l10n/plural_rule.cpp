@@ -1,4 +1,4 @@
-#include "l10n/plural_rule.h"
+#include "core/l10n/plural_rule.h"
 
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>

@@ -1,8 +1,8 @@
-#include "model/connection_info.h"
+#include "core/model/connection_info.h"
 
-#include "rc/json_body.h"
-#include "util/data_protection.h"
-#include "util/dprint.h"
+#include "core/util/data_protection.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/data_protection.h"
+#include "core/util/data_protection.h"
 
 #include <QJsonObject>
 #include <QList>

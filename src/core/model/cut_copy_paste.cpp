@@ -1,6 +1,6 @@
-#include "model/cut_copy_paste.h"
+#include "core/model/cut_copy_paste.h"
 
-#include "util/dprint.h"
+#include "core/util/dprint.h"
 
 void CutCopyPaste::setItems(QList<FileItem> items, bool cut)
 {

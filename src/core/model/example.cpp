@@ -1,6 +1,6 @@
-#include "model/example.h"
+#include "core/model/example.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 using namespace Qt::StringLiterals;
 

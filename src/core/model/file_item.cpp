@@ -1,7 +1,7 @@
-#include "model/file_item.h"
+#include "core/model/file_item.h"
 
-#include "model/record_text.h"
-#include "rc/json_fields.h"
+#include "core/model/record_text.h"
+#include "core/util/json_fields.h"
 
 using namespace Qt::StringLiterals;
 

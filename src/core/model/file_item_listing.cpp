@@ -1,6 +1,6 @@
-#include "model/file_item_listing.h"
+#include "core/model/file_item_listing.h"
 
-#include "rc/listing_json_reader.h"
+#include "core/model/listing_json_reader.h"
 
 QList<FileItem> FileItemListing::parseReply(const QByteArray& body, const FileItem& folder)
 {

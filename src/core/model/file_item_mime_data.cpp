@@ -1,4 +1,4 @@
-#include "model/file_item_mime_data.h"
+#include "core/model/file_item_mime_data.h"
 
 const QString FileItemMimeData::kFormat = QStringLiteral("application/x-vantyx-file-items");
 

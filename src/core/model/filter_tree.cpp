@@ -1,6 +1,6 @@
-#include "model/filter_tree.h"
+#include "core/model/filter_tree.h"
 
-#include "util/dprint.h"
+#include "core/util/dprint.h"
 
 #include <QQueue>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/filter_tree_node.h"
+#include "core/model/filter_tree_node.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "model/job_group_info.h"
+#include "core/model/job_group_info.h"
 
 JobGroupInfo::JobGroupInfo(QString group, JobGroupType type, QString srcRemote, QString srcPath, QString dstRemote,
                            QString dstPath, QDateTime startTime, bool jobGroupVisible, SpeedCalculator::Clock clock)

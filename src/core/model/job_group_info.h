@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/job_group_type.h"
-#include "model/speed_calculator.h"
+#include "core/model/job_group_type.h"
+#include "core/model/speed_calculator.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "model/job_group_type.h"
+#include "core/model/job_group_type.h"
 
 namespace {
 struct TypeInfo {

@@ -1,7 +1,7 @@
-#include "model/job_state_log.h"
+#include "core/model/job_state_log.h"
 
-#include "util/ansi_parser.h"
-#include "util/local_clock.h"
+#include "core/util/ansi_parser.h"
+#include "core/util/local_clock.h"
 
 QString operationStatusText(OperationStatus status)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/stats_item.h"
+#include "core/model/stats_item.h"
 
 #include <utility>
 

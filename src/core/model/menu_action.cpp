@@ -1,4 +1,4 @@
-#include "model/menu_action.h"
+#include "core/model/menu_action.h"
 
 QString toString(MenuAction action)
 {

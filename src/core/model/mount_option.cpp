@@ -1,6 +1,6 @@
-#include "model/mount_option.h"
+#include "core/model/mount_option.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 namespace {
 const QLatin1StringView kRecord("MountOption");

@@ -1,6 +1,6 @@
-#include "model/mount_options.h"
+#include "core/model/mount_options.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 #include <QJsonArray>
 

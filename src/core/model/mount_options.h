@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/mount_option.h"
-#include "model/vfs_option.h"
+#include "core/model/mount_option.h"
+#include "core/model/vfs_option.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "model/mount_point.h"
+#include "core/model/mount_point.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 MountPoint MountPoint::fromJson(const QJsonObject& json)
 {

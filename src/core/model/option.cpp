@@ -1,6 +1,6 @@
-#include "model/option.h"
+#include "core/model/option.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 #include <QJsonArray>
 

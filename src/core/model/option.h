@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/example.h"
+#include "core/model/example.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "model/provider_item.h"
+#include "core/model/provider_item.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 #include <QJsonArray>
 

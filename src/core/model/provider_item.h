@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/option.h"
+#include "core/model/option.h"
 
 #include <QJsonObject>
 #include <QList>

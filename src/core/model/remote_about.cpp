@@ -1,6 +1,6 @@
-#include "model/remote_about.h"
+#include "core/model/remote_about.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 using namespace Qt::StringLiterals;
 

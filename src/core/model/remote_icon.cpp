@@ -1,4 +1,4 @@
-#include "model/remote_icon.h"
+#include "core/model/remote_icon.h"
 
 #include <QHash>
 

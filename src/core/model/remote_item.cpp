@@ -1,6 +1,6 @@
-#include "model/remote_item.h"
+#include "core/model/remote_item.h"
 
-#include "model/remote_icon.h"
+#include "core/model/remote_icon.h"
 
 #include <QHashFunctions>
 

@@ -1,4 +1,4 @@
-#include "model/speed_calculator.h"
+#include "core/model/speed_calculator.h"
 
 SpeedCalculator::Clock SpeedCalculator::steadyClock()
 {

@@ -1,4 +1,4 @@
-#include "model/sync_items_info.h"
+#include "core/model/sync_items_info.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/sync_info.h"
+#include "core/model/sync_info.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "model/sync_job_document.h"
+#include "core/model/sync_job_document.h"
 
-#include "rc/json_body.h"
-#include "rc/json_fields.h"
+#include "core/util/json_body.h"
+#include "core/util/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/sync_options.h"
+#include "core/model/sync_options.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/sync_job_settings.h"
+#include "core/model/sync_job_settings.h"
 
 #include <QString>
 #include <QStringList>

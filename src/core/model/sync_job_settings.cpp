@@ -1,9 +1,9 @@
-#include "model/sync_job_settings.h"
+#include "core/model/sync_job_settings.h"
 
-#include "db/job.h"
-#include "model/sync_job_document.h"
-#include "util/dprint.h"
-#include "util/rclone_path.h"
+#include "core/model/sync_job_document.h"
+#include "core/model/sync_job_type.h"
+#include "core/util/dprint.h"
+#include "core/util/rclone_path.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool isNameCharacter(QChar c)
 
 qint64 SyncJobSettings::jobType() const
 {
-    return isBidirectional() ? Job::kTypeBisync : Job::kTypeSync;
+    return isBidirectional() ? SyncJobType::kBisync : SyncJobType::kSync;
 }
 
 QString SyncJobSettings::buildConfigJson()

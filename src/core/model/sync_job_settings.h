@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/connection_info.h"
-#include "model/extra_destination.h"
-#include "model/filter_tree.h"
+#include "core/model/connection_info.h"
+#include "core/model/extra_destination.h"
+#include "core/model/filter_tree.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "model/vfs_option.h"
+#include "core/model/vfs_option.h"
 
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rc/json_body.h"
+#include "core/util/json_body.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

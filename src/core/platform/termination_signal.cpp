@@ -1,4 +1,4 @@
-#include "platform/termination_signal.h"
+#include "core/platform/termination_signal.h"
 
 #include <QSocketNotifier>
 

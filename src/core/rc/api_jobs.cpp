@@ -1,16 +1,16 @@
 // The rc operations that start jobs on files and folders, and the sync through core/command.
-#include "rc/api.h"
+#include "core/rc/api.h"
 
-#include "model/connection_info.h"
-#include "model/job_group_type.h"
-#include "model/job_state_log.h"
-#include "model/sync_options.h"
-#include "rc/api_reply.h"
-#include "rc/json_body.h"
-#include "rc/json_fields.h"
-#include "util/dprint.h"
-#include "util/json_util.h"
-#include "util/rclone_path.h"
+#include "core/model/connection_info.h"
+#include "core/model/job_group_type.h"
+#include "core/model/job_state_log.h"
+#include "core/model/sync_options.h"
+#include "core/rc/api_reply.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
+#include "core/util/json_fields.h"
+#include "core/util/json_util.h"
+#include "core/util/rclone_path.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // The rc operations on mounts, and the request that ends a pending browser authorisation.
-#include "rc/api.h"
+#include "core/rc/api.h"
 
-#include "model/job_state_log.h"
-#include "model/mount_point.h"
-#include "rc/api_reply.h"
-#include "rc/json_body.h"
-#include "util/dprint.h"
+#include "core/model/job_state_log.h"
+#include "core/model/mount_point.h"
+#include "core/rc/api_reply.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "rc/api_reply.h"
+#include "core/rc/api_reply.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rc/api.h"
-#include "util/dprint.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
 
 #include <QByteArray>
 #include <QCoroTask>

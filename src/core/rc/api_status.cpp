@@ -1,14 +1,14 @@
 // The rc queries about jobs, transfers and disk space, and cancelling a job. None of them writes the
 // job state log: transfer monitoring polls them every second.
-#include "rc/api.h"
+#include "core/rc/api.h"
 
-#include "model/disk_usage.h"
-#include "model/job_status.h"
-#include "model/stats_item.h"
-#include "model/transferred_item.h"
-#include "rc/api_reply.h"
-#include "rc/json_body.h"
-#include "util/dprint.h"
+#include "core/model/disk_usage.h"
+#include "core/model/job_status.h"
+#include "core/model/stats_item.h"
+#include "core/model/transferred_item.h"
+#include "core/rc/api_reply.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
 
 #include <QJsonArray>
 

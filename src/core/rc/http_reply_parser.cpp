@@ -1,4 +1,4 @@
-#include "rc/http_reply_parser.h"
+#include "core/rc/http_reply_parser.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "rc/listing_stream.h"
+#include "core/rc/listing_stream.h"
 
-#include "rc/json_type_error.h"
-#include "rc/listing_json_reader.h"
+#include "core/model/listing_json_reader.h"
+#include "core/util/json_type_error.h"
 
 #include <QCoroFuture>
 #include <QFuture>

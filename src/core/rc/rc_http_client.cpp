@@ -1,9 +1,9 @@
-#include "rc/rc_http_client.h"
+#include "core/rc/rc_http_client.h"
 
-#include "rc/http_reply_parser.h"
-#include "rc/rc_peer_check.h"
-#include "util/dprint.h"
-#include "util/signal_wait.h"
+#include "core/rc/http_reply_parser.h"
+#include "core/rc/rc_peer_check.h"
+#include "core/util/dprint.h"
+#include "core/util/signal_wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "rc/rc_peer_check.h"
+#include "core/rc/rc_peer_check.h"
 
 #include <QDir>
 #include <QFile>

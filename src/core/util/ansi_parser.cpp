@@ -1,4 +1,4 @@
-#include "util/ansi_parser.h"
+#include "core/util/ansi_parser.h"
 
 #include <QRegularExpression>
 

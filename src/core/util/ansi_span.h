@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/argb.h"
+#include "core/util/argb.h"
 
 #include <QString>
 

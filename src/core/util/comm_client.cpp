@@ -1,8 +1,8 @@
-#include "util/comm_client.h"
+#include "core/util/comm_client.h"
 
-#include "model/global.h"
-#include "util/dprint.h"
-#include "util/signal_wait.h"
+#include "core/util/dprint.h"
+#include "core/util/global.h"
+#include "core/util/signal_wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

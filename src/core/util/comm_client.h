@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/comm_message_framer.h"
+#include "core/util/comm_message_framer.h"
 
 #include <QCoroTask>
 #include <QObject>

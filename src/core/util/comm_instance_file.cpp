@@ -1,4 +1,4 @@
-#include "util/comm_instance_file.h"
+#include "core/util/comm_instance_file.h"
 
 #include <QDir>
 #include <QFile>

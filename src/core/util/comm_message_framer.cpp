@@ -1,4 +1,4 @@
-#include "util/comm_message_framer.h"
+#include "core/util/comm_message_framer.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/async_mutex.h"
-#include "util/comm_message_framer.h"
+#include "core/util/async_mutex.h"
+#include "core/util/comm_message_framer.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "util/common.h"
+#include "core/util/common.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "util/data_protection.h"
+#include "core/util/data_protection.h"
 
 #include <QDir>
 #include <QFile>

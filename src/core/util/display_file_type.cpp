@@ -1,4 +1,4 @@
-#include "util/display_file_type.h"
+#include "core/util/display_file_type.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "util/dprint.h"
+#include "core/util/dprint.h"
 
-#include "util/local_clock.h"
+#include "core/util/local_clock.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "util/file_size_formatter.h"
+#include "core/util/file_size_formatter.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "util/json_util.h"
+#include "core/util/json_util.h"
 
 QStringList extractJsonStrings(const QString& text)
 {

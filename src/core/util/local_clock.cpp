@@ -1,4 +1,4 @@
-#include "util/local_clock.h"
+#include "core/util/local_clock.h"
 
 #include <limits>
 

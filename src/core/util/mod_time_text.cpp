@@ -1,4 +1,4 @@
-#include "util/mod_time_text.h"
+#include "core/util/mod_time_text.h"
 
 #include <QDateTime>
 

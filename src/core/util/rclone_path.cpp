@@ -1,4 +1,4 @@
-#include "util/rclone_path.h"
+#include "core/util/rclone_path.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/settings_store.h"
+#include "core/util/settings_store.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "util/settings_store.h"
+#include "core/util/settings_store.h"
 
-#include "util/dprint.h"
+#include "core/util/dprint.h"
 
 #include <QDateTime>
 #include <QDir>

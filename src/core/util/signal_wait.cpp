@@ -1,4 +1,4 @@
-#include "util/signal_wait.h"
+#include "core/util/signal_wait.h"
 
 #include <QProcess>
 

@@ -1,6 +1,6 @@
-#include "util/windows_drive.h"
+#include "core/util/windows_drive.h"
 
-#include "util/signal_wait.h"
+#include "core/util/signal_wait.h"
 
 #include <QProcess>
 

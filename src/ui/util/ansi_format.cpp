@@ -1,4 +1,4 @@
-#include "util/ansi_format.h"
+#include "ui/util/ansi_format.h"
 
 #include <QColor>
 

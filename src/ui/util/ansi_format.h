@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/ansi_span.h"
+#include "core/util/ansi_span.h"
 
 #include <QTextCharFormat>
 

@@ -1,4 +1,4 @@
-#include "util/ansi_text_spans.h"
+#include "ui/util/ansi_text_spans.h"
 
 namespace {
 QColor colour(const std::optional<Argb>& argb)

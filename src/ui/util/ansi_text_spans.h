@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/ansi_span.h"
-#include "util/text_span.h"
+#include "core/util/ansi_span.h"
+#include "ui/util/text_span.h"
 
 #include <QList>
 

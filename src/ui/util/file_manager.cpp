@@ -1,7 +1,7 @@
-#include "util/file_manager.h"
+#include "ui/util/file_manager.h"
 
-#include "model/file_item.h"
-#include "util/common.h"
+#include "core/model/file_item.h"
+#include "core/util/common.h"
 
 #include <QDesktopServices>
 #include <QUrl>

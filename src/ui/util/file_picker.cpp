@@ -1,4 +1,4 @@
-#include "util/file_picker.h"
+#include "ui/util/file_picker.h"
 
 #include <QFileDialog>
 

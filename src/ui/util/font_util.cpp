@@ -1,6 +1,6 @@
-#include "util/font_util.h"
+#include "ui/util/font_util.h"
 
-#include "util/dprint.h"
+#include "core/util/dprint.h"
 
 #include <QCoreApplication>
 #include <QDir>

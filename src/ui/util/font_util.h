@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/text_theme.h"
+#include "ui/util/text_theme.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "util/icons.h"
+#include "ui/util/icons.h"
 
-#include "util/font_util.h"
+#include "ui/util/font_util.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

@@ -1,4 +1,4 @@
-#include "util/measure.h"
+#include "ui/util/measure.h"
 
 #include <QEvent>
 #include <QTimer>

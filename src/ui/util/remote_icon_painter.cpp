@@ -1,6 +1,6 @@
-#include "util/remote_icon_painter.h"
+#include "ui/util/remote_icon_painter.h"
 
-#include "model/remote_item.h"
+#include "core/model/remote_item.h"
 
 #include <QGuiApplication>
 #include <QHash>

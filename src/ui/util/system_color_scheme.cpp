@@ -1,4 +1,4 @@
-#include "util/system_color_scheme.h"
+#include "ui/util/system_color_scheme.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/global.h"
+#include "core/util/global.h"
 
 #include <QObject>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "util/wheel_guard.h"
+#include "ui/util/wheel_guard.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>

@@ -1,7 +1,7 @@
-#include "view/app_theme.h"
+#include "ui/view/app_theme.h"
 
-#include "util/font_util.h"
-#include "view/theme_color_scheme.h"
+#include "ui/util/font_util.h"
+#include "ui/view/theme_color_scheme.h"
 
 #include <algorithm>
 #include <cmath>

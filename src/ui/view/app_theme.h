@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/global.h"
-#include "util/text_theme.h"
+#include "core/util/global.h"
+#include "ui/util/text_theme.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "view/theme_color_scheme.h"
+#include "ui/view/theme_color_scheme.h"
 
 #include <array>
 

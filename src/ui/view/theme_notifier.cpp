@@ -1,6 +1,6 @@
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
-#include "view/theme_color_scheme.h"
+#include "ui/view/theme_color_scheme.h"
 
 ThemeNotifier& ThemeNotifier::instance()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "view/app_theme.h"
+#include "core/controller/provider/state_holder.h"
+#include "ui/view/app_theme.h"
 
 #include <QObject>
 

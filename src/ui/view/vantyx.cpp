@@ -1,15 +1,15 @@
-#include "view/vantyx.h"
+#include "ui/view/vantyx.h"
 
-#include "controller/program/settings_controller.h"
-#include "controller/program/settings_registry.h"
-#include "l10n/locale_notifier.h"
-#include "model/global.h"
-#include "util/font_util.h"
-#include "util/settings_store.h"
-#include "util/system_color_scheme.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/log_screen.h"
-#include "view/theme_notifier.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/util/global.h"
+#include "core/util/settings_registry.h"
+#include "core/util/settings_store.h"
+#include "ui/util/font_util.h"
+#include "ui/util/system_color_scheme.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/log_screen.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/app_theme.h"
+#include "ui/view/app_theme.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,15 +1,15 @@
 // ctest-label: integration
-#include "controller/program/settings_registry.h"
+#include "core/util/settings_registry.h"
 #include "log_test_util.h"
 #include "test_env.h"
 
-#include "app/embedded_rclone_start.h"
-#include "controller/connections/connection_controller.h"
-#include "controller/engine/rclone_manager.h"
-#include "controller/program/settings_controller.h"
-#include "rc/api.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
+#include "core/app/embedded_rclone_start.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
+#include "core/util/settings_store.h"
 
 #include <QFile>
 #include <QFileInfo>

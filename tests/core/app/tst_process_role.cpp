@@ -1,4 +1,4 @@
-#include "app/process_role.h"
+#include "core/app/process_role.h"
 #include "test_env.h"
 
 #include <QRegularExpression>

@@ -5,12 +5,12 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "compare/folder_comparator.h"
-#include "controller/files/fetch_child_file_items.h"
-#include "rc/api.h"
-#include "rc/rc_http_client.h"
-#include "util/dprint.h"
-#include "util/rclone_path.h"
+#include "core/compare/folder_comparator.h"
+#include "core/controller/files/fetch_child_file_items.h"
+#include "core/rc/api.h"
+#include "core/rc/rc_http_client.h"
+#include "core/util/dprint.h"
+#include "core/util/rclone_path.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 // named on its command line in turn, and reports for each the version it found ("found <version> <file>")
 // or the failure ("error <text>"). It ends the way the program does: the event loop is left while the
 // application object still exists, and the database is closed by static destruction.
-#include "db/database_provider.h"
+#include "core/db/database_provider.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/sql_table.h"
+#include "core/db/sql_table.h"
 
 #include <QSqlDatabase>
 #include <QSqlRecord>

@@ -1,11 +1,11 @@
-#include "db/database_error.h"
-#include "db/database_provider.h"
-#include "db/job.h"
-#include "db/sql_table.h"
+#include "core/db/database_error.h"
+#include "core/db/database_provider.h"
+#include "core/db/job.h"
+#include "core/db/sql_table.h"
+#include "core/util/dprint.h"
 #include "raw_sqlite_file.h"
 #include "test_env.h"
 #include "unwritable.h"
-#include "util/dprint.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "db/database_error.h"
-#include "db/database_notice.h"
-#include "db/database_provider.h"
-#include "db/history.h"
-#include "db/job.h"
+#include "core/db/database_error.h"
+#include "core/db/database_notice.h"
+#include "core/db/database_provider.h"
+#include "core/db/history.h"
+#include "core/db/job.h"
 #include "raw_sqlite_file.h"
 #include "test_env.h"
 #include "unwritable.h"
 
-#include "l10n/app_localizations.h"
+#include "core/l10n/app_localizations.h"
 
 #include <QDir>
 #include <QFile>

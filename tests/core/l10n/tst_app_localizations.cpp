@@ -1,9 +1,9 @@
 #include "test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/app_localizations_keys.h"
-#include "l10n/app_localizations_zh.h"
-#include "l10n/app_localizations_zh_tw.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/app_localizations_keys.h"
+#include "core/l10n/app_localizations_zh.h"
+#include "core/l10n/app_localizations_zh_tw.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "model/connection_info.h"
+#include "core/model/connection_info.h"
 #include "test_env.h"
 
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "test_env.h"
 
-#include "controller/provider/copy_cut_paste_state_notifier.h"
-#include "controller/provider/drag_target_notifier.h"
-#include "model/cut_copy_paste.h"
+#include "core/controller/provider/copy_cut_paste_state_notifier.h"
+#include "core/controller/provider/drag_target_notifier.h"
+#include "core/model/cut_copy_paste.h"
 
 #include <QSignalSpy>
 #include <QTest>

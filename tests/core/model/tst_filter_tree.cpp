@@ -1,6 +1,6 @@
 #include "test_env.h"
 
-#include "model/filter_tree.h"
+#include "core/model/filter_tree.h"
 
 #include <QTest>
 

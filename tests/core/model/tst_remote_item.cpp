@@ -1,4 +1,4 @@
-#include "model/remote_item.h"
+#include "core/model/remote_item.h"
 #include "test_env.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "test_env.h"
 
-#include "model/sync_job_document.h"
-#include "model/sync_job_settings.h"
+#include "core/model/sync_job_document.h"
+#include "core/model/sync_job_settings.h"
 
 #include <QTest>
 

@@ -5,10 +5,10 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/provider/job_state_log.h"
-#include "rc/api.h"
-#include "util/dprint.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

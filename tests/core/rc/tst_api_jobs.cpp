@@ -6,10 +6,10 @@
 #include "test_env.h"
 #include "work_folder.h"
 
-#include "model/job_group_type.h"
-#include "model/job_status.h"
-#include "model/sync_options.h"
-#include "rc/api.h"
+#include "core/model/job_group_type.h"
+#include "core/model/job_status.h"
+#include "core/model/sync_options.h"
+#include "core/rc/api.h"
 
 #include <QDir>
 #include <QFile>

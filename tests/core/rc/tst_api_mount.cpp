@@ -6,12 +6,12 @@
 #include "mount_fixture.h"
 #include "test_env.h"
 
-#include "controller/engine/mount_controller.h"
-#include "model/job_state_log.h"
-#include "model/mount_point.h"
-#include "rc/api.h"
-#include "rc/json_body.h"
-#include "util/dprint.h"
+#include "core/controller/engine/mount_controller.h"
+#include "core/model/job_state_log.h"
+#include "core/model/mount_point.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,11 +5,11 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "model/disk_usage.h"
-#include "model/job_status.h"
-#include "model/stats_item.h"
-#include "model/transferred_item.h"
-#include "rc/api.h"
+#include "core/model/disk_usage.h"
+#include "core/model/job_status.h"
+#include "core/model/stats_item.h"
+#include "core/model/transferred_item.h"
+#include "core/rc/api.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "rc/http_reply_parser.h"
-#include "rc/rc_http_client.h"
+#include "core/rc/http_reply_parser.h"
+#include "core/rc/rc_http_client.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "rc/api.h"
-#include "rc/rc_peer_check.h"
+#include "core/rc/api.h"
+#include "core/rc/rc_peer_check.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>

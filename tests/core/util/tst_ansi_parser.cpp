@@ -1,5 +1,5 @@
+#include "core/util/ansi_parser.h"
 #include "test_env.h"
-#include "util/ansi_parser.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
+#include "core/rc/rc_peer_check.h"
+#include "core/util/comm_client.h"
+#include "core/util/comm_instance_file.h"
+#include "core/util/comm_message_framer.h"
+#include "core/util/comm_server.h"
+#include "core/util/dprint.h"
+#include "core/util/global.h"
 #include "log_test_util.h"
-#include "model/global.h"
 #include "other_user_listener.h"
-#include "rc/rc_peer_check.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
-#include "util/comm_client.h"
-#include "util/comm_instance_file.h"
-#include "util/comm_message_framer.h"
-#include "util/comm_server.h"
-#include "util/dprint.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
-#include "rc/json_body.h"
+#include "core/util/async_mutex.h"
+#include "core/util/common.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
+#include "core/util/json_util.h"
 #include "test_env.h"
-#include "util/async_mutex.h"
-#include "util/common.h"
-#include "util/dprint.h"
-#include "util/json_util.h"
 
 #include <QCoroTimer>
 

@@ -1,7 +1,7 @@
 #include "test_env.h"
 
-#include "util/display_file_type.h"
-#include "util/mod_time_text.h"
+#include "core/util/display_file_type.h"
+#include "core/util/mod_time_text.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "core/util/file_size_formatter.h"
 #include "test_env.h"
-#include "util/file_size_formatter.h"
 
 #include <QLocale>
 #include <QTest>

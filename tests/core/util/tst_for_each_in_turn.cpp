@@ -1,5 +1,5 @@
+#include "core/util/for_each_in_turn.h"
 #include "test_env.h"
-#include "util/for_each_in_turn.h"
 
 #include <QCoroTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "model/sync_items_info.h"
+#include "core/model/sync_items_info.h"
+#include "core/util/rclone_path.h"
 #include "test_env.h"
-#include "util/rclone_path.h"
 
 #include <QTest>
 

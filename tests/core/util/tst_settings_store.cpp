@@ -1,8 +1,8 @@
 #include "test_env.h"
 #include "unwritable.h"
 
-#include "util/data_protection.h"
-#include "util/settings_store.h"
+#include "core/util/data_protection.h"
+#include "core/util/settings_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "core/util/signal_wait.h"
 #include "test_env.h"
-#include "util/signal_wait.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -1,5 +1,5 @@
+#include "core/util/windows_drive.h"
 #include "test_env.h"
-#include "util/windows_drive.h"
 
 #include <QFile>
 #include <QTemporaryDir>

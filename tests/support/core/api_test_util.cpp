@@ -3,7 +3,7 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/connections/connection_controller.h"
+#include "core/controller/connections/connection_controller.h"
 
 namespace vantyx::test {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/provider/job_state_log.h"
-#include "model/file_item.h"
-#include "util/rclone_path.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "core/model/file_item.h"
+#include "core/util/rclone_path.h"
 
 #include <QDir>
 #include <QFile>

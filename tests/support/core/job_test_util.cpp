@@ -5,9 +5,9 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "model/job_status.h"
-#include "rc/api.h"
-#include "rc/rc_peer_check.h"
+#include "core/model/job_status.h"
+#include "core/rc/api.h"
+#include "core/rc/rc_peer_check.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/job_state_log.h"
-#include "util/dprint.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "core/util/dprint.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "test_env.h"
 
-#include "rc/rc_http_client.h"
+#include "core/rc/rc_http_client.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

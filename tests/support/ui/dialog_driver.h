@@ -1,9 +1,9 @@
 #pragma once
 
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/plain_label.h"
-#include "view/components/transient_notification.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/components/transient_notification.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "l10n/locale_notifier.h"
+#include "core/l10n/locale_notifier.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/jobs/jobs_table_delegate.h"
-#include "view/jobs/jobs_table_view.h"
+#include "ui/view/jobs/jobs_table_delegate.h"
+#include "ui/view/jobs/jobs_table_view.h"
 
 #include <QModelIndex>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "text_fit.h"
 
-#include "view/components/custom_icon_text_button.h"
+#include "ui/view/components/custom_icon_text_button.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/app_theme.h"
-#include "view/theme_notifier.h"
+#include "ui/view/app_theme.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QApplication>
 #include <QLocale>

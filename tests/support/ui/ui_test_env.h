@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/startup.h"
 #include "test_env.h"
+#include "ui/app/startup.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/single_instance.h"
+#include "core/platform/single_instance.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 

@@ -1,7 +1,7 @@
 #include "ui_test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ui_test_env.h"
 
-#include "util/ansi_format.h"
-#include "util/ansi_parser.h"
+#include "core/util/ansi_parser.h"
+#include "ui/util/ansi_format.h"
 
 #include <QColor>
 

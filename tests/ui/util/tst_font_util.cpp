@@ -1,9 +1,9 @@
 #include "ui_test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/app_localizations_keys.h"
-#include "util/font_util.h"
-#include "view/app_theme.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/app_localizations_keys.h"
+#include "ui/util/font_util.h"
+#include "ui/view/app_theme.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ui_test_env.h"
 
-#include "util/font_util.h"
-#include "util/icons.h"
+#include "ui/util/font_util.h"
+#include "ui/util/icons.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "model/remote_item.h"
+#include "core/model/remote_item.h"
+#include "ui/util/remote_icon_painter.h"
 #include "ui_test_env.h"
-#include "util/remote_icon_painter.h"
 
 #include <QTest>
 

@@ -2,17 +2,17 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "util/settings_store.h"
-#include "util/system_color_scheme.h"
-#include "view/components/custom_tab_item.h"
-#include "view/components/dialogs/alert_dlg.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/theme_color_scheme.h"
-#include "view/theme_notifier.h"
-#include "view/vantyx.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/util/settings_store.h"
+#include "ui/util/system_color_scheme.h"
+#include "ui/view/components/custom_tab_item.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/theme_color_scheme.h"
+#include "ui/view/theme_notifier.h"
+#include "ui/view/vantyx.h"
 
 #include <QApplication>
 #include <QDateTime>

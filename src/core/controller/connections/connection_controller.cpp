@@ -1,14 +1,14 @@
-#include "controller/connections/connection_controller.h"
+#include "core/controller/connections/connection_controller.h"
 
-#include "controller/connections/connection_health.h"
-#include "controller/program/settings_registry.h"
-#include "controller/provider/alert_provider.h"
-#include "db/job.h"
-#include "l10n/app_localizations.h"
-#include "model/global.h"
-#include "rc/api.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
+#include "core/controller/connections/connection_health.h"
+#include "core/controller/provider/alert_provider.h"
+#include "core/db/job.h"
+#include "core/l10n/app_localizations.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
+#include "core/util/global.h"
+#include "core/util/settings_registry.h"
+#include "core/util/settings_store.h"
 
 namespace {
 

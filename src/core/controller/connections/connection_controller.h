@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "model/connection_info.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/model/connection_info.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
+#include "core/controller/provider/state_holder.h"
 
 #include <QByteArray>
 #include <QCoroTask>

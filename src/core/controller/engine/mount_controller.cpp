@@ -1,7 +1,7 @@
-#include "controller/engine/mount_controller.h"
+#include "core/controller/engine/mount_controller.h"
 
-#include "rc/api.h"
-#include "util/dprint.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/mount_options.h"
+#include "core/model/mount_options.h"
 
 #include <QCoroTask>
 

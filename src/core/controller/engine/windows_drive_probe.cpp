@@ -1,7 +1,7 @@
-#include "controller/engine/windows_drive_probe.h"
+#include "core/controller/engine/windows_drive_probe.h"
 
-#include "model/disk_usage.h"
-#include "rc/api.h"
+#include "core/model/disk_usage.h"
+#include "core/rc/api.h"
 
 #include <QSysInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/windows_drive.h"
+#include "core/util/windows_drive.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "controller/files/drop_decision.h"
+#include "core/controller/files/drop_decision.h"
 
-#include "model/file_item_mime_data.h"
-#include "util/rclone_path.h"
+#include "core/model/file_item_mime_data.h"
+#include "core/util/rclone_path.h"
 
 namespace {
 

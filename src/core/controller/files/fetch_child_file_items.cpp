@@ -1,12 +1,12 @@
-#include "controller/files/fetch_child_file_items.h"
+#include "core/controller/files/fetch_child_file_items.h"
 
-#include "controller/remotes/fetch_remote_list.h"
-#include "l10n/app_localizations.h"
-#include "rc/api.h"
-#include "rc/json_body.h"
-#include "rc/listing_stream.h"
-#include "util/dprint.h"
-#include "util/rclone_path.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/l10n/app_localizations.h"
+#include "core/rc/api.h"
+#include "core/rc/listing_stream.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
+#include "core/util/rclone_path.h"
 
 #include <QCoroTimer>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/file_item_listing.h"
+#include "core/model/file_item_listing.h"
 
 #include <QCoroTask>
 

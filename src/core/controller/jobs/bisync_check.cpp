@@ -1,10 +1,10 @@
-#include "controller/jobs/bisync_check.h"
+#include "core/controller/jobs/bisync_check.h"
 
-#include "controller/jobs/sync_job_runner.h"
-#include "rc/api.h"
-#include "rc/json_body.h"
-#include "util/ansi_parser.h"
-#include "util/dprint.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/rc/api.h"
+#include "core/util/ansi_parser.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "controller/jobs/core_stat_job_manager.h"
+#include "core/controller/jobs/core_stat_job_manager.h"
 
-#include "util/dprint.h"
+#include "core/util/dprint.h"
 
 CoreStatJobManager& CoreStatJobManager::instance()
 {

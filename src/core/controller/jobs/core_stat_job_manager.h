@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/async_mutex.h"
+#include "core/util/async_mutex.h"
 
 #include <QCoroTask>
 #include <QMap>

@@ -1,8 +1,8 @@
-#include "controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/job_group_registry.h"
 
-#include "model/stats_item.h"
-#include "util/dprint.h"
-#include "util/rclone_path.h"
+#include "core/model/stats_item.h"
+#include "core/util/dprint.h"
+#include "core/util/rclone_path.h"
 
 namespace {
 QString twoDigits(qint64 v)

@@ -1,12 +1,12 @@
-#include "controller/jobs/location_resolver.h"
+#include "core/controller/jobs/location_resolver.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/jobs/sync_job_runner.h"
-#include "model/sync_job_settings.h"
-#include "rc/api.h"
-#include "rc/json_body.h"
-#include "util/dprint.h"
-#include "util/rclone_path.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/model/sync_job_settings.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
+#include "core/util/json_body.h"
+#include "core/util/rclone_path.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "controller/jobs/sync_dry_run.h"
+#include "core/controller/jobs/sync_dry_run.h"
 
-#include "controller/jobs/sync_job_runner.h"
-#include "l10n/app_localizations.h"
-#include "rc/api.h"
-#include "rc/json_fields.h"
-#include "util/ansi_parser.h"
-#include "util/file_size_formatter.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/l10n/app_localizations.h"
+#include "core/rc/api.h"
+#include "core/util/ansi_parser.h"
+#include "core/util/file_size_formatter.h"
+#include "core/util/json_fields.h"
 
 namespace {
 constexpr QLatin1StringView kRecord("log record");

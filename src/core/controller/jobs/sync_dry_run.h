@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/job.h"
-#include "model/sync_options.h"
-#include "rc/api.h"
-#include "util/ansi_span.h"
+#include "core/db/job.h"
+#include "core/model/sync_options.h"
+#include "core/rc/api.h"
+#include "core/util/ansi_span.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "controller/jobs/sync_job_family.h"
+#include "core/controller/jobs/sync_job_family.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "db/database_provider.h"
-#include "db/sql_table.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/db/database_provider.h"
+#include "core/db/sql_table.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

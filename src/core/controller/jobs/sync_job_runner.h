@@ -1,11 +1,11 @@
 #pragma once
 
-#include "db/history.h"
-#include "db/job.h"
-#include "model/job_group_info.h"
-#include "model/sync_job_document.h"
-#include "model/sync_options.h"
-#include "util/rclone_path.h"
+#include "core/db/history.h"
+#include "core/db/job.h"
+#include "core/model/job_group_info.h"
+#include "core/model/sync_job_document.h"
+#include "core/model/sync_options.h"
+#include "core/util/rclone_path.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "model/job_status.h"
+#include "core/model/job_status.h"
 
 #include <optional>
 

@@ -1,11 +1,11 @@
-#include "controller/jobs/sync_job_store.h"
+#include "core/controller/jobs/sync_job_store.h"
 
-#include "controller/connections/connection_controller.h"
-#include "db/database_provider.h"
-#include "db/sql_table.h"
-#include "l10n/app_localizations.h"
-#include "model/sync_job_document.h"
-#include "util/dprint.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/db/database_provider.h"
+#include "core/db/sql_table.h"
+#include "core/l10n/app_localizations.h"
+#include "core/model/sync_job_document.h"
+#include "core/util/dprint.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/job.h"
-#include "model/sync_job_load_result.h"
-#include "model/sync_job_rows.h"
-#include "model/sync_job_settings.h"
+#include "core/db/job.h"
+#include "core/db/sync_job_rows.h"
+#include "core/model/sync_job_load_result.h"
+#include "core/model/sync_job_settings.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/program/settings_registry.h"
-#include "controller/provider/state_holder.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/util/settings_registry.h"
 
 #include <QLocale>
 #include <QString>
@@ -11,36 +11,6 @@
 #include <optional>
 
 class SettingsStore;
-
-struct UILanguageInfo {
-    UILanguage value;
-    const char* name;
-    const char* title;
-    const char* locale;
-};
-const std::array<UILanguageInfo, 8>& uiLanguages();
-QString uiLanguageTitle(UILanguage language);
-QLocale uiLanguageLocale(UILanguage language);
-
-QString rcloneLogLevelName(RcloneLogLevel level);
-QString rcloneLogLevelTitle(RcloneLogLevel level);
-QString themeModeName(ThemeMode mode);
-
-// The value whose name equals `name` ignoring case; nothing for an absent name or no match.
-template <typename E, size_t N>
-std::optional<E> enumByName(const std::array<std::pair<E, const char*>, N>& values, const std::optional<QString>& name)
-{
-    if (!name)
-        return std::nullopt;
-    const QString wanted = name->toLower();
-    for (const auto& [value, valueName] : values) {
-        if (QString::fromLatin1(valueName).toLower() == wanted)
-            return value;
-    }
-    return std::nullopt;
-}
-const std::array<std::pair<RcloneLogLevel, const char*>, 4>& rcloneLogLevelNames();
-const std::array<std::pair<ThemeMode, const char*>, 3>& themeModeNames();
 
 struct SettingsState {
     // Each value as the store holds it (AppSettings), its default where it holds none.

@@ -1,13 +1,13 @@
-#include "controller/program/telemetry.h"
+#include "core/controller/program/telemetry.h"
 
-#include "controller/program/settings_registry.h"
-#include "controller/program/update_checker.h"
-#include "controller/remotes/fetch_remote_list.h"
-#include "model/global.h"
-#include "rc/api.h"
-#include "rc/json_body.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
+#include "core/controller/program/update_checker.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
+#include "core/util/global.h"
+#include "core/util/json_body.h"
+#include "core/util/settings_registry.h"
+#include "core/util/settings_store.h"
 
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
-#include "controller/program/update_checker.h"
+#include "core/controller/program/update_checker.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
-#include "model/global.h"
-#include "rc/api.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
+#include "core/util/global.h"
+#include "core/util/settings_store.h"
 
 #include <QCoroNetworkReply>
 #include <QHostAddress>

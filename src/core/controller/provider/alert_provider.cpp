@@ -1,4 +1,4 @@
-#include "controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_provider.h"
 
 AlertNotifier& globalAlertProvider()
 {

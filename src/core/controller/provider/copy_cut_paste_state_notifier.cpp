@@ -1,4 +1,4 @@
-#include "controller/provider/copy_cut_paste_state_notifier.h"
+#include "core/controller/provider/copy_cut_paste_state_notifier.h"
 
 CopyCutPasteStateNotifier& copyCutPasteStateProvider()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "model/copy_cut_paste_state.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/model/copy_cut_paste_state.h"
 
 // The shortcut requests the panes watch. Every call replaces the value and notifies, also when no flag
 // changed, so a pane sees a second Ctrl+C as a new request.

@@ -1,4 +1,4 @@
-#include "controller/provider/drag_target_notifier.h"
+#include "core/controller/provider/drag_target_notifier.h"
 
 DragTargetNotifier& dragTargetProvider()
 {

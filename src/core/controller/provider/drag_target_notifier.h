@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "model/file_item.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/model/file_item.h"
 
 #include <optional>
 

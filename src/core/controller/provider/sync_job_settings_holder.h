@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "model/sync_job_settings.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/model/sync_job_settings.h"
 
 // The job editor's settings, shared by its pages: each page reads them on changed() and writes a
 // changed copy back.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "model/remote_about.h"
-#include "model/remote_item.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/model/remote_about.h"
+#include "core/model/remote_item.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/provider_item.h"
+#include "core/model/provider_item.h"
 
 #include <QCoroTask>
 #include <QHash>

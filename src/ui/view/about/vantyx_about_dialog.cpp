@@ -1,14 +1,14 @@
-#include "view/about/vantyx_about_dialog.h"
+#include "ui/view/about/vantyx_about_dialog.h"
 
-#include "l10n/app_localizations.h"
-#include "model/global.h"
-#include "util/dprint.h"
-#include "util/icons.h"
-#include "util/mnemonic.h"
-#include "view/app_theme.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/dprint.h"
+#include "core/util/global.h"
+#include "ui/util/icons.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/app_theme.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

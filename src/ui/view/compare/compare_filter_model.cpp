@@ -1,6 +1,6 @@
-#include "view/compare/compare_filter_model.h"
+#include "ui/view/compare/compare_filter_model.h"
 
-#include "view/compare/sync_folder_compare_dlg_state.h"
+#include "ui/view/compare/sync_folder_compare_dlg_state.h"
 
 CompareFilterModel::CompareFilterModel(const SyncFolderCompareDlgState* state, QObject* parent)
     : QSortFilterProxyModel(parent), _state(state)

@@ -1,6 +1,6 @@
-#include "view/compare/compare_icons.h"
+#include "ui/view/compare/compare_icons.h"
 
-#include "util/icons.h"
+#include "ui/util/icons.h"
 
 #include <QHash>
 #include <QPainter>

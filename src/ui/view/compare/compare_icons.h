@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compare/compare_item.h"
+#include "core/compare/compare_item.h"
 
 #include <QColor>
 #include <QPixmap>

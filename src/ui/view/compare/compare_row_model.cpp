@@ -1,10 +1,10 @@
-#include "view/compare/compare_row_model.h"
+#include "ui/view/compare/compare_row_model.h"
 
-#include "l10n/app_localizations.h"
-#include "util/file_size_formatter.h"
-#include "util/icons.h"
-#include "view/compare/compare_icons.h"
-#include "view/compare/sync_folder_compare_dlg_state.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/file_size_formatter.h"
+#include "ui/util/icons.h"
+#include "ui/view/compare/compare_icons.h"
+#include "ui/view/compare/sync_folder_compare_dlg_state.h"
 
 #include <QBrush>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "view/compare/compare_statistics.h"
+#include "ui/view/compare/compare_statistics.h"
 
 #include <algorithm>
 

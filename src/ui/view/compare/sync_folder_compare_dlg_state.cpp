@@ -1,14 +1,14 @@
-#include "view/compare/sync_folder_compare_dlg_state.h"
+#include "ui/view/compare/sync_folder_compare_dlg_state.h"
 
-#include "controller/files/file_operation.h"
-#include "l10n/app_localizations.h"
-#include "model/sync_items_info.h"
-#include "model/sync_job_settings.h"
-#include "util/dprint.h"
-#include "util/on_worker.h"
-#include "util/rclone_path.h"
-#include "view/compare/compare_filter_model.h"
-#include "view/compare/compare_row_model.h"
+#include "core/controller/files/file_operation.h"
+#include "core/l10n/app_localizations.h"
+#include "core/model/sync_items_info.h"
+#include "core/model/sync_job_settings.h"
+#include "core/util/dprint.h"
+#include "core/util/on_worker.h"
+#include "core/util/rclone_path.h"
+#include "ui/view/compare/compare_filter_model.h"
+#include "ui/view/compare/compare_row_model.h"
 
 #include <QCoroTimer>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "compare/compare_item.h"
-#include "compare/folder_comparator.h"
-#include "model/file_item.h"
-#include "view/compare/compare_statistics.h"
+#include "core/compare/compare_item.h"
+#include "core/compare/folder_comparator.h"
+#include "core/model/file_item.h"
+#include "ui/view/compare/compare_statistics.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "view/components/custom_container_in_dlg.h"
+#include "ui/view/components/custom_container_in_dlg.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
-#include "view/components/custom_dialog.h"
+#include "ui/view/components/custom_dialog.h"
 
-#include "util/icons.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

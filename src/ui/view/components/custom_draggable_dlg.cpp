@@ -1,6 +1,6 @@
-#include "view/components/custom_draggable_dlg.h"
+#include "ui/view/components/custom_draggable_dlg.h"
 
-#include "view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "view/components/custom_filled_button.h"
+#include "ui/view/components/custom_filled_button.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

@@ -1,7 +1,7 @@
-#include "view/components/custom_icon_text_button.h"
+#include "ui/view/components/custom_icon_text_button.h"
 
-#include "util/mnemonic.h"
-#include "view/theme_notifier.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>

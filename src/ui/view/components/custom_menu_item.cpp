@@ -1,6 +1,6 @@
-#include "view/components/custom_menu_item.h"
+#include "ui/view/components/custom_menu_item.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "view/components/custom_tab_item.h"
+#include "ui/view/components/custom_tab_item.h"
 
-#include "util/icons.h"
-#include "view/components/rounded_path.h"
-#include "view/theme_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/rounded_path.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QMouseEvent>
 #include <QPainter>

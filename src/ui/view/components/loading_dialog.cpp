@@ -1,11 +1,11 @@
-#include "view/components/loading_dialog.h"
+#include "ui/view/components/loading_dialog.h"
 
-#include "l10n/app_localizations.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/plain_label.h"
-#include "view/components/progress_circle.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/components/progress_circle.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
 

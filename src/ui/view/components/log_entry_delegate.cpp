@@ -1,8 +1,8 @@
-#include "view/components/log_entry_delegate.h"
+#include "ui/view/components/log_entry_delegate.h"
 
-#include "util/ansi_format.h"
-#include "util/ansi_parser.h"
-#include "view/components/log_list_model.h"
+#include "core/util/ansi_parser.h"
+#include "ui/util/ansi_format.h"
+#include "ui/view/components/log_list_model.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "view/components/log_filter_model.h"
+#include "ui/view/components/log_filter_model.h"
 
-#include "view/components/log_list_model.h"
+#include "ui/view/components/log_list_model.h"
 
 LogFilterModel::LogFilterModel(QObject* parent) : QSortFilterProxyModel(parent)
 {

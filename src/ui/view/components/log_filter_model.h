@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/dprint.h"
+#include "core/util/dprint.h"
 
 #include <QSet>
 #include <QSortFilterProxyModel>

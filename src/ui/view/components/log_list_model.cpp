@@ -1,6 +1,6 @@
-#include "view/components/log_list_model.h"
+#include "ui/view/components/log_list_model.h"
 
-#include "util/ansi_parser.h"
+#include "core/util/ansi_parser.h"
 
 LogListModel::LogListModel(ProgramLog& log, QObject* parent) : QAbstractListModel(parent), _log(log)
 {

@@ -1,11 +1,11 @@
-#include "view/components/log_screen.h"
+#include "ui/view/components/log_screen.h"
 
-#include "l10n/app_localizations.h"
-#include "util/file_picker.h"
-#include "util/icons.h"
-#include "view/components/log_entry_delegate.h"
-#include "view/components/log_filter_model.h"
-#include "view/components/log_list_model.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/file_picker.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/log_entry_delegate.h"
+#include "ui/view/components/log_filter_model.h"
+#include "ui/view/components/log_list_model.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "view/components/menu_look.h"
+#include "ui/view/components/menu_look.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QMenu>
 

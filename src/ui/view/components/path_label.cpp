@@ -1,4 +1,4 @@
-#include "view/components/path_label.h"
+#include "ui/view/components/path_label.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/components/plain_label.h"
+#include "ui/view/components/plain_label.h"
 
 // One line of text from outside the program (a path, a mount) cut to the room it gets, by default in
 // the middle so that both the start and the name at the end stay; the whole text is its tooltip.

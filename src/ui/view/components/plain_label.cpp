@@ -1,6 +1,6 @@
-#include "view/components/plain_label.h"
+#include "ui/view/components/plain_label.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 PlainLabel::PlainLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {

@@ -1,6 +1,6 @@
-#include "view/components/progress_circle.h"
+#include "ui/view/components/progress_circle.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "view/components/rounded_path.h"
+#include "ui/view/components/rounded_path.h"
 
 QPainterPath roundedPath(const QRectF& r, qreal tl, qreal tr, qreal br, qreal bl)
 {

@@ -1,9 +1,9 @@
-#include "view/components/step_indicator.h"
+#include "ui/view/components/step_indicator.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>

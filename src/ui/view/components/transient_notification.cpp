@@ -1,6 +1,6 @@
-#include "view/components/transient_notification.h"
+#include "ui/view/components/transient_notification.h"
 
-#include "util/ansi_parser.h"
+#include "core/util/ansi_parser.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "view/connection/body_scroll_area.h"
+#include "ui/view/connection/body_scroll_area.h"
 
 #include <QScrollArea>
 

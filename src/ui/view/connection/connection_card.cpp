@@ -1,8 +1,8 @@
-#include "view/connection/connection_card.h"
+#include "ui/view/connection/connection_card.h"
 
-#include "util/mnemonic.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

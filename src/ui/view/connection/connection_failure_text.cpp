@@ -1,6 +1,6 @@
-#include "view/connection/connection_failure_text.h"
+#include "ui/view/connection/connection_failure_text.h"
 
-#include "l10n/app_localizations.h"
+#include "core/l10n/app_localizations.h"
 
 QString connectionFailureText(const API::VersionCheck& check, const QString& address)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rc/api.h"
+#include "core/rc/api.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "view/connection/connection_form.h"
+#include "ui/view/connection/connection_form.h"
 
-#include "controller/connections/connection_controller.h"
-#include "util/dprint.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/util/dprint.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

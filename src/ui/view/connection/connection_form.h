@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/connection_info.h"
+#include "core/model/connection_info.h"
 
 #include <QList>
 #include <QString>

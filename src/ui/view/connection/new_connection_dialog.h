@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/connection/connection_form.h"
+#include "ui/view/connection/connection_form.h"
 
 #include <QCoroTask>
 #include <QHash>

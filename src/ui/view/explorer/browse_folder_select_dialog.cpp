@@ -1,11 +1,11 @@
-#include "view/explorer/browse_folder_select_dialog.h"
+#include "ui/view/explorer/browse_folder_select_dialog.h"
 
-#include "l10n/app_localizations.h"
-#include "model/file_item.h"
-#include "view/components/custom_container_in_dlg.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/explorer/folder_picker_frame.h"
-#include "view/explorer/folder_tree_picker.h"
+#include "core/l10n/app_localizations.h"
+#include "core/model/file_item.h"
+#include "ui/view/components/custom_container_in_dlg.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/explorer/folder_picker_frame.h"
+#include "ui/view/explorer/folder_tree_picker.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/files/drop_decision.h"
-#include "model/file_item.h"
+#include "core/controller/files/drop_decision.h"
+#include "core/model/file_item.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "view/explorer/drag_feedback.h"
+#include "ui/view/explorer/drag_feedback.h"
 
-#include "controller/provider/drag_target_notifier.h"
-#include "l10n/app_localizations.h"
-#include "util/icons.h"
-#include "view/components/plain_label.h"
-#include "view/explorer/file_icons.h"
-#include "view/explorer/key_down_notifier.h"
-#include "view/theme_notifier.h"
+#include "core/controller/provider/drag_target_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/explorer/file_icons.h"
+#include "ui/view/explorer/key_down_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,14 +1,14 @@
-#include "view/explorer/explorer_drop_handler.h"
+#include "ui/view/explorer/explorer_drop_handler.h"
 
-#include "controller/files/drop_decision.h"
-#include "controller/files/file_operation.h"
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
-#include "model/cut_copy_paste.h"
-#include "util/dprint.h"
-#include "view/components/dialogs/alert_dlg.h"
-#include "view/explorer/drag_and_drop_confirm_dialog.h"
-#include "view/explorer/replace_question.h"
+#include "core/controller/files/drop_decision.h"
+#include "core/controller/files/file_operation.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "core/model/cut_copy_paste.h"
+#include "core/util/dprint.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/explorer/drag_and_drop_confirm_dialog.h"
+#include "ui/view/explorer/replace_question.h"
 
 #include <algorithm>
 

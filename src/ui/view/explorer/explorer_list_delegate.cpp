@@ -1,7 +1,7 @@
-#include "view/explorer/explorer_list_delegate.h"
+#include "ui/view/explorer/explorer_list_delegate.h"
 
-#include "view/explorer/explorer_list_model.h"
-#include "view/theme_notifier.h"
+#include "ui/view/explorer/explorer_list_model.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,15 +1,15 @@
-#include "view/explorer/explorer_list_drag_drop.h"
+#include "ui/view/explorer/explorer_list_drag_drop.h"
 
-#include "controller/files/drop_decision.h"
-#include "controller/provider/drag_target_notifier.h"
-#include "model/file_item_mime_data.h"
-#include "util/rclone_path.h"
-#include "view/explorer/drag_feedback.h"
-#include "view/explorer/explorer_list_model.h"
-#include "view/explorer/explorer_list_selection.h"
-#include "view/explorer/explorer_list_view.h"
-#include "view/explorer/key_down_notifier.h"
-#include "view/explorer/local_file_transfer.h"
+#include "core/controller/files/drop_decision.h"
+#include "core/controller/provider/drag_target_notifier.h"
+#include "core/model/file_item_mime_data.h"
+#include "core/util/rclone_path.h"
+#include "ui/view/explorer/drag_feedback.h"
+#include "ui/view/explorer/explorer_list_model.h"
+#include "ui/view/explorer/explorer_list_selection.h"
+#include "ui/view/explorer/explorer_list_view.h"
+#include "ui/view/explorer/key_down_notifier.h"
+#include "ui/view/explorer/local_file_transfer.h"
 
 #include <QApplication>
 #include <QDateTime>

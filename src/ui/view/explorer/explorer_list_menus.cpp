@@ -1,16 +1,16 @@
-#include "view/explorer/explorer_list_menus.h"
+#include "ui/view/explorer/explorer_list_menus.h"
 
-#include "l10n/app_localizations.h"
-#include "model/cut_copy_paste.h"
-#include "model/menu_action.h"
-#include "util/file_manager.h"
-#include "util/icons.h"
-#include "util/mnemonic.h"
-#include "util/rclone_path.h"
-#include "view/components/menu_look.h"
-#include "view/explorer/explorer_list_selection.h"
-#include "view/explorer/explorer_list_view.h"
-#include "view/explorer/local_file_transfer.h"
+#include "core/l10n/app_localizations.h"
+#include "core/model/cut_copy_paste.h"
+#include "core/model/menu_action.h"
+#include "core/util/rclone_path.h"
+#include "ui/util/file_manager.h"
+#include "ui/util/icons.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/menu_look.h"
+#include "ui/view/explorer/explorer_list_selection.h"
+#include "ui/view/explorer/explorer_list_view.h"
+#include "ui/view/explorer/local_file_transfer.h"
 
 #include <QMenu>
 

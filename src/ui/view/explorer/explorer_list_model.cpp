@@ -1,11 +1,11 @@
-#include "view/explorer/explorer_list_model.h"
+#include "ui/view/explorer/explorer_list_model.h"
 
-#include "l10n/app_localizations.h"
-#include "util/display_file_type.h"
-#include "util/file_size_formatter.h"
-#include "util/mod_time_text.h"
-#include "util/rclone_path.h"
-#include "view/explorer/file_icons.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/display_file_type.h"
+#include "core/util/file_size_formatter.h"
+#include "core/util/mod_time_text.h"
+#include "core/util/rclone_path.h"
+#include "ui/view/explorer/file_icons.h"
 
 #include <QThreadPool>
 

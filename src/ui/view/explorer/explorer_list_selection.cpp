@@ -1,8 +1,8 @@
-#include "view/explorer/explorer_list_selection.h"
+#include "ui/view/explorer/explorer_list_selection.h"
 
-#include "util/dprint.h"
-#include "view/explorer/explorer_list_model.h"
-#include "view/explorer/key_down_notifier.h"
+#include "core/util/dprint.h"
+#include "ui/view/explorer/explorer_list_model.h"
+#include "ui/view/explorer/key_down_notifier.h"
 
 using namespace Qt::StringLiterals;
 

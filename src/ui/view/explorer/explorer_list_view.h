@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/file_item.h"
-#include "model/file_item_listing.h"
-#include "view/explorer/explorer_list_model.h"
-#include "view/explorer/explorer_list_selection.h"
-#include "view/explorer/explorer_view_handlers.h"
+#include "core/model/file_item.h"
+#include "core/model/file_item_listing.h"
+#include "ui/view/explorer/explorer_list_model.h"
+#include "ui/view/explorer/explorer_list_selection.h"
+#include "ui/view/explorer/explorer_view_handlers.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,13 +1,13 @@
-#include "view/explorer/explorer_panel_empty_view.h"
+#include "ui/view/explorer/explorer_panel_empty_view.h"
 
-#include "controller/provider/remote_panel_provider.h"
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "util/icons.h"
-#include "view/components/plain_label.h"
-#include "view/remote/new_remote_dialog.h"
-#include "view/remote/remote_panel.h"
-#include "view/theme_notifier.h"
+#include "core/controller/remotes/remote_panel_provider.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/remote/new_remote_dialog.h"
+#include "ui/view/remote/remote_panel.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QGridLayout>
 #include <QLabel>

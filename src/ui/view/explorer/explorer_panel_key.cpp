@@ -1,6 +1,6 @@
-#include "view/explorer/explorer_panel_key.h"
+#include "ui/view/explorer/explorer_panel_key.h"
 
-#include "view/explorer/explorer_panel_view.h"
+#include "ui/view/explorer/explorer_panel_view.h"
 
 ExplorerPanelView* ExplorerPanelKey::currentState() const
 {

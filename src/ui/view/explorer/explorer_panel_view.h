@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/file_item.h"
-#include "model/remote_item.h"
+#include "core/model/file_item.h"
+#include "core/model/remote_item.h"
 
 #include <QCoroTask>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/file_item.h"
-#include "view/explorer/explorer_view_handlers.h"
+#include "core/model/file_item.h"
+#include "ui/view/explorer/explorer_view_handlers.h"
 
 #include <QCoroTask>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controller/program/settings_controller.h"
-#include "model/file_item.h"
-#include "model/remote_item.h"
-#include "view/explorer/explorer_view_handlers.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/model/file_item.h"
+#include "core/model/remote_item.h"
+#include "ui/view/explorer/explorer_view_handlers.h"
 
 #include <QList>
 #include <QPointer>

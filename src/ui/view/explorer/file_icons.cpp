@@ -1,6 +1,6 @@
-#include "view/explorer/file_icons.h"
+#include "ui/view/explorer/file_icons.h"
 
-#include "util/display_file_type.h"
+#include "core/util/display_file_type.h"
 
 #include <QHash>
 #include <QStringList>

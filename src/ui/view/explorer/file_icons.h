@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/file_item.h"
-#include "util/icons.h"
+#include "core/model/file_item.h"
+#include "ui/util/icons.h"
 
 #include <QColor>
 #include <QIcon>

@@ -1,10 +1,10 @@
-#include "view/explorer/folder_picker_frame.h"
+#include "ui/view/explorer/folder_picker_frame.h"
 
-#include "l10n/app_localizations.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/modal_dialog.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "view/explorer/folder_tree_model.h"
+#include "ui/view/explorer/folder_tree_model.h"
 
 namespace {
 // B lies beneath A when A is a root (every path of its remote) or B's path continues A's after a "/".

@@ -1,11 +1,11 @@
-#include "view/explorer/folder_tree_picker.h"
+#include "ui/view/explorer/folder_tree_picker.h"
 
-#include "controller/files/fetch_child_file_items.h"
-#include "l10n/app_localizations.h"
-#include "util/dprint.h"
-#include "view/components/transient_notification.h"
-#include "view/explorer/folder_tree_model.h"
-#include "view/explorer/folder_tree_view.h"
+#include "core/controller/files/fetch_child_file_items.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/dprint.h"
+#include "ui/view/components/transient_notification.h"
+#include "ui/view/explorer/folder_tree_model.h"
+#include "ui/view/explorer/folder_tree_view.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

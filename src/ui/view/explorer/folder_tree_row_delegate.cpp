@@ -1,8 +1,8 @@
-#include "view/explorer/folder_tree_row_delegate.h"
+#include "ui/view/explorer/folder_tree_row_delegate.h"
 
-#include "util/icons.h"
-#include "view/explorer/folder_tree_model.h"
-#include "view/theme_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/explorer/folder_tree_model.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QPainter>
 #include <QTreeView>

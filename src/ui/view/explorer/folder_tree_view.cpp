@@ -1,7 +1,7 @@
-#include "view/explorer/folder_tree_view.h"
+#include "ui/view/explorer/folder_tree_view.h"
 
-#include "view/explorer/folder_tree_model.h"
-#include "view/explorer/folder_tree_row_delegate.h"
+#include "ui/view/explorer/folder_tree_model.h"
+#include "ui/view/explorer/folder_tree_row_delegate.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

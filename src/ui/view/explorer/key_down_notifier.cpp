@@ -1,6 +1,6 @@
-#include "view/explorer/key_down_notifier.h"
+#include "ui/view/explorer/key_down_notifier.h"
 
-#include "view/main_page/main_key_handler.h"
+#include "ui/view/main_page/main_key_handler.h"
 
 CtrlKeyDownNotifier& ctrlKeyDownProvider()
 {

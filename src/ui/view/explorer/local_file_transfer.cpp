@@ -1,10 +1,10 @@
-#include "view/explorer/local_file_transfer.h"
+#include "ui/view/explorer/local_file_transfer.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/files/file_operation.h"
-#include "controller/program/settings_controller.h"
-#include "util/file_picker.h"
-#include "view/explorer/replace_question.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/files/file_operation.h"
+#include "core/controller/program/settings_controller.h"
+#include "ui/util/file_picker.h"
+#include "ui/view/explorer/replace_question.h"
 
 #include <QFileInfo>
 

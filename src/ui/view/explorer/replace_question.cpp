@@ -1,14 +1,14 @@
-#include "view/explorer/replace_question.h"
+#include "ui/view/explorer/replace_question.h"
 
-#include "controller/files/drop_decision.h"
-#include "controller/files/file_operation.h"
-#include "l10n/app_localizations.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/message_dialog.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/components/plain_label.h"
+#include "core/controller/files/drop_decision.h"
+#include "core/controller/files/file_operation.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/message_dialog.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/plain_label.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "view/explorer/shortcut_sweep.h"
+#include "ui/view/explorer/shortcut_sweep.h"
 
-#include "controller/provider/copy_cut_paste_state_notifier.h"
+#include "core/controller/provider/copy_cut_paste_state_notifier.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/jobs/jobs_table_model.h"
-#include "view/jobs/transferred_job_content.h"
+#include "ui/view/jobs/jobs_table_model.h"
+#include "ui/view/jobs/transferred_job_content.h"
 
 // The Completed table: jobs with finished transfers and, under an expanded job, its transfers and checks.
 class JobCompletedModel : public JobsTableModel<TransferredJobContent> {

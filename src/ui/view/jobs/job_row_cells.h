@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/jobs/job_type_icon.h"
-#include "view/jobs/jobs_table_column.h"
+#include "ui/view/jobs/job_type_icon.h"
+#include "ui/view/jobs/jobs_table_column.h"
 
 #include <QVariant>
 

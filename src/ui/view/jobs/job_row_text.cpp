@@ -1,6 +1,6 @@
-#include "view/jobs/job_row_text.h"
+#include "ui/view/jobs/job_row_text.h"
 
-#include "util/rclone_path.h"
+#include "core/util/rclone_path.h"
 
 namespace {
 QString withoutLeadingColon(const QString& text)

@@ -1,6 +1,6 @@
-#include "view/jobs/job_state_log_model.h"
+#include "ui/view/jobs/job_state_log_model.h"
 
-#include "l10n/app_localizations.h"
+#include "core/l10n/app_localizations.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/job_state_log.h"
-#include "view/jobs/jobs_table_column.h"
+#include "core/model/job_state_log.h"
+#include "ui/view/jobs/jobs_table_column.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "view/jobs/job_stats_item_content.h"
+#include "ui/view/jobs/job_stats_item_content.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "l10n/app_localizations.h"
-#include "model/job_stats_item_job_id.h"
-#include "rc/api.h"
-#include "util/file_size_formatter.h"
-#include "view/jobs/job_row_text.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/l10n/app_localizations.h"
+#include "core/model/job_stats_item_job_id.h"
+#include "core/rc/api.h"
+#include "core/util/file_size_formatter.h"
+#include "ui/view/jobs/job_row_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/job_stats_item_job_id.h"
+#include "core/model/job_stats_item_job_id.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "view/jobs/job_transferring_model.h"
+#include "ui/view/jobs/job_transferring_model.h"
 
-#include "l10n/app_localizations.h"
-#include "util/icons.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/icons.h"
 
 namespace {
 constexpr Qt::Alignment kCentre = JobsTableColumn::kCentre;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/jobs/job_stats_item_content.h"
-#include "view/jobs/jobs_table_model.h"
+#include "ui/view/jobs/job_stats_item_content.h"
+#include "ui/view/jobs/jobs_table_model.h"
 
 // The Transferring table: running jobs and, under an expanded job, its files in transfer.
 class JobTransferringModel : public JobsTableModel<JobStatsItemContent> {

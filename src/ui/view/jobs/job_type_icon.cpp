@@ -1,4 +1,4 @@
-#include "view/jobs/job_type_icon.h"
+#include "ui/view/jobs/job_type_icon.h"
 
 #include <QHash>
 

@@ -1,14 +1,14 @@
-#include "view/jobs/jobs_tab_bar_view.h"
+#include "ui/view/jobs/jobs_tab_bar_view.h"
 
-#include "controller/program/settings_controller.h"
-#include "controller/provider/core_transferred_notifier.h"
-#include "controller/provider/job_state_log.h"
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "util/icons.h"
-#include "view/components/custom_tab_item.h"
-#include "view/jobs/jobs_tab_view_content.h"
-#include "view/theme_notifier.h"
+#include "core/controller/jobs/core_transferred_notifier.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/custom_tab_item.h"
+#include "ui/view/jobs/jobs_tab_view_content.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

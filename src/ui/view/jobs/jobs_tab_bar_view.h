@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/jobs/jobs_tab_view.h"
+#include "ui/view/jobs/jobs_tab_view.h"
 
 #include <QFrame>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "view/jobs/jobs_tab_view_content.h"
+#include "ui/view/jobs/jobs_tab_view_content.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
-#include "view/jobs/jobs_table_delegate.h"
+#include "ui/view/jobs/jobs_table_delegate.h"
 
-#include "util/icons.h"
-#include "view/jobs/jobs_table_column.h"
-#include "view/theme_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/jobs/jobs_table_column.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QIcon>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/jobs/job_row_cells.h"
-#include "view/jobs/jobs_table_column.h"
+#include "ui/view/jobs/job_row_cells.h"
+#include "ui/view/jobs/jobs_table_column.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

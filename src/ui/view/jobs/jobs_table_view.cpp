@@ -1,7 +1,7 @@
-#include "view/jobs/jobs_table_view.h"
+#include "ui/view/jobs/jobs_table_view.h"
 
-#include "view/jobs/jobs_table_delegate.h"
-#include "view/theme_notifier.h"
+#include "ui/view/jobs/jobs_table_delegate.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QApplication>
 #include <QClipboard>

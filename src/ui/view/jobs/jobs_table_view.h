@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/jobs/jobs_table_column.h"
+#include "ui/view/jobs/jobs_table_column.h"
 
 #include <QList>
 #include <QPoint>

@@ -1,11 +1,11 @@
-#include "view/jobs/transferred_job_content.h"
+#include "ui/view/jobs/transferred_job_content.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "controller/provider/transferred_job.h"
-#include "l10n/app_localizations.h"
-#include "rc/api.h"
-#include "util/file_size_formatter.h"
-#include "view/jobs/job_row_text.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/transferred_job.h"
+#include "core/l10n/app_localizations.h"
+#include "core/rc/api.h"
+#include "core/util/file_size_formatter.h"
+#include "ui/view/jobs/job_row_text.h"
 
 #include <algorithm>
 #include <climits>

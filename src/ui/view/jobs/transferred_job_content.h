@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/job_group_info.h"
+#include "core/model/job_group_info.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "view/main_page/app_icon.h"
+#include "ui/view/main_page/app_icon.h"
 
 #include <QApplication>
 #include <QPainter>

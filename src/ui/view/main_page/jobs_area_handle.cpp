@@ -1,6 +1,6 @@
-#include "view/main_page/jobs_area_handle.h"
+#include "ui/view/main_page/jobs_area_handle.h"
 
-#include "util/icons.h"
+#include "ui/util/icons.h"
 
 #include <QMouseEvent>
 #include <QPainter>

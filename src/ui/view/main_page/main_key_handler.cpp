@@ -1,8 +1,8 @@
-#include "view/main_page/main_key_handler.h"
+#include "ui/view/main_page/main_key_handler.h"
 
-#include "controller/provider/copy_cut_paste_state_notifier.h"
-#include "model/cut_copy_paste.h"
-#include "view/explorer/key_down_notifier.h"
+#include "core/controller/provider/copy_cut_paste_state_notifier.h"
+#include "core/model/cut_copy_paste.h"
+#include "ui/view/explorer/key_down_notifier.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

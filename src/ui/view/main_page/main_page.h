@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/connection_info.h"
-#include "view/main_page/main_key_handler.h"
-#include "view/main_page/main_page_services.h"
+#include "core/model/connection_info.h"
+#include "ui/view/main_page/main_key_handler.h"
+#include "ui/view/main_page/main_page_services.h"
 
 #include <QCoroTask>
 #include <QPointer>

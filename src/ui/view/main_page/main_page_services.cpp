@@ -1,16 +1,16 @@
-#include "view/main_page/main_page_services.h"
+#include "ui/view/main_page/main_page_services.h"
 
-#include "app/window_util.h"
-#include "controller/engine/mount_controller.h"
-#include "controller/engine/rclone_manager.h"
-#include "controller/program/telemetry.h"
-#include "controller/remotes/fetch_remote_list.h"
-#include "controller/remotes/new_remote_controller.h"
-#include "util/settings_store.h"
-#include "view/connection/connection_manager_dialog.h"
-#include "view/main_page/main_page.h"
-#include "view/menu_bar/main_menu_bar.h"
-#include "view/tray/tray_controller.h"
+#include "core/controller/engine/mount_controller.h"
+#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/program/telemetry.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/controller/remotes/new_remote_controller.h"
+#include "core/util/settings_store.h"
+#include "ui/view/connection/connection_manager_dialog.h"
+#include "ui/view/main_page/main_page.h"
+#include "ui/view/menu_bar/main_menu_bar.h"
+#include "ui/view/tray/tray_controller.h"
+#include "ui/view/window_util.h"
 
 MainPageServices& MainPageServices::program()
 {

@@ -1,11 +1,11 @@
-#include "view/main_page/main_title_bar.h"
+#include "ui/view/main_page/main_title_bar.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "util/icons.h"
-#include "view/main_page/app_icon.h"
-#include "view/main_page/title_bar_button.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/main_page/app_icon.h"
+#include "ui/view/main_page/title_bar_button.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

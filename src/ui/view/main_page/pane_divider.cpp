@@ -1,4 +1,4 @@
-#include "view/main_page/pane_divider.h"
+#include "ui/view/main_page/pane_divider.h"
 
 #include <QPainter>
 

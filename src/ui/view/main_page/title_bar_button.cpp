@@ -1,6 +1,6 @@
-#include "view/main_page/title_bar_button.h"
+#include "ui/view/main_page/title_bar_button.h"
 
-#include "view/app_theme.h"
+#include "ui/view/app_theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/icons.h"
+#include "ui/util/icons.h"
 
 #include <QAbstractButton>
 

@@ -1,4 +1,4 @@
-#include "view/main_page/window_edge_resizer.h"
+#include "ui/view/main_page/window_edge_resizer.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

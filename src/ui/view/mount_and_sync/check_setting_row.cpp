@@ -1,4 +1,4 @@
-#include "view/mount_and_sync/check_setting_row.h"
+#include "ui/view/mount_and_sync/check_setting_row.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "view/mount_and_sync/filter_tree_model.h"
+#include "ui/view/mount_and_sync/filter_tree_model.h"
 
-#include "util/icons.h"
+#include "ui/util/icons.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/sync_job_settings_holder.h"
-#include "model/filter_tree.h"
+#include "core/controller/provider/sync_job_settings_holder.h"
+#include "core/model/filter_tree.h"
 
 #include <QAbstractItemModel>
 

@@ -1,4 +1,4 @@
-#include "view/mount_and_sync/filtered_line_edit.h"
+#include "ui/view/mount_and_sync/filtered_line_edit.h"
 
 FilteredLineEdit::FilteredLineEdit(Filter filter, QWidget* parent) : QLineEdit(parent), _filter(std::move(filter))
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,8 +1,8 @@
-#include "view/mount_and_sync/history_tab_content.h"
+#include "ui/view/mount_and_sync/history_tab_content.h"
 
-#include "util/icons.h"
-#include "view/mount_and_sync/job_history_model.h"
-#include "view/theme_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/mount_and_sync/job_history_model.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

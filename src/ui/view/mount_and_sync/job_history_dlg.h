@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "db/job.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/db/job.h"
 
 #include <QList>
 #include <QWidget>

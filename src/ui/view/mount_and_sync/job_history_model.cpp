@@ -1,11 +1,11 @@
-#include "view/mount_and_sync/job_history_model.h"
+#include "ui/view/mount_and_sync/job_history_model.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "db/job.h"
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "util/file_size_formatter.h"
-#include "view/theme_notifier.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/db/job.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/util/file_size_formatter.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QFont>
 

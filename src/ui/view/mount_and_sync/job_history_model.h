@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/history.h"
-#include "view/mount_and_sync/highlighted_rows_model.h"
+#include "core/db/history.h"
+#include "ui/view/mount_and_sync/highlighted_rows_model.h"
 
 #include <QList>
 

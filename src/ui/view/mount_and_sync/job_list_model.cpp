@@ -1,9 +1,9 @@
-#include "view/mount_and_sync/job_list_model.h"
+#include "ui/view/mount_and_sync/job_list_model.h"
 
-#include "controller/jobs/sync_job_family.h"
-#include "l10n/app_localizations.h"
-#include "util/rclone_path.h"
-#include "view/theme_notifier.h"
+#include "core/controller/jobs/sync_job_family.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/rclone_path.h"
+#include "ui/view/theme_notifier.h"
 
 JobListModel::JobListModel(QObject* parent) : HighlightedRowsModel(columnCount_, parent) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/job.h"
-#include "view/mount_and_sync/highlighted_rows_model.h"
+#include "core/db/job.h"
+#include "ui/view/mount_and_sync/highlighted_rows_model.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/job.h"
-#include "model/connection_info.h"
+#include "core/db/job.h"
+#include "core/model/connection_info.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "view/mount_and_sync/job_name_field.h"
+#include "ui/view/mount_and_sync/job_name_field.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "model/sync_job_settings.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/model/sync_job_settings.h"
 
 JobNameField::JobNameField(QWidget* parent) : FilteredLineEdit(&SyncJobSettings::filterJobName, parent)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/mount_options.h"
-#include "model/remote_item.h"
-#include "model/sync_info.h"
+#include "core/model/mount_options.h"
+#include "core/model/remote_item.h"
+#include "core/model/sync_info.h"
 
 #include <QCoroTask>
 #include <QList>

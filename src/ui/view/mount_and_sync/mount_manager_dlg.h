@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/mount_point.h"
+#include "core/model/mount_point.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "view/mount_and_sync/number_setting_row.h"
+#include "ui/view/mount_and_sync/number_setting_row.h"
 
-#include "util/icons.h"
+#include "ui/util/icons.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/mount_and_sync/setting_row.h"
+#include "ui/view/mount_and_sync/setting_row.h"
 
 class QLineEdit;
 class QToolButton;

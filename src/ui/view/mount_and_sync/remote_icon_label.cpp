@@ -1,8 +1,8 @@
-#include "view/mount_and_sync/remote_icon_label.h"
+#include "ui/view/mount_and_sync/remote_icon_label.h"
 
-#include "controller/remotes/fetch_remote_list.h"
-#include "util/icons.h"
-#include "util/remote_icon_painter.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "ui/util/icons.h"
+#include "ui/util/remote_icon_painter.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
-#include "view/mount_and_sync/setting_row.h"
+#include "ui/view/mount_and_sync/setting_row.h"
 
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
-#include "view/mount_and_sync/sync_advanced_settings_page.h"
+#include "ui/view/mount_and_sync/sync_advanced_settings_page.h"
 
-#include "l10n/app_localizations.h"
-#include "util/mnemonic.h"
-#include "view/components/plain_label.h"
-#include "view/mount_and_sync/check_setting_row.h"
-#include "view/mount_and_sync/number_setting_row.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/mount_and_sync/check_setting_row.h"
+#include "ui/view/mount_and_sync/number_setting_row.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

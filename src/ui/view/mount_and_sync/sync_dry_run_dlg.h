@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/jobs/sync_dry_run.h"
-#include "db/job.h"
+#include "core/controller/jobs/sync_dry_run.h"
+#include "core/db/job.h"
 
 #include <QCoroTask>
 #include <QList>

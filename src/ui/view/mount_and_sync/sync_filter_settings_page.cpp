@@ -1,15 +1,15 @@
-#include "view/mount_and_sync/sync_filter_settings_page.h"
+#include "ui/view/mount_and_sync/sync_filter_settings_page.h"
 
-#include "model/sync_job_document.h"
+#include "core/model/sync_job_document.h"
 
-#include "l10n/app_localizations.h"
-#include "util/mnemonic.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/plain_label.h"
-#include "view/mount_and_sync/filter_tree_model.h"
-#include "view/mount_and_sync/filter_tree_view.h"
-#include "view/mount_and_sync/filtered_line_edit.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/mount_and_sync/filter_tree_model.h"
+#include "ui/view/mount_and_sync/filter_tree_view.h"
+#include "ui/view/mount_and_sync/filtered_line_edit.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QCheckBox>
 #include <QFrame>

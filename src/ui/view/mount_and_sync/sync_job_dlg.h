@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/sync_job_settings_holder.h"
-#include "db/job.h"
+#include "core/controller/provider/sync_job_settings_holder.h"
+#include "core/db/job.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "view/mount_and_sync/sync_job_run_dlg.h"
+#include "ui/view/mount_and_sync/sync_job_run_dlg.h"
 
-#include "controller/jobs/location_resolver.h"
-#include "controller/jobs/sync_job_runner.h"
-#include "l10n/app_localizations.h"
-#include "util/dprint.h"
-#include "view/components/dialogs/alert_dlg.h"
-#include "view/components/dialogs/dialog_layer.h"
+#include "core/controller/jobs/location_resolver.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/dprint.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "view/mount_and_sync/sync_settings_page.h"
+#include "ui/view/mount_and_sync/sync_settings_page.h"
 
-#include "l10n/locale_notifier.h"
-#include "view/connection/body_scroll_area.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/view/connection/body_scroll_area.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/provider/sync_job_settings_holder.h"
+#include "core/controller/provider/sync_job_settings_holder.h"
 
 #include <QWidget>
 

@@ -1,15 +1,15 @@
-#include "view/mount_and_sync/sync_storage_page.h"
+#include "ui/view/mount_and_sync/sync_storage_page.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "l10n/app_localizations.h"
-#include "util/icons.h"
-#include "util/mnemonic.h"
-#include "util/rclone_path.h"
-#include "view/components/custom_icon_text_button.h"
-#include "view/components/plain_label.h"
-#include "view/mount_and_sync/job_name_field.h"
-#include "view/mount_and_sync/remote_icon_label.h"
-#include "view/theme_notifier.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/rclone_path.h"
+#include "ui/util/icons.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/custom_icon_text_button.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/mount_and_sync/job_name_field.h"
+#include "ui/view/mount_and_sync/remote_icon_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/mount_and_sync/sync_settings_page.h"
+#include "ui/view/mount_and_sync/sync_settings_page.h"
 
 #include <functional>
 

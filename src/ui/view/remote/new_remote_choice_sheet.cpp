@@ -1,9 +1,9 @@
-#include "view/remote/new_remote_choice_sheet.h"
+#include "ui/view/remote/new_remote_choice_sheet.h"
 
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/plain_label.h"
-#include "view/connection/body_scroll_area.h"
-#include "view/theme_notifier.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/connection/body_scroll_area.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QFrame>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/remote/new_remote_dialog_state.h"
+#include "ui/view/remote/new_remote_dialog_state.h"
 
 #include <QCoroTask>
 #include <QList>

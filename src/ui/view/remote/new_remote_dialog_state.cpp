@@ -1,4 +1,4 @@
-#include "view/remote/new_remote_dialog_state.h"
+#include "ui/view/remote/new_remote_dialog_state.h"
 
 #include <QJsonValue>
 #include <QVariant>

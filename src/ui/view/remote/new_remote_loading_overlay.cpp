@@ -1,9 +1,9 @@
-#include "view/remote/new_remote_loading_overlay.h"
+#include "ui/view/remote/new_remote_loading_overlay.h"
 
-#include "util/icons.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/progress_circle.h"
-#include "view/theme_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/progress_circle.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QToolButton>
 

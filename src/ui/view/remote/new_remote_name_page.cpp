@@ -1,9 +1,9 @@
-#include "view/remote/new_remote_name_page.h"
+#include "ui/view/remote/new_remote_name_page.h"
 
-#include "l10n/app_localizations.h"
-#include "view/components/plain_label.h"
-#include "view/remote/new_remote_dialog_state.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/remote/new_remote_dialog_state.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

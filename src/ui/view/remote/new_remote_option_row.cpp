@@ -1,11 +1,11 @@
-#include "view/remote/new_remote_option_row.h"
+#include "ui/view/remote/new_remote_option_row.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "model/option.h"
-#include "util/icons.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/model/option.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

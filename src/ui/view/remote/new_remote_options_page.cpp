@@ -1,14 +1,14 @@
-#include "view/remote/new_remote_options_page.h"
+#include "ui/view/remote/new_remote_options_page.h"
 
-#include "l10n/app_localizations.h"
-#include "util/dprint.h"
-#include "util/mnemonic.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/connection/body_scroll_area.h"
-#include "view/remote/new_remote_choice_sheet.h"
-#include "view/remote/new_remote_dialog_state.h"
-#include "view/remote/new_remote_option_row.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/dprint.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/connection/body_scroll_area.h"
+#include "ui/view/remote/new_remote_choice_sheet.h"
+#include "ui/view/remote/new_remote_dialog_state.h"
+#include "ui/view/remote/new_remote_option_row.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,13 +1,13 @@
-#include "view/remote/new_remote_provider_page.h"
+#include "ui/view/remote/new_remote_provider_page.h"
 
-#include "l10n/app_localizations.h"
-#include "util/icons.h"
-#include "view/components/dialogs/alert_dlg.h"
-#include "view/components/plain_label.h"
-#include "view/connection/body_scroll_area.h"
-#include "view/remote/new_remote_dialog_state.h"
-#include "view/remote/new_remote_provider_tile.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/connection/body_scroll_area.h"
+#include "ui/view/remote/new_remote_dialog_state.h"
+#include "ui/view/remote/new_remote_provider_tile.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "view/remote/new_remote_provider_tile.h"
+#include "ui/view/remote/new_remote_provider_tile.h"
 
-#include "model/provider_item.h"
-#include "model/remote_item.h"
-#include "util/icons.h"
-#include "util/remote_icon_painter.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "core/model/provider_item.h"
+#include "core/model/remote_item.h"
+#include "ui/util/icons.h"
+#include "ui/util/remote_icon_painter.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,11 +1,11 @@
-#include "view/remote/new_remote_save_page.h"
+#include "ui/view/remote/new_remote_save_page.h"
 
-#include "controller/connections/connection_controller.h"
-#include "l10n/app_localizations.h"
-#include "view/components/plain_label.h"
-#include "view/connection/body_scroll_area.h"
-#include "view/remote/new_remote_dialog_state.h"
-#include "view/theme_notifier.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/connection/body_scroll_area.h"
+#include "ui/view/remote/new_remote_dialog_state.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

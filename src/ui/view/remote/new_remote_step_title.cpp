@@ -1,8 +1,8 @@
-#include "view/remote/new_remote_step_title.h"
+#include "ui/view/remote/new_remote_step_title.h"
 
-#include "util/icons.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "ui/util/icons.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

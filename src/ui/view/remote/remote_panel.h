@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/remotes/fetch_remote_list.h"
-#include "model/remote_item.h"
-#include "view/remote/remote_usage_chart.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/model/remote_item.h"
+#include "ui/view/remote/remote_usage_chart.h"
 
 #include <QColor>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
-#include "view/remote/remote_usage_chart.h"
+#include "ui/view/remote/remote_usage_chart.h"
 
-#include "view/theme_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "view/settings/location_row.h"
+#include "ui/view/settings/location_row.h"
 
-#include "util/file_picker.h"
-#include "util/mnemonic.h"
+#include "ui/util/file_picker.h"
+#include "ui/util/mnemonic.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "view/settings/restore_all_settings.h"
+#include "ui/view/settings/restore_all_settings.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
-#include "util/icons.h"
-#include "util/mnemonic.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/icons.h"
+#include "ui/util/mnemonic.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

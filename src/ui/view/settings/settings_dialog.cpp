@@ -1,10 +1,10 @@
-#include "view/settings/settings_dialog.h"
+#include "ui/view/settings/settings_dialog.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "view/components/custom_container_in_dlg.h"
-#include "view/components/custom_draggable_dlg.h"
-#include "view/settings/settings_categories.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/view/components/custom_container_in_dlg.h"
+#include "ui/view/components/custom_draggable_dlg.h"
+#include "ui/view/settings/settings_categories.h"
 
 #include <QLabel>
 #include <QScrollArea>

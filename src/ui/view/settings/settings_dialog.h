@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/components/custom_dialog.h"
+#include "ui/view/components/custom_dialog.h"
 
 class ModalDialog;
 class SettingsCategories;

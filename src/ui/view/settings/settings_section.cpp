@@ -1,8 +1,8 @@
-#include "view/settings/settings_section.h"
+#include "ui/view/settings/settings_section.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/locale_notifier.h"
-#include "view/theme_notifier.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

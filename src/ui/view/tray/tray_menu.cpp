@@ -1,8 +1,8 @@
-#include "view/tray/tray_menu.h"
+#include "ui/view/tray/tray_menu.h"
 
-#include "l10n/app_localizations.h"
-#include "util/dprint.h"
-#include "util/mnemonic.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/dprint.h"
+#include "ui/util/mnemonic.h"
 
 #include <QApplication>
 #include <QCursor>

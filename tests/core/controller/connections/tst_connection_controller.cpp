@@ -1,16 +1,16 @@
-#include "controller/program/settings_registry.h"
+#include "core/util/settings_registry.h"
 #include "fake_rc_server.h"
 #include "log_test_util.h"
 #include "test_env.h"
 #include "unwritable.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/provider/alert_provider.h"
-#include "model/connection_info.h"
-#include "model/global.h"
-#include "util/data_protection.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/provider/alert_provider.h"
+#include "core/model/connection_info.h"
+#include "core/util/data_protection.h"
+#include "core/util/dprint.h"
+#include "core/util/global.h"
+#include "core/util/settings_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,12 +6,12 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/connections/connection_health.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "controller/provider/job_status_provider.h"
-#include "model/job_group_type.h"
-#include "rc/api.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/connections/connection_health.h"
+#include "core/controller/jobs/job_stats_by_job_id_notifier.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/model/job_group_type.h"
+#include "core/rc/api.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

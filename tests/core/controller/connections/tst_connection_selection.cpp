@@ -1,14 +1,14 @@
 // ctest-label: integration
 #include "api_test_util.h"
-#include "controller/program/settings_registry.h"
+#include "core/util/settings_registry.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/files/fetch_child_file_items.h"
-#include "model/file_item.h"
-#include "rc/api.h"
-#include "util/settings_store.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/files/fetch_child_file_items.h"
+#include "core/model/file_item.h"
+#include "core/rc/api.h"
+#include "core/util/settings_store.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,19 +1,19 @@
 // ctest-label: integration
-#include "controller/program/settings_registry.h"
+#include "core/util/settings_registry.h"
 #include "fake_rc_server.h"
 #include "log_test_util.h"
 #include "port_taker.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/connections/connection_health.h"
-#include "controller/engine/rclone_manager.h"
-#include "controller/program/settings_controller.h"
-#include "rc/api.h"
-#include "util/data_protection.h"
-#include "util/dprint.h"
-#include "util/settings_store.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/connections/connection_health.h"
+#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/rc/api.h"
+#include "core/util/data_protection.h"
+#include "core/util/dprint.h"
+#include "core/util/settings_store.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/engine/windows_drive_probe.h"
-#include "model/connection_info.h"
+#include "core/controller/engine/windows_drive_probe.h"
+#include "core/model/connection_info.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "test_env.h"
 
-#include "controller/files/drop_decision.h"
-#include "model/file_item_mime_data.h"
+#include "core/controller/files/drop_decision.h"
+#include "core/model/file_item_mime_data.h"
 
 #include <QTest>
 

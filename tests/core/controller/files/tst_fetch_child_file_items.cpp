@@ -6,10 +6,10 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/files/fetch_child_file_items.h"
-#include "controller/remotes/fetch_remote_list.h"
-#include "rc/rc_http_client.h"
-#include "util/dprint.h"
+#include "core/controller/files/fetch_child_file_items.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/rc/rc_http_client.h"
+#include "core/util/dprint.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,14 +6,14 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/files/file_operation.h"
-#include "controller/jobs/job_group_registry.h"
-#include "controller/program/settings_controller.h"
-#include "controller/provider/job_status_provider.h"
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "model/job_group_type.h"
-#include "model/job_status.h"
+#include "core/controller/files/file_operation.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/model/job_group_type.h"
+#include "core/model/job_status.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>

@@ -3,11 +3,11 @@
 #include "job_test_util.h"
 #include "test_env.h"
 
-#include "controller/files/file_operation.h"
-#include "controller/jobs/job_group_registry.h"
-#include "controller/provider/job_status_provider.h"
-#include "controller/remotes/fetch_remote_list.h"
-#include "model/job_group_type.h"
+#include "core/controller/files/file_operation.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/model/job_group_type.h"
 
 #include <QTest>
 

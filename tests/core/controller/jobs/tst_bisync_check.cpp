@@ -6,15 +6,15 @@
 #include "test_env.h"
 #include "work_folder.h"
 
-#include "controller/jobs/bisync_check.h"
-#include "controller/jobs/sync_dry_run.h"
-#include "controller/jobs/sync_job_runner.h"
-#include "controller/jobs/sync_job_store.h"
-#include "controller/program/settings_controller.h"
-#include "controller/provider/alert_provider.h"
-#include "db/history.h"
-#include "db/job.h"
-#include "util/ansi_parser.h"
+#include "core/controller/jobs/bisync_check.h"
+#include "core/controller/jobs/sync_dry_run.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/controller/jobs/sync_job_store.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/controller/provider/alert_provider.h"
+#include "core/db/history.h"
+#include "core/db/job.h"
+#include "core/util/ansi_parser.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "controller/jobs/core_stat_job_manager.h"
-#include "controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/core_stat_job_manager.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/model/stats_item.h"
+#include "core/util/dprint.h"
 #include "job_test_util.h"
-#include "model/stats_item.h"
 #include "test_env.h"
-#include "util/dprint.h"
 
 #include <QJsonDocument>
 #include <QTest>

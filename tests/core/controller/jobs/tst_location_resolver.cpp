@@ -4,10 +4,10 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/jobs/location_resolver.h"
-#include "controller/jobs/sync_job_runner.h"
-#include "db/job.h"
-#include "model/sync_job_settings.h"
+#include "core/controller/jobs/location_resolver.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/db/job.h"
+#include "core/model/sync_job_settings.h"
 
 #include <QDir>
 #include <QTest>

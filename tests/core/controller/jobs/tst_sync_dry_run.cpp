@@ -1,9 +1,9 @@
 #include "test_env.h"
 
-#include "controller/jobs/sync_dry_run.h"
-#include "model/sync_job_document.h"
-#include "rc/json_type_error.h"
-#include "util/ansi_parser.h"
+#include "core/controller/jobs/sync_dry_run.h"
+#include "core/model/sync_job_document.h"
+#include "core/util/ansi_parser.h"
+#include "core/util/json_type_error.h"
 
 #include <QTest>
 

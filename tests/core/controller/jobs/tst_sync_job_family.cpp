@@ -1,13 +1,13 @@
 #include "job_test_util.h"
 #include "test_env.h"
 
-#include "controller/jobs/sync_job_family.h"
-#include "controller/jobs/sync_job_runner.h"
-#include "db/database_provider.h"
-#include "db/history.h"
-#include "db/sql_table.h"
-#include "model/sync_job_document.h"
-#include "model/sync_job_settings.h"
+#include "core/controller/jobs/sync_job_family.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/db/database_provider.h"
+#include "core/db/history.h"
+#include "core/db/sql_table.h"
+#include "core/model/sync_job_document.h"
+#include "core/model/sync_job_settings.h"
 
 #include <QTest>
 

@@ -6,14 +6,14 @@
 #include "test_env.h"
 #include "work_folder.h"
 
-#include "controller/jobs/sync_job_runner.h"
-#include "controller/jobs/sync_job_store.h"
-#include "db/database_provider.h"
-#include "db/sql_table.h"
-#include "model/job_status.h"
-#include "model/sync_job_document.h"
-#include "rc/api.h"
-#include "util/rclone_path.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/controller/jobs/sync_job_store.h"
+#include "core/db/database_provider.h"
+#include "core/db/sql_table.h"
+#include "core/model/job_status.h"
+#include "core/model/sync_job_document.h"
+#include "core/rc/api.h"
+#include "core/util/rclone_path.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,12 +1,12 @@
 #include "log_test_util.h"
 #include "test_env.h"
 
-#include "controller/jobs/sync_job_store.h"
-#include "db/database_error.h"
-#include "db/database_provider.h"
-#include "db/history.h"
-#include "db/sql_table.h"
-#include "model/sync_job_document.h"
+#include "core/controller/jobs/sync_job_store.h"
+#include "core/db/database_error.h"
+#include "core/db/database_provider.h"
+#include "core/db/history.h"
+#include "core/db/sql_table.h"
+#include "core/model/sync_job_document.h"
 
 #include <QTest>
 

@@ -1,8 +1,6 @@
-#include "controller/program/settings_controller.h"
-#include "controller/program/settings_registry.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/util/settings_registry.h"
 #include "test_env.h"
-#include "util/rclone_path.h"
-#include "util/settings_store.h"
 
 #include <QFile>
 #include <QSignalSpy>

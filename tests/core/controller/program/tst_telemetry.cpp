@@ -1,11 +1,9 @@
-#include "controller/program/settings_registry.h"
-#include "controller/program/telemetry.h"
-#include "controller/program/update_checker.h"
-#include "controller/remotes/fetch_remote_list.h"
+#include "core/controller/program/telemetry.h"
+#include "core/controller/program/update_checker.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/util/settings_registry.h"
 #include "fake_rc_server.h"
-#include "model/global.h"
 #include "test_env.h"
-#include "util/settings_store.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -1,8 +1,7 @@
-#include "controller/program/settings_registry.h"
-#include "controller/program/update_checker.h"
+#include "core/controller/program/update_checker.h"
+#include "core/util/settings_registry.h"
 #include "fake_rc_server.h"
 #include "test_env.h"
-#include "util/settings_store.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "controller/provider/job_state_log.h"
-#include "rc/api.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "core/rc/api.h"
 #include "test_env.h"
 
 #include <QSignalSpy>

@@ -6,8 +6,8 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/remotes/fetch_remote_list.h"
-#include "util/dprint.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/util/dprint.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,9 +7,9 @@
 #include "rclone_fixture.h"
 #include "test_env.h"
 
-#include "controller/remotes/fetch_remote_list.h"
-#include "controller/remotes/new_remote_controller.h"
-#include "util/dprint.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/controller/remotes/new_remote_controller.h"
+#include "core/util/dprint.h"
 
 #include <QDir>
 #include <QFile>

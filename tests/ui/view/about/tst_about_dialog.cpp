@@ -1,10 +1,10 @@
 #include "dialog_driver.h"
 #include "ui_test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "model/global.h"
-#include "view/about/vantyx_about_dialog.h"
-#include "view/components/dialogs/modal_dialog.h"
+#include "core/l10n/app_localizations.h"
+#include "core/util/global.h"
+#include "ui/view/about/vantyx_about_dialog.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
 
 #include <QLabel>
 #include <QPointer>

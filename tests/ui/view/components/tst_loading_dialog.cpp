@@ -1,9 +1,9 @@
 #include "ui_test_env.h"
 
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/components/loading_dialog.h"
-#include "view/components/plain_label.h"
-#include "view/components/progress_circle.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/loading_dialog.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/components/progress_circle.h"
 
 #include <QApplication>
 #include <QPointer>

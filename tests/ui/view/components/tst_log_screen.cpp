@@ -1,12 +1,12 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "util/file_picker.h"
-#include "view/components/log_filter_model.h"
-#include "view/components/log_list_model.h"
-#include "view/components/log_screen.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/util/file_picker.h"
+#include "ui/view/components/log_filter_model.h"
+#include "ui/view/components/log_list_model.h"
+#include "ui/view/components/log_screen.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -1,5 +1,5 @@
+#include "ui/view/components/transient_notification.h"
 #include "ui_test_env.h"
-#include "view/components/transient_notification.h"
 
 #include <QLabel>
 #include <QPushButton>

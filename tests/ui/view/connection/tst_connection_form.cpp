@@ -1,6 +1,6 @@
+#include "core/util/dprint.h"
+#include "ui/view/connection/connection_form.h"
 #include "ui_test_env.h"
-#include "util/dprint.h"
-#include "view/connection/connection_form.h"
 
 #include <QTest>
 

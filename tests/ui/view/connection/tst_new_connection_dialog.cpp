@@ -6,13 +6,13 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "controller/connections/connection_controller.h"
-#include "controller/provider/job_state_log.h"
-#include "l10n/app_localizations.h"
-#include "rc/api.h"
-#include "util/data_protection.h"
-#include "util/settings_store.h"
-#include "view/connection/new_connection_dialog.h"
+#include "core/controller/connections/connection_controller.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "core/rc/api.h"
+#include "core/util/data_protection.h"
+#include "core/util/settings_store.h"
+#include "ui/view/connection/new_connection_dialog.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "theme_test_util.h"
 #include "ui_test_env.h"
 
-#include "controller/provider/drag_target_notifier.h"
-#include "view/components/plain_label.h"
-#include "view/explorer/drag_feedback.h"
-#include "view/explorer/key_down_notifier.h"
+#include "core/controller/provider/drag_target_notifier.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/explorer/drag_feedback.h"
+#include "ui/view/explorer/key_down_notifier.h"
 
 #include <QImage>
 #include <QLabel>

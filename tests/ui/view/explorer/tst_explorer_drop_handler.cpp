@@ -7,15 +7,15 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
-#include "model/cut_copy_paste.h"
-#include "util/settings_store.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/plain_label.h"
-#include "view/explorer/drag_and_drop_confirm_dialog.h"
-#include "view/explorer/explorer_drop_handler.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "core/model/cut_copy_paste.h"
+#include "core/util/settings_store.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/explorer/drag_and_drop_confirm_dialog.h"
+#include "ui/view/explorer/explorer_drop_handler.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "explorer_test_util.h"
 #include "ui_test_env.h"
 
-#include "view/explorer/explorer_list_model.h"
-#include "view/explorer/explorer_list_selection.h"
+#include "ui/view/explorer/explorer_list_model.h"
+#include "ui/view/explorer/explorer_list_selection.h"
 
 #include <QTest>
 

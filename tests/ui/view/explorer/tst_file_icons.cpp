@@ -1,7 +1,7 @@
 #include "explorer_test_util.h"
 #include "ui_test_env.h"
 
-#include "view/explorer/file_icons.h"
+#include "ui/view/explorer/file_icons.h"
 
 #include <QImage>
 #include <QTest>

@@ -6,11 +6,11 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "controller/program/settings_controller.h"
-#include "controller/provider/job_status_provider.h"
-#include "util/file_picker.h"
-#include "view/components/custom_filled_button.h"
-#include "view/explorer/local_file_transfer.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/program/settings_controller.h"
+#include "ui/util/file_picker.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/explorer/local_file_transfer.h"
 
 #include <QTemporaryDir>
 #include <QTest>

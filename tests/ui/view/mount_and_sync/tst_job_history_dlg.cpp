@@ -3,12 +3,12 @@
 #include "theme_test_util.h"
 #include "ui_test_env.h"
 
-#include "db/history.h"
-#include "db/job.h"
-#include "view/components/custom_tab_item.h"
-#include "view/mount_and_sync/history_tab_content.h"
-#include "view/mount_and_sync/job_history_dlg.h"
-#include "view/mount_and_sync/job_history_model.h"
+#include "core/db/history.h"
+#include "core/db/job.h"
+#include "ui/view/components/custom_tab_item.h"
+#include "ui/view/mount_and_sync/history_tab_content.h"
+#include "ui/view/mount_and_sync/job_history_dlg.h"
+#include "ui/view/mount_and_sync/job_history_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

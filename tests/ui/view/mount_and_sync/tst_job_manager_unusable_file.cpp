@@ -6,16 +6,16 @@
 #include "ui_test_env.h"
 #include "work_folder.h"
 
-#include "controller/jobs/sync_job_runner.h"
-#include "controller/jobs/sync_job_store.h"
-#include "controller/provider/job_status_provider.h"
-#include "db/database_notice.h"
-#include "db/database_provider.h"
-#include "l10n/app_localizations.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/mount_and_sync/job_manager.h"
-#include "view/mount_and_sync/sync_job_dlg.h"
+#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/controller/jobs/sync_job_store.h"
+#include "core/db/database_notice.h"
+#include "core/db/database_provider.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/mount_and_sync/job_manager.h"
+#include "ui/view/mount_and_sync/sync_job_dlg.h"
 
 #include <QDir>
 #include <QFile>

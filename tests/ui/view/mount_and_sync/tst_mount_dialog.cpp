@@ -16,17 +16,17 @@
 #include "ui_test_env.h"
 #include "wheel.h"
 
-#include "controller/engine/mount_controller.h"
-#include "controller/remotes/fetch_remote_list.h"
-#include "l10n/locale_notifier.h"
-#include "model/sync_items_info.h"
-#include "rc/api.h"
-#include "view/app_theme.h"
-#include "view/explorer/browse_folder_select_dialog.h"
-#include "view/explorer/folder_tree_picker.h"
-#include "view/mount_and_sync/mount_dialog.h"
-#include "view/mount_and_sync/mount_manager_dlg.h"
-#include "view/theme_notifier.h"
+#include "core/controller/engine/mount_controller.h"
+#include "core/controller/remotes/fetch_remote_list.h"
+#include "core/l10n/locale_notifier.h"
+#include "core/model/sync_items_info.h"
+#include "core/rc/api.h"
+#include "ui/view/app_theme.h"
+#include "ui/view/explorer/browse_folder_select_dialog.h"
+#include "ui/view/explorer/folder_tree_picker.h"
+#include "ui/view/mount_and_sync/mount_dialog.h"
+#include "ui/view/mount_and_sync/mount_manager_dlg.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QCheckBox>
 #include <QComboBox>

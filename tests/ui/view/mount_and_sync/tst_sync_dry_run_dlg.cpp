@@ -10,9 +10,9 @@
 #include "ui_test_env.h"
 #include "work_folder.h"
 
-#include "controller/jobs/sync_job_store.h"
-#include "db/job.h"
-#include "view/mount_and_sync/sync_dry_run_dlg.h"
+#include "core/controller/jobs/sync_job_store.h"
+#include "core/db/job.h"
+#include "ui/view/mount_and_sync/sync_dry_run_dlg.h"
 
 #include <QPushButton>
 #include <QTest>

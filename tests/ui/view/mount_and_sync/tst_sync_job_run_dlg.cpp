@@ -8,10 +8,10 @@
 #include "ui_test_env.h"
 #include "work_folder.h"
 
-#include "controller/jobs/sync_job_runner.h"
-#include "controller/jobs/sync_job_store.h"
-#include "db/history.h"
-#include "view/mount_and_sync/sync_job_run_dlg.h"
+#include "core/controller/jobs/sync_job_runner.h"
+#include "core/controller/jobs/sync_job_store.h"
+#include "core/db/history.h"
+#include "ui/view/mount_and_sync/sync_job_run_dlg.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,17 +1,17 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "view/components/custom_container_in_dlg.h"
-#include "view/components/custom_filled_button.h"
-#include "view/mount_and_sync/check_setting_row.h"
-#include "view/mount_and_sync/filter_tree_model.h"
-#include "view/mount_and_sync/filter_tree_view.h"
-#include "view/mount_and_sync/job_name_field.h"
-#include "view/mount_and_sync/number_setting_row.h"
-#include "view/mount_and_sync/sync_advanced_settings_page.h"
-#include "view/mount_and_sync/sync_filter_settings_page.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/view/components/custom_container_in_dlg.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/mount_and_sync/check_setting_row.h"
+#include "ui/view/mount_and_sync/filter_tree_model.h"
+#include "ui/view/mount_and_sync/filter_tree_view.h"
+#include "ui/view/mount_and_sync/job_name_field.h"
+#include "ui/view/mount_and_sync/number_setting_row.h"
+#include "ui/view/mount_and_sync/sync_advanced_settings_page.h"
+#include "ui/view/mount_and_sync/sync_filter_settings_page.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

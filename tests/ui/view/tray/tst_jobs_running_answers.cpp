@@ -4,14 +4,14 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "app/window_util.h"
-#include "controller/provider/job_stats_by_job_id_notifier.h"
-#include "model/global.h"
-#include "util/comm_client.h"
-#include "util/comm_server.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/tray/tray_controller.h"
-#include "view/vantyx.h"
+#include "core/controller/jobs/job_stats_by_job_id_notifier.h"
+#include "core/util/comm_client.h"
+#include "core/util/comm_server.h"
+#include "core/util/global.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/tray/tray_controller.h"
+#include "ui/view/vantyx.h"
+#include "ui/view/window_util.h"
 
 #include <QSignalSpy>
 

@@ -1,11 +1,11 @@
-#include "view/components/dialogs/confirm_dialog.h"
+#include "ui/view/components/dialogs/confirm_dialog.h"
 
-#include "l10n/app_localizations.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/message_dialog.h"
-#include "view/components/plain_label.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/message_dialog.h"
+#include "ui/view/components/plain_label.h"
 
 ModalDialog* openConfirmDialog(const QString& message, const ConfirmDialogOptions& options)
 {

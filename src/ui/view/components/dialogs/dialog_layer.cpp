@@ -1,4 +1,4 @@
-#include "view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,12 +1,12 @@
-#include "view/components/dialogs/log_dlg.h"
+#include "ui/view/components/dialogs/log_dlg.h"
 
-#include "l10n/app_localizations.h"
-#include "view/components/custom_container_in_dlg.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/components/log_screen.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_container_in_dlg.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/log_screen.h"
 
 namespace {
 constexpr int kLogBoxSize = 800;

@@ -1,11 +1,11 @@
-#include "view/components/dialogs/message_dialog.h"
+#include "ui/view/components/dialogs/message_dialog.h"
 
-#include "util/ansi_parser.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "core/util/ansi_parser.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 CustomDialog* messageDialog(const QString& title, QWidget* content, const QString& buttonText)
 {

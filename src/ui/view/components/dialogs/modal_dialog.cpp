@@ -1,6 +1,6 @@
-#include "view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
 
-#include "view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
 
 #include <QApplication>
 #include <QCoroFuture>

@@ -1,10 +1,10 @@
-#include "view/components/dialogs/rich_text_alert_dlg.h"
+#include "ui/view/components/dialogs/rich_text_alert_dlg.h"
 
-#include "l10n/app_localizations.h"
-#include "view/components/custom_dialog.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/message_dialog.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/message_dialog.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

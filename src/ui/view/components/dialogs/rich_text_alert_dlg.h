@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/text_span.h"
+#include "ui/util/text_span.h"
 
 class ModalDialog;
 class QWidget;

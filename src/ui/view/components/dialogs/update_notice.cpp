@@ -1,9 +1,9 @@
-#include "view/components/dialogs/update_notice.h"
+#include "ui/view/components/dialogs/update_notice.h"
 
-#include "controller/program/update_checker.h"
-#include "l10n/app_localizations.h"
-#include "view/components/dialogs/alert_dlg.h"
-#include "view/components/dialogs/confirm_dialog.h"
+#include "core/controller/program/update_checker.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/components/dialogs/confirm_dialog.h"
 
 #include <QDesktopServices>
 

@@ -1,8 +1,8 @@
-#include "view/settings/categories/settings_etc.h"
+#include "ui/view/settings/categories/settings_etc.h"
 
-#include "l10n/app_localizations.h"
-#include "util/mnemonic.h"
-#include "view/components/dialogs/log_dlg.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/dialogs/log_dlg.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

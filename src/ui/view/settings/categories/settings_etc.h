@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/settings/settings_section.h"
+#include "ui/view/settings/settings_section.h"
 
 class QPushButton;
 

@@ -1,7 +1,7 @@
-#include "view/settings/categories/settings_general.h"
+#include "ui/view/settings/categories/settings_general.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

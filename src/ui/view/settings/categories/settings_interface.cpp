@@ -1,8 +1,8 @@
-#include "view/settings/categories/settings_interface.h"
+#include "ui/view/settings/categories/settings_interface.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
-#include "util/mnemonic.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/mnemonic.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "view/settings/categories/settings_locations.h"
+#include "ui/view/settings/categories/settings_locations.h"
 
-#include "controller/program/settings_controller.h"
-#include "l10n/app_localizations.h"
-#include "util/mnemonic.h"
-#include "view/settings/location_row.h"
-#include "view/settings/settings_categories.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/settings/location_row.h"
+#include "ui/view/settings/settings_categories.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

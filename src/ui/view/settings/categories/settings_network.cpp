@@ -1,9 +1,9 @@
-#include "view/settings/categories/settings_network.h"
+#include "ui/view/settings/categories/settings_network.h"
 
-#include "l10n/app_localizations.h"
-#include "util/mnemonic.h"
-#include "view/components/dialogs/alert_dlg.h"
-#include "view/connection/connection_manager_dialog.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/util/mnemonic.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/connection/connection_manager_dialog.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "view/components/custom_dialog.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/modal_dialog.h"
-#include "view/components/plain_label.h"
+#include "ui/view/components/custom_dialog.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/plain_label.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,17 +3,17 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
-#include "l10n/app_localizations.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/alert_dlg.h"
-#include "view/components/dialogs/confirm_dialog.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/log_dlg.h"
-#include "view/components/dialogs/message_dialog.h"
-#include "view/components/dialogs/rich_text_alert_dlg.h"
-#include "view/components/log_screen.h"
-#include "view/components/plain_label.h"
-#include "view/theme_notifier.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/components/dialogs/confirm_dialog.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/log_dlg.h"
+#include "ui/view/components/dialogs/message_dialog.h"
+#include "ui/view/components/dialogs/rich_text_alert_dlg.h"
+#include "ui/view/components/log_screen.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/theme_notifier.h"
 
 #include <QApplication>
 #include <QTextBlock>

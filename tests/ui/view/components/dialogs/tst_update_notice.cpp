@@ -1,12 +1,12 @@
 #include "ui_test_env.h"
 
-#include "controller/program/update_checker.h"
-#include "l10n/app_localizations.h"
-#include "l10n/locale_notifier.h"
-#include "view/components/custom_filled_button.h"
-#include "view/components/dialogs/dialog_layer.h"
-#include "view/components/dialogs/update_notice.h"
-#include "view/components/plain_label.h"
+#include "core/controller/program/update_checker.h"
+#include "core/l10n/app_localizations.h"
+#include "core/l10n/locale_notifier.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/dialog_layer.h"
+#include "ui/view/components/dialogs/update_notice.h"
+#include "ui/view/components/plain_label.h"
 
 #include <QDesktopServices>
 #include <QScopeGuard>

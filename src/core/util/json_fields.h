@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rc/json_type_error.h"
+#include "core/util/json_type_error.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "rc/json_body.h"
+#include "core/util/json_body.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "model/job_status.h"
-#include "model/stats_item.h"
-#include "model/transferred_item.h"
+#include "core/model/job_status.h"
+#include "core/model/stats_item.h"
+#include "core/model/transferred_item.h"
 #include "test_env.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/provider/job_status_provider.h"
+#include "core/controller/jobs/job_status_provider.h"
 
 #include <QObject>
 #include <QString>

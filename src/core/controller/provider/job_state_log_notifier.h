@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "model/job_state_log.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/model/job_state_log.h"
 
 // The log of the process, newest line first, without a length limit.
 class JobStateLogNotifier : public StateHolder<JobStateLog> {

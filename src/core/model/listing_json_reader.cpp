@@ -1,7 +1,7 @@
-#include "rc/listing_json_reader.h"
+#include "core/model/listing_json_reader.h"
 
-#include "rc/json_fields.h"
-#include "rc/json_type_error.h"
+#include "core/util/json_fields.h"
+#include "core/util/json_type_error.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

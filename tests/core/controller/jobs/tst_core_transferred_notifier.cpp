@@ -3,8 +3,8 @@
 #include "job_test_util.h"
 #include "test_env.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "controller/provider/core_transferred_notifier.h"
+#include "core/controller/jobs/core_transferred_notifier.h"
+#include "core/controller/jobs/job_group_registry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -40,7 +40,7 @@ public:
     bool nextElement();
 
     // JSON null and an absent field are alike: each read answers nothing for null, and gives up on a
-    // value of another type. As the general decoder's fields read them (rc/json_fields.h).
+    // value of another type. As the general decoder's fields read them (util/json_fields.h).
     bool readInt(std::optional<qint64>& out);  // any number, the fraction dropped
     bool readReal(std::optional<double>& out); // any number
     bool readBool(std::optional<bool>& out);   // true or false

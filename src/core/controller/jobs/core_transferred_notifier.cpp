@@ -1,8 +1,8 @@
-#include "controller/provider/core_transferred_notifier.h"
+#include "core/controller/jobs/core_transferred_notifier.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "rc/api.h"
-#include "util/dprint.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/rc/api.h"
+#include "core/util/dprint.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "controller/provider/job_state_log.h"
+#include "core/controller/provider/job_state_log_notifier.h"
 
-#include "rc/api.h"
+#include "core/rc/api.h"
 
 void JobStateLogNotifier::addLog(const JobStateLogItem& item)
 {

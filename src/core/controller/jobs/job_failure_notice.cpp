@@ -1,8 +1,8 @@
-#include "controller/provider/job_failure_notice.h"
+#include "core/controller/jobs/job_failure_notice.h"
 
-#include "controller/jobs/job_group_registry.h"
-#include "controller/provider/alert_provider.h"
-#include "l10n/app_localizations.h"
+#include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/provider/alert_provider.h"
+#include "core/l10n/app_localizations.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/job.h"
+#include "core/db/job.h"
 
 #include <QList>
 

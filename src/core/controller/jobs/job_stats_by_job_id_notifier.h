@@ -1,8 +1,8 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "model/job_stats_item_job_id.h"
-#include "util/async_mutex.h"
+#include "core/controller/provider/state_holder.h"
+#include "core/model/job_stats_item_job_id.h"
+#include "core/util/async_mutex.h"
 
 #include <QCoroTask>
 #include <QHash>

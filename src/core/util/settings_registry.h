@@ -1,9 +1,15 @@
 #pragma once
 
-#include "model/global.h"
-#include "util/argb.h"
-#include "util/rclone_path.h"
-#include "util/setting.h"
+#include "core/util/argb.h"
+#include "core/util/global.h"
+#include "core/util/rclone_path.h"
+#include "core/util/setting.h"
+
+#include <QLocale>
+
+#include <array>
+#include <optional>
+#include <utility>
 
 enum class UILanguage { english, korean, french, german, chineseSimplified, chineseTraditional, japanese, spanish };
 enum class RcloneLogLevel { debug, info, notice, error };
@@ -113,3 +119,34 @@ inline constexpr SettingFamily<QStringList> paneTabs{"tabs_", {}};
 inline constexpr SettingFamily<QStringList> listColumnWidths{"listColumnWidths_", {}};
 
 } // namespace AppSettings
+
+// The stored and shown forms of the settings page's enumerations.
+struct UILanguageInfo {
+    UILanguage value;
+    const char* name;
+    const char* title;
+    const char* locale;
+};
+const std::array<UILanguageInfo, 8>& uiLanguages();
+QString uiLanguageTitle(UILanguage language);
+QLocale uiLanguageLocale(UILanguage language);
+
+QString rcloneLogLevelName(RcloneLogLevel level);
+QString rcloneLogLevelTitle(RcloneLogLevel level);
+QString themeModeName(ThemeMode mode);
+
+// The value whose name equals `name` ignoring case; nothing for an absent name or no match.
+template <typename E, size_t N>
+std::optional<E> enumByName(const std::array<std::pair<E, const char*>, N>& values, const std::optional<QString>& name)
+{
+    if (!name)
+        return std::nullopt;
+    const QString wanted = name->toLower();
+    for (const auto& [value, valueName] : values) {
+        if (QString::fromLatin1(valueName).toLower() == wanted)
+            return value;
+    }
+    return std::nullopt;
+}
+const std::array<std::pair<RcloneLogLevel, const char*>, 4>& rcloneLogLevelNames();
+const std::array<std::pair<ThemeMode, const char*>, 3>& themeModeNames();

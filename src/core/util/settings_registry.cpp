@@ -1,6 +1,65 @@
-#include "controller/program/settings_registry.h"
+#include "core/util/settings_registry.h"
 
-#include "controller/program/settings_controller.h"
+const std::array<UILanguageInfo, 8>& uiLanguages()
+{
+    static const std::array<UILanguageInfo, 8> list = {{
+        {UILanguage::english, "english", "English", "en_US"},
+        {UILanguage::korean, "korean", "Korean", "ko_KR"},
+        {UILanguage::french, "french", "French", "fr_FR"},
+        {UILanguage::german, "german", "German", "de_DE"},
+        {UILanguage::chineseSimplified, "chineseSimplified", "Chinese Simplified", "zh_CN"},
+        {UILanguage::chineseTraditional, "chineseTraditional", "Chinese Traditional", "zh_TW"},
+        {UILanguage::japanese, "japanese", "Japanese", "ja_JP"},
+        {UILanguage::spanish, "spanish", "Spanish", "es_ES"},
+    }};
+    return list;
+}
+
+QString uiLanguageTitle(UILanguage language)
+{
+    return QString::fromLatin1(uiLanguages()[static_cast<size_t>(language)].title);
+}
+
+QLocale uiLanguageLocale(UILanguage language)
+{
+    return QLocale(QString::fromLatin1(uiLanguages()[static_cast<size_t>(language)].locale));
+}
+
+const std::array<std::pair<RcloneLogLevel, const char*>, 4>& rcloneLogLevelNames()
+{
+    static const std::array<std::pair<RcloneLogLevel, const char*>, 4> names = {{
+        {RcloneLogLevel::debug, "debug"},
+        {RcloneLogLevel::info, "info"},
+        {RcloneLogLevel::notice, "notice"},
+        {RcloneLogLevel::error, "error"},
+    }};
+    return names;
+}
+
+const std::array<std::pair<ThemeMode, const char*>, 3>& themeModeNames()
+{
+    static const std::array<std::pair<ThemeMode, const char*>, 3> names = {{
+        {ThemeMode::system, "system"},
+        {ThemeMode::light, "light"},
+        {ThemeMode::dark, "dark"},
+    }};
+    return names;
+}
+
+QString rcloneLogLevelName(RcloneLogLevel level)
+{
+    return QString::fromLatin1(rcloneLogLevelNames()[static_cast<size_t>(level)].second);
+}
+
+QString rcloneLogLevelTitle(RcloneLogLevel level)
+{
+    return rcloneLogLevelName(level).toUpper();
+}
+
+QString themeModeName(ThemeMode mode)
+{
+    return QString::fromLatin1(themeModeNames()[static_cast<size_t>(mode)].second);
+}
 
 std::optional<UILanguage> SettingCodec<UILanguage>::read(const SettingsStore& s, const QString& key)
 {

@@ -1,9 +1,9 @@
-#include "controller/engine/rclone_manager.h"
-#include "controller/program/settings_controller.h"
-#include "controller/program/settings_registry.h"
-#include "controller/program/telemetry.h"
+#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/program/settings_controller.h"
+#include "core/controller/program/telemetry.h"
+#include "core/util/settings_registry.h"
+#include "core/util/settings_store.h"
 #include "test_env.h"
-#include "util/settings_store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

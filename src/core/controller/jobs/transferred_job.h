@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/job_group_info.h"
-#include "model/transferred_item.h"
+#include "core/model/job_group_info.h"
+#include "core/model/transferred_item.h"
 
 #include <QList>
 

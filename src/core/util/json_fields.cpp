@@ -1,4 +1,4 @@
-#include "rc/json_fields.h"
+#include "core/util/json_fields.h"
 
 #include <cmath>
 #include <limits>

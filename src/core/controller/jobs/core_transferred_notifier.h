@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/provider/state_holder.h"
-#include "controller/provider/transferred_job.h"
+#include "core/controller/jobs/transferred_job.h"
+#include "core/controller/provider/state_holder.h"
 
 #include <QCoroTask>
 #include <QHash>

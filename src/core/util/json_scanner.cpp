@@ -1,4 +1,4 @@
-#include "rc/json_scanner.h"
+#include "core/util/json_scanner.h"
 
 #include <QJsonDocument>
 
