@@ -9,7 +9,7 @@
 
 // How a value of one type is kept in the settings store. The plain types are here; a type of the
 // program's own (an enumeration, a colour) has its codec beside its settings
-// (controller/program/settings_registry.h), so that the form it is stored in is decided once.
+// (core/util/settings_registry.h), so that the form it is stored in is decided once.
 template <typename T> struct SettingCodec;
 
 template <> struct SettingCodec<bool> {
