@@ -7,8 +7,9 @@
 #include "core/util/dprint.h"
 #include "core/util/json_body.h"
 #include "core/util/rclone_path.h"
+#include "core/util/signal_wait.h"
 
-#include <QCoroTimer>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -114,7 +115,12 @@ QCoro::Task<FileItemListing> fetchChildFileItems(FileItem folder, bool dirsOnly,
         }
         appLogDebug(u"fetchChildFileItems - An error occurred: "_s + error);
         if (attempt < tries) {
-            co_await QCoro::sleepFor(wait);
+            // The wait ends when the application quits: no event loop would end it then, and the listing
+            // would be left suspended for good.
+            const bool quitting =
+                co_await waitForSignal(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, wait);
+            if (quitting)
+                break;
             wait = std::min<std::chrono::milliseconds>(wait * 2, kMaxListingDelay);
         }
     }
