@@ -193,10 +193,11 @@ private Q_SLOTS:
         int cjkLabels = 0;
         for (int weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
             for (const AppLocalizationsKey& key : appLocalizationsPlainKeys()) {
-                QLabel label((texts.get()->*key.text)());
+                const QString text = (texts.get()->*key.text)();
+                QLabel label(text);
                 label.setFont(theme.font(theme.textTheme.bodyMedium, weight));
                 if (weight == QFont::Normal)
-                    cjkLabels += std::any_of(label.text().begin(), label.text().end(), isCjk);
+                    cjkLabels += std::any_of(text.cbegin(), text.cend(), isCjk);
                 faults << cjkDrawnElsewhere(label, family);
             }
         }
