@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -18,8 +19,17 @@ bool startedOver(const StatsItem& before, const StatsItem& now)
 {
     if (before == StatsItem())
         return false; // listed before it had figures
-    if (now.totalBytes.value_or(0) > before.totalBytes.value_or(0) &&
-        now.totalTransfers.value_or(0) == before.totalTransfers.value_or(0))
+    // The total is judged from what the report's own transfers need at least: a file just taken up is
+    // listed with its size before rclone counts that size in the total, which then grows by it with
+    // no retry behind it.
+    qint64 total = before.totalBytes.value_or(0);
+    if (before.transferring) {
+        qint64 needed = before.bytes.value_or(0);
+        for (const TransferringItem& file : *before.transferring)
+            needed += std::max<qint64>(0, file.size - file.bytes.value_or(0));
+        total = std::max(total, needed);
+    }
+    if (now.totalBytes.value_or(0) > total && now.totalTransfers.value_or(0) == before.totalTransfers.value_or(0))
         return true;
     if (!before.transferring || !now.transferring)
         return false;

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -625,6 +626,69 @@ private Q_SLOTS:
 
     // A stopped rclone answers nothing and carries on with its jobs once it is continued: meanwhile
     // its jobs stay followed, shown waiting for rclone, and then end as rclone says.
+    // Two reports of one job in a row, as rclone gave them, and whether its row then says it retries. A
+    // file rclone has just taken up is listed with its size before the total counts it: the total's
+    // growth then is no retry (seen on both rclone versions at the start of a transfer).
+    void retryingIsReadFromTwoReports_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("now");
+        QTest::addColumn<JobStatsItemJobId::Condition>("condition");
+        const auto moving = JobStatsItemJobId::Condition::moving;
+        const auto retrying = JobStatsItemJobId::Condition::retrying;
+        QTest::newRow("taken up, not yet opened")
+            << QByteArray(R"({"bytes":0,"totalBytes":0,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"name":"big.bin","size":6291456}]})")
+            << QByteArray(R"({"bytes":126976,"totalBytes":6291456,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"bytes":126976,"name":"big.bin","size":6291456}]})")
+            << moving;
+        QTest::newRow("opened, nothing sent yet")
+            << QByteArray(R"({"bytes":0,"totalBytes":0,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"bytes":0,"name":"big.bin","size":12582912}]})")
+            << QByteArray(R"({"bytes":356352,"totalBytes":12582912,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"bytes":356352,"name":"big.bin","size":12582912}]})")
+            << moving;
+        QTest::newRow("sending on")
+            << QByteArray(R"({"bytes":356352,"totalBytes":12582912,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"bytes":356352,"name":"big.bin","size":12582912}]})")
+            << QByteArray(R"({"bytes":1404928,"totalBytes":12582912,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"bytes":1404928,"name":"big.bin","size":12582912}]})")
+            << moving;
+        QTest::newRow("another file joins")
+            << QByteArray(R"({"bytes":6291456,"totalBytes":6291456,"totalTransfers":1,"transfers":1,
+                              "transferring":[]})")
+            << QByteArray(R"({"bytes":6400000,"totalBytes":12582912,"totalTransfers":2,"transfers":1,
+                              "transferring":[{"bytes":108544,"name":"two.bin","size":6291456}]})")
+            << moving;
+        QTest::newRow("started over")
+            << QByteArray(R"({"bytes":5337088,"totalBytes":12582912,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"bytes":5337088,"name":"big.bin","size":12582912}]})")
+            << QByteArray(R"({"bytes":5337088,"totalBytes":17920000,"totalTransfers":1,"transfers":0,
+                              "transferring":[{"bytes":0,"name":"big.bin","size":12582912}]})")
+            << retrying;
+        QTest::newRow("total grew by what was sent")
+            << QByteArray(R"({"bytes":5337088,"totalBytes":12582912,"totalTransfers":1,"transfers":0})")
+            << QByteArray(R"({"bytes":5400000,"totalBytes":17920000,"totalTransfers":1,"transfers":0})") << retrying;
+    }
+    void retryingIsReadFromTwoReports()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, now);
+        QFETCH(JobStatsItemJobId::Condition, condition);
+        JobGroupRegistry registry;
+        JobStatsByJobIdNotifier stats(registry);
+        constexpr int id = 7;
+        stats.addActiveJobId(id);
+        for (const QByteArray& report : {before, now}) {
+            QJsonParseError error;
+            const QJsonDocument json = QJsonDocument::fromJson(report, &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            stats.applyPolledStats(id, StatsItem::fromJson(json.object()));
+        }
+        QVERIFY(rowOf(stats, id));
+        QCOMPARE(conditionOf(stats, id), condition);
+    }
+
     void stoppedRcloneIsWaitedFor()
     {
         RcloneFixture slow;
