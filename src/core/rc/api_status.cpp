@@ -10,6 +10,7 @@
 #include "core/util/dprint.h"
 #include "core/util/json_body.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -50,6 +51,33 @@ JobStatus failedStatus(int jobId, const QString& error)
     return status;
 }
 
+// rclone 1.60 ends a copy stopped before its first transfer began as a success, having copied
+// nothing; later versions end it with "context canceled", as any stopped job. The jobs this program
+// stopped while they ran are kept by server and id with the start time rclone gave them, so that a
+// later job of the same id (after a restart of rclone) is not taken for them.
+QHash<QString, QString>& stoppedJobs()
+{
+    static QHash<QString, QString> jobs;
+    return jobs;
+}
+
+QString stoppedJobKey(const QString& server, int jobId)
+{
+    return server + u'#' + QString::number(jobId);
+}
+
+void readStoppedJob(const QString& server, int jobId, JobStatus& status)
+{
+    if (!status.finished.value_or(false) || !status.success.value_or(false) || !status.startTime)
+        return;
+    const auto it = stoppedJobs().constFind(stoppedJobKey(server, jobId));
+    if (it == stoppedJobs().cend() || *it != *status.startTime)
+        return;
+    appLogWarning(QStringLiteral("rclone reports job %1 a success after it was stopped; it ended stopped").arg(jobId));
+    status.success = false;
+    status.error = QStringLiteral("context canceled");
+}
+
 } // namespace
 
 QString API::jobGroup(int jobId)
@@ -59,7 +87,9 @@ QString API::jobGroup(int jobId)
 
 QCoro::Task<JobStatus> API::getJobStatus(int jobId)
 {
-    return apireply::query<JobStatus>(
+    const QString server = serverURL();
+    // Named, not a temporary in the co_await below: the GCC 12 rule (ARCHITECTURE.md).
+    QCoro::Task<JobStatus> query = apireply::query<JobStatus>(
         QStringLiteral("job/status"), jobIdBody(jobId), QStringLiteral("Failed to get job status. Status Code: "),
         QStringLiteral("getJobStatus - Error: "),
         [](const QByteArray& body) {
@@ -67,6 +97,9 @@ QCoro::Task<JobStatus> API::getJobStatus(int jobId)
             return status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(body));
         },
         [jobId](const QString& error) { return failedStatus(jobId, error); });
+    JobStatus status = co_await std::move(query);
+    readStoppedJob(server, jobId, status);
+    co_return status;
 }
 
 QCoro::Task<JobStatusReply> API::getJobStatusReply(int jobId)
@@ -74,11 +107,13 @@ QCoro::Task<JobStatusReply> API::getJobStatusReply(int jobId)
     JobStatusReply reply;
     QString error;
     try {
+        const QString server = serverURL();
         const RcResponse r = co_await post(QStringLiteral("job/status"), jobIdBody(jobId));
         reply.httpStatus = r.status;
         if (r.status == 200) {
             std::optional<JobStatus> status = JobStatus::scan(r.body);
             reply.status = status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(r.body));
+            readStoppedJob(server, jobId, reply.status);
             co_return reply;
         }
         if (r.status != 0) {
@@ -100,8 +135,20 @@ QCoro::Task<JobStatusReply> API::getJobStatusReply(int jobId)
 QCoro::Task<bool> API::cancelJob(int jobId)
 {
     appLogDebug(QStringLiteral(">>> API: cancelJob: jobId=") + QString::number(jobId));
+    const QString server = serverURL();
+    // Whether it still runs, and since when: a job that had ended before the stop keeps its outcome.
+    std::optional<JobStatus> before;
+    try {
+        const RcResponse asked = co_await post(QStringLiteral("job/status"), jobIdBody(jobId));
+        if (asked.status == 200)
+            before = JobStatus::fromJson(apireply::decodeObject(asked.body));
+    } catch (const std::exception& e) {
+        appLogDebug(QStringLiteral("cancelJob: no status before the stop: ") + QString::fromUtf8(e.what()));
+    }
     const RcResponse r = co_await post(QStringLiteral("job/stop"), jobIdBody(jobId));
     if (r.status == 200) {
+        if (before && !before->finished.value_or(true) && before->startTime)
+            stoppedJobs().insert(stoppedJobKey(server, jobId), *before->startTime);
         appLogDebug(QStringLiteral("Job ") + QString::number(jobId) + QStringLiteral(" cancelled"));
         co_return true;
     }

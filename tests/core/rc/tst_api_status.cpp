@@ -132,6 +132,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(slow.dataDir() + QStringLiteral("/slow-dst/big.bin")));
     }
 
+    // rclone 1.60 ends a copy stopped before its first transfer began as a success, with nothing
+    // copied (a fake server says so on demand; real rclone does it only when the stop comes early).
+    void jobStoppedWhileRunningNeverEndsASuccess()
+    {
+        FakeRcServer fake;
+        selectFake(fake, QStringLiteral("linux"));
+        fake.setReply(QStringLiteral("job/stop"), {200, "{}"});
+        const auto status = [](const char* startTime, bool finished) {
+            return FakeRcServer::Reply{
+                200, QStringLiteral(R"({"id":4,"startTime":"%1","finished":%2,"success":%2,"error":""})")
+                         .arg(QLatin1String(startTime), finished ? QStringLiteral("true") : QStringLiteral("false"))
+                         .toUtf8()};
+        };
+
+        fake.setReply(QStringLiteral("job/status"), status("2026-01-01T10:00:00Z", false));
+        QVERIFY(await(API::cancelJob(4)));
+        fake.setReply(QStringLiteral("job/status"), status("2026-01-01T10:00:00Z", true));
+        const JobStatus stopped = await(API::getJobStatus(4));
+        QCOMPARE(stopped.finished, std::optional(true));
+        QCOMPARE(stopped.success, std::optional(false));
+        QCOMPARE(stopped.error, std::optional(QStringLiteral("context canceled")));
+        const JobStatusReply polled = await(API::getJobStatusReply(4));
+        QCOMPARE(polled.status.success, std::optional(false));
+        QCOMPARE(polled.status.error, std::optional(QStringLiteral("context canceled")));
+
+        // A later job of the same id, after rclone restarted, keeps its own outcome.
+        fake.setReply(QStringLiteral("job/status"), status("2026-01-01T11:00:00Z", true));
+        QCOMPARE(await(API::getJobStatus(4)).success, std::optional(true));
+
+        // So does a job that had ended before the stop reached it.
+        QVERIFY(await(API::cancelJob(4)));
+        QCOMPARE(await(API::getJobStatus(4)).success, std::optional(true));
+    }
+
     void diskUsageOfALocalFolder()
     {
         // rclone 1.60 has no core/du; the figures then come from operations/about of the folder.
