@@ -51,6 +51,13 @@ JobStatus failedStatus(int jobId, const QString& error)
     return status;
 }
 
+// The fast read of a plain reply, else what the general decoder makes of it.
+JobStatus jobStatusOf(const QByteArray& body)
+{
+    std::optional<JobStatus> status = JobStatus::scan(body);
+    return status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(body));
+}
+
 // rclone 1.60 ends a copy stopped before its first transfer began as a success, having copied
 // nothing; later versions end it with "context canceled", as any stopped job. The jobs this program
 // stopped while they ran are kept by server and id with the start time rclone gave them, so that a
@@ -91,11 +98,7 @@ QCoro::Task<JobStatus> API::getJobStatus(int jobId)
     // Named, not a temporary in the co_await below: the GCC 12 rule (ARCHITECTURE.md).
     QCoro::Task<JobStatus> query = apireply::query<JobStatus>(
         QStringLiteral("job/status"), jobIdBody(jobId), QStringLiteral("Failed to get job status. Status Code: "),
-        QStringLiteral("getJobStatus - Error: "),
-        [](const QByteArray& body) {
-            std::optional<JobStatus> status = JobStatus::scan(body);
-            return status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(body));
-        },
+        QStringLiteral("getJobStatus - Error: "), [](const QByteArray& body) { return jobStatusOf(body); },
         [jobId](const QString& error) { return failedStatus(jobId, error); });
     JobStatus status = co_await std::move(query);
     readStoppedJob(server, jobId, status);
@@ -111,8 +114,7 @@ QCoro::Task<JobStatusReply> API::getJobStatusReply(int jobId)
         const RcResponse r = co_await post(QStringLiteral("job/status"), jobIdBody(jobId));
         reply.httpStatus = r.status;
         if (r.status == 200) {
-            std::optional<JobStatus> status = JobStatus::scan(r.body);
-            reply.status = status ? std::move(*status) : JobStatus::fromJson(apireply::decodeObject(r.body));
+            reply.status = jobStatusOf(r.body);
             readStoppedJob(server, jobId, reply.status);
             co_return reply;
         }
@@ -141,7 +143,7 @@ QCoro::Task<bool> API::cancelJob(int jobId)
     try {
         const RcResponse asked = co_await post(QStringLiteral("job/status"), jobIdBody(jobId));
         if (asked.status == 200)
-            before = JobStatus::fromJson(apireply::decodeObject(asked.body));
+            before = jobStatusOf(asked.body);
     } catch (const std::exception& e) {
         appLogDebug(QStringLiteral("cancelJob: no status before the stop: ") + QString::fromUtf8(e.what()));
     }
