@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures once and builds into build/ (ccache when present). Arguments are CMake cache settings
 # (e.g. -DVANTYX_WERROR=ON); given to a folder already configured, they are applied before the build.
+# VANTYX_BUILD_TARGET names the targets to build (space-separated; default: everything, the tests and
+# benchmarks included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VANTYX_BUILD_DIR:-build}
@@ -11,4 +13,6 @@ if [ ! -f "$build/build.ninja" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S . -B "$build" "$@"
 fi
-cmake --build "$build" -j "$(nproc)"
+targets=()
+for t in ${VANTYX_BUILD_TARGET:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"
