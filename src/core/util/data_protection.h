@@ -5,10 +5,11 @@
 
 #include <optional>
 
-// Protects small secrets (connection passwords) so that only the same user on the same machine reads
-// them back: a secret box under a random 256-bit key kept in an owner-only file of the program's
-// config folder. The key is made on first use, and made anew in the place of an empty key file; a key
-// file that holds anything else is never replaced.
+// Keeps small secrets (connection passwords) out of the settings file in the clear: a secret box under a
+// random 256-bit key kept in an owner-only file of the program's config folder. A settings file copied
+// on its own reveals nothing; whoever can read both files (the same user, root, a copy of the whole
+// folder) opens every secret. The key is made on first use, and made anew in the place of an empty key
+// file; a key file that holds anything else is never replaced.
 class DataProtection {
 public:
     // Why sealed data could not be opened.

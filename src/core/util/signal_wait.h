@@ -13,8 +13,9 @@ class QProcess;
 // One wait of a coroutine for one signal, ended exactly once: by the signal, by the time-out or by the
 // sender's destruction. QCoro's own signal await with a time-out (0.8.0, Debian 12's) leaves a queued
 // call that points at its awaiter: when the signal is emitted twice, or once just as the time-out ends
-// the wait, that call runs after the awaiter is gone and the program crashes. Here the sender only
-// reaches this object, which lives as long as the wait and ignores whatever comes after the end.
+// the wait, that call runs after the awaiter is gone and the program crashes (reported upstream as
+// qcoro/qcoro issue 167, "QCoroSignal crashes"). Here the sender only reaches this object, which lives
+// as long as the wait and ignores whatever comes after the end.
 class SignalWait : public QObject {
     Q_OBJECT
 public:

@@ -287,7 +287,7 @@ QWidget* MainMenuBar::separator()
 }
 
 QWidget* MainMenuBar::buildMenuButton(const QString& key, const QIcon& icon, const QString& label,
-                                      std::function<void()> action, bool enabled)
+                                      std::function<void()> action)
 {
     const AppTheme& theme = currentTheme();
     const QColor base = theme.isDark() ? theme.onPrimary : theme.onSurface;
@@ -301,7 +301,6 @@ QWidget* MainMenuBar::buildMenuButton(const QString& key, const QIcon& icon, con
     button->setFixedSize(32, 32);
     button->setIcon(icon);
     button->setIconSize(QSize(20, 20));
-    button->setEnabled(enabled);
     button->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %3;border-radius:8px;}"
                                          "QToolButton:hover{background:%2;}QToolButton:pressed{background:%3;}")
                               .arg(alpha(base, 0.1).name(QColor::HexArgb), alpha(base, 0.2).name(QColor::HexArgb),
@@ -373,7 +372,6 @@ void MainMenuBar::buildPanel()
     row->setSpacing(8);
     QWidget* context = this;
 
-    // Commands whose dialogs are not part of the program yet stay disabled until they are.
     auto newWindow = [&] {
         return buildMenuButton(QStringLiteral("newWindow"), glyph(kWindow, base), l.newWindow(),
                                [] { createClientWindow(); });

@@ -61,8 +61,7 @@ private:
     void rebuild();
     void buildPanel();
     void retitle();
-    QWidget* buildMenuButton(const QString& key, const QIcon& icon, const QString& label, std::function<void()> action,
-                             bool enabled = true);
+    QWidget* buildMenuButton(const QString& key, const QIcon& icon, const QString& label, std::function<void()> action);
     QWidget* separator();
 
     SettingsStore& _store;
