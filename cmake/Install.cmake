@@ -114,7 +114,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vantyx.app/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "rclone, fuse3, libqt6sql6-sqlite, fonts-material-design-icons-iconfont, fonts-droid-fallback, fonts-nanum, fonts-noto-cjk")
+    "rclone, fuse3, libqt6sql6-sqlite, fonts-material-design-icons-iconfont, fonts-noto-cjk")
 # The standard texts of Qt's own controls in the interface language; English without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)

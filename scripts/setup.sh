@@ -6,16 +6,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The interface font has Latin letters only: in Japanese, Korean and Chinese the interface is drawn in the
-# Noto Sans CJK family made for each (fonts-noto-cjk); Droid Sans Fallback and Nanum draw what a Latin
-# interface shows of those scripts (a Japanese file name in the English interface). The Debian package
-# depends on the same fonts (cmake/Install.cmake). scripts/test.sh checks the installed desktop entry and
+# Noto Sans CJK family made for each (fonts-noto-cjk), which also draws what a Latin interface shows of
+# those scripts (a Japanese file name in the English interface). The Debian package depends on the same
+# fonts (cmake/Install.cmake). scripts/test.sh checks the installed desktop entry and
 # AppStream metadata (desktop-file-utils, appstream) and builds the Debian package (dpkg-dev's
 # dpkg-shlibdeps, file).
 packages=(
   g++ cmake ninja-build ccache pkg-config python3 clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6sql6-sqlite qt6-translations-l10n
   libgl-dev qcoro-qt6-dev libicu-dev libsodium-dev libbenchmark-dev libsimdjson-dev
-  rclone fuse3 fonts-material-design-icons-iconfont fonts-droid-fallback fonts-nanum fonts-noto-cjk xauth
+  rclone fuse3 fonts-material-design-icons-iconfont fonts-noto-cjk xauth
   desktop-file-utils appstream dpkg-dev file
 )
 # npm fetches the interface font; a Node.js that brings its own npm needs no Debian package for it.
