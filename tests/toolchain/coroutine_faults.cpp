@@ -1,16 +1,20 @@
 // The coroutine faults of Debian 12's GCC (12.2) that the code works around (ARCHITECTURE.md, "Coroutine
-// rules"). Not part of the build: compile it with the compiler to be judged and run it,
+// rules"). ctest builds and runs it as toolchain_coroutine_faults, a test that passes while the compiler
+// has the faults (the program fails); by hand,
 //   g++ -std=c++20 -O2 tests/toolchain/coroutine_faults.cpp -o /tmp/faults && /tmp/faults
 // Each case prints how many objects were made and destroyed; a compiler that needs the rule prints
-// "wrong" lines, or crashes in the last case. GCC 12.2 fails every case, at -O0 and at -O2 (it destroys
-// the temporaries once too often, makes both arms of the conditional, and crashes on the condition);
-// Debian 12's clang 14 passes them all. When the compiler CI builds with passes them, the rule and the
-// comments that point to it can go.
+// "wrong" lines, or crashes in the last case (run in a child process, so that a crash reads as wrong).
+// GCC 12.2 fails every case, at -O0 and at -O2 (it destroys the temporaries once too often, makes both
+// arms of the conditional, and crashes on the condition); Debian 12's clang 14 passes them all. When the
+// test turns red on the compiler CI builds with, the rule and the comments that point to it can go.
 #include <coroutine>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +141,14 @@ int main()
     right &= check("lambda temporary in a co_await", [] { return lambdaArgument(); });
     right &= check("conditional in a co_await", [] { return conditionalArgument(true); });
     std::printf("co_await in an if condition (crashes when wrong)\n");
-    right &= check("co_await in an if condition", [] { return awaitInCondition(); });
+    const pid_t child = fork();
+    if (child == 0)
+        std::_Exit(check("co_await in an if condition", [] { return awaitInCondition(); }) ? 0 : 1);
+    int status = 0;
+    const bool ended = child > 0 && waitpid(child, &status, 0) == child;
+    const bool conditionRight = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended && WIFSIGNALED(status))
+        std::printf("%-44s crashed (signal %d)  wrong\n", "co_await in an if condition", WTERMSIG(status));
+    right &= conditionRight;
     return right ? 0 : 1;
 }
