@@ -4,6 +4,7 @@
 #include "core/controller/engine/quit_plan.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
+#include "core/platform/mount_users.h"
 #include "core/rc/api.h"
 #include "core/rc/api_reply.h"
 #include "core/rc/rc_peer_check.h"
@@ -797,6 +798,13 @@ QCoro::Task<QList<EmbeddedRcloneManager::UnmountFailure>> EmbeddedRcloneManager:
     const QString url = QStringLiteral("http://127.0.0.1:%1/mount/unmount").arg(port);
     QHash<QString, QString> reasons;
     for (const MountPoint& m : *before) {
+        // Not even tried while in use: the attempt fails, and rclone 1.75 then cannot read the
+        // mount's files any more although it stays mounted.
+        if (const std::optional<QString> user = firstMountUser(m.mountPoint)) {
+            reasons.insert(m.mountPoint, AppLocalizations::of().mountInUseBy(*user));
+            appLogError(QStringLiteral("%1 is not unmounted: in use by %2").arg(m.mountPoint, *user));
+            continue;
+        }
         const QByteArray body = JsonBody().add(QStringLiteral("mountPoint"), m.mountPoint).toJson();
         const std::chrono::milliseconds wait = _timing.endWait;
         const API::RcResponse r = co_await API::send(url, authorization, body, wait);

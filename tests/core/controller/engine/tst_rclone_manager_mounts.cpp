@@ -9,6 +9,7 @@
 #include "core/controller/program/settings_controller.h"
 #include "core/util/dprint.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -159,7 +160,8 @@ private Q_SLOTS:
         QVERIFY(m.process());
         QCOMPARE(m.lastUnmountFailures().size(), 1);
         QCOMPARE(m.lastUnmountFailures().at(0).mount.mountPoint, mounted.point);
-        QVERIFY2(m.lastUnmountFailures().at(0).reason.contains(u"busy"_s, Qt::CaseInsensitive),
+        // This test holds it: named, and rclone was not even asked (1.75 would lose the mount's files).
+        QVERIFY2(m.lastUnmountFailures().at(0).reason.contains(QString::number(QCoreApplication::applicationPid())),
                  qPrintable(m.lastUnmountFailures().at(0).reason));
         QVERIFY(isMounted(mounted.point));
         QCOMPARE(readFile(mounted.point + u"/hello.txt"_s), QByteArray("hello")); // still served
