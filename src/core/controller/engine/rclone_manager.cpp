@@ -1,14 +1,18 @@
 #include "core/controller/engine/rclone_manager.h"
 
 #include "core/controller/connections/connection_controller.h"
+#include "core/controller/engine/quit_plan.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
+#include "core/platform/mount_users.h"
 #include "core/rc/api.h"
+#include "core/rc/api_reply.h"
 #include "core/rc/rc_peer_check.h"
 #include "core/util/common.h"
 #include "core/util/data_protection.h"
 #include "core/util/dprint.h"
 #include "core/util/global.h"
+#include "core/util/json_body.h"
 #include "core/util/rclone_path.h"
 #include "core/util/settings_store.h"
 #include "core/util/signal_wait.h"
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -741,10 +746,98 @@ QCoro::Task<bool> EmbeddedRcloneManager::quitReused(int port)
     co_return true;
 }
 
+namespace {
+
+// rclone's reason in a refusal ({"error": "..."}), else what came back.
+QString replyReason(const API::RcResponse& r)
+{
+    if (r.status == 0)
+        return r.error;
+    try {
+        const QString error = apireply::decodeObject(r.body).value(QStringLiteral("error")).toString();
+        if (!error.isEmpty())
+            return error;
+    } catch (const std::exception&) {
+    }
+    return QString::fromUtf8(r.body).trimmed();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<MountPoint>>> EmbeddedRcloneManager::mounts()
+{
+    if (_port == -1)
+        co_return std::nullopt;
+    // The embedded rclone itself, whichever connection is selected.
+    const QString url = QStringLiteral("http://127.0.0.1:%1/mount/listmounts").arg(_port);
+    const QByteArray authorization = API::basicAuthorization(true, rcUser(), rcPassword());
+    const QByteArray body = QByteArrayLiteral("{}");
+    const std::chrono::milliseconds wait = _timing.endWait;
+    const API::RcResponse r = co_await API::send(url, authorization, body, wait);
+    if (r.status != 200) {
+        appLogWarning(QStringLiteral("The mounts of the embedded rclone could not be listed: ") + replyReason(r));
+        co_return std::nullopt;
+    }
+    try {
+        co_return apireply::readObjectList(r.body, QStringLiteral("mountPoints"), &MountPoint::fromJson);
+    } catch (const std::exception& e) {
+        appLogWarning(QStringLiteral("The mounts of the embedded rclone could not be read: ") +
+                      QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<EmbeddedRcloneManager::UnmountFailure>> EmbeddedRcloneManager::unmountAll()
+{
+    QList<UnmountFailure> failures;
+    const std::optional<QList<MountPoint>> before = co_await mounts();
+    if (!before || before->isEmpty())
+        co_return failures;
+    const int port = _port;
+    const QByteArray authorization = API::basicAuthorization(true, rcUser(), rcPassword());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/mount/unmount").arg(port);
+    QHash<QString, QString> reasons;
+    for (const MountPoint& m : *before) {
+        // Not even tried while in use: the attempt fails, and rclone 1.75 then cannot read the
+        // mount's files any more although it stays mounted.
+        if (const std::optional<QString> user = firstMountUser(m.mountPoint)) {
+            reasons.insert(m.mountPoint, AppLocalizations::of().mountInUseBy(*user));
+            appLogError(QStringLiteral("%1 is not unmounted: in use by %2").arg(m.mountPoint, *user));
+            continue;
+        }
+        const QByteArray body = JsonBody().add(QStringLiteral("mountPoint"), m.mountPoint).toJson();
+        const std::chrono::milliseconds wait = _timing.endWait;
+        const API::RcResponse r = co_await API::send(url, authorization, body, wait);
+        if (r.status == 200) {
+            appLogInfo(QStringLiteral("Unmounted %1 from %2").arg(m.fs, m.mountPoint));
+        } else {
+            reasons.insert(m.mountPoint, replyReason(r));
+            appLogError(QStringLiteral("%1 could not be unmounted: %2").arg(m.mountPoint, reasons.value(m.mountPoint)));
+        }
+    }
+    if (reasons.isEmpty())
+        co_return failures;
+    // What is still listed counts, whatever the replies said.
+    const std::optional<QList<MountPoint>> after = co_await mounts();
+    for (const MountPoint& m : after.value_or(*before)) {
+        if (reasons.contains(m.mountPoint))
+            failures.append({m, reasons.value(m.mountPoint)});
+    }
+    co_return failures;
+}
+
 QCoro::Task<bool> EmbeddedRcloneManager::kill()
 {
     if (_port == -1)
         co_return true;
+    _unmountFailures = co_await unmountAll();
+    if (!_unmountFailures.isEmpty()) {
+        // Ended now, rclone would leave those mount points dead: it keeps serving them instead.
+        appLogError(QStringLiteral("The rclone on port %1 is left running: %2 of its mounts could not be unmounted")
+                        .arg(_port)
+                        .arg(_unmountFailures.size()));
+        co_return false;
+    }
     bool ended = false;
     if (_process) {
         _ending = _process;
@@ -767,6 +860,8 @@ QCoro::Task<bool> EmbeddedRcloneManager::restart(StartSettings settings)
     if (!ended) {
         // Starting now would find the old instance still answering and reuse it with its old flags.
         appLogError(QStringLiteral("Failed to restart rclone: the running instance could not be ended"));
+        // The person is told which mounts held it, as for a refused start.
+        _lastStartError = _unmountFailures.isEmpty() ? QString() : unmountFailuresText(_unmountFailures);
         co_return false;
     }
     const bool ok = co_await start(std::move(settings));

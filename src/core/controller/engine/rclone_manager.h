@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/model/connection_info.h"
+#include "core/model/mount_point.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -21,6 +23,11 @@ class SettingsStore;
 class EmbeddedRcloneManager : public QObject {
     Q_OBJECT
 public:
+    // A mount of the embedded rclone that stayed mounted when asked to go, with rclone's reason.
+    struct UnmountFailure {
+        MountPoint mount;
+        QString reason;
+    };
     struct StartSettings {
         QString configPath;  // empty: rclone's own default
         QString globalFlags; // separated by ";"
@@ -76,8 +83,17 @@ public:
     QCoro::Task<bool> checkCurrentRcloneProcess();
     QCoro::Task<> executeEmbeddedRclone(StartSettings settings);
     QCoro::Task<> stop();
-    // false when the instance could not be ended; it then stays recorded as running.
+    // false when the instance could not be ended; it then stays recorded as running. Its mounts are
+    // unmounted first: ending rclone under a mount leaves the mount point dead ("Transport endpoint is
+    // not connected") until someone unmounts it by hand. A mount that stays (busy) keeps rclone running,
+    // so that it stays usable; lastUnmountFailures() names it.
     QCoro::Task<bool> kill();
+    // The mounts of the embedded rclone; nothing when none runs or it does not answer.
+    QCoro::Task<std::optional<QList<MountPoint>>> mounts();
+    // Unmounts every mount of the embedded rclone, one after the other; answers those that are still
+    // mounted afterwards.
+    QCoro::Task<QList<UnmountFailure>> unmountAll();
+    const QList<UnmountFailure>& lastUnmountFailures() const { return _unmountFailures; }
     // false, with nothing started or reused, when the running instance could not be ended.
     QCoro::Task<bool> restart(StartSettings settings);
     // 0 when the update ran and ended well and rclone runs again; -1 when it did not run or failed;
@@ -173,4 +189,5 @@ private:
     QString _lastStartError;
     bool _rcloneNotFound = false;
     bool _endsWithProgram = false;
+    QList<UnmountFailure> _unmountFailures;
 };

@@ -1,11 +1,14 @@
 #include "ui/view/settings/settings_categories.h"
 
+#include "core/controller/engine/quit_plan.h"
 #include "core/controller/engine/rclone_manager.h"
+#include "core/controller/jobs/job_stats_by_job_id_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "ui/view/components/custom_dialog.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/alert_dlg.h"
+#include "ui/view/components/dialogs/confirm_dialog.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
 #include "ui/view/components/dialogs/modal_dialog.h"
 #include "ui/view/components/plain_label.h"
@@ -63,6 +66,9 @@ ModalDialog* openRestartConfirmation(QWidget* context)
     return dialog;
 }
 
+// Restarts the embedded rclone with the stored settings and tells how that went.
+static QCoro::Task<bool> restartEmbeddedRclone();
+
 QCoro::Task<bool> confirmAndRestartRclone(QWidget* context)
 {
     // A flags edit younger than the debounce must not be lost, nor restart rclone with older flags.
@@ -74,7 +80,30 @@ QCoro::Task<bool> confirmAndRestartRclone(QWidget* context)
     const QVariant answer = co_await awaitResult(dialog);
     if (!answer.toBool())
         co_return false;
+    co_return co_await restartEmbeddedRclone();
+}
 
+QCoro::Task<bool> offerRestartToKeepRclone(QWidget* context)
+{
+    QPointer<QWidget> guard(context);
+    EmbeddedRcloneManager& manager = EmbeddedRcloneManager::instance();
+    const std::optional<QList<MountPoint>> mounts = co_await manager.mounts();
+    const QList<MountPoint> listed = mounts.value_or(QList<MountPoint>());
+    const QString question = restartToKeepRcloneQuestion(listed, jobsAreRunning());
+    const AppLocalizations& l10n = AppLocalizations::of();
+    ConfirmDialogOptions options;
+    options.proceedButtonText = l10n.restartRclone();
+    options.showCancelButton = true;
+    options.context = guard;
+    const bool yes = co_await showConfirmDialog(question, options);
+    // Ticked again meanwhile, or rclone gone or restarted elsewhere: nothing to restart for.
+    if (!yes || SettingsController::instance().value().killRcloneWithApp || !manager.endsWithProgram())
+        co_return false;
+    co_return co_await restartEmbeddedRclone();
+}
+
+static QCoro::Task<bool> restartEmbeddedRclone()
+{
     const SettingsState s = SettingsController::instance().value();
     EmbeddedRcloneManager::StartSettings settings;
     settings.rclonePath = s.localRcloneLocation;

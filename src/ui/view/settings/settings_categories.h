@@ -42,5 +42,9 @@ private:
 void confirmRestartDialog(QWidget* context);
 // The same, awaitable: true when a restart ran and succeeded.
 QCoro::Task<bool> confirmAndRestartRclone(QWidget* context);
+// The running rclone was started to end with the program and the person has just asked to keep rclone
+// after quitting: offers the restart that makes the setting hold for it (naming the mounts that the
+// restart unmounts), and restarts on yes. True when a restart ran and succeeded.
+QCoro::Task<bool> offerRestartToKeepRclone(QWidget* context);
 // The confirmation dialog open right now, if any (for tests and the dialog layer).
 ModalDialog* openRestartConfirmation(QWidget* context);

@@ -1,5 +1,6 @@
 #include "ui/view/tray/tray_controller.h"
 
+#include "core/controller/engine/quit_plan.h"
 #include "core/controller/engine/rclone_manager.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
 #include "core/controller/program/settings_controller.h"
@@ -9,6 +10,7 @@
 #include "core/util/dprint.h"
 #include "core/util/settings_registry.h"
 #include "core/util/settings_store.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
 #include "ui/view/components/dialogs/confirm_dialog.h"
 #include "ui/view/tray/tray_menu.h"
 #include "ui/view/window_util.h"
@@ -35,6 +37,11 @@ TrayController& TrayController::instance()
         auto* c = new TrayController(SettingsStore::instance(), CommServer::instance(), UpdateChecker::instance());
         c->setLocalJobsQuery(&jobsAreRunning);
         c->setRcloneEndsWithProgramQuery([] { return EmbeddedRcloneManager::instance().endsWithProgram(); });
+        c->setRcloneMountsQuery([]() -> QCoro::Task<QList<MountPoint>> {
+            const std::optional<QList<MountPoint>> mounts = co_await EmbeddedRcloneManager::instance().mounts();
+            co_return mounts.value_or(QList<MountPoint>());
+        });
+        c->setUnmountAction([]() { return EmbeddedRcloneManager::instance().unmountAll(); });
         return c;
     }();
     return *controller;
@@ -101,30 +108,41 @@ QCoro::Task<bool> TrayController::processMainAppQuit()
     bool quit = false;
     try {
         const bool wanted = AppSettings::killRcloneWithApp.read(_store);
+        QuitPlan plan;
         // The setting unticked after rclone started: rclone ends with the program all the same, and
         // the question says so.
-        const bool endsAnyway = !wanted && _rcloneEndsWithProgram && _rcloneEndsWithProgram();
-        const bool kill = endsRclone();
+        plan.endsAnyway = !wanted && _rcloneEndsWithProgram && _rcloneEndsWithProgram();
+        plan.endsRclone = endsRclone();
+        if (plan.endsRclone && _rcloneMounts)
+            plan.mounts = co_await _rcloneMounts();
+        if (!self)
+            co_return false;
         const QList<int> windows = _server.getClients();
-        bool running = _localJobs && _localJobs();
-        if (!running)
-            running = co_await anyWindowHasJobs(windows);
+        plan.jobsRunning = _localJobs && _localJobs();
+        if (!plan.jobsRunning)
+            plan.jobsRunning = co_await anyWindowHasJobs(windows);
         if (!self)
             co_return false;
         bool confirmed = true;
-        if (running) {
-            const AppLocalizations& l = AppLocalizations::of();
-            confirmed = co_await showConfirmDialog(endsAnyway ? l.confirmQuitAppRcloneEndsWithApp()
-                                                   : kill     ? l.confirmQuitAppAndCancelAllActiveTransfers()
-                                                              : l.confirmCloseAppWhenJobsRunning());
+        const QString question = plan.question();
+        if (!question.isEmpty())
+            confirmed = co_await showConfirmDialog(question);
+        if (self && confirmed && !plan.mountsToUnmount().isEmpty() && _unmount) {
+            // Before anything ends: a mount that stays keeps its rclone, and the program with it.
+            const UnmountFailures failures = co_await _unmount();
+            if (self && !failures.isEmpty()) {
+                const AppLocalizations& l = AppLocalizations::of();
+                showAlertDialog(nullptr, l.error(), unmountFailuresText(failures), l.ok());
+                confirmed = false;
+            }
         }
         if (self && confirmed) {
             _server.broadcastMessage(QStringLiteral("terminate"));
             quit = true;
             if (_quit)
-                co_await _quit(kill);
+                co_await _quit(plan.endsRclone);
             else
-                co_await closeAppAndKillRclone(kill);
+                co_await closeAppAndKillRclone(plan.endsRclone);
         }
     } catch (const std::exception& e) {
         // The program keeps running; Exit can be chosen again.

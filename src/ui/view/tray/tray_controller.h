@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/controller/engine/rclone_manager.h"
+#include "core/model/mount_point.h"
+
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -31,6 +35,14 @@ public:
     void setQuitAction(std::function<QCoro::Task<>(bool kill)> action) { _quit = std::move(action); }
     // Whether the embedded rclone ends with the program whatever the setting now says (it was started so).
     void setRcloneEndsWithProgramQuery(std::function<bool()> query) { _rcloneEndsWithProgram = std::move(query); }
+    // The embedded rclone's mounts, asked when the quit ends it (none unless set), and the unmount of
+    // every one before the program ends, which answers the mounts that stayed.
+    using UnmountFailures = QList<EmbeddedRcloneManager::UnmountFailure>;
+    void setRcloneMountsQuery(std::function<QCoro::Task<QList<MountPoint>>()> query)
+    {
+        _rcloneMounts = std::move(query);
+    }
+    void setUnmountAction(std::function<QCoro::Task<UnmountFailures>()> action) { _unmount = std::move(action); }
     void setDelays(std::chrono::milliseconds updateCheck, std::chrono::milliseconds trayListener);
 
     // Once per process, in the main window after its first frame: the update check timer and the tray
@@ -40,8 +52,10 @@ public:
     void detachTrayListener();
 
     void onTrayMenuItemClick(const QString& key);
-    // The quit in its order: jobs of every window, the confirmation when any run, "terminate" to every
-    // further window, then the end. Answers false when the quit was abandoned or declined.
+    // The quit in its order: jobs of every window and the mounts that end with rclone, the confirmation
+    // when any jobs run or mounts would go (or rclone ends although the setting keeps it), the unmounts,
+    // "terminate" to every further window, then the end. Answers false when the quit was abandoned or
+    // declined, or a mount could not be unmounted (it is told, and rclone keeps serving it).
     QCoro::Task<bool> processMainAppQuit();
     // A quit is being decided (its question may be open); another one meanwhile does nothing.
     bool isQuitting() const { return _quitting; }
@@ -63,6 +77,8 @@ private:
     std::function<bool()> _localJobs;
     std::function<bool()> _rcloneEndsWithProgram;
     std::function<QCoro::Task<>(bool)> _quit;
+    std::function<QCoro::Task<QList<MountPoint>>()> _rcloneMounts;
+    std::function<QCoro::Task<UnmountFailures>()> _unmount;
     std::optional<QDateTime> _lastUpdateCheck;
     std::chrono::milliseconds _updateCheckDelay = kDefaultUpdateCheckDelay;
     std::chrono::milliseconds _trayListenerDelay = kDefaultTrayListenerDelay;

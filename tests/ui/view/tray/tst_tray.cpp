@@ -3,6 +3,7 @@
 #include "screenshot.h"
 #include "ui_test_env.h"
 
+#include "core/controller/engine/quit_plan.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/program/update_checker.h"
@@ -243,20 +244,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user"); // "proceed", "decline" or "" (not asked)
         QTest::addColumn<bool>("quits");
         QTest::addColumn<bool>("rcloneEndsAnyway"); // started while the setting was on
+        QTest::addColumn<int>("mounts");            // of the embedded rclone
+        QTest::addColumn<bool>("unmountFails");
         QTest::newRow("no jobs anywhere") << false << QStringList{QStringLiteral("no"), QStringLiteral("unknown")}
-                                          << true << QString() << true << false;
+                                          << true << QString() << true << false << 0 << false;
         QTest::newRow("a silent window counts as unknown")
-            << false << QStringList{QStringLiteral("-")} << true << QString() << true << false;
+            << false << QStringList{QStringLiteral("-")} << true << QString() << true << false << 0 << false;
         QTest::newRow("job in a further window") << false << QStringList{QStringLiteral("no"), QStringLiteral("yes")}
-                                                 << true << QStringLiteral("proceed") << true << false;
-        QTest::newRow("transfers continue")
-            << false << QStringList{QStringLiteral("yes")} << false << QStringLiteral("proceed") << true << false;
+                                                 << true << QStringLiteral("proceed") << true << false << 0 << false;
+        QTest::newRow("transfers continue") << false << QStringList{QStringLiteral("yes")} << false
+                                            << QStringLiteral("proceed") << true << false << 0 << false;
         QTest::newRow("declined") << false << QStringList{QStringLiteral("yes")} << true << QStringLiteral("decline")
-                                  << false << false;
+                                  << false << false << 0 << false;
         QTest::newRow("setting unticked after rclone started: transfers stop")
-            << false << QStringList{QStringLiteral("yes")} << false << QStringLiteral("proceed") << true << true;
+            << false << QStringList{QStringLiteral("yes")} << false << QStringLiteral("proceed") << true << true << 0
+            << false;
         QTest::newRow("job in this window")
-            << true << QStringList{} << true << QStringLiteral("proceed") << true << false;
+            << true << QStringList{} << true << QStringLiteral("proceed") << true << false << 0 << false;
+        QTest::newRow("mounts go with rclone: named, unmounted first")
+            << false << QStringList{QStringLiteral("no")} << true << QStringLiteral("proceed") << true << false << 2
+            << false;
+        QTest::newRow("mounts and a job") << false << QStringList{QStringLiteral("yes")} << true
+                                          << QStringLiteral("proceed") << true << false << 1 << false;
+        QTest::newRow("mounts stay with a kept rclone: nothing to ask")
+            << false << QStringList{} << false << QString() << true << false << 1 << false;
+        QTest::newRow("setting unticked after rclone started, no jobs: told")
+            << false << QStringList{} << false << QStringLiteral("proceed") << true << true << 0 << false;
+        QTest::newRow("setting unticked, rclone and its mount go")
+            << false << QStringList{} << false << QStringLiteral("proceed") << true << true << 1 << false;
+        QTest::newRow("a mount that stays is told and stops the quit")
+            << false << QStringList{QStringLiteral("no")} << true << QStringLiteral("proceed") << false << false << 1
+            << true;
     }
     void quitAsksOnlyWhenJobsRun()
     {
@@ -266,6 +284,8 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(bool, quits);
         QFETCH(bool, rcloneEndsAnyway);
+        QFETCH(int, mounts);
+        QFETCH(bool, unmountFails);
 
         QTemporaryDir dir;
         SettingsStore local(dir.filePath(QStringLiteral("s.ini")));
@@ -279,6 +299,28 @@ private Q_SLOTS:
         controller.setQuitAction([&](bool k) -> QCoro::Task<> {
             quitWith = k;
             co_return;
+        });
+        QuitPlan plan;
+        plan.endsRclone = kill || rcloneEndsAnyway;
+        plan.endsAnyway = rcloneEndsAnyway;
+        plan.jobsRunning = localJobs || answers.contains(QStringLiteral("yes"));
+        for (int i = 0; i < mounts; ++i)
+            plan.mounts.append({QStringLiteral("alias:photos/%1").arg(i), QStringLiteral("/home/me/photos%1").arg(i)});
+        // Copies: co_return of a captured list would move it out.
+        controller.setRcloneMountsQuery([&plan]() -> QCoro::Task<QList<MountPoint>> {
+            QList<MountPoint> listed = plan.mounts;
+            co_return listed;
+        });
+        TrayController::UnmountFailures failures;
+        if (unmountFails)
+            failures.append({plan.mounts.value(0), QStringLiteral("Device or resource busy")});
+        bool unmountedBeforeTheEnd = false;
+        int unmounts = 0;
+        controller.setUnmountAction([&]() -> QCoro::Task<TrayController::UnmountFailures> {
+            ++unmounts;
+            unmountedBeforeTheEnd = !quitWith;
+            TrayController::UnmountFailures stayed = failures;
+            co_return stayed;
         });
         std::vector<std::unique_ptr<FakeWindow>> windows;
         for (const QString& a : answers) {
@@ -296,16 +338,32 @@ private Q_SLOTS:
             QTRY_VERIFY(top(window.get()));
             ModalDialog* d = top(window.get());
             const AppLocalizations& l = AppLocalizations::of();
-            QCOMPARE(messageOf(d), rcloneEndsAnyway ? l.confirmQuitAppRcloneEndsWithApp()
-                                   : kill           ? l.confirmQuitAppAndCancelAllActiveTransfers()
-                                                    : l.confirmCloseAppWhenJobsRunning());
+            QCOMPARE(messageOf(d), plan.question());
+            for (const MountPoint& m : plan.mountsToUnmount())
+                QVERIFY(messageOf(d).contains(m.fs + QStringLiteral(" -> ") + m.mountPoint));
+            if (plan.jobsRunning)
+                QVERIFY(messageOf(d).contains(rcloneEndsAnyway ? l.confirmQuitAppRcloneEndsWithApp()
+                                              : kill           ? l.confirmQuitAppAndCancelAllActiveTransfers()
+                                                               : l.confirmCloseAppWhenJobsRunning()));
+            else if (rcloneEndsAnyway)
+                QVERIFY(messageOf(d).contains(l.quitRcloneEndsWithApp()));
             QCOMPARE(titleOf(d), l.warning());
             if (user == QLatin1String("proceed"))
                 QTest::mouseClick(d->findChild<CustomFilledButton*>(QStringLiteral("proceedButton")), Qt::LeftButton);
             else
                 QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3));
+            if (unmountFails) {
+                // Told which mount stayed and why, over the window; the program keeps running.
+                QTRY_VERIFY(top(window.get()) && messageOf(top(window.get())) == unmountFailuresText(failures));
+                QVERIFY(messageOf(top(window.get())).contains(QStringLiteral("Device or resource busy")));
+                acknowledge(window.get());
+                QTRY_VERIFY(!top(window.get()));
+            }
             QTRY_VERIFY(outcome.done);
         }
+        QCOMPARE(unmounts, user == QLatin1String("proceed") && !plan.mountsToUnmount().isEmpty() ? 1 : 0);
+        if (unmounts)
+            QVERIFY(unmountedBeforeTheEnd);
         QCOMPARE(outcome.value, quits);
         QCOMPARE(quitWith.has_value(), quits);
         if (quits)

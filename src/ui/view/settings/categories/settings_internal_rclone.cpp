@@ -1,5 +1,6 @@
 #include "ui/view/settings/categories/settings_internal_rclone.h"
 
+#include "core/controller/engine/rclone_manager.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "ui/util/icons.h"
@@ -52,7 +53,12 @@ EmbeddedRclone::EmbeddedRclone(QWidget* parent) : SettingsSection(parent)
     g_current = this;
     auto& c = SettingsController::instance();
     _stopWithApp = new QCheckBox(this);
-    connect(_stopWithApp, &QCheckBox::clicked, this, [&c](bool on) { c.updateKillRcloneWithApp(on); });
+    connect(_stopWithApp, &QCheckBox::clicked, this, [this, &c](bool on) {
+        c.updateKillRcloneWithApp(on);
+        // The rclone that runs now was started to end with the program; only a new one can outlive it.
+        if (!on && EmbeddedRcloneManager::instance().endsWithProgram())
+            offerRestartToKeepRclone(this);
+    });
     rows()->addWidget(_stopWithApp);
     _logEnabled = new QCheckBox(this);
     connect(_logEnabled, &QCheckBox::clicked, this, [&c](bool on) { c.updateRcloneLogEnabled(on); });
