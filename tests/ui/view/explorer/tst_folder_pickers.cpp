@@ -341,7 +341,7 @@ private Q_SLOTS:
         };
         const auto answer = [](ExplorerNameDialog* named, const QString& name) {
             named->field()->clear();
-            QTest::keyClicks(named->field(), name);
+            named->field()->insert(name); // typed; the test's key clicks know no letters beyond ASCII
             QSignalSpy checked(named, &ExplorerNameDialog::checked);
             QTest::keyClick(named->field(), Qt::Key_Return);
             return checked.count() > 0 || checked.wait(20000);

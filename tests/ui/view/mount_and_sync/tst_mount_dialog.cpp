@@ -173,6 +173,7 @@ private Q_SLOTS:
         QVERIFY(pickWithMouse(modes, writes));
         QVERIFY(modes->hasFocus());
         turnWheel(modes, -1);
+        QCOMPARE(modes->currentText(), QStringLiteral("writes"));
         turnWheel(modes, 1);
         QCOMPARE(modes->currentText(), QStringLiteral("writes"));
         saveScreenshot(window.get(), QStringLiteral("mount-dialog-after-wheel"));
