@@ -165,6 +165,13 @@ public:
     // Waits for rclone (no job); 0 on success.
     static QCoro::Task<int> deleteEmptyDirectoryJob(QString fs, QString remote);
     static QCoro::Task<int> createDirectoryJob(QString fs, QString remote, JobGroupType type, bool async = false);
+    // Makes the folder `remote` of `fs` and waits for rclone (operations/mkdir, no job), for a dialog that
+    // goes on from the new folder: whether it stands, and when not, why in rclone's words.
+    struct MakeFolderReply {
+        bool ok = false;
+        QString error;
+    };
+    static QCoro::Task<MakeFolderReply> makeFolder(QString fs, QString remote);
     // A sync or bisync through core/command (dry runs go this way with --dry-run): rclone's output, also
     // of a command that failed (rclone's error records and its closing {"error": ...} object then say
     // why, and the job state log line is an ERROR); the empty text when the request failed.

@@ -325,6 +325,35 @@ QCoro::Task<int> API::createDirectoryJob(QString fs, QString remote, JobGroupTyp
                        async, QStringLiteral(", async=") + boolText(async), true);
 }
 
+QCoro::Task<API::MakeFolderReply> API::makeFolder(QString fs, QString remote)
+{
+    appLogDebug(QStringLiteral(">>> API: makeFolder: fs=") + fs + QStringLiteral(", remote=") + remote);
+    const QString jobType = jobGroupTypeLabel(JobGroupType::newFolder);
+    const QByteArray body = JsonBody().add(QStringLiteral("fs"), fs).add(QStringLiteral("remote"), remote).toJson();
+    const QString endpoint = QStringLiteral("operations/mkdir");
+    const RcResponse r = co_await API::post(endpoint, body);
+    if (r.status == 200) {
+        API::reportJobState(kInfo, jobType, OperationStatus::success, QString());
+        co_return MakeFolderReply{true, QString()};
+    }
+    QString why = r.error;
+    if (r.status != 0) {
+        appLogError(QStringLiteral("Failed to create directory. Status Code: ") + QString::number(r.status));
+        API::reportJobState(kError, jobType, OperationStatus::failed, apireply::statusCodeDetails(r.status));
+        why = QString::fromUtf8(r.body).trimmed();
+        try {
+            const QJsonValue error = apireply::decodeObject(r.body).value(QStringLiteral("error"));
+            if (error.isString() && !error.toString().isEmpty())
+                why = error.toString();
+        } catch (const std::exception&) {
+        }
+        co_return MakeFolderReply{false, why};
+    }
+    appLogError(QStringLiteral("makeFolder - Error: ") + why);
+    API::reportJobState(kError, jobType, OperationStatus::exception, why);
+    co_return MakeFolderReply{false, why};
+}
+
 QStringList API::coreCommandArguments(const QString& source, const QString& destination, const SyncOptions& o,
                                       const QString& configPath, bool bidirectional, bool dryRun,
                                       const QString& rcloneVersion)

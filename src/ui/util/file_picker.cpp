@@ -1,5 +1,7 @@
 #include "ui/util/file_picker.h"
 
+#include "core/util/picker_start.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -23,6 +25,29 @@ QStringList FilePicker::openFiles(QWidget* parent, const QString& title, const Q
 QString FilePicker::openFolder(QWidget* parent, const QString& title, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+QString FilePicker::pickSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                 const QString& filter)
+{
+    const QString chosen = instance().saveFile(parent, title, PickerStart::savePathFor(suggestedPath), filter);
+    PickerStart::remember(chosen, false);
+    return chosen;
+}
+
+QStringList FilePicker::pickFiles(QWidget* parent, const QString& title, const QString& folder, const QString& filter)
+{
+    const QStringList chosen = instance().openFiles(parent, title, PickerStart::folderFor(folder), filter);
+    if (!chosen.isEmpty())
+        PickerStart::remember(chosen.first(), false);
+    return chosen;
+}
+
+QString FilePicker::pickFolder(QWidget* parent, const QString& title, const QString& folder)
+{
+    const QString chosen = instance().openFolder(parent, title, PickerStart::folderFor(folder));
+    PickerStart::remember(chosen, true);
+    return chosen;
 }
 
 FilePicker& FilePicker::instance()

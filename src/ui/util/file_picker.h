@@ -9,8 +9,18 @@ class QWidget;
 // answers the chosen path(s), or nothing when the user cancelled.
 class FilePicker {
 public:
+    // What the program calls: the picker in use, opened in the folder asked for when it exists, else
+    // where the person last chose, else in the home folder (never the process's working folder); a
+    // choice is remembered for the next picker.
+    static QString pickSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                const QString& filter = QString());
+    static QStringList pickFiles(QWidget* parent, const QString& title, const QString& folder = QString(),
+                                 const QString& filter = QString());
+    static QString pickFolder(QWidget* parent, const QString& title, const QString& folder = QString());
+
     virtual ~FilePicker() = default;
 
+    // The picker itself, opened in `folder` as given.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                              const QString& filter = QString());
     virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& folder,

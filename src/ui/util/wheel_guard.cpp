@@ -1,5 +1,6 @@
 #include "ui/util/wheel_guard.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -28,6 +29,15 @@ bool WheelGuard::guards(const QWidget* widget)
            qobject_cast<const QAbstractSlider*>(widget);
 }
 
+bool WheelGuard::onScrollingPage(const QWidget* widget)
+{
+    for (const QWidget* p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    }
+    return false;
+}
+
 bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
@@ -40,7 +50,9 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
             widget->setFocusPolicy(Qt::StrongFocus);
         return false;
     case QEvent::Wheel:
-        if (!guards(widget) || widget->hasFocus())
+        // A list keeps the focus after a pick with the mouse; on a page that scrolls the next turn of the
+        // wheel is meant for the page, so there the value changes only by a click or a key.
+        if (!guards(widget) || (widget->hasFocus() && !onScrollingPage(widget)))
             return false;
         // Ignored and not delivered: the application passes the turn on to the parents, up to the
         // scroll area that holds the control.

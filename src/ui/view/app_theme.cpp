@@ -3,6 +3,8 @@
 #include "ui/util/font_util.h"
 #include "ui/view/theme_color_scheme.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,8 @@ namespace {
 constexpr QRgb kRedAccent = 0xFFFF5252;
 constexpr QRgb kDivider = 0xFFBDBDBD;
 constexpr double kReadableContrast = 4.5;
+// An outline is thin and its edge antialiased: it aims a little beyond what text needs.
+constexpr double kOutlineContrast = 5.0;
 
 double luminance(const QColor& c)
 {
@@ -44,6 +48,38 @@ QColor readableOn(const QColor& text, const QColor& background)
     }
     return contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background) ? QColor(Qt::black)
                                                                                         : QColor(Qt::white);
+}
+
+std::optional<QColor> outlineFor(const QColor& glyph, const QColor& background)
+{
+    if (contrastRatio(glyph, background) >= kReadableContrast)
+        return std::nullopt;
+    const bool darker = luminance(glyph) >= luminance(background);
+    const QColor hsl = background.toHsl();
+    for (int step = 1; step <= 100; ++step) {
+        const float l = std::clamp(hsl.lightnessF() + (darker ? -0.01f : 0.01f) * float(step), 0.f, 1.f);
+        const QColor shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), l);
+        if (contrastRatio(shade, background) >= kOutlineContrast)
+            return shade.toRgb();
+        if (l == 0.f || l == 1.f)
+            break;
+    }
+    return darker ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void paintOutlined(QPainter* painter, const QColor& colour, const std::optional<QColor>& outline,
+                   const std::function<void(QPainter*, const QColor&)>& draw)
+{
+    if (outline) {
+        static constexpr QPoint kAround[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+        for (const QPoint& by : kAround) {
+            painter->save();
+            painter->translate(by);
+            draw(painter, *outline);
+            painter->restore();
+        }
+    }
+    draw(painter, colour);
 }
 
 QColor paintedOver(const QColor& under, const QColor& over)

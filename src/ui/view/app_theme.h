@@ -9,6 +9,11 @@
 #include <QPalette>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+class QPainter;
+
 // One of the two themes of a window: the colour roles every view of the program paints with.
 struct AppTheme {
     Global::Brightness brightness = Global::Brightness::light;
@@ -48,6 +53,17 @@ double contrastRatio(const QColor& a, const QColor& b);
 // (4.5:1), otherwise the nearest shade of it (same hue, lighter or darker) that does. Some colour roles
 // (a light primary with on-primary white, a primary or red text on a white box) fall short of that.
 QColor readableOn(const QColor& text, const QColor& background);
+
+// The outline a glyph (text or icon) drawn in `glyph` on `background` takes so that a person finds it:
+// none where the glyph stands out as far as readable text must (4.5:1) by itself; otherwise a shade of
+// the background's own hue, away from the glyph, that stands out that far from the background. White on
+// a light primary keeps its colour and reads by its edge.
+std::optional<QColor> outlineFor(const QColor& glyph, const QColor& background);
+
+// Paints what `draw` paints in a colour, first in `outline` one pixel around (when there is one), then
+// in `colour` on top.
+void paintOutlined(QPainter* painter, const QColor& colour, const std::optional<QColor>& outline,
+                   const std::function<void(QPainter*, const QColor&)>& draw);
 
 // What the translucent `over` shows as, painted on the opaque `under`: the colour a text or icon really
 // stands on where a hover or press fill lies under it.

@@ -8,11 +8,11 @@
 
 namespace vantyx::test {
 
-// Puts the blue theme of that brightness in place, as the root object does: the theme holder and the
-// application palette.
-inline void useTheme(Global::Brightness brightness)
+// Puts the theme of that brightness and theme colour (blue unless given) in place, as the root object
+// does: the theme holder and the application palette.
+inline void useTheme(Global::Brightness brightness, QRgb themeColour = 0xFF2196F3)
 {
-    const AppTheme theme = createTheme(0xFF2196F3, brightness, QLocale());
+    const AppTheme theme = createTheme(themeColour, brightness, QLocale());
     ThemeNotifier::instance().set(theme);
     QApplication::setPalette(theme.palette());
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPoint>
 #include <QSpontaneKeyEvent>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -34,6 +37,27 @@ inline void turnWheel(QWidget* over, QPoint pos, int notches)
 inline void turnWheel(QWidget* over, int notches)
 {
     turnWheel(over, over->rect().center(), notches);
+}
+
+// Picks the entry at `index` of a drop-down list with the mouse, as a person does: a click opens the list,
+// the pointer goes to the entry and a click takes it. The list keeps the focus afterwards. False when the
+// list did not open or close again with that entry.
+[[nodiscard]] inline bool pickWithMouse(QComboBox* list, int index)
+{
+    QTest::mouseClick(list, Qt::LeftButton);
+    QAbstractItemView* view = list->view();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 5000))
+        return false;
+    const QModelIndex entry = view->model()->index(index, list->modelColumn(), view->rootIndex());
+    view->scrollTo(entry);
+    const QPoint at = view->visualRect(entry).center();
+    // Away from where the list was opened first: a release next to the opening click is taken as that
+    // click's own.
+    QTest::mouseMove(view->viewport(), view->viewport()->rect().bottomRight() - QPoint(2, 2));
+    QTest::mouseMove(view->viewport(), QPoint(2, 2));
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    return QTest::qWaitFor([view] { return !view->isVisible(); }, 5000) && list->currentIndex() == index;
 }
 
 } // namespace vantyx::test

@@ -5,6 +5,30 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+constexpr double kReadable = 4.5;
+
+// A light title's colour on `background`: itself where it reads, else the nearest lighter shade that
+// does; where none does, itself (it then takes an outline).
+QColor lightGlyphOn(const QColor& glyph, const QColor& background)
+{
+    if (contrastRatio(glyph, background) >= kReadable)
+        return glyph;
+    const QColor hsl = glyph.toHsl();
+    for (int step = 1; step <= 100; ++step) {
+        const float l = std::clamp(hsl.lightnessF() + 0.01f * float(step), 0.f, 1.f);
+        const QColor shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), l, glyph.alphaF());
+        if (contrastRatio(shade, background) >= kReadable)
+            return shade.toRgb();
+        if (l == 1.f)
+            break;
+    }
+    return glyph;
+}
+} // namespace
+
 CustomMenuItem::CustomMenuItem(const QString& title, bool selected, std::function<void()> onTap, int width,
                                QWidget* parent)
     : QWidget(parent), _title(title), _selected(selected), _onTap(std::move(onTap))
@@ -47,8 +71,22 @@ QColor CustomMenuItem::fillColor() const
 QColor CustomMenuItem::textColor() const
 {
     const AppTheme& t = currentTheme();
+    // A selected tab's title stands on the surface in a readable shade of the primary colour; the others
+    // are in the on-primary colour (white where the light grey falls short), outlined where the bar is
+    // too light for it alone (outline()).
+    if (_selected)
+        return readableOn(t.primary, t.surface);
+    return lightGlyphOn(t.onPrimary, paintedOver(t.primary, fillColor()));
+}
+
+std::optional<QColor> CustomMenuItem::outline() const
+{
+    if (_selected)
+        return std::nullopt;
     // The hover fill is translucent: the title stands on it as seen over the bar's primary colour.
-    return readableOn(_selected ? t.primary : t.onPrimary, paintedOver(t.primary, fillColor()));
+    const AppTheme& t = currentTheme();
+    const QColor under = paintedOver(t.primary, fillColor());
+    return outlineFor(lightGlyphOn(t.onPrimary, under), under);
 }
 
 QSize CustomMenuItem::sizeHint() const
@@ -61,11 +99,13 @@ void CustomMenuItem::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), currentTheme().primary); // the bar behind a translucent hover fill
     p.fillRect(rect(), fillColor());
-    p.setPen(textColor());
     p.setFont(font());
     const QRect textRect = rect().adjusted(2, 3, -2, 0);
-    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-               fontMetrics().elidedText(_title, Qt::ElideRight, textRect.width()));
+    const QString shown = fontMetrics().elidedText(_title, Qt::ElideRight, textRect.width() - 2);
+    paintOutlined(&p, textColor(), outline(), [&](QPainter* on, const QColor& colour) {
+        on->setPen(colour);
+        on->drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    });
 }
 
 void CustomMenuItem::enterEvent(QEnterEvent*)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // One tab title of the ribbon menu bar: the title centred, bold 12 pt on one line, in a box of a fixed width.
 class CustomMenuItem : public QWidget {
@@ -18,6 +19,8 @@ public:
     QString title() const { return _title; }
     QColor fillColor() const;
     QColor textColor() const;
+    // The outline around the title, or none.
+    std::optional<QColor> outline() const;
 
     QSize sizeHint() const override;
 

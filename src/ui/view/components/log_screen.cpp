@@ -168,7 +168,7 @@ void LogScreen::shareLogs()
         QDir(folder).filePath(QStringLiteral("vantyx-log-%1.txt")
                                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     const AppLocalizations& l = AppLocalizations::of();
-    const QString path = FilePicker::instance().saveFile(this, l.saveLogsTitle(), suggested, l.textFilesFilter());
+    const QString path = FilePicker::pickSaveFile(this, l.saveLogsTitle(), suggested, l.textFilesFilter());
     if (path.isEmpty())
         return;
     QSaveFile file(path);

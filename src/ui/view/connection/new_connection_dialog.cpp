@@ -71,7 +71,12 @@ ModalDialog* NewConnectionDialog::open(QWidget* context, SaveCallback save, std:
     frame->setObjectName(QStringLiteral("connectionEditor"));
     ModalDialogOptions options;
     options.dismissOnBarrier = false;
-    return DialogLayer::openIn(context, frame, options);
+    ModalDialog* dialog = DialogLayer::openIn(context, frame, options);
+    // Only now in its window, the form knows the room it has: fitted before the first key, so that the
+    // first key does not take a scroll bar away and move the form sideways.
+    if (dialog)
+        editor->fitScrollArea();
+    return dialog;
 }
 
 QCoro::Task<bool> NewConnectionDialog::show(QWidget* context, SaveCallback save, std::optional<ConnectionInfo> toEdit)
@@ -148,6 +153,10 @@ void NewConnectionDialog::addTextField(QVBoxLayout* column, Field field, const Q
     label->setBuddy(edit);
     auto* hint = new PlainLabel(AppLocalizations::of().thisFieldIsRequired(), entry);
     hint->setObjectName(fieldName(field) + QStringLiteral("Hint"));
+    // The hint comes and goes with each key; its room stays, so the form below does not jump.
+    QSizePolicy keepRoom = hint->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    hint->setSizePolicy(keepRoom);
     box->addWidget(label);
     box->addWidget(edit);
     box->addWidget(hint);

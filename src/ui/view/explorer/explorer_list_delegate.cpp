@@ -3,6 +3,7 @@
 #include "ui/view/explorer/explorer_list_model.h"
 #include "ui/view/theme_notifier.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QIcon>
 #include <QPainter>
@@ -30,6 +31,37 @@ QFont cellFont()
 {
     const AppTheme& theme = currentTheme();
     return theme.font(theme.textTheme.bodyMedium);
+}
+
+// A check box a person finds on the list in either theme: its frame and mark in `ink`, a shade of the
+// theme's colour that stands out from what the box stands on (`under`); ticked, the box is filled with
+// it and the mark is drawn in `under`.
+void paintCheckBox(QPainter* painter, const QRect& box, Qt::CheckState state, const QColor& ink, const QColor& under)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(box).adjusted(1.5, 1.5, -1.5, -1.5);
+    if (state == Qt::Unchecked) {
+        painter->setPen(QPen(ink, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(frame, 2, 2);
+    } else {
+        painter->setPen(QPen(ink, 2));
+        painter->setBrush(ink);
+        painter->drawRoundedRect(frame, 2, 2);
+        QPen mark(under, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter->setPen(mark);
+        const qreal w = frame.width(), h = frame.height();
+        const QPointF o = frame.topLeft();
+        if (state == Qt::Checked) {
+            const QPointF tick[] = {o + QPointF(w * 0.22, h * 0.52), o + QPointF(w * 0.42, h * 0.72),
+                                    o + QPointF(w * 0.78, h * 0.30)};
+            painter->drawPolyline(tick, 3);
+        } else {
+            painter->drawLine(o + QPointF(w * 0.25, h * 0.5), o + QPointF(w * 0.75, h * 0.5));
+        }
+    }
+    painter->restore();
 }
 
 } // namespace
@@ -64,25 +96,21 @@ void ExplorerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     }
 
-    // The check box, drawn by the style so it looks like the platform's.
-    QStyleOptionButton check;
-    check.rect = checkBoxRect(option.rect);
-    check.palette = theme.palette();
-    check.state = QStyle::State_Enabled;
     const bool pseudo = index.data(ExplorerListModel::PseudoRowRole).toBool();
     const QVariant selected = index.data(ExplorerListModel::SelectedRole);
-    if (pseudo) {
-        const auto state = Qt::CheckState(selected.toInt());
-        check.state |= state == Qt::Checked            ? QStyle::State_On
-                       : state == Qt::PartiallyChecked ? QStyle::State_NoChange
-                                                       : QStyle::State_Off;
-    } else {
-        check.state |= selected.toBool() ? QStyle::State_On : QStyle::State_Off;
+    Qt::CheckState state = Qt::Unchecked;
+    if (pseudo)
+        state = Qt::CheckState(selected.toInt());
+    else if (selected.toBool())
+        state = Qt::Checked;
+    // What the box stands on: the row's hover fill, or the list's own background.
+    QColor under = theme.isDark() ? QColor(0x42, 0x42, 0x42) : QColor(0xEE, 0xEE, 0xEE);
+    if (!_hoveredRow || _hoveredRow() != index.row()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const QWidget* viewport = view ? view->viewport() : option.widget;
+        under = viewport ? viewport->palette().color(viewport->backgroundRole()) : theme.surface;
     }
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
-
+    paintCheckBox(painter, checkBoxRect(option.rect), state, readableOn(theme.primary, under), under);
     const QRect area = dragRect(option.rect);
     const QRect icon(area.left(), area.top() + (area.height() - kIconSize) / 2, kIconSize, kIconSize);
     index.data(Qt::DecorationRole).value<QIcon>().paint(painter, icon);

@@ -1,7 +1,10 @@
 #include "ui/view/explorer/explorer_name_dialog.h"
 
+#include "core/controller/connections/connection_controller.h"
 #include "core/controller/files/file_operation.h"
 #include "core/l10n/app_localizations.h"
+#include "core/rc/api.h"
+#include "core/util/rclone_path.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"
 #include "ui/view/components/custom_filled_button.h"
@@ -79,6 +82,19 @@ std::optional<QString> ExplorerNameDialog::nameRefusal(const QString& name)
     if (name == u"."_s || name == u".."_s)
         return l.nameNotDots();
     return l.nameNoSeparator();
+}
+
+QCoro::Task<std::optional<QString>> ExplorerNameDialog::takenNameRefusal(QString remote, QString parentPath,
+                                                                         QString name, QString ownName)
+{
+    const QString newPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
+    const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
+    const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
+    if (!taken.answered)
+        co_return AppLocalizations::of().nameCheckFailed();
+    if (taken.name && *taken.name != ownName)
+        co_return AppLocalizations::of().nameAlreadyExists(name);
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ExplorerNameDialog::confirm()

@@ -33,6 +33,11 @@ public:
 
     // The refusal shown for a name that cannot be one entry of a folder, or none.
     static std::optional<QString> nameRefusal(const QString& name);
+    // Why a new entry `name` in the folder `parentPath` of `remote` must not be made: the name is taken
+    // there, or it could not be checked (asks rclone). `ownName` is the entry's name before a rename: a
+    // case-insensitive remote answers with the entry itself for a new spelling of it.
+    static QCoro::Task<std::optional<QString>> takenNameRefusal(QString remote, QString parentPath, QString name,
+                                                                QString ownName);
 
 Q_SIGNALS:
     void checked();

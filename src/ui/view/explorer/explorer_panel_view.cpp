@@ -145,7 +145,11 @@ ExplorerPanelView::ExplorerPanelView(bool isFirstPanel, int panelIndex, Explorer
     _plus = new QToolButton;
     _plus->setObjectName(u"addTabButton"_s);
     _plus->setFixedSize(kPlusWidth, kStripHeight);
-    _plus->setIcon(materialIcon(MaterialIcon::add));
+    // The strip lies on the window's surface: the glyph takes a shade that stands out from it in both
+    // themes (the on-surface grey alone all but vanishes on the dark surface).
+    watchTheme(_plus, [plus = _plus](const AppTheme& t) {
+        plus->setIcon(materialIcon(MaterialIcon::add, readableOn(t.onSurface, t.surface)));
+    });
     _plus->setIconSize(QSize(15, 15));
     _plus->setAutoRaise(true);
     _plus->setToolTip(AppLocalizations::of().addRemoteTooltip());

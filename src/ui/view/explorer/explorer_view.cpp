@@ -51,28 +51,13 @@ bool startsWithDriveLetterRoot(const QString& text)
     return startsWithDriveRoot(text) && text[0].isLetter();
 }
 
-// Why a new entry `name` in the folder `parentPath` of `remote` must not be made: the name is taken
-// there, or it could not be checked. `ownName` is the entry's name before a rename: a case-insensitive
-// remote answers with the entry itself for a new spelling of it.
-QCoro::Task<std::optional<QString>> takenNameRefusal(QString remote, QString parentPath, QString name, QString ownName)
-{
-    const QString newPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
-    const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
-    const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
-    if (!taken.answered)
-        co_return AppLocalizations::of().nameCheckFailed();
-    if (taken.name && *taken.name != ownName)
-        co_return AppLocalizations::of().nameAlreadyExists(name);
-    co_return std::nullopt;
-}
-
 // Why a rename onto `name` must not happen (rclone would replace the file or merge the folders).
 QCoro::Task<std::optional<QString>> renameRefusal(FileItem item, QString name)
 {
     if (name == item.name())
         co_return std::nullopt;
-    co_return co_await takenNameRefusal(item.remote().value_or(QString()), getParentPath(item.path()), name,
-                                        item.name());
+    co_return co_await ExplorerNameDialog::takenNameRefusal(item.remote().value_or(QString()),
+                                                            getParentPath(item.path()), name, item.name());
 }
 
 // The divider between tree and list, with a drag-handle mark across it.
@@ -354,7 +339,8 @@ ModalDialog* ExplorerView::onCreateDirectory(QWidget* context, const FileItem& p
     ModalDialog* dialog = ExplorerNameDialog::open(
         context ? context : this, l.createDirectoryUnder(parent.name()), 20, l.directoryName(), l.create(),
         u"newFolderDialog"_s, [parent](QString name) {
-            return takenNameRefusal(parent.remote().value_or(QString()), parent.path(), std::move(name), QString());
+            return ExplorerNameDialog::takenNameRefusal(parent.remote().value_or(QString()), parent.path(),
+                                                        std::move(name), QString());
         });
     if (dialog) {
         connect(dialog, &ModalDialog::finished, this, [parent](const QVariant& result) {

@@ -125,6 +125,29 @@ QCoro::Task<> FolderTreePicker::loadChildren(FileItem folder)
     Q_EMIT childrenLoaded(folder);
 }
 
+QCoro::Task<bool> FolderTreePicker::relist(FileItem folder)
+{
+    QPointer<FolderTreePicker> self(this);
+    const quint64 generation = _generation;
+    _model->setLoading(folder, true);
+    const FileItemListing listing = co_await fetchChildFileItems(folder, true);
+    if (!self || _generation != generation)
+        co_return false;
+    _model->setLoading(folder, false);
+    if (!listing.ok()) {
+        appLogDebug(u"FolderTreePicker: listing failed: "_s + listing.error);
+        _model->setError(folder, listing.error);
+        Q_EMIT childrenLoaded(folder);
+        co_return false;
+    }
+    _model->setError(folder, QString());
+    _model->replaceChildren(folder, listing.items);
+    if (const QModelIndex index = _model->indexOf(folder); index.isValid())
+        _view->expand(index);
+    Q_EMIT childrenLoaded(folder);
+    co_return true;
+}
+
 void FolderTreePicker::onExpanderPressed(const QModelIndex& index)
 {
     _view->pressExpander(index, [this](const FileItem& node) { loadChildren(node); });

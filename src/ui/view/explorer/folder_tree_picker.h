@@ -40,6 +40,9 @@ public:
     QCoro::Task<> loadPath(QString path);
     // Lists the folder's subfolders once, then opens it.
     QCoro::Task<> loadChildren(FileItem folder);
+    // Lists the folder's subfolders again (one was made there), keeping what is open below those that
+    // stay, and opens it. False when the listing failed or the tree went on to another remote.
+    QCoro::Task<bool> relist(FileItem folder);
     void onFolderSelected(const std::optional<FileItem>& folder);
     // The node's listed subfolders, or none when it was not listed.
     std::optional<QList<FileItem>> childrenProvider(const FileItem& node) const;

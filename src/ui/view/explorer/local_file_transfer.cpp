@@ -35,7 +35,7 @@ QCoro::Task<> LocalFileTransfer::uploadFilesLocalRclone(QWidget* context, FileIt
     const QString initial =
         FileOperation::existingLocalFolder(SettingsController::instance().value().defaultUploadFolder)
             .value_or(QString());
-    QStringList files = FilePicker::instance().openFiles(context, QStringLiteral("Select files to upload"), initial);
+    QStringList files = FilePicker::pickFiles(context, QStringLiteral("Select files to upload"), initial);
     if (files.isEmpty())
         co_return;
     QList<FileItem> picked;
@@ -58,7 +58,7 @@ QCoro::Task<> LocalFileTransfer::downloadFilesLocalRclone(QWidget* context, QLis
     QString folder = FileOperation::existingLocalFolder(SettingsController::instance().value().defaultDownloadFolder)
                          .value_or(QString());
     if (folder.isEmpty())
-        folder = FilePicker::instance().openFolder(context, QString(), QString());
+        folder = FilePicker::pickFolder(context, QString());
     if (folder.isEmpty())
         co_return;
     QList<FileItem> going =

@@ -1,14 +1,19 @@
 #include "ui/view/explorer/remote_folder_dialog.h"
 
+#include "core/controller/connections/connection_controller.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/l10n/app_localizations.h"
 #include "core/model/sync_items_info.h"
+#include "core/rc/api.h"
+#include "core/util/rclone_path.h"
 #include "ui/util/icons.h"
 #include "ui/util/remote_icon_painter.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/dialogs/alert_dlg.h"
 #include "ui/view/components/dialogs/modal_dialog.h"
 #include "ui/view/components/plain_label.h"
+#include "ui/view/explorer/explorer_name_dialog.h"
 #include "ui/view/explorer/folder_picker_frame.h"
 #include "ui/view/explorer/folder_tree_model.h"
 #include "ui/view/explorer/folder_tree_picker.h"
@@ -36,7 +41,7 @@ constexpr int kNameFontSize = 15;
 constexpr int kRowsBeforeScrolling = 5;
 constexpr int kTreeRowsBeforeScrolling = 9;
 
-QWidget* column(const QString& label, QWidget* box, const QString& name)
+QWidget* column(const QString& label, QWidget* box, const QString& name, QWidget* action = nullptr)
 {
     auto* column = new QWidget;
     column->setObjectName(name);
@@ -46,7 +51,16 @@ QWidget* column(const QString& label, QWidget* box, const QString& name)
     auto* text = new PlainLabel(AppLocalizations::of().labelColon(label));
     text->setObjectName(name + u"Label"_s);
     watchTheme(text, [text](const AppTheme& t) { text->setLook(t.onSurface, t.textTheme.bodyLarge, QFont::DemiBold); });
-    layout->addWidget(text);
+    if (action) {
+        auto* head = new QHBoxLayout;
+        head->setContentsMargins(0, 0, 0, 0);
+        head->addWidget(text);
+        head->addStretch(1);
+        head->addWidget(action);
+        layout->addLayout(head);
+    } else {
+        layout->addWidget(text);
+    }
     layout->addWidget(box);
     layout->addStretch(1);
     return column;
@@ -122,7 +136,65 @@ RemoteFolderDialog::RemoteFolderDialog(const QString& startRemote, const QString
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kColumnGap);
     row->addWidget(column(l.remote(), names, u"remoteColumn"_s));
-    row->addWidget(column(l.folder(), folders, u"folderColumn"_s));
+    _newFolder = new CustomFilledButton(l.pickerNewFolder(), [this] { makeFolder(); });
+    _newFolder->setObjectName(u"newFolderButton"_s);
+    _newFolder->setIcon(materialIcon(MaterialIcon::createNewFolder));
+    _newFolder->setEnabled(!_currentRemote.isEmpty());
+    row->addWidget(column(l.folder(), folders, u"folderColumn"_s, _newFolder));
+}
+
+QCoro::Task<> RemoteFolderDialog::makeFolder()
+{
+    if (_currentRemote.isEmpty() || _making)
+        co_return;
+    QPointer<RemoteFolderDialog> self(this);
+    const AppLocalizations& l = AppLocalizations::of();
+    const QString remote = _currentRemote;
+    const FileItem parent = _tree->selectedFolder();
+    const QString parentPath = parent.path();
+    // Asked as the explorer's New Folder asks: a name with a separator, "." or "..", or one taken in
+    // that folder is refused at the field, and an empty one makes nothing.
+    ModalDialog* ask = ExplorerNameDialog::open(this, l.createDirectoryUnder(parent.name()), 20, l.directoryName(),
+                                                l.create(), u"newFolderDialog"_s, [remote, parentPath](QString name) {
+                                                    return ExplorerNameDialog::takenNameRefusal(
+                                                        remote, parentPath, std::move(name), QString());
+                                                });
+    if (!ask)
+        co_return;
+    _making = true;
+    _newFolder->setEnabled(false);
+    const QVariant answer = co_await awaitResult(ask);
+    const QString name = answer.toString();
+    std::optional<QString> failure;
+    if (self && answer.isValid() && !name.isEmpty() && _currentRemote == remote) {
+        const QString newPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
+        const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
+        const QString fs = target.fs;
+        const QString path = target.remote;
+        const API::MakeFolderReply made = co_await API::makeFolder(fs, path);
+        if (self && !made.ok)
+            failure = AppLocalizations::of().folderNotMade(name, made.error);
+        if (self && made.ok && _currentRemote == remote) {
+            // The new folder shows in its place in the tree, chosen, so that OK takes it.
+            const bool listed = co_await _tree->relist(parent);
+            if (self && listed && _currentRemote == remote) {
+                const FileItem folder = _tree->findChild(parent, name);
+                if (folder != kErrorFileItem) {
+                    _tree->onFolderSelected(folder);
+                    const QModelIndex index = _tree->model()->indexOf(folder);
+                    if (index.isValid())
+                        _tree->view()->scrollTo(index);
+                }
+            }
+        }
+    }
+    if (!self)
+        co_return;
+    _making = false;
+    _newFolder->setEnabled(!_currentRemote.isEmpty());
+    if (failure)
+        showAlertDialog(this, AppLocalizations::of().pickerNewFolder(), *failure, AppLocalizations::of().ok());
+    Q_EMIT folderMade();
 }
 
 void RemoteFolderDialog::buildRemoteList()
@@ -152,6 +224,7 @@ void RemoteFolderDialog::markCurrentRemote()
 void RemoteFolderDialog::selectRemote(const QString& name)
 {
     _currentRemote = name;
+    _newFolder->setEnabled(!_making);
     _tree->setRemote(name);
     _folderSide->setCurrentWidget(_tree);
     markCurrentRemote();

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class CustomFilledButton;
 class FolderTreePicker;
 class ModalDialog;
 class QListWidget;
@@ -40,6 +41,9 @@ public:
     const QString& currentRemote() const { return _currentRemote; }
     FolderTreePicker* tree() const { return _tree; }
     QListWidget* remoteList() const { return _list; }
+    // "New folder": asks for a name and makes the folder in the selected folder through rclone, then
+    // selects it.
+    CustomFilledButton* newFolderButton() const { return _newFolder; }
 
     // Shows the named remote's root, selected and with nothing listed, and starts listing it.
     void selectRemote(const QString& name);
@@ -51,11 +55,14 @@ Q_SIGNALS:
     void opened();
     // Another name of the list was chosen.
     void remoteSelected();
+    // A "New folder" ended: made and selected, refused, failed (told) or cancelled.
+    void folderMade();
 
 private:
     void buildRemoteList();
     void markCurrentRemote();
     QCoro::Task<> open();
+    QCoro::Task<> makeFolder();
 
     QStringList _remoteNames;
     QString _currentRemote;
@@ -63,4 +70,6 @@ private:
     QListWidget* _list;
     QStackedWidget* _folderSide;
     FolderTreePicker* _tree;
+    CustomFilledButton* _newFolder = nullptr;
+    bool _making = false;
 };

@@ -16,12 +16,55 @@
 
 namespace {
 constexpr int kMarkSize = 24;
+
+// The bar's title: white on the primary colour, outlined where the primary is too light for white alone.
+class TitleText : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setOutline(const std::optional<QColor>& outline)
+    {
+        _outline = outline;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        const QRect box = contentsRect();
+        paintOutlined(&p, palette().color(QPalette::WindowText), _outline, [&](QPainter* on, const QColor& colour) {
+            on->setPen(colour);
+            on->drawText(box, int(alignment()) | Qt::TextSingleLine, text());
+        });
+    }
+
+private:
+    std::optional<QColor> _outline;
+};
+
+// The glyph as a pixmap, outlined where it needs to be.
+QPixmap outlinedPixmap(MaterialIcon glyph, int size, const QColor& colour, const std::optional<QColor>& outline,
+                       qreal ratio)
+{
+    QPixmap pm(QSize(size, size) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    // A glyph a little smaller than the mark, so that its outline stays inside it.
+    const QRect box(1, 1, size - 2, size - 2);
+    paintOutlined(&p, colour, outline, [&](QPainter* on, const QColor& c) {
+        on->drawPixmap(box.topLeft(), materialPixmap(glyph, box.width(), c, ratio));
+    });
+    return pm;
+}
+
 // The font's "filter_none": two stacked squares, the usual sign for restoring a maximised window.
 constexpr auto kRestoreGlyph = static_cast<MaterialIcon>(0xe3e0);
 } // namespace
 
 MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
-    : QWidget(parent), _mark(new QLabel(this)), _title(new QLabel(QStringLiteral("Vantyx"), this)),
+    : QWidget(parent), _mark(new QLabel(this)), _title(new TitleText(QStringLiteral("Vantyx"), this)),
       _minimise(new TitleBarButton(MaterialIcon::minimize, this)),
       _maximise(new TitleBarButton(MaterialIcon::cropSquare, this)),
       _close(new TitleBarButton(MaterialIcon::close, this))
@@ -33,6 +76,7 @@ MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
     _mark->setPixmap(programIcon().pixmap(kMarkSize, kMarkSize));
     _title->setObjectName(QStringLiteral("titleBarTitle"));
     _title->setTextFormat(Qt::PlainText);
+    _title->setContentsMargins(1, 1, 1, 1); // room for the outline
     _minimise->setObjectName(QStringLiteral("minimiseButton"));
     _maximise->setObjectName(QStringLiteral("maximiseButton"));
     _close->setObjectName(QStringLiteral("closeButton"));
@@ -65,16 +109,21 @@ MainTitleBar::MainTitleBar(bool isMainWindow, QWidget* parent)
         _fill = t.primary;
         QFont f = t.font(t.textTheme.bodyMedium, QFont::Medium);
         _title->setFont(f);
-        // The title, the home mark and the window buttons' glyphs share one colour: white where it reads
-        // on the primary colour; a light primary (the light blue theme's) takes a dark shade instead.
-        const QColor foreground = readableOn(Qt::white, t.primary);
+        // The title, the home mark and the window buttons' glyphs are white, as on every primary colour;
+        // where a light primary leaves white too faint to find, an outline in a deep shade of the
+        // primary gives them their edge.
+        const QColor foreground(Qt::white);
+        const std::optional<QColor> outline = outlineFor(foreground, t.primary);
         QPalette p = _title->palette();
         p.setColor(QPalette::WindowText, foreground);
         _title->setPalette(p);
+        static_cast<TitleText*>(_title)->setOutline(outline);
         if (_home)
-            _home->setPixmap(materialPixmap(MaterialIcon::home, kMarkSize, foreground, devicePixelRatioF()));
-        for (TitleBarButton* button : {_minimise, _maximise, _close})
+            _home->setPixmap(outlinedPixmap(MaterialIcon::home, kMarkSize, foreground, outline, devicePixelRatioF()));
+        for (TitleBarButton* button : {_minimise, _maximise, _close}) {
             button->setForeground(foreground);
+            button->setOutline(outline);
+        }
         update();
     });
     connect(&LocaleNotifier::instance(), &LocaleNotifier::localeChanged, this, &MainTitleBar::retranslate);

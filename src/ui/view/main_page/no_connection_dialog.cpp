@@ -79,8 +79,7 @@ ModalDialog* showRcloneNotFoundDialog(QWidget* context)
     dialog->setMaximumWidth(kMessageDialogMaxWidth + 240);
 
     choose->setOnPressed([choose] {
-        const QStringList files =
-            FilePicker::instance().openFiles(choose->window(), AppLocalizations::of().localRcloneLocation(), QString());
+        const QStringList files = FilePicker::pickFiles(choose->window(), AppLocalizations::of().localRcloneLocation());
         if (!files.isEmpty())
             startChosenRclone(QPointer<QWidget>(choose), QDir::fromNativeSeparators(files.first()));
     });

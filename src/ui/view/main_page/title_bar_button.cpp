@@ -34,6 +34,14 @@ void TitleBarButton::setForeground(const QColor& colour)
     update();
 }
 
+void TitleBarButton::setOutline(const std::optional<QColor>& outline)
+{
+    if (_outline == outline)
+        return;
+    _outline = outline;
+    update();
+}
+
 void TitleBarButton::animateTo(qreal target)
 {
     _animation->stop();
@@ -58,13 +66,16 @@ void TitleBarButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (_highlight > 0) {
-        // The highlight moves the bar's colour away from the glyph's, so that the glyph stands out more
-        // under the pointer, not less: a white wash under a dark glyph, a dark one under a white glyph.
-        QColor wash = contrastRatio(_foreground, Qt::white) > contrastRatio(_foreground, Qt::black) ? QColor(Qt::white)
-                                                                                                    : QColor(Qt::black);
+        // The highlight moves the bar's colour away from what draws the glyph's edge, so that the glyph
+        // stands out more under the pointer, not less: a white wash under a dark edge, a dark one under
+        // a white glyph.
+        const QColor edge = _outline.value_or(_foreground);
+        QColor wash =
+            contrastRatio(edge, Qt::white) > contrastRatio(edge, Qt::black) ? QColor(Qt::white) : QColor(Qt::black);
         wash.setAlphaF(0.22 * _highlight + (isDown() ? 0.1 : 0.0));
         p.fillRect(rect(), wash);
     }
     const QRect glyphRect((width() - kIconSize) / 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
-    materialIcon(_glyph, _foreground).paint(&p, glyphRect);
+    paintOutlined(&p, _foreground, _outline,
+                  [&](QPainter* on, const QColor& colour) { materialIcon(_glyph, colour).paint(on, glyphRect); });
 }

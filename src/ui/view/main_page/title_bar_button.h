@@ -4,11 +4,12 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 class QVariantAnimation;
 
-// One of the title bar's window buttons: 40 x 32 with a 16-pixel glyph in the bar's foreground colour
-// (white unless the bar's colour is too light for it); the pointer fades a highlight in and out over
-// 200 ms.
+// One of the title bar's window buttons: 40 x 32 with a 16-pixel white glyph, outlined where the bar's
+// colour is too light for white alone; the pointer fades a highlight in and out over 200 ms.
 class TitleBarButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
     MaterialIcon glyph() const { return _glyph; }
     void setForeground(const QColor& colour);
     QColor foreground() const { return _foreground; }
+    // The outline around the glyph, or none.
+    void setOutline(const std::optional<QColor>& outline);
     // 0 (none) to 1 (full), as the animation stands now.
     qreal highlight() const { return _highlight; }
 
@@ -38,6 +41,7 @@ private:
 
     MaterialIcon _glyph;
     QColor _foreground = Qt::white;
+    std::optional<QColor> _outline;
     qreal _highlight = 0;
     QVariantAnimation* _animation;
 };

@@ -86,9 +86,9 @@ void LocationRow::browse()
     QPointer<LocationRow> self(this);
     QString chosen;
     if (*_isDirectory) {
-        chosen = FilePicker::instance().openFolder(window(), _label->text(), _field->text());
+        chosen = FilePicker::pickFolder(window(), _label->text(), _field->text());
     } else {
-        const QStringList files = FilePicker::instance().openFiles(window(), _label->text(), QString());
+        const QStringList files = FilePicker::pickFiles(window(), _label->text());
         if (!files.isEmpty())
             chosen = files.first();
     }

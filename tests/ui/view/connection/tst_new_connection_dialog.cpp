@@ -146,6 +146,42 @@ private Q_SLOTS:
         QVERIFY(!field("password")->isVisible());
     }
 
+    // The "This field is required" hints come and go while a person types, and the form stays where it
+    // is: every field and button keeps its place and the editor its height.
+    void theFormStaysPutWhileHintsComeAndGo()
+    {
+        openEditor();
+        QWidget* form = content();
+        QVERIFY(form);
+        const QList<QWidget*> parts = {field("displayName"), field("remoteAddress"),         field("userName"),
+                                       field("password"),    button("testConnectionButton"), button("saveButton")};
+        const auto places = [&] {
+            QCoreApplication::sendPostedEvents();
+            QList<QPoint> at;
+            for (QWidget* w : parts)
+                at << w->mapTo(editor, QPoint(0, 0));
+            return at;
+        };
+        const QList<QPoint> before = places();
+        const int height = editor->height();
+        QVERIFY(hintShown("displayName"));
+        typeInto(field("displayName"), QStringLiteral("Home"));
+        QVERIFY(!hintShown("displayName"));
+        QCOMPARE(places(), before);
+        typeInto(field("remoteAddress"), QString());
+        QVERIFY(hintShown("remoteAddress"));
+        QCOMPARE(places(), before);
+        typeInto(field("userName"), QStringLiteral("me"));
+        typeInto(field("password"), QStringLiteral("secret"));
+        QVERIFY(!hintShown("userName"));
+        QVERIFY(!hintShown("password"));
+        QCOMPARE(places(), before);
+        typeInto(field("displayName"), QString());
+        QVERIFY(hintShown("displayName"));
+        QCOMPARE(places(), before);
+        QCOMPARE(editor->height(), height);
+    }
+
     void saveBeforeATestIsRefusedEvenWhenAllIsFilledIn()
     {
         openEditor();

@@ -7,6 +7,7 @@
 
 #include "core/controller/files/fetch_child_file_items.h"
 #include "core/controller/remotes/fetch_remote_list.h"
+#include "core/l10n/app_localizations.h"
 #include "core/model/sync_items_info.h"
 #include "core/rc/api.h"
 #include "core/rc/rc_http_client.h"
@@ -16,6 +17,7 @@
 #include "ui/view/components/dialogs/modal_dialog.h"
 #include "ui/view/components/plain_label.h"
 #include "ui/view/explorer/browse_folder_select_dialog.h"
+#include "ui/view/explorer/explorer_name_dialog.h"
 #include "ui/view/explorer/folder_tree_model.h"
 #include "ui/view/explorer/folder_tree_picker.h"
 #include "ui/view/explorer/folder_tree_view.h"
@@ -23,6 +25,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -317,6 +321,68 @@ private Q_SLOTS:
         QCOMPARE(picked->remote(), u"alias"_s);
         QCOMPARE(picked->path(), u"photos/2023"_s);
         QCOMPARE(picked->name(), u"2023"_s);
+    }
+
+    // "New folder" in the job editor's picker asks for a name as the explorer's New Folder does, makes the
+    // folder through rclone in the selected folder and selects it, so that OK takes it.
+    void newFolderIsMadeAndPicked()
+    {
+        auto picking = RemoteFolderDialog::pick(_window, u"alias"_s, u"photos"_s);
+        ModalDialog* dialog = DialogLayer::of(_window)->top();
+        auto* body = opened<RemoteFolderDialog>(dialog);
+        QVERIFY(body);
+        QCOMPARE(body->tree()->selectedFolder().path(), u"photos"_s);
+        QCOMPARE(body->newFolderButton()->text(), u"New folder"_s);
+        QSignalSpy made(body, &RemoteFolderDialog::folderMade);
+        const auto ask = [&]() -> ExplorerNameDialog* {
+            QTest::mouseClick(body->newFolderButton(), Qt::LeftButton);
+            ModalDialog* top = DialogLayer::of(_window)->top();
+            return top && top != dialog ? top->findChild<ExplorerNameDialog*>(u"newFolderDialog"_s) : nullptr;
+        };
+        const auto answer = [](ExplorerNameDialog* named, const QString& name) {
+            named->field()->clear();
+            named->field()->insert(name); // typed; the test's key clicks know no letters beyond ASCII
+            QSignalSpy checked(named, &ExplorerNameDialog::checked);
+            QTest::keyClick(named->field(), Qt::Key_Return);
+            return checked.count() > 0 || checked.wait(20000);
+        };
+
+        ExplorerNameDialog* named = ask();
+        QVERIFY(named);
+        QVERIFY(named->field()->hasFocus());
+        QVERIFY(answer(named, u"a/b"_s));
+        QVERIFY(named->problem()->isVisible());
+        QCOMPARE(named->problem()->text(), AppLocalizations::of().nameNoSeparator());
+        QVERIFY(answer(named, u"2023"_s));
+        QCOMPARE(named->problem()->text(), u"\"2023\" already exists in this folder"_s);
+        QVERIFY(!QFileInfo::exists(_rclone.dataDir() + u"/photos/a"_s));
+        // An empty name makes nothing.
+        named->field()->clear();
+        QTest::keyClick(named->field(), Qt::Key_Return);
+        QVERIFY(made.count() == 1 || made.wait(20000));
+        QCOMPARE(DialogLayer::of(_window)->top(), dialog);
+        QCOMPARE(body->tree()->selectedFolder().path(), u"photos"_s);
+
+        const QString name = u"fresh ünï %1"_s;
+        named = ask();
+        QVERIFY(named);
+        QVERIFY(answer(named, name));
+        QVERIFY(made.count() == 2 || made.wait(20000));
+        QCOMPARE(made.count(), 2);
+        QCOMPARE(DialogLayer::of(_window)->top(), dialog);
+        QVERIFY(QFileInfo(_rclone.dataDir() + u"/photos/"_s + name).isDir());
+        QCOMPARE(body->tree()->selectedFolder().path(), u"photos/"_s + name);
+        QVERIFY(childNames(body->tree(), u"photos"_s).contains(name));
+        QVERIFY(childNames(body->tree(), u"photos"_s).contains(u"2023"_s));
+        QVERIFY(body->tree()->view()->viewport()->rect().contains(
+            body->tree()->view()->visualRect(rowOf(body->tree()->model(), u"photos/"_s + name))));
+        vantyx::test::saveScreenshot(_window, u"remote_folder_dialog-new-folder"_s);
+        press(dialog, u"okButton"_s);
+        const std::optional<FileItem> picked = await(std::move(picking));
+        QVERIFY(picked);
+        QCOMPARE(picked->remote(), u"alias"_s);
+        QCOMPARE(picked->path(), u"photos/"_s + name);
+        QVERIFY(QDir(_rclone.dataDir() + u"/photos/"_s + name).removeRecursively());
     }
 
     void switchingRemotesListsAfresh()

@@ -1230,6 +1230,31 @@ private Q_SLOTS:
         QEvent leaveClose(QEvent::Leave);
         QApplication::sendEvent(close, &leaveClose);
         QTRY_COMPARE(close->highlight(), 0.0);
+        // Each pane's "+" and the file list's check boxes, ticked or not, stand out from the pane.
+        for (int i = 0; i < panes; ++i) {
+            auto* plus = page->pane(i)->findChild<QToolButton*>(u"addTabButton"_s);
+            QVERIFY(plus && plus->isVisible());
+            measureIcon(plus, u"pane %1"_s.arg(i));
+        }
+        ExplorerListView* files = page->pane(0)->tabs().first()->view()->listView();
+        QTRY_VERIFY(files->model()->rowCount() > 2);
+        QTableView* table = files->table();
+        const auto measureBox = [&](int row, const QString& state) {
+            const QRect cell = table->visualRect(files->model()->index(row, ExplorerListModel::NameColumn));
+            const QRect box =
+                ExplorerListDelegate::checkBoxRect(cell).translated(table->viewport()->mapTo(root.get(), QPoint()));
+            const double ratio = iconContrast(pictureOf(root.get()), box);
+            if (ratio < 3)
+                unreadable << u"%1: check box of row %2 (%3): %4:1"_s.arg(theme).arg(row).arg(state).arg(ratio, 0, 'f',
+                                                                                                         2);
+        };
+        measureBox(1, u"not ticked"_s);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, files->checkBoxPoint(1));
+        QTRY_VERIFY(files->model()->index(1, 0).data(ExplorerListModel::SelectedRole).toBool());
+        QTest::mouseMove(page->statusBar());
+        measureBox(1, u"ticked"_s);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, files->checkBoxPoint(1));
+
         // The pin shows an arrow while pinned and a push pin while the panel is open unpinned.
         const auto measurePin = [&](const QString& state) {
             QToolButton* pin = bar->pinButton();

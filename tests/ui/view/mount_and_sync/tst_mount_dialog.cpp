@@ -162,6 +162,21 @@ private Q_SLOTS:
             turnWheel(list, 3);
             QVERIFY2(list->currentIndex() == chosen, qPrintable(list->objectName()));
         }
+
+        // A list just picked from with the mouse keeps the focus; the next turn of the wheel still leaves
+        // the pick as it is.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto* modes = find<QComboBox>("cacheModeList");
+        const int writes = modes->findText(QStringLiteral("writes"));
+        QVERIFY(writes >= 0);
+        QVERIFY(pickWithMouse(modes, writes));
+        QVERIFY(modes->hasFocus());
+        turnWheel(modes, -1);
+        QCOMPARE(modes->currentText(), QStringLiteral("writes"));
+        turnWheel(modes, 1);
+        QCOMPARE(modes->currentText(), QStringLiteral("writes"));
+        saveScreenshot(window.get(), QStringLiteral("mount-dialog-after-wheel"));
     }
 
     // The panel's remote mounted onto a new folder: rclone makes the folder, the mount shows the remote's

@@ -3,6 +3,7 @@
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
+#include "core/util/picker_start.h"
 #include "core/util/settings_store.h"
 #include "interface_language.h"
 #include "screenshot.h"
@@ -51,17 +52,20 @@ public:
     QString folder;
     QStringList files;
     int opened = 0;
+    QStringList openedIn; // the folder each picker opened in
     std::function<void()> whileOpen;
-    QString openFolder(QWidget*, const QString&, const QString&) override
+    QString openFolder(QWidget*, const QString&, const QString& in) override
     {
         ++opened;
+        openedIn << in;
         if (whileOpen)
             whileOpen();
         return folder;
     }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override
+    QStringList openFiles(QWidget*, const QString&, const QString& in, const QString&) override
     {
         ++opened;
+        openedIn << in;
         if (whileOpen)
             whileOpen();
         return files;
@@ -235,7 +239,8 @@ private Q_SLOTS:
     }
 
     // Scrolling the page with the pointer passing over a list scrolls the page and changes no setting,
-    // stored or shown; once the person has chosen the list (it has the focus), the wheel changes it.
+    // stored or shown; a list just picked from with the mouse keeps the focus, and the wheel turned next
+    // still scrolls the page and leaves the pick as it is.
     void wheelOverAListScrollsThePage()
     {
         settings().updateRcloneLogEnabled(true);
@@ -254,9 +259,7 @@ private Q_SLOTS:
         SettingsCategories* c = dialog->categories();
         const QList<QComboBox*> lists = {c->general()->languageBox(), c->interfaceSection()->themeColorBox(),
                                          c->embeddedRclone()->logLevelBox()};
-        for (QComboBox* list : lists) {
-            QVERIFY(list->isEnabled());
-            scroll->ensureWidgetVisible(list, 0, 0);
+        const auto turnOver = [&](QComboBox* list) {
             const QString shown = list->currentText();
             const int at = bar->value();
             // Towards whichever end the page can still go.
@@ -264,23 +267,75 @@ private Q_SLOTS:
             vantyx::test::turnWheel(list, notches);
             QVERIFY2(notches < 0 ? bar->value() > at : bar->value() < at, qPrintable(list->objectName()));
             QCOMPARE(list->currentText(), shown);
+        };
+        for (QComboBox* list : lists) {
+            QVERIFY(list->isEnabled());
+            scroll->ensureWidgetVisible(list, 0, 0);
+            turnOver(list);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY(!list->hasFocus());
         }
         QCOMPARE(settings().value(), before);
         QCOMPARE(settings().store().getString(QStringLiteral("qelto.rcloneLogLevel")), storedBefore);
         QCOMPARE(AppLocalizations::of().settings(), QStringLiteral("Settings"));
-        vantyx::test::saveScreenshot(_window, QStringLiteral("settings-after-wheel"));
 
-        // Chosen with the keyboard, the list takes the wheel.
+        // Picked with the mouse: the list keeps the focus, and the wheel still only scrolls the page.
+        QComboBox* level = c->embeddedRclone()->logLevelBox();
+        scroll->ensureWidgetVisible(level, 0, 0);
+        QVERIFY(vantyx::test::pickWithMouse(level, level->findText(QStringLiteral("NOTICE"))));
+        QCOMPARE(settings().value().rcloneLogLevel, RcloneLogLevel::notice);
+        QVERIFY(level->hasFocus());
+        turnOver(level);
+        QCOMPARE(settings().value().rcloneLogLevel, RcloneLogLevel::notice);
+        QCOMPARE(settings().store().getString(QStringLiteral("qelto.rcloneLogLevel")), QStringLiteral("NOTICE"));
+
+        QComboBox* language = c->general()->languageBox();
+        scroll->ensureWidgetVisible(language, 0, 0);
+        QVERIFY(vantyx::test::pickWithMouse(language, language->findText(QStringLiteral("English"))));
+        QVERIFY(language->hasFocus());
+        turnOver(language);
+        QCOMPARE(settings().value().uiLanguage, before.uiLanguage);
+        QCOMPARE(AppLocalizations::of().settings(), QStringLiteral("Settings"));
+
+        // Nor does a list chosen with the keyboard take the wheel; a key changes it.
         QComboBox* color = c->interfaceSection()->themeColorBox();
         scroll->ensureWidgetVisible(color, 0, 0);
         color->setFocus(Qt::TabFocusReason);
         QVERIFY(color->hasFocus());
-        const int at = bar->value();
-        vantyx::test::turnWheel(color, -1);
+        turnOver(color);
+        QCOMPARE(settings().value().themeColor, before.themeColor);
+        QTest::keyClick(color, Qt::Key_Down);
         QCOMPARE(color->currentText(), QStringLiteral("Green"));
         QCOMPARE(settings().value().themeColor, 0xFF4CAF50u);
-        QCOMPARE(bar->value(), at);
+        scroll->ensureWidgetVisible(level, 0, 0);
+        vantyx::test::saveScreenshot(_window, QStringLiteral("settings-after-wheel"));
+    }
+
+    // Each theme colour's label is written in its colour, in a shade of it that reads on the list's
+    // field and on its open list in both themes: plain "Yellow" on white would all but vanish.
+    void themeColourLabelsRead()
+    {
+        const auto light = qScopeGuard([] { vantyx::test::useTheme(Global::Brightness::light); });
+        for (auto b : {Global::Brightness::light, Global::Brightness::dark}) {
+            vantyx::test::useTheme(b);
+            SettingsDialog* dialog = open();
+            QVERIFY(dialog);
+            QComboBox* colours = dialog->categories()->interfaceSection()->themeColorBox();
+            QCOMPARE(colours->count(), themeColorOptions().size());
+            for (int i = 0; i < colours->count(); ++i) {
+                const QColor ink = colours->itemData(i, Qt::ForegroundRole).value<QColor>();
+                const QColor own = QColor::fromRgba(themeColorOptions()[i].color);
+                QCOMPARE(colours->itemText(i), themeColorOptions()[i].label);
+                QVERIFY2(std::abs(ink.hslHue() - own.hslHue()) <= 2, qPrintable(colours->itemText(i)));
+                for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button}) {
+                    const QColor on = colours->palette().color(role);
+                    QVERIFY2(contrastRatio(ink, on) >= 4.5,
+                             qPrintable(colours->itemText(i) + u' ' + ink.name() + u" on "_s + on.name()));
+                }
+            }
+            closeAll();
+        }
     }
 
     // The info mark beside "Rclone global flags" is drawn in the colour of the text beside it after each
@@ -421,6 +476,41 @@ private Q_SLOTS:
         _picker.files = {QStringLiteral("/opt/rc/rclone"), QStringLiteral("/other")};
         loc->rcloneLocationRow()->browseButton()->click();
         QCOMPARE(settings().value().localRcloneLocation, QStringLiteral("/opt/rc/rclone"));
+    }
+
+    // Started from a shell in some folder, the program's pickers open in the home folder, then where the
+    // person last chose; a folder row whose setting names a folder opens there.
+    void pickersOpenAtHomeThenWhereLastChosen()
+    {
+        QTemporaryDir shell;
+        QVERIFY(shell.isValid());
+        const QString chosen = shell.filePath(QStringLiteral("tools"));
+        const QString held = shell.filePath(QStringLiteral("held"));
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(QDir().mkpath(held));
+        const QString working = QDir::currentPath();
+        const auto back = qScopeGuard([working] { QDir::setCurrent(working); });
+        QVERIFY(QDir::setCurrent(shell.path()));
+        PickerStart::forgetLast();
+
+        SettingsDialog* dialog = open();
+        Locations* loc = dialog->categories()->locations();
+        _picker.files = {chosen + QStringLiteral("/rclone")};
+        loc->rcloneLocationRow()->browseButton()->click();
+        QCOMPARE(_picker.openedIn, QStringList{QDir::homePath()});
+        QCOMPARE(settings().value().localRcloneLocation, chosen + QStringLiteral("/rclone"));
+
+        _picker.files = {};
+        loc->rcloneConfigLocationRow()->browseButton()->click();
+        QCOMPARE(_picker.openedIn.last(), chosen);
+        settings().updateDefaultDownloadFolder(QString());
+        loc->defaultDownloadFolderRow()->browseButton()->click();
+        QCOMPARE(_picker.openedIn.last(), chosen);
+        settings().updateDefaultUploadFolder(held);
+        _picker.folder = QString();
+        loc->defaultUploadFolderRow()->browseButton()->click();
+        QCOMPARE(_picker.openedIn.last(), held);
+        QVERIFY(!_picker.openedIn.contains(shell.path()));
     }
 
     void globalFlagsAreDebouncedAndNeverLost()

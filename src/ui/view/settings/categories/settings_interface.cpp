@@ -3,9 +3,11 @@
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "ui/util/mnemonic.h"
+#include "ui/view/app_theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -46,7 +48,6 @@ Interface::Interface(QWidget* parent) : SettingsSection(parent)
     _color->setIconSize(QSize(24, 24));
     for (const auto& option : themeColorOptions()) {
         _color->addItem(swatch(option.color), option.label);
-        _color->setItemData(_color->count() - 1, QColor::fromRgba(option.color), Qt::ForegroundRole);
     }
     connect(_color, &QComboBox::activated, this, [this, &c](int) {
         const QString label = _color->currentText();
@@ -85,8 +86,33 @@ Interface::Interface(QWidget* parent) : SettingsSection(parent)
     watch();
 }
 
+void Interface::colourLabels()
+{
+    // Each label is written in its colour, in the shade of it that reads on the list's light field and on
+    // its open list: "Yellow" in plain yellow would all but vanish there.
+    const QPalette& p = _color->palette();
+    for (int i = 0; i < _color->count() && i < themeColorOptions().size(); ++i) {
+        QColor ink = QColor::fromRgba(themeColorOptions()[i].color);
+        // Twice: a shade taken for one field may fall just short on the other.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button})
+                ink = readableOn(ink, p.color(role));
+        }
+        _color->setItemData(i, ink, Qt::ForegroundRole);
+    }
+}
+
+void Interface::changeEvent(QEvent* event)
+{
+    SettingsSection::changeEvent(event);
+    // The dialog's palette reaches the list after it was filled, and again with every theme.
+    if (event->type() == QEvent::PaletteChange)
+        colourLabels();
+}
+
 void Interface::refresh()
 {
+    colourLabels();
     const auto& l10n = AppLocalizations::of();
     const SettingsState& s = SettingsController::instance().value();
     setTitle(l10n.interface_());

@@ -32,8 +32,11 @@ public:
 
 protected:
     void refresh() override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void colourLabels();
+
     QCheckBox* _dark;
     QLabel* _colorLabel;
     QComboBox* _color;
