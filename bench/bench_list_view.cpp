@@ -1,4 +1,5 @@
-// The explorer's file list over a local folder of 100,000 files through the real rclone: from rclone's
+// The explorer's file list over a local folder of 100,000 files (VANTYX_BENCH_ENTRIES for another
+// count, such as 1000000) through the real rclone: from rclone's
 // reply to a sorted model painted on screen, beside rclone's own time for the reply; the memory the
 // shown listing holds per entry; and the longest stall of the interface thread while the folder loads,
 // is sorted by a column title, is selected whole and then not at all, and is scrolled to its end (each
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kEntries = 100'000;
+int entryCount = 100'000;
 constexpr int kRuns = 5;
 
 BenchRclone* rc = nullptr;
@@ -107,8 +108,8 @@ Run runOnce()
     // What the workers still hold of the reply is not the listing's.
     QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
-    run.bytesPerEntry = double(qint64(mallinfo2().uordblks) - qint64(before)) / kEntries;
-    if (list.model()->rowCount() != kEntries + 1)
+    run.bytesPerEntry = double(qint64(mallinfo2().uordblks) - qint64(before)) / entryCount;
+    if (list.model()->rowCount() != entryCount + 1)
         std::fprintf(stderr, "listing has %d rows\n", list.model()->rowCount());
 
     finished = false;
@@ -165,7 +166,7 @@ void report()
     const double ours = median(runs, &Run::oursMs);
     appLogInfo(QStringLiteral("file list of %1 entries: rclone's reply %2 ms, reply to sorted painted model %3 ms "
                               "= %4 x rclone's; %5 bytes per entry held")
-                   .arg(kEntries)
+                   .arg(entryCount)
                    .arg(rclone, 0, 'f', 1)
                    .arg(ours, 0, 'f', 1)
                    .arg(ours / rclone, 0, 'f', 3)
@@ -188,6 +189,8 @@ int main(int argc, char** argv)
 {
     // The connection is selected through the program's own controller: keep it away from the user's settings.
     BenchHome home;
+    if (qEnvironmentVariableIntValue("VANTYX_BENCH_ENTRIES") > 0)
+        entryCount = qEnvironmentVariableIntValue("VANTYX_BENCH_ENTRIES");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     rc = new BenchRclone;
@@ -196,7 +199,7 @@ int main(int argc, char** argv)
     const auto name = [](int i) {
         return QStringLiteral("file_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(i % 3 ? "txt" : "jpg"));
     };
-    if (!BenchRclone::writeFiles(dir, kEntries, name, [](int i) { return i % 7; }) || !rc->start() || !connect()) {
+    if (!BenchRclone::writeFiles(dir, entryCount, name, [](int i) { return i % 7; }) || !rc->start() || !connect()) {
         std::fprintf(stderr, "rclone could not be started\n");
         return 1;
     }
