@@ -1,8 +1,10 @@
-// The explorer's file list over a local folder of 100,000 files through the real rclone: from rclone's
-// reply to a sorted model painted on screen, beside rclone's own time for the reply; the memory the
-// shown listing holds per entry; and the longest stall of the interface thread while the folder loads,
-// is sorted by a column title, is selected whole and then not at all, and is scrolled to its end (each
-// the median of the runs, with the CPU time the thread spent inside that stall).
+// The explorer's file list over a local folder of 100,000 files (VANTYX_BENCH_ENTRIES for another
+// count) through the real rclone: from rclone's reply to a sorted model painted on screen, beside
+// rclone's own time for the reply; the memory the shown listing holds per entry; and the longest stall
+// of the interface thread while the folder loads, is sorted by a column title, is selected whole and
+// then not at all, and is scrolled to its end (each the median of the runs, with the CPU time the
+// thread spent inside that stall). Then the stall of selecting all and none of 1,000,000 entries
+// (VANTYX_BENCH_SELECT_ENTRIES) put into the list's model straight.
 #include "bench_support.h"
 
 #include "core/controller/connections/connection_controller.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int kEntries = 100'000;
+int entryCount = 100'000;
 constexpr int kRuns = 5;
 
 BenchRclone* rc = nullptr;
@@ -107,8 +109,8 @@ Run runOnce()
     // What the workers still hold of the reply is not the listing's.
     QThreadPool::globalInstance()->waitForDone();
     malloc_trim(0);
-    run.bytesPerEntry = double(qint64(mallinfo2().uordblks) - qint64(before)) / kEntries;
-    if (list.model()->rowCount() != kEntries + 1)
+    run.bytesPerEntry = double(qint64(mallinfo2().uordblks) - qint64(before)) / entryCount;
+    if (list.model()->rowCount() != entryCount + 1)
         std::fprintf(stderr, "listing has %d rows\n", list.model()->rowCount());
 
     finished = false;
@@ -142,6 +144,49 @@ Run runOnce()
     return run;
 }
 
+// Selecting all of a folder of `count` entries and then none, the rows put into the list's model
+// straight (rclone takes minutes to list a million files on a busy machine): the longest stall of each.
+struct SelectRun {
+    StallProbe::Gap select;
+    StallProbe::Gap deselect;
+};
+
+SelectRun selectRunOnce(int count)
+{
+    SelectRun run;
+    ExplorerListView list(0, 0, {});
+    list.resize(1200, 800);
+    list.show();
+    // A listing first, so that the list shows its table, which then paints the rows put in.
+    bool finished = false;
+    QObject::connect(&list, &ExplorerListView::listingFinished, [&] { finished = true; });
+    list.setSelectedFolder(folder(), true);
+    waitFor([&] { return finished; });
+    QList<FileItem> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("file_%1.txt").arg(i, 7, 10, QLatin1Char('0'));
+        rows.append(FileItem(false, QStringLiteral("text/plain"), QStringLiteral("2024-05-06T07:08:09Z"), name,
+                             listedPath + QLatin1Char('/') + name, i % 7, {.remote = QStringLiteral("/")}));
+    }
+    list.model()->setRows(folder(), std::move(rows));
+    list.repaint();
+    QCoreApplication::processEvents();
+    StallProbe meter;
+    meter.start("select all");
+    list.model()->selectAll();
+    list.repaint();
+    QCoreApplication::processEvents();
+    run.select = meter.stop();
+    meter.start("select none");
+    list.model()->clearSelection();
+    list.repaint();
+    QCoreApplication::processEvents();
+    run.deselect = meter.stop();
+    QThreadPool::globalInstance()->waitForDone();
+    return run;
+}
+
 void BM_ListViewLoad(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -165,7 +210,7 @@ void report()
     const double ours = median(runs, &Run::oursMs);
     appLogInfo(QStringLiteral("file list of %1 entries: rclone's reply %2 ms, reply to sorted painted model %3 ms "
                               "= %4 x rclone's; %5 bytes per entry held")
-                   .arg(kEntries)
+                   .arg(entryCount)
                    .arg(rclone, 0, 'f', 1)
                    .arg(ours, 0, 'f', 1)
                    .arg(ours / rclone, 0, 'f', 3)
@@ -179,6 +224,15 @@ void report()
     appLogInfo(QStringLiteral("  select all %1").arg(stallText(runs, &Run::select)));
     appLogInfo(QStringLiteral("  select none %1").arg(stallText(runs, &Run::deselect)));
     appLogInfo(QStringLiteral("  scroll %1").arg(stallText(runs, &Run::scroll)));
+    const int selectCount = qEnvironmentVariableIntValue("VANTYX_BENCH_SELECT_ENTRIES") > 0
+                                ? qEnvironmentVariableIntValue("VANTYX_BENCH_SELECT_ENTRIES")
+                                : 1'000'000;
+    const QList<SelectRun> selects = repeatRuns(kRuns, [selectCount] { return selectRunOnce(selectCount); });
+    appLogInfo(QStringLiteral("longest interface-thread stall with %1 entries put in the model, median of %2 runs:")
+                   .arg(selectCount)
+                   .arg(kRuns));
+    appLogInfo(QStringLiteral("  select all %1").arg(stallText(selects, &SelectRun::select)));
+    appLogInfo(QStringLiteral("  select none %1").arg(stallText(selects, &SelectRun::deselect)));
     printProgramLog(LogLevel::info);
 }
 
@@ -188,6 +242,8 @@ int main(int argc, char** argv)
 {
     // The connection is selected through the program's own controller: keep it away from the user's settings.
     BenchHome home;
+    if (qEnvironmentVariableIntValue("VANTYX_BENCH_ENTRIES") > 0)
+        entryCount = qEnvironmentVariableIntValue("VANTYX_BENCH_ENTRIES");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     rc = new BenchRclone;
@@ -196,7 +252,7 @@ int main(int argc, char** argv)
     const auto name = [](int i) {
         return QStringLiteral("file_%1.%2").arg(i, 6, 10, QLatin1Char('0')).arg(QLatin1String(i % 3 ? "txt" : "jpg"));
     };
-    if (!BenchRclone::writeFiles(dir, kEntries, name, [](int i) { return i % 7; }) || !rc->start() || !connect()) {
+    if (!BenchRclone::writeFiles(dir, entryCount, name, [](int i) { return i % 7; }) || !rc->start() || !connect()) {
         std::fprintf(stderr, "rclone could not be started\n");
         return 1;
     }

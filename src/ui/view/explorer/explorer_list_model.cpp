@@ -171,9 +171,44 @@ ExplorerListModel::ExplorerListModel(QObject* parent) : QAbstractTableModel(pare
 
 ExplorerListModel::~ExplorerListModel()
 {
+    dropSelection();
+    release(std::move(_rows));
+}
+
+void ExplorerListModel::dropSelection()
+{
     release(std::move(_selected));
     release(std::move(_order));
-    release(std::move(_rows));
+    release(std::move(_allRows));
+    _selected.clear();
+    _order.clear();
+    _allRows.clear();
+    _all = false;
+}
+
+const QList<FileItem>& ExplorerListModel::selection() const
+{
+    if (_all && _order.isEmpty())
+        _order = _allRows.mid(1);
+    return _order;
+}
+
+bool ExplorerListModel::isSelected(const FileItem& item) const
+{
+    if (_all)
+        return !_rows.isEmpty() && !(item == _rows.first());
+    return _selected.contains(item);
+}
+
+void ExplorerListModel::materialize()
+{
+    if (!_all)
+        return;
+    selection();
+    _selected = QSet<FileItem>(_order.cbegin(), _order.cend());
+    release(std::move(_allRows));
+    _allRows.clear();
+    _all = false;
 }
 
 FileItem ExplorerListModel::makePseudoRow(const FileItem& folder)
@@ -187,11 +222,8 @@ void ExplorerListModel::setRows(const FileItem& folder, QList<FileItem> rows)
 {
     beginResetModel();
     rows.prepend(makePseudoRow(folder));
-    release(std::move(_selected));
-    release(std::move(_order));
+    dropSelection();
     release(std::exchange(_rows, std::move(rows)));
-    _selected.clear();
-    _order.clear();
     _texts.clear();
     endResetModel();
 }
@@ -211,27 +243,27 @@ void ExplorerListModel::reorder(QList<FileItem> rows)
 void ExplorerListModel::clearRows()
 {
     beginResetModel();
-    release(std::move(_selected));
-    release(std::move(_order));
+    dropSelection();
     release(std::move(_rows));
     _rows.clear();
-    _selected.clear();
-    _order.clear();
     _texts.clear();
     endResetModel();
 }
 
 Qt::CheckState ExplorerListModel::selectAllState() const
 {
-    if (_order.isEmpty())
+    const qsizetype count = selectionCount();
+    if (count == 0)
         return Qt::Unchecked;
-    if (_rows.size() > 1 && _order.size() == _rows.size() - 1)
+    if (_rows.size() > 1 && count == _rows.size() - 1)
         return Qt::Checked;
     return Qt::PartiallyChecked;
 }
 
 void ExplorerListModel::setSelection(QList<FileItem> items)
 {
+    // The old selection may hold every entry of a big folder: let go of it on workers.
+    dropSelection();
     _order = std::move(items);
     _selected = QSet<FileItem>(_order.cbegin(), _order.cend());
     selectionChanged();
@@ -240,7 +272,7 @@ void ExplorerListModel::setSelection(QList<FileItem> items)
 void ExplorerListModel::toggle(int row)
 {
     const FileItem item = itemAt(row);
-    setRowSelected(row, !_selected.contains(item));
+    setRowSelected(row, !isSelected(item));
 }
 
 void ExplorerListModel::setRowSelected(int row, bool selected)
@@ -248,8 +280,9 @@ void ExplorerListModel::setRowSelected(int row, bool selected)
     if (row <= 0 || row >= _rows.size())
         return;
     const FileItem& item = _rows[row];
-    if (selected == _selected.contains(item))
+    if (selected == isSelected(item))
         return;
+    materialize();
     if (selected) {
         _selected.insert(item);
         _order.append(item);
@@ -273,7 +306,14 @@ void ExplorerListModel::selectRange(int from, int to)
 
 void ExplorerListModel::selectAll()
 {
-    setSelection(entries());
+    if (_rows.size() <= 1) {
+        clearSelection();
+        return;
+    }
+    dropSelection();
+    _all = true;
+    _allRows = _rows;
+    selectionChanged();
 }
 
 void ExplorerListModel::clearSelection()
@@ -338,8 +378,13 @@ QVariant ExplorerListModel::data(const QModelIndex& index, int role) const
         return {};
     const int row = index.row();
     const FileItem& item = _rows[row];
+    // At a root the first row stands for the folder itself: it carries the select-all box and nothing
+    // else, so no "." entry with a downward arrow reads as something inside the folder.
+    const bool ownRow = isPseudoRow(row) && item.name() == u"."_s;
     switch (role) {
     case Qt::DisplayRole:
+        if (ownRow)
+            return QString();
         switch (index.column()) {
         case NameColumn:
             return item.name();
@@ -352,7 +397,7 @@ QVariant ExplorerListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::DecorationRole:
-        return index.column() == NameColumn ? QVariant(getDisplayIcon(item)) : QVariant();
+        return index.column() == NameColumn && !ownRow ? QVariant(getDisplayIcon(item)) : QVariant();
     case Qt::TextAlignmentRole:
         if (index.column() == TypeColumn)
             return int(Qt::AlignCenter);
@@ -362,7 +407,7 @@ QVariant ExplorerListModel::data(const QModelIndex& index, int role) const
     case ItemRole:
         return QVariant::fromValue(item);
     case SelectedRole:
-        return isPseudoRow(row) ? QVariant(int(selectAllState())) : QVariant(_selected.contains(item));
+        return isPseudoRow(row) ? QVariant(int(selectAllState())) : QVariant(_all || _selected.contains(item));
     case PseudoRowRole:
         return isPseudoRow(row);
     }

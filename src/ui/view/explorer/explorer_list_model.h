@@ -41,9 +41,12 @@ struct PreparedListing {
     static PreparedListing prepare(QList<FileItem> items, std::optional<ListSort> sort);
 };
 
-// The rows of the file list: row 0 is the "."/".." row of the folder (once a listing is shown), the
+// The rows of the file list: row 0 is the "."/".." row of the folder (once a listing is shown; the "."
+// row of a root shows only the select-all box), the
 // entries follow in display order. Texts are made when a row is painted, not when the listing arrives;
 // the selection is a hash set for the painting plus the order in which the user picked the entries.
+// Selecting all keeps only the rows as they were then (a shared copy): a set of a million entries
+// would hold the interface for a fifth of a second, so set and order are made only when asked for.
 class ExplorerListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -72,8 +75,10 @@ public:
     QList<FileItem> entries() const { return _rows.mid(1); }
 
     // --- selection ---
-    const QList<FileItem>& selection() const { return _order; }
-    bool isSelected(const FileItem& item) const { return _selected.contains(item); }
+    const QList<FileItem>& selection() const;
+    qsizetype selectionCount() const { return _all ? _allRows.size() - 1 : _order.size(); }
+    // `item` is one of the rows shown.
+    bool isSelected(const FileItem& item) const;
     Qt::CheckState selectAllState() const;
     void setSelection(QList<FileItem> items);
     void toggle(int row);
@@ -109,10 +114,16 @@ private:
     const RowTexts& textsOf(int row) const;
     void selectionChanged();
     void rowChanged(int row);
+    // Turns the selection of all into its set and order, for a change of one row.
+    void materialize();
+    // Lets go of the selection, big parts on workers.
+    void dropSelection();
 
     QList<FileItem> _rows;
     QSet<FileItem> _selected;
-    QList<FileItem> _order;
+    mutable QList<FileItem> _order; // made from _allRows when first asked for, while all are selected
+    bool _all = false;              // every entry is selected, in the order of _allRows
+    QList<FileItem> _allRows;       // the rows (pseudo-row first) when all were selected
     std::optional<ListSort> _sort;
     // Texts of the rows painted lately; a big folder is never formatted whole.
     mutable QHash<int, RowTexts> _texts;

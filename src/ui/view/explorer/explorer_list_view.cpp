@@ -28,12 +28,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStyleOptionHeader>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -306,9 +308,10 @@ QCoro::Task<> ExplorerListView::loadListChildren(std::optional<ListSort> sort)
         co_return;
     _summary = prepared.summary;
     _error.clear();
-    if (relist)
+    if (relist) {
+        placeRowsOf(folder, generation);
         _model->setRows(folder, std::move(prepared.rows));
-    else
+    } else
         _model->reorder(std::move(prepared.rows));
     _model->setCurrentSort(sort);
     QHeaderView* header = _table->horizontalHeader();
@@ -319,6 +322,42 @@ QCoro::Task<> ExplorerListView::loadListChildren(std::optional<ListSort> sort)
     updateSummary();
     showPage(_model->rowCount() == 0 ? Page::empty : Page::list);
     Q_EMIT listingFinished();
+}
+
+namespace {
+// Enough to go back up a deep path and down again; older folders open at their top.
+constexpr qsizetype kRememberedFolders = 64;
+
+QString folderKey(const FileItem& folder)
+{
+    return folder.remote().value_or(QString()) + u'\n' + folder.path();
+}
+} // namespace
+
+void ExplorerListView::placeRowsOf(const FileItem& folder, quint64 generation)
+{
+    const QString key = folderKey(folder);
+    if (key == _rowsOf)
+        return;
+    if (!_rowsOf.isEmpty() && _model->rowCount() > 0) {
+        if (_topRowOf.size() >= kRememberedFolders && !_topRowOf.contains(_rowsOf))
+            _topRowOf.clear();
+        _topRowOf.insert(_rowsOf, std::max(0, _table->rowAt(0)));
+    }
+    _rowsOf = key;
+    // The table keeps its offset across a reset of its rows: without this a folder would open at the
+    // place the one before was scrolled to.
+    _table->scrollToTop();
+    const int top = _topRowOf.take(key);
+    if (top <= 0)
+        return;
+    // The table knows the new rows' heights once it has laid them out.
+    QPointer<ExplorerListView> self(this);
+    QTimer::singleShot(0, this, [self, generation, top] {
+        if (!self || generation != self->_generation || top >= self->_model->rowCount())
+            return;
+        self->_table->scrollTo(self->_model->index(top, 0), QAbstractItemView::PositionAtTop);
+    });
 }
 
 void ExplorerListView::onHeaderClicked(int section)

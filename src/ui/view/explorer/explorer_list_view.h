@@ -113,6 +113,9 @@ private:
     bool handleMouse(QMouseEvent* event);
 
     void actOnShortcut();
+    // Where the rows of another folder start: a folder seen lately at the row it showed at the top,
+    // any other at its top. A reload of the folder shown keeps the rows where they are.
+    void placeRowsOf(const FileItem& folder, quint64 generation);
     void copySelectedItems(bool cut);
     void pasteItems();
 
@@ -127,6 +130,10 @@ private:
     bool _loading = true;
     quint64 _generation = 0;
     ListingSummary _summary;
+    // The folder whose rows the model holds (Remote and Path), and the first row shown of folders left
+    // lately, so that going back to one shows it where it was.
+    QString _rowsOf;
+    QHash<QString, int> _topRowOf;
     QString _error;
 
     QStackedWidget* _pages = nullptr;

@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -104,7 +106,7 @@ ExplorerPanelEmptyView::ExplorerPanelEmptyView(int panelIndex, QWidget* parent)
     _scroll->viewport()->setAutoFillBackground(false);
     box->addWidget(_scroll);
     // Queued: the list may change from inside a card's own handler (a deleted remote).
-    connect(&fetchRemoteListProvider(), &FetchRemoteList::changed, this, &ExplorerPanelEmptyView::rebuild,
+    connect(&fetchRemoteListProvider(), &FetchRemoteList::changed, this, &ExplorerPanelEmptyView::followList,
             Qt::QueuedConnection);
     rebuild();
 }
@@ -139,6 +141,8 @@ void ExplorerPanelEmptyView::rebuild()
     centre->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
     const QList<RemoteItem> remotes = fetchRemoteListProvider().remoteItems();
     const bool failed = fetchRemoteListProvider().listFailed();
+    _shown = remotes;
+    _shownFailed = failed;
     if (failed) {
         auto* notice = new PlainLabel(AppLocalizations::of().remoteListFailed());
         notice->setObjectName(u"remoteListFailed"_s);
@@ -211,6 +215,31 @@ void ExplorerPanelEmptyView::placeCards()
     const int areaWidth = std::min(kMaxArea, std::max(0, width() - 2 * kSpacing));
     if (QWidget* area = _grid->parentWidget())
         area->setFixedWidth(areaWidth);
+}
+
+namespace {
+bool sameRemotes(const QList<RemoteItem>& a, const QList<RemoteItem>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const RemoteItem& x, const RemoteItem& y) {
+        return x.remoteName == y.remoteName && x.type == y.type && x.provider == y.provider && x.options == y.options;
+    });
+}
+} // namespace
+
+void ExplorerPanelEmptyView::followList()
+{
+    // Each showing reads the list again; the cards are made anew only when it says something new.
+    const FetchRemoteList& list = fetchRemoteListProvider();
+    if (_content && list.listFailed() == _shownFailed && sameRemotes(list.remoteItems(), _shown))
+        return;
+    rebuild();
+}
+
+void ExplorerPanelEmptyView::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    // Remotes made outside the program (`rclone config create`) get their cards when the cards show.
+    fetchRemoteListProvider().fetchAllRemoteDetails();
 }
 
 void ExplorerPanelEmptyView::resizeEvent(QResizeEvent* event)

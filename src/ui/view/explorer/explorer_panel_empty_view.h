@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/remote_item.h"
+
 #include <QFrame>
 #include <QList>
 
@@ -29,9 +31,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void placeCards();
+    void followList();
 
     int _panelIndex;
     int _columns = 0;
@@ -41,4 +45,7 @@ private:
     QWidget* _tile = nullptr;
     QWidget* _failure = nullptr;
     QList<RemotePanel*> _cards;
+    // What the cards were made from: a read of the list that finds the same remotes keeps them.
+    QList<RemoteItem> _shown;
+    bool _shownFailed = false;
 };

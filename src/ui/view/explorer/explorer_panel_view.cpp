@@ -10,6 +10,7 @@
 #include "core/util/rclone_path.h"
 #include "core/util/settings_registry.h"
 #include "core/util/settings_store.h"
+#include "core/util/signal_wait.h"
 #include "core/util/windows_drive.h"
 #include "ui/util/icons.h"
 #include "ui/util/mnemonic.h"
@@ -153,7 +154,7 @@ ExplorerPanelView::ExplorerPanelView(bool isFirstPanel, int panelIndex, Explorer
     _plus->setIconSize(QSize(15, 15));
     _plus->setAutoRaise(true);
     _plus->setToolTip(AppLocalizations::of().addRemoteTooltip());
-    connect(_plus, &QToolButton::clicked, this, &ExplorerPanelView::onPlusPressed);
+    connect(_plus, &QToolButton::clicked, this, [this] { openAddMenu(); });
     _stripScroll->setWidget(_strip);
     column->addWidget(_stripScroll);
 
@@ -479,8 +480,6 @@ QMenu* ExplorerPanelView::buildAddMenu()
         QAction* a = menu->addAction(icon, remote.remoteName);
         a->setData(remote.remoteName);
     }
-    // A later opening shows the remotes as they are then.
-    FetchRemoteList::instance().fetchAllRemoteDetails();
     menu->addSeparator();
     QAction* add = menu->addAction(asWritten(AppLocalizations::of().newRemote()));
     add->setData(kNewRemoteValue);
@@ -492,12 +491,26 @@ QMenu* ExplorerPanelView::buildAddMenu()
     return menu;
 }
 
-void ExplorerPanelView::onPlusPressed()
+QCoro::Task<> ExplorerPanelView::openAddMenu()
 {
+    if (_plusPending)
+        co_return;
+    _plusPending = true;
+    QPointer<ExplorerPanelView> self(this);
+    // The list as rclone holds it now: a remote made with `rclone config create` since the last read is
+    // offered too. The rebuild publishes even when it fails, so the wait only ends early on success or
+    // a refusal; a silent rclone gets the remotes last known after the bound.
+    FetchRemoteList& list = FetchRemoteList::instance();
+    list.fetchAllRemoteDetails();
+    const std::chrono::milliseconds bound = kPlusListWait;
+    co_await waitForSignal(&list, &StateHolderBase::changed, bound);
+    if (!self)
+        co_return;
+    _plusPending = false;
     QMenu* menu = buildAddMenu();
     if (!menu) {
         NewRemoteDialog::show(this, {}, AppLocalizations::of().newRemote());
-        return;
+        co_return;
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(_plus->mapToGlobal(QPoint(0, _plus->height())));

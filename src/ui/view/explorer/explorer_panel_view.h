@@ -94,6 +94,10 @@ public:
     // The "+" menu's entries as it would open now (values: remote names and "New Remote"); none when
     // there is no remote, in which case a press opens the new-remote wizard at once.
     QMenu* buildAddMenu();
+    // What a press on "+" does: the remote list is read again first (remotes made outside the program
+    // show), at most kPlusListWait, then the menu opens, or the wizard when there is no remote.
+    QCoro::Task<> openAddMenu();
+    static constexpr std::chrono::milliseconds kPlusListWait{2000};
     void handleMenuSelection(const QString& value);
     // The width each tab gets in a strip `panelWidth` wide.
     static qreal tabWidthFor(int tabCount, int panelWidth);
@@ -113,7 +117,6 @@ private:
     void rebuildStrip();
     void showCurrent();
     void pushSelectedFolderOf(int index);
-    void onPlusPressed();
 
     ExplorerPanelKey& _key;
     bool _isFirstPanel;
@@ -128,4 +131,5 @@ private:
     QToolButton* _plus;
     QStackedWidget* _stack;
     ExplorerPanelEmptyView* _empty;
+    bool _plusPending = false; // a press waits for the remote list; further presses do nothing meanwhile
 };

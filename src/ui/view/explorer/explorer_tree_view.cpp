@@ -44,11 +44,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kIndentation = 22;
-constexpr int kNameWidth = 200;
 constexpr int kRowHeight = 28;
-// What must show of a folder's name before the tree moves sideways for it: a few letters.
-constexpr int kNameRoom = 60;
 const QColor kAccepted(0x4C, 0xAF, 0x50);
 const QColor kRefused(0xE5, 0x39, 0x35);
 
@@ -69,7 +65,7 @@ ExplorerTreeView::DragRunner& dragRunner()
 class ExplorerFolderTree : public FolderTreeView {
 public:
     ExplorerFolderTree(FolderTreeModel* model, ExplorerTreeView* owner)
-        : FolderTreeView(model, kIndentation, kNameWidth, kRowHeight, owner), _owner(owner)
+        : FolderTreeView(model, ExplorerTreeView::kFullIndentation, 0, kRowHeight, owner), _owner(owner)
     {
         setObjectName(u"explorerFolderTree"_s);
         setAcceptDrops(true);
@@ -149,8 +145,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         FolderTreeView::resizeEvent(event);
-        // After the header has taken the new width into its scroll range.
-        QTimer::singleShot(0, _owner, &ExplorerTreeView::keepSelectedNameInView);
+        _owner->scheduleFit();
     }
 
     void dragMoveEvent(QDragMoveEvent* event) override { dragAt(event); }
@@ -213,6 +208,13 @@ ExplorerTreeView::ExplorerTreeView(QList<FileItem> rootFolders, FileItem selecte
         if (s.isCopyPressed || s.isCutPressed || s.isPastePressed)
             QMetaObject::invokeMethod(this, &ExplorerTreeView::followKeyActions, Qt::QueuedConnection);
     });
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &ExplorerTreeView::scheduleFit);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &ExplorerTreeView::scheduleFit);
+    connect(_model, &QAbstractItemModel::modelReset, this, &ExplorerTreeView::scheduleFit);
+    connect(_model, &QAbstractItemModel::dataChanged, this, &ExplorerTreeView::scheduleFit);
+    connect(_view, &QTreeView::expanded, this, &ExplorerTreeView::scheduleFit);
+    connect(_view, &QTreeView::collapsed, this, &ExplorerTreeView::scheduleFit);
+    watchTheme(this, [this](const AppTheme&) { scheduleFit(); });
     const FileItem start = _selected;
     QTimer::singleShot(0, this, [this, start] { expandToFolder(start); });
 }
@@ -342,7 +344,6 @@ void ExplorerTreeView::scrollToRow(const QModelIndex& index)
         _scroll->setEasingCurve(QEasingCurve::InOutQuad);
         connect(_scroll, &QPropertyAnimation::finished, this, &ExplorerTreeView::scrolled);
     }
-    keepSelectedNameInView();
     _scroll->stop();
     _scroll->setDuration(int(kScrollDuration.count()));
     _scroll->setStartValue(bar->value());
@@ -350,25 +351,49 @@ void ExplorerTreeView::scrollToRow(const QModelIndex& index)
     _scroll->start();
 }
 
-void ExplorerTreeView::keepSelectedNameInView()
+void ExplorerTreeView::scheduleFit()
 {
-    // Each level indents the rows, so in a narrow tree (a pane of three) a deep folder's row shows only
-    // the chevrons of its level and no name. The tree then moves sideways until the selected folder's
-    // row starts at its left edge; where the names fit from the left it stays at the left.
-    QModelIndex index = _model->indexOf(_selected.remote().value_or(QString()), _selected.path());
-    // A folder inside a closed one: its nearest shown ancestor stands for it.
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
-        if (!_view->isExpanded(up))
-            index = up;
-    }
-    if (!index.isValid())
+    if (_fitPending)
         return;
-    QScrollBar* bar = _view->horizontalScrollBar();
-    const int rowLeft = _view->visualRect(index).left() + bar->value();
-    const int nameLeft = rowLeft + FolderTreeRowDelegate::kExpanderSize + FolderTreeRowDelegate::kIconSize +
-                         FolderTreeRowDelegate::kIconGap;
-    const int offset = nameLeft + kNameRoom > _view->viewport()->width() ? std::min(rowLeft, bar->maximum()) : 0;
-    bar->setValue(offset);
+    _fitPending = true;
+    QMetaObject::invokeMethod(this, &ExplorerTreeView::fitRows, Qt::QueuedConnection);
+}
+
+void ExplorerTreeView::fitRows()
+{
+    _fitPending = false;
+    // In a pane of three the tree is some 150 px wide: at 22 px a level, a folder three levels down
+    // would keep a few letters of its name. The levels close up first (never below the least
+    // indentation, so they still read as levels); only then are names cut, at their end.
+    const int chrome =
+        FolderTreeRowDelegate::kExpanderSize + FolderTreeRowDelegate::kIconSize + FolderTreeRowDelegate::kIconGap;
+    const int room = _view->viewport()->width();
+    int indentation = kFullIndentation;
+    int natural = 0;
+    QList<std::pair<QModelIndex, int>> pending;
+    for (int r = _model->rowCount() - 1; r >= 0; --r)
+        pending.append({_model->index(r, 0), 0});
+    while (!pending.isEmpty()) {
+        const auto [index, depth] = pending.takeLast();
+        const int need = chrome + FolderTreeRowDelegate::nameWidthFor(index.data(Qt::DisplayRole).toString());
+        natural = std::max(natural, depth * kFullIndentation + need);
+        if (depth > 0 && depth * indentation + need > room)
+            indentation = std::min(indentation, (room - need) / depth);
+        if (_view->isExpanded(index)) {
+            for (int r = _model->rowCount(index) - 1; r >= 0; --r)
+                pending.append({_model->index(r, 0, index), depth + 1});
+        }
+    }
+    indentation = std::clamp(indentation, kLeastIndentation, kFullIndentation);
+    if (_view->indentation() != indentation)
+        _view->setIndentation(indentation);
+    const QScrollBar* bar = _view->verticalScrollBar();
+    natural += contentsMargins().left() + contentsMargins().right() + layout()->contentsMargins().left() +
+               layout()->contentsMargins().right() + (bar->isVisible() ? bar->width() : 0);
+    if (natural != _naturalWidth) {
+        _naturalWidth = natural;
+        Q_EMIT naturalWidthChanged(natural);
+    }
 }
 
 void ExplorerTreeView::folderSelected(const FileItem& folder)

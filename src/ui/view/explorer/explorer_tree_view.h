@@ -50,8 +50,12 @@ public:
     // Remote and Path, breadth first, is marked Dirty and listed again soon after.
     void reloadRequired(const QString& remote, const QString& path);
 
-    // Moves the tree sideways so that the selected folder's name shows, as far as the width allows.
-    void keepSelectedNameInView();
+    // The width at which every name the tree shows reads whole at the full indentation (the tree's
+    // frame and scroll bar included). Narrower, the indentation gives way first, then names are cut
+    // at their end.
+    int naturalWidth() const { return _naturalWidth; }
+    static constexpr int kFullIndentation = 22;
+    static constexpr int kLeastIndentation = 8;
     const FileItem& selectedFolder() const { return _selected; }
     const QList<FileItem>& rootFolders() const { return _roots; }
     FolderTreeModel* model() const { return _model; }
@@ -73,6 +77,7 @@ Q_SIGNALS:
     // A listing stored its result (also a failed one).
     void childrenLoaded(const FileItem& folder);
     void scrolled();
+    void naturalWidthChanged(int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +96,9 @@ private:
     void copySelectedItems(bool cut);
     void pasteItems();
     void setDragHover(bool hover, bool accepted);
+    // After the rows shown or the tree's width changed: the indentation and the natural width.
+    void scheduleFit();
+    void fitRows();
 
     QList<FileItem> _roots;
     FileItem _selected;
@@ -103,4 +111,6 @@ private:
     bool _dropAccepted = false;
     bool _pointerInside = false;
     quint64 _expandGeneration = 0; // a newer expandToFolder supersedes an older one still listing
+    bool _fitPending = false;
+    int _naturalWidth = 0;
 };

@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -82,9 +84,16 @@ protected:
 class ExplorerSplitter : public QSplitter {
 public:
     using QSplitter::QSplitter;
+    std::function<void()> resized;
 
 protected:
     QSplitterHandle* createHandle() override { return new ExplorerSplitterHandle(orientation(), this); }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (resized)
+            resized();
+    }
 };
 
 } // namespace
@@ -155,17 +164,23 @@ ExplorerView::ExplorerView(ExplorerViewLayout layout, QList<RemoteItem> rootItem
     });
     column->addWidget(pathRow);
 
-    _splitter = new ExplorerSplitter;
+    auto* splitter = new ExplorerSplitter;
+    _splitter = splitter;
     _splitter->setObjectName(u"explorerSplitter"_s);
     _splitter->setHandleWidth(kDividerWidth);
     _splitter->setChildrenCollapsible(true);
     _tree = new ExplorerTreeView(_rootFolders, _selectedFolder, _panelIndex, handlers(false));
-    _tree->setMinimumSize(0, 0);
+    // A minimum of 1, not 0: the splitter takes a zero minimum as none and keeps a pane at its
+    // contents' minimum width, which in a pane of three left the tree some 70 px.
+    _tree->setMinimumSize(1, 1);
     _list = new ExplorerListView(_panelIndex, _tabIndex, handlers(true));
-    _list->setMinimumSize(0, 0);
+    _list->setMinimumSize(1, 1);
     _splitter->addWidget(_tree);
     _splitter->addWidget(_list);
+    splitter->resized = [this] { fitDivider(); };
+    connect(_tree, &ExplorerTreeView::naturalWidthChanged, this, &ExplorerView::fitDivider);
     connect(_splitter, &QSplitter::splitterMoved, this, [this] {
+        _dividerDragged = true;
         const QList<int> sizes = _splitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         if (total > 0)
@@ -259,6 +274,23 @@ void ExplorerView::applyLayout()
     _splitter->setOrientation(_layout == ExplorerViewLayout::vertical ? Qt::Vertical : Qt::Horizontal);
     constexpr int kScale = 100000;
     _splitter->setSizes({int(_treeShare * kScale), int((1.0 - _treeShare) * kScale)});
+    fitDivider();
+}
+
+void ExplorerView::fitDivider()
+{
+    // Above the list the tree has the whole width; a divider the person placed stays where it is.
+    if (_layout == ExplorerViewLayout::vertical || _dividerDragged)
+        return;
+    const QList<int> sizes = _splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    const int share = int(_treeShare * total);
+    const int most = std::max(share, int(kMostTreeShareForNames * total));
+    const int tree = std::clamp(_tree->naturalWidth(), share, most);
+    if (tree != sizes.value(0))
+        _splitter->setSizes({tree, total - tree});
 }
 
 ExplorerViewHandlers ExplorerView::handlers(bool forList)

@@ -31,6 +31,8 @@ class ExplorerView : public QWidget {
 public:
     static constexpr int kBarHeight = 40;
     static constexpr int kDividerWidth = 10;
+    // Until the divider is dragged, the tree takes up to this part of the split area for its names.
+    static constexpr qreal kMostTreeShareForNames = 0.5;
 
     // `rootLabels` holds the name each root folder shows (one per root item).
     ExplorerView(ExplorerViewLayout layout, QList<RemoteItem> rootItems, QStringList rootLabels, int panelIndex,
@@ -81,6 +83,9 @@ Q_SIGNALS:
 private:
     void buildIconBar(QWidget* bar);
     void applyLayout();
+    // Beside the list, the tree gets the width its names need, between its share and
+    // kMostTreeShareForNames, until the person drags the divider.
+    void fitDivider();
     void setSelectedFolder(const FileItem& folder);
     void refreshFromJobs();
     void pushLocation();
@@ -94,6 +99,7 @@ private:
     std::function<void(const FileItem&)> _folderChanged;
     std::function<void()> _close;
     qreal _treeShare = 0.3;
+    bool _dividerDragged = false;
     QSet<QString> _taken; // entries taken up, waiting for their removal
 
     ExplorerTreeView* _tree = nullptr;

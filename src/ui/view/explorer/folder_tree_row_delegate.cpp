@@ -4,8 +4,11 @@
 #include "ui/view/explorer/folder_tree_model.h"
 #include "ui/view/theme_notifier.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 const QColor kAmber(0xFF, 0xC1, 0x07);
@@ -25,12 +28,32 @@ QRect FolderTreeRowDelegate::expanderRect(const QRect& item) const
 
 QRect FolderTreeRowDelegate::tapRect(const QRect& item) const
 {
-    return QRect(item.left() + kExpanderSize, item.top(), kIconSize + kIconGap + _nameWidth, item.height());
+    const int nameWidth =
+        _nameWidth > 0 ? _nameWidth : std::max(0, item.width() - kExpanderSize - kIconSize - kIconGap);
+    return QRect(item.left() + kExpanderSize, item.top(), kIconSize + kIconGap + nameWidth, item.height());
 }
 
 QSize FolderTreeRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return QSize(kExpanderSize + kIconSize + kIconGap + _nameWidth, _rowHeight);
+    return QSize(kExpanderSize + kIconSize + kIconGap + std::max(0, _nameWidth), _rowHeight);
+}
+
+namespace {
+QFont nameFont()
+{
+    const AppTheme& theme = currentTheme();
+    return theme.font(theme.textTheme.bodyMedium);
+}
+} // namespace
+
+QString FolderTreeRowDelegate::shownName(const QString& name, int width)
+{
+    return QFontMetrics(nameFont()).elidedText(name, Qt::ElideRight, std::max(0, width - 2 * kTextPadding));
+}
+
+int FolderTreeRowDelegate::nameWidthFor(const QString& name)
+{
+    return QFontMetrics(nameFont()).horizontalAdvance(name) + 2 * kTextPadding + 1;
 }
 
 void FolderTreeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -71,18 +94,19 @@ void FolderTreeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QRect tap = tapRect(option.rect);
     const QRect icon(tap.left(), tap.top() + (tap.height() - kIconSize) / 2, kIconSize, kIconSize);
     painter->drawPixmap(icon, materialPixmap(MaterialIcon::folder, kIconSize, kAmber, dpr));
-    const QRect name(icon.right() + 1 + kIconGap, tap.top(), _nameWidth, tap.height());
+    const QString label = index.data(Qt::DisplayRole).toString();
+    const int room = tap.right() + 1 - (icon.right() + 1 + kIconGap);
+    // A box of fixed width in the pickers; in a row that takes the rest of the line, as wide as the name.
+    const int boxWidth = _nameWidth > 0 ? _nameWidth : std::min(room, nameWidthFor(label));
+    const QRect name(icon.right() + 1 + kIconGap, tap.top(), std::max(0, boxWidth), tap.height());
     if (index.data(FolderTreeModel::SelectedRole).toBool()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(theme.secondary);
         painter->drawRoundedRect(name, 4, 4);
     }
-    const QFont font = theme.font(theme.textTheme.bodyMedium);
-    painter->setFont(font);
+    painter->setFont(nameFont());
     painter->setPen(text);
-    const QRect textBox = name.adjusted(4, 0, -4, 0);
-    const QString shown =
-        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textBox.width());
-    painter->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    const QRect textBox = name.adjusted(kTextPadding, 0, -kTextPadding, 0);
+    painter->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownName(label, name.width()));
     painter->restore();
 }

@@ -28,9 +28,17 @@ FolderTreeView::FolderTreeView(FolderTreeModel* model, int indentation, int name
     setAttribute(Qt::WA_TranslucentBackground);
     // No style sheet for the transparency: it would restyle the scroll bars, which then keep the
     // colours of the theme they were first styled in.
-    // Deep folders widen the tree; it then scrolls sideways instead of cutting names.
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (nameWidth > 0) {
+        // Deep folders widen the tree; it then scrolls sideways instead of cutting names.
+        header()->setStretchLastSection(false);
+        header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    } else {
+        // Rows as wide as the tree: a name cut by the tree's edge is cut at its end, never on the left
+        // by a sideways scroll.
+        header()->setStretchLastSection(true);
+        header()->setSectionResizeMode(QHeaderView::Stretch);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 
     _spinner.setInterval(16);
     connect(&_spinner, &QTimer::timeout, this, [this] {

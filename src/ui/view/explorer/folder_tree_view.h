@@ -10,7 +10,8 @@ class FolderTreeModel;
 class FolderTreeRowDelegate;
 
 // The tree of a folder picker: rows drawn by FolderTreeRowDelegate, indented per level, without guide
-// lines. It takes no selection and opens nothing by itself: a press on a row's expander or on its icon and
+// lines (a name width of 0: rows as wide as the tree, names cut at their end). It takes no selection and
+// opens nothing by itself: a press on a row's expander or on its icon and
 // name is reported, and the picker decides.
 class FolderTreeView : public QTreeView {
     Q_OBJECT

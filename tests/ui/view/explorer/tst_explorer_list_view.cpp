@@ -195,6 +195,10 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(disk(u"drop/y.txt"_s)));
         for (int i = 0; i < 3000; ++i)
             QVERIFY(writeTestFile(disk(u"big/f%1.txt"_s.arg(i, 4, 10, QLatin1Char('0')))));
+        for (const QString& dir : {u"tall/one"_s, u"tall/two"_s}) {
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(writeTestFile(disk(dir + u"/g%1.txt"_s.arg(i, 3, 10, QLatin1Char('0')))));
+        }
         QVERIFY(startOwnRclone(_rclone));
         setListingRetryDelay(10ms);
         connectApiTo(_rclone);
@@ -242,7 +246,15 @@ private Q_SLOTS:
         QCOMPARE(first.path(), path);
         QCOMPARE(first.remote(), u"alias"_s);
         QVERIFY(first.isDir());
-        QCOMPARE(cell(_list, name, ExplorerListModel::TypeColumn), name == u"."_s ? u"Folder"_s : QString());
+        // The row of a root's own folder shows no name, icon or type: only the select-all box.
+        const bool own = name == u"."_s;
+        QCOMPARE(_list->model()->index(0, ExplorerListModel::NameColumn).data().toString(), own ? QString() : name);
+        QCOMPARE(_list->model()->index(0, ExplorerListModel::NameColumn).data(Qt::DecorationRole).isValid(), !own);
+        QCOMPARE(cell(_list, name, ExplorerListModel::TypeColumn), QString());
+        QVERIFY(_list->model()->index(0, 0).data(ExplorerListModel::SelectedRole).isValid());
+        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {}, _list->checkBoxPoint(0));
+        QCOMPARE(_list->model()->selectAllState(), Qt::Checked);
+        QCOMPARE(_list->selectedItems().size(), _list->model()->rowCount() - 1);
     }
 
     void listingAndSorting_data()
@@ -509,6 +521,31 @@ private Q_SLOTS:
         QCOMPARE(shownNames(_list), (QStringList{u".."_s, u"into"_s, u"x.txt"_s, u"y.txt"_s}));
     }
 
+    // Another folder opens at its top, not at the row the folder before was scrolled to; going back
+    // shows the folder where it was left, and a reload of the folder shown keeps its place.
+    void anotherFolderOpensAtItsTop()
+    {
+        QVERIFY(show(_list, u"tall/one"_s));
+        QTableView* table = _list->table();
+        table->scrollTo(_list->model()->index(120, 0), QAbstractItemView::PositionAtTop);
+        QCOMPARE(table->rowAt(0), 120);
+        QVERIFY(show(_list, u"tall/two"_s));
+        QCOMPARE(_list->model()->itemAt(1).name(), u"g000.txt"_s);
+        QCOMPARE(table->rowAt(0), 0);
+        QCOMPARE(table->verticalScrollBar()->value(), 0);
+        table->scrollTo(_list->model()->index(40, 0), QAbstractItemView::PositionAtTop);
+        QVERIFY(show(_list, u"tall/two"_s, true));
+        QCOMPARE(table->rowAt(0), 40);
+        // Back up through "..": the parent opens at its top, and then the folder left is where it was.
+        tap(_list, u".."_s);
+        QCOMPARE(_calls.selectedFolders.size(), 1);
+        QCOMPARE(_calls.selectedFolders.last().path(), u"tall"_s);
+        QVERIFY(show(_list, u"tall"_s));
+        QCOMPARE(table->rowAt(0), 0);
+        QVERIFY(show(_list, u"tall/one"_s));
+        QTRY_COMPARE(table->rowAt(0), 120);
+    }
+
     // --- selection ---
 
     void selection()
@@ -536,6 +573,44 @@ private Q_SLOTS:
         QCOMPARE(_list->selectedItems().size(), 5);
         QVERIFY(programLogHas(u"onChanged: true"_s, LogLevel::debug));
         QVERIFY(_calls.selectedFolders.isEmpty());
+    }
+
+    // All of a folder selected (the ".." box, as Ctrl+A does) is every entry, kept by a sort; a row
+    // taken out or put back after it changes that row alone, and nothing selected again is nothing.
+    void selectAllThenChangeOneRow()
+    {
+        QVERIFY(show(_list, u"list"_s)); // .. Zeta alpha A.jpg b.txt c.pdf
+        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {}, _list->checkBoxPoint(0));
+        QCOMPARE(_list->model()->selectAllState(), Qt::Checked);
+        const QStringList all{u"Zeta"_s, u"alpha"_s, u"A.jpg"_s, u"b.txt"_s, u"c.pdf"_s};
+        QCOMPARE(names(_list->selectedItems()), all);
+        for (int r = 1; r < _list->model()->rowCount(); ++r)
+            QVERIFY(_list->model()->index(r, 0).data(ExplorerListModel::SelectedRole).toBool());
+        QVERIFY(!_list->model()->isSelected(_list->model()->itemAt(0)));
+        QSignalSpy done(_list, &ExplorerListView::listingFinished);
+        Q_EMIT _list->table()->horizontalHeader()->sectionClicked(ExplorerListModel::SizeColumn);
+        QVERIFY(!done.isEmpty() || done.wait(kListingTimeoutMs));
+        QCOMPARE(_list->model()->itemAt(1).name(), u"Zeta"_s);
+        QCOMPARE(_list->model()->itemAt(3).name(), u"b.txt"_s);
+        QCOMPARE(_list->model()->selectAllState(), Qt::Checked);
+        QCOMPARE(names(_list->selectedItems()), all);
+        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {},
+                          _list->checkBoxPoint(rowNamed(_list, u"b.txt"_s)));
+        QCOMPARE(names(_list->selectedItems()), (QStringList{u"Zeta"_s, u"alpha"_s, u"A.jpg"_s, u"c.pdf"_s}));
+        QCOMPARE(_list->model()->selectAllState(), Qt::PartiallyChecked);
+        QVERIFY(!_list->model()->index(rowNamed(_list, u"b.txt"_s), 0).data(ExplorerListModel::SelectedRole).toBool());
+        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {},
+                          _list->checkBoxPoint(rowNamed(_list, u"b.txt"_s)));
+        QCOMPARE(_list->model()->selectAllState(), Qt::Checked);
+        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {}, _list->checkBoxPoint(0));
+        QCOMPARE(_list->model()->selectAllState(), Qt::Unchecked);
+        QVERIFY(_list->selectedItems().isEmpty());
+        QVERIFY(!_list->model()->index(1, 0).data(ExplorerListModel::SelectedRole).toBool());
+        // A new listing starts with nothing selected.
+        QTest::mouseClick(_list->table()->viewport(), Qt::LeftButton, {}, _list->checkBoxPoint(0));
+        QVERIFY(show(_list, u"list"_s, true));
+        QCOMPARE(_list->model()->selectAllState(), Qt::Unchecked);
+        QVERIFY(!_list->model()->index(1, 0).data(ExplorerListModel::SelectedRole).toBool());
     }
 
     void shiftWithoutAnchorSelectsNothing()

@@ -206,32 +206,49 @@ private Q_SLOTS:
         QDir(data(u"many"_s)).removeRecursively();
     }
 
-    // A tree as narrow as in a pane of three: indented three levels, the selected folder's row would
-    // show only chevrons, so the tree moves sideways until that row starts at its left edge and its
-    // name shows; widened so the names fit from the left, it goes back there.
-    void narrowTreeShowsTheSelectedFoldersName()
+    // A tree as narrow as in a pane of three, opened five levels down: nothing scrolls sideways, every
+    // name starts inside the tree and reads whole or cut at its end, the levels closing up before any
+    // name is cut; widened, the levels take their full step again and the names read whole.
+    void narrowTreeKeepsNamesReadable_data()
     {
-        ExplorerTreeView* tree = makeTree({rootOf(u"alias"_s)}, folderOf(u"alias"_s, u"photos/2023/may"_s));
-        tree->setGeometry(0, 0, 100, 300);
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("closesUp");
+        QTest::newRow("pane of three") << 150 << true;
+        QTest::newRow("wide") << 420 << false;
+    }
+    void narrowTreeKeepsNamesReadable()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, closesUp);
+        const QString deep = u"photos/Ünïcödé Ärchive/Photographs 2023/summer/beach"_s;
+        QVERIFY(QDir().mkpath(data(deep)));
+        ExplorerTreeView* tree = makeTree({rootOf(u"alias"_s)}, folderOf(u"alias"_s, deep));
+        tree->setGeometry(0, 0, width, 400);
         QSignalSpy scrolled(tree, &ExplorerTreeView::scrolled);
         QVERIFY(scrolled.wait(5000));
         FolderTreeView* view = tree->view();
-        const QModelIndex row = tree->model()->indexOf(u"alias"_s, u"photos/2023/may"_s);
-        QVERIFY(row.isValid());
-        const auto nameShown = [&] {
-            const QRect name = view->tapRect(row).adjusted(FolderTreeRowDelegate::kIconSize, 0, 0, 0);
-            return view->viewport()->rect().intersected(name).width();
-        };
-        QVERIFY(view->horizontalScrollBar()->value() > 0);
-        QCOMPARE(view->visualRect(row).left(), 0);
-        QVERIFY2(nameShown() >= 40, qPrintable(QString::number(nameShown())));
-        // Its parents' names show too, further left.
-        const QModelIndex parent = row.parent();
-        QVERIFY(view->viewport()->rect().intersected(view->tapRect(parent)).width() >= 40);
-
-        tree->setGeometry(0, 0, 400, 300);
-        QTRY_COMPARE(view->horizontalScrollBar()->value(), 0);
-        QVERIFY(nameShown() >= 100);
+        QTRY_VERIFY(tree->naturalWidth() > 0);
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(view->indentation() < ExplorerTreeView::kFullIndentation, closesUp);
+        QVERIFY(view->indentation() >= ExplorerTreeView::kLeastIndentation);
+        for (QModelIndex row = tree->model()->index(0, 0); row.isValid(); row = view->indexBelow(row)) {
+            const QString name = row.data().toString();
+            const QRect tap = view->tapRect(row);
+            const int nameLeft = tap.left() + FolderTreeRowDelegate::kIconSize + FolderTreeRowDelegate::kIconGap;
+            const int room = std::min(tap.right(), view->viewport()->width() - 1) + 1 - nameLeft;
+            QVERIFY2(tap.left() >= 0 && tap.right() < view->viewport()->width(), qPrintable(name));
+            const QString shown = FolderTreeRowDelegate::shownName(name, room);
+            const bool whole = shown == name;
+            QVERIFY2(whole || (shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1))),
+                     qPrintable(name + u" as "_s + shown));
+            // A cut name keeps a readable start: the levels gave way before it.
+            QVERIFY2(whole || room >= 60, qPrintable(name + u": "_s + QString::number(room)));
+            if (!closesUp)
+                QVERIFY2(whole, qPrintable(name));
+        }
+        // The width every name needs at the full step is what the tree asks its pane for.
+        QVERIFY(closesUp ? tree->naturalWidth() > width : tree->naturalWidth() <= width);
+        QDir(data(u"photos/Ünïcödé Ärchive"_s)).removeRecursively();
     }
 
     // A reload lists a folder again: vanished subfolders go with everything listed below them (doc, not

@@ -37,8 +37,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -596,6 +598,99 @@ private Q_SLOTS:
         }
         root.reset();
         SettingsController::instance().updateThemeMode(ThemeMode::system);
+    }
+
+    // Remotes made outside the program (straight at rclone, as `rclone config create` does) are
+    // offered by the next press on "+" and by the cards the next time they show, without the Remote
+    // Manager; cards stay as they are when the list read again says nothing new.
+    void remotesMadeOutsideTheProgramAreOffered()
+    {
+        const auto made = [this](const QString& name) {
+            return _rclone
+                       .call(u"config/create"_s,
+                             {{u"name"_s, name}, {u"type"_s, u"memory"_s}, {u"parameters"_s, QJsonObject{}}})
+                       .status == 200;
+        };
+        const auto cleanUp = qScopeGuard([this] {
+            for (const QString& name : {u"outside1"_s, u"outside2"_s})
+                _rclone.call(u"config/delete"_s, {{u"name"_s, name}});
+            QSignalSpy listed(&FetchRemoteList::instance(), &FetchRemoteList::changed);
+            FetchRemoteList::instance().fetchAllRemoteDetails();
+            listed.wait(10000);
+        });
+        ExplorerPanelView* panel = makePanel(1);
+        ExplorerPanelEmptyView* empty = panel->emptyView();
+        QTRY_VERIFY(!empty->cards().isEmpty());
+        QPointer<RemotePanel> firstCard = empty->cards().first();
+        // Shown again with the same remotes: the same cards.
+        QSignalSpy listed(&FetchRemoteList::instance(), &FetchRemoteList::changed);
+        empty->hide();
+        empty->show();
+        QVERIFY(listed.wait(10000));
+        QTest::qWait(0);
+        QVERIFY(firstCard);
+        QCOMPARE(empty->cards().first(), firstCard.data());
+
+        QVERIFY(made(u"outside1"_s));
+        auto* plus = panel->findChild<QToolButton*>(u"addTabButton"_s);
+        QVERIFY(plus);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = panel->findChild<QMenu*>(u"addTabMenu"_s)) && menu->isVisible());
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            entries.append(a->data().toString());
+        QVERIFY2(entries.contains(u"outside1"_s), qPrintable(entries.join(u", "_s)));
+        QCOMPARE(entries.last(), u"New Remote"_s);
+        // Chosen, it opens as a tab like any other.
+        for (QAction* a : menu->actions()) {
+            if (a->data().toString() == u"outside1"_s)
+                a->trigger();
+        }
+        QCOMPARE(tabLabels(panel), QStringList{u"outside1"_s});
+
+        // Closed again, the panel shows its cards: a remote made meanwhile has one.
+        QVERIFY(made(u"outside2"_s));
+        ExplorerView* view = currentView(panel);
+        QVERIFY(view && view->closeButton());
+        QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(empty->isVisible());
+        const auto cardNames = [empty] {
+            QStringList names;
+            for (RemotePanel* card : empty->cards())
+                names.append(card->remoteItem().remoteName);
+            return names;
+        };
+        QTRY_VERIFY2(cardNames().contains(u"outside2"_s), qPrintable(cardNames().join(u", "_s)));
+    }
+
+    // In a pane of three the tree takes the room its names need from the list, up to half the pane,
+    // until the person drags the divider; then the divider stays where it was put.
+    void treeTakesRoomForItsNamesUntilTheDividerIsDragged()
+    {
+        const QString deep = u"photos/Photographs of the summer/Holidays by the sea"_s;
+        QVERIFY(QDir().mkpath(data(deep)));
+        const auto cleanUp =
+            qScopeGuard([this] { QDir(data(u"photos/Photographs of the summer"_s)).removeRecursively(); });
+        ExplorerPanelView* panel = makePanel(1, QSize(530, 700));
+        panel->addTab(u"alias"_s);
+        ExplorerView* view = currentView(panel);
+        QSplitter* splitter = view->splitter();
+        QTRY_VERIFY(splitter->width() > 0);
+        const int total = splitter->width() - ExplorerView::kDividerWidth;
+        ExplorerTreeView* tree = view->treeView();
+        FileItem target = folderOf(u"alias"_s, deep);
+        tree->folderSelected(target);
+        QTRY_VERIFY(tree->model()->indexOf(u"alias"_s, deep).isValid());
+        QTRY_VERIFY(tree->naturalWidth() > int(0.3 * total));
+        QTRY_COMPARE(splitter->sizes()[0], std::min(tree->naturalWidth(), int(0.5 * total)));
+        QVERIFY(splitter->sizes()[0] <= total / 2 + 1);
+
+        splitter->setSizes({100, total - 100});
+        Q_EMIT splitter->splitterMoved(100, 1);
+        panel->resize(600, 700);
+        QTRY_VERIFY(splitter->width() > total + ExplorerView::kDividerWidth);
+        QVERIFY(std::abs(splitter->sizes()[0] - int(view->treeShare() * (splitter->width() - 10))) <= 2);
     }
 
     void dividerAndLayout()

@@ -63,6 +63,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -1016,6 +1017,72 @@ private Q_SLOTS:
                 u"%1 px of the name in a tree %2 px wide"_s.arg(nameShown()).arg(tree->view()->viewport()->width())));
         saveScreenshot(shown.root.get(),
                        u"main-page-columns-%1-panes-%2x%3"_s.arg(panes).arg(size.width()).arg(size.height()));
+    }
+
+    // Three panes at the default window, each with a tree opened deep down (names with accents, a long
+    // name, five levels): no tree scrolls sideways, every row starts inside its tree and its name
+    // reads whole or cut only at its end, the levels closing up and the divider giving the tree room
+    // first.
+    void treesOfThreePanesKeepTheirNamesReadable()
+    {
+        const QString deep = u"Photos/Ünïcödé Ärchive/Photographs 2023/summer/beach"_s;
+        QVERIFY(QDir().mkpath(_rclone.dataDir() + u'/' + deep));
+        const auto cleanUp = qScopeGuard([this] { QDir(_rclone.dataDir() + u"/Photos"_s).removeRecursively(); });
+        selectFixture();
+        SettingsStore::instance().setInt(AppSettings::viewCount.key(), 3);
+        for (int i : {1, 2})
+            SettingsStore::instance().setStringList(u"tabs_%1"_s.arg(i), {u"alias/alias/"_s});
+        const auto noTabs = qScopeGuard([] {
+            for (int i : {1, 2})
+                SettingsStore::instance().remove(u"tabs_%1"_s.arg(i));
+        });
+        ShownPage shown = showPage(QSize(1280, 1000), services());
+        QTRY_COMPARE(shown.page->viewCount(), 3);
+        QList<ExplorerView*> views;
+        for (int i = 0; i < 3; ++i) {
+            ExplorerPanelView* pane = shown.page->pane(i);
+            QTRY_VERIFY_WITH_TIMEOUT(pane && !pane->tabs().isEmpty(), 15000);
+            views.append(pane->tabs().value(pane->currentTabIndex())->view());
+        }
+        // Panes 1 and 2 go down to the deep folder by double clicks in their lists; the trees follow.
+        for (int i : {1, 2}) {
+            ExplorerListView* list = views[i]->listView();
+            QTRY_VERIFY_WITH_TIMEOUT(list->page() == ExplorerListView::Page::list, 15000);
+            for (const QString& folder : deep.split(u'/'))
+                QVERIFY2(openFolder(list, folder), qPrintable(folder));
+        }
+        for (int i = 0; i < 3; ++i) {
+            ExplorerTreeView* tree = views[i]->treeView();
+            FolderTreeView* view = tree->view();
+            const FileItem open = views[i]->listView()->selectedFolder();
+            QTRY_VERIFY_WITH_TIMEOUT(tree->model()->indexOf(open.remote().value_or(QString()), open.path()).isValid(),
+                                     10000);
+            QTRY_VERIFY(tree->naturalWidth() > 0);
+            QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+            const int width = view->viewport()->width();
+            for (QModelIndex row = tree->model()->index(0, 0); row.isValid(); row = view->indexBelow(row)) {
+                const QString name = row.data().toString();
+                const QRect tap = view->tapRect(row);
+                QVERIFY2(tap.left() >= 0 && tap.right() < width, qPrintable(name));
+                const int nameLeft = tap.left() + FolderTreeRowDelegate::kIconSize + FolderTreeRowDelegate::kIconGap;
+                const int room = tap.right() + 1 - nameLeft;
+                const QString shownName = FolderTreeRowDelegate::shownName(name, room);
+                const bool whole = shownName == name;
+                QVERIFY2(whole || (shownName.endsWith(QChar(0x2026)) && name.startsWith(shownName.chopped(1)) &&
+                                   shownName.size() > 10),
+                         qPrintable(u"pane %1: %2 as %3 in %4 px"_s.arg(i).arg(name, shownName).arg(room)));
+            }
+            // The tree took room from the list before cutting names.
+            const QList<int> sizes = views[i]->splitter()->sizes();
+            QVERIFY(sizes[0] >= int(0.3 * (sizes[0] + sizes[1])));
+        }
+        for (int i : {1, 2}) {
+            const QModelIndex deepest = views[i]->treeView()->model()->indexOf(u"alias"_s, deep);
+            QCOMPARE(deepest.data().toString(), u"beach"_s);
+            QVERIFY(views[i]->treeView()->view()->viewport()->rect().contains(
+                views[i]->treeView()->view()->visualRect(deepest)));
+        }
+        saveScreenshot(shown.root.get(), u"main-page-three-panes-trees"_s);
     }
 
     // With no remote at all an empty pane invites to add one. Its tile keeps inside the pane, in a pane
