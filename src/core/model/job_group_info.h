@@ -30,6 +30,11 @@ struct JobGroupInfo {
     qint64 totalTransfers = 0;
     double transferTime = 0.0; // seconds
     qint64 errors = 0;
+    // What a move did beside its transfers: deleted sources, and moves on the server (rclone before
+    // 1.61 counts those as renames alone, later also as transfers and server-side moves).
+    qint64 deletes = 0;
+    qint64 renames = 0;
+    qint64 serverSideMoves = 0;
     bool jobGroupVisible = true;
     std::optional<int> jobManagerJobId;
     // Set once by the tracker when the job has ended. A late statistics reply may still rewrite the
@@ -38,6 +43,14 @@ struct JobGroupInfo {
     Outcome outcome = Outcome::running;
     // Why the job did not succeed, as rclone said it; empty while it runs and after a success.
     QString failure;
+    // Set when the job has ended, from rclone's final list of its transfers when that list holds them
+    // all: the size of what arrived (rclone's byte counts also hold what it sent again after a
+    // retry), and the files moved and those copied but left in the source (a move or rename).
+    std::optional<qint64> transferredSize;
+    std::optional<qint64> moved;
+    std::optional<qint64> copiedNotRemoved;
+    // The final figures are in: nothing changes them any more.
+    bool final = false;
     SpeedCalculator speedCalculator;
 
     // "JobGroupInfo(group: job/1, srcRemote: ..., ...)"; absent values print as "null".

@@ -8,10 +8,12 @@
 // flipping `expanded` makes a new one.
 class JobStatsItemJobId {
 public:
-    // What the figures cannot tell by themselves: rclone started a transfer over after an error and
-    // nothing has moved since, or rclone does not answer (stopped, busy or out of reach) and the
-    // figures are the last it gave.
-    enum class Condition { moving, retrying, waitingForRclone };
+    // What the figures cannot tell by themselves: no byte has moved for a few seconds while rclone still
+    // checks, deletes or renames (there is no speed to give), nothing at all has moved for a few seconds
+    // (rclone waits for the server), rclone started a transfer over after an error and nothing has moved
+    // since, or rclone does not answer (stopped, busy or out of reach) and the figures are the last it
+    // gave.
+    enum class Condition { moving, noBytesMoving, waitingForServer, retrying, waitingForRclone };
 
     JobStatsItemJobId(qint64 jobId, StatsItem stats, bool expanded, Condition condition = Condition::moving)
         : _jobId(jobId), _stats(std::move(stats)), _expanded(expanded), _condition(condition)

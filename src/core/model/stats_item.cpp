@@ -46,6 +46,7 @@ StatsItem StatsItem::fromJson(const QJsonObject& json)
     s.errors = optInt(json, "errors"_L1, kRecord);
     s.eta = optInt(json, "eta"_L1, kRecord);
     s.fatalError = optBool(json, "fatalError"_L1, kRecord);
+    s.lastError = optString(json, "lastError"_L1, kRecord);
     s.renames = optInt(json, "renames"_L1, kRecord);
     s.retryError = optBool(json, "retryError"_L1, kRecord);
     s.serverSideCopies = optInt(json, "serverSideCopies"_L1, kRecord);
@@ -81,6 +82,7 @@ std::optional<StatsItem> StatsItem::scan(QByteArrayView text)
                                               "errors",
                                               "eta",
                                               "fatalError",
+                                              "lastError",
                                               "renames",
                                               "retryError",
                                               "serverSideCopies",
@@ -132,28 +134,30 @@ std::optional<StatsItem> StatsItem::scan(QByteArrayView text)
         case 7:
             return in.readBool(s.fatalError);
         case 8:
-            return in.readInt(s.renames);
+            return in.readString(s.lastError);
         case 9:
-            return in.readBool(s.retryError);
+            return in.readInt(s.renames);
         case 10:
-            return in.readInt(s.serverSideCopies);
+            return in.readBool(s.retryError);
         case 11:
-            return in.readInt(s.serverSideCopyBytes);
+            return in.readInt(s.serverSideCopies);
         case 12:
-            return in.readInt(s.serverSideMoveBytes);
+            return in.readInt(s.serverSideCopyBytes);
         case 13:
-            return in.readInt(s.serverSideMoves);
+            return in.readInt(s.serverSideMoveBytes);
         case 14:
-            return in.readReal(s.speed);
+            return in.readInt(s.serverSideMoves);
         case 15:
-            return in.readInt(s.totalBytes);
+            return in.readReal(s.speed);
         case 16:
-            return in.readInt(s.totalChecks);
+            return in.readInt(s.totalBytes);
         case 17:
-            return in.readInt(s.totalTransfers);
+            return in.readInt(s.totalChecks);
         case 18:
-            return in.readReal(s.transferTime);
+            return in.readInt(s.totalTransfers);
         case 19:
+            return in.readReal(s.transferTime);
+        case 20:
             return readList(in);
         default:
             return in.readInt(s.transfers);
@@ -176,6 +180,7 @@ QJsonObject StatsItem::toJson() const
         {u"errors"_s, orNull(errors)},
         {u"eta"_s, orNull(eta)},
         {u"fatalError"_s, orNull(fatalError)},
+        {u"lastError"_s, orNull(lastError)},
         {u"renames"_s, orNull(renames)},
         {u"retryError"_s, orNull(retryError)},
         {u"serverSideCopies"_s, orNull(serverSideCopies)},
@@ -203,6 +208,7 @@ QString StatsItem::toString() const
         .add("errors"_L1, errors)
         .add("eta"_L1, eta)
         .add("fatalError"_L1, fatalError)
+        .add("lastError"_L1, lastError)
         .add("renames"_L1, renames)
         .add("retryError"_L1, retryError)
         .add("serverSideCopies"_L1, serverSideCopies)
@@ -222,7 +228,7 @@ QString StatsItem::toString() const
 size_t qHash(const StatsItem& s, size_t seed)
 {
     return RecordHash::combine(seed, "StatsItem", s.bytes, s.checks, s.deletedDirs, s.deletes, s.elapsedTime, s.errors,
-                               s.eta, s.fatalError, s.renames, s.retryError, s.serverSideCopies, s.serverSideCopyBytes,
-                               s.serverSideMoveBytes, s.serverSideMoves, s.speed, s.totalBytes, s.totalChecks,
-                               s.totalTransfers, s.transferTime, s.transferring, s.transfers);
+                               s.eta, s.fatalError, s.lastError, s.renames, s.retryError, s.serverSideCopies,
+                               s.serverSideCopyBytes, s.serverSideMoveBytes, s.serverSideMoves, s.speed, s.totalBytes,
+                               s.totalChecks, s.totalTransfers, s.transferTime, s.transferring, s.transfers);
 }

@@ -20,6 +20,7 @@ struct StatsItem {
     std::optional<qint64> errors;
     std::optional<qint64> eta; // seconds left; rclone sends null when it has no estimate
     std::optional<bool> fatalError;
+    std::optional<QString> lastError; // the latest error rclone counted for the group
     std::optional<qint64> renames;
     std::optional<bool> retryError;
     std::optional<qint64> serverSideCopies;

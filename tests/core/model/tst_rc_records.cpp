@@ -200,7 +200,10 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, StatsItem::fromJson(parse(R"({"fatalError":0})")));
         QVERIFY_THROWS_EXCEPTION(JsonTypeError, StatsItem::fromJson(parse(R"({"bytes":"12"})")));
         QCOMPARE(StatsItem::fromJson(parse(R"({"errors":2.9,"speed":3})")).errors, 2);
-        QCOMPARE(StatsItem().toString().count(u"null"_s), 21);
+        // The error rclone counted last, which the person is told when a job stops moving.
+        QCOMPARE(StatsItem::fromJson(parse(R"({"lastError":"connection refused"})")).lastError,
+                 std::optional<QString>(u"connection refused"_s));
+        QCOMPARE(StatsItem().toString().count(u"null"_s), 22);
     }
 
     void transferredOfRealReply()

@@ -585,10 +585,10 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
     JobStatusNotifier::OnJobFinished onJobFinished;
     if (bucketFolder)
         onJobFinished = removeMovedFolderWhenDone(jobId, remote, item.path(), QString());
-    const QString listedIn = parentPathOf(item);
-    const QString shownPath = listedIn + u'/' + newName;
+    // The item and its new name, so that the jobs area and a failure name the folder renamed.
+    const QString oldPath = item.path();
     const QStringList paths(location(remote, parent));
-    co_await track(jobId, paths, remote, JobGroupType::rename, remote, listedIn, shownPath, std::move(onJobFinished));
+    co_await track(jobId, paths, remote, JobGroupType::rename, remote, oldPath, newPath, std::move(onJobFinished));
 }
 
 QCoro::Task<> FileOperation::uploadFiles(FileItem target, QStringList localPaths)

@@ -29,7 +29,8 @@ QCoro::Task<> CoreTransferredNotifier::fetchTransferredByJob(int jobId, JobGroup
     pending->insert(key);
     QList<TransferredItem> items = co_await API::fetchTransferredJob(jobId);
     pending->remove(key);
-    if (!self || items.isEmpty())
+    // A reply of the running job that comes after its end brings an older list than the final one.
+    if (!self || items.isEmpty() || (!final && info && info->final))
         co_return;
     try {
         applyTransferred(TransferredJob{jobId, std::move(items), std::move(info), false});
@@ -74,6 +75,13 @@ void CoreTransferredNotifier::applyTransferred(const TransferredJob& entry)
         _fromEnd.insert(key, jobs.size());
         jobs.prepend(entry);
     });
+}
+
+void CoreTransferredNotifier::applyFinal(int jobId, JobGroupInfoPtr info, QList<TransferredItem> items)
+{
+    if (items.isEmpty())
+        return;
+    applyTransferred(TransferredJob{jobId, std::move(items), std::move(info), false});
 }
 
 void CoreTransferredNotifier::addEndedJob(int jobId, JobGroupInfoPtr info, bool succeeded)

@@ -25,6 +25,9 @@ public:
     // The same for the job of this group entry. Unless `final`, skipped while a request for the job is
     // out; an answer equal to the entry changes nothing.
     QCoro::Task<> fetchTransferredByJob(int jobId, JobGroupInfoPtr info, bool final = false);
+    // The job's final list, asked for once rclone said the job ended; replaces whatever a request of
+    // the running job brings later.
+    void applyFinal(int jobId, JobGroupInfoPtr info, QList<TransferredItem> items);
     // The job of this group entry has ended: its row shows how. A job that ended without success is
     // listed even when rclone reports no transfer for it.
     void addEndedJob(int jobId, JobGroupInfoPtr info, bool succeeded = false);

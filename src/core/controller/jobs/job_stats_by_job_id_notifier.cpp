@@ -41,6 +41,20 @@ bool startedOver(const StatsItem& before, const StatsItem& now)
     }
     return false;
 }
+
+// Everything that moves while rclone gets on with a job; the byte count first.
+std::array<qint64, 9> progressCounters(const StatsItem& s)
+{
+    return {s.bytes.value_or(0),
+            s.transfers.value_or(0),
+            s.checks.value_or(0),
+            s.deletes.value_or(0),
+            s.deletedDirs.value_or(0),
+            s.renames.value_or(0),
+            s.serverSideCopies.value_or(0),
+            s.serverSideMoves.value_or(0),
+            s.errors.value_or(0)};
+}
 } // namespace
 
 JobStatsByJobIdNotifier::JobStatsByJobIdNotifier(JobGroupRegistry& registry, QObject* parent)
@@ -108,6 +122,20 @@ void JobStatsByJobIdNotifier::applyStats(int jobId, const StatsItem& stats, bool
     // A failed request answers a record with nothing in it: the last good figures stay, in the row and
     // in the job group entry (a job that moved data must not end with 0 bytes).
     const bool failed = stats == StatsItem();
+    if (!failed) {
+        const Clock::time_point now = Clock::now();
+        const std::array<qint64, 9> counters = progressCounters(stats);
+        const auto known = _progress.find(jobId);
+        if (known == _progress.end()) {
+            _progress.insert(jobId, Progress{counters, now, now});
+        } else {
+            if (counters.front() != known->counters.front())
+                known->bytesAt = now;
+            if (counters != known->counters)
+                known->anyAt = now;
+            known->counters = counters;
+        }
+    }
     const auto at = _rowOf.constFind(jobId);
     if (at != _rowOf.cend()) {
         if (!failed) {
@@ -133,7 +161,7 @@ void JobStatsByJobIdNotifier::applyStats(int jobId, const StatsItem& stats, bool
     }
 
     const JobGroupInfoPtr info = _registry.getJobGroupInfo(API::jobGroup(jobId));
-    if (!info)
+    if (!info || info->final)
         return;
     if (failed) {
         appLogDebug(QStringLiteral("Error fetching job status for job ") + QString::number(jobId) +
@@ -145,6 +173,9 @@ void JobStatsByJobIdNotifier::applyStats(int jobId, const StatsItem& stats, bool
     info->bytes = stats.bytes.value_or(0);
     info->transfers = stats.transfers.value_or(0);
     info->totalTransfers = stats.totalTransfers.value_or(0);
+    info->deletes = stats.deletes.value_or(0);
+    info->renames = stats.renames.value_or(0);
+    info->serverSideMoves = stats.serverSideMoves.value_or(0);
     if (stats.errors)
         info->errors = *stats.errors;
     else
@@ -158,7 +189,23 @@ JobStatsItemJobId::Condition JobStatsByJobIdNotifier::conditionOf(int jobId) con
         return JobStatsItemJobId::Condition::waitingForRclone;
     if (_retrying.contains(jobId))
         return JobStatsItemJobId::Condition::retrying;
+    const auto progress = _progress.constFind(jobId);
+    if (progress == _progress.cend())
+        return JobStatsItemJobId::Condition::moving;
+    const Clock::time_point now = Clock::now();
+    if (now - progress->anyAt >= kStillAfter)
+        return JobStatsItemJobId::Condition::waitingForServer;
+    if (now - progress->bytesAt >= kStillAfter)
+        return JobStatsItemJobId::Condition::noBytesMoving;
     return JobStatsItemJobId::Condition::moving;
+}
+
+std::optional<JobStatsByJobIdNotifier::Clock::time_point> JobStatsByJobIdNotifier::lastProgressAt(int jobId) const
+{
+    const auto progress = _progress.constFind(jobId);
+    if (progress == _progress.cend())
+        return std::nullopt;
+    return progress->anyAt;
 }
 
 void JobStatsByJobIdNotifier::refreshCondition(int jobId)
@@ -201,6 +248,7 @@ QCoro::Task<> JobStatsByJobIdNotifier::removeFetchJobStatusById(int jobId)
     _guarded->activeJobIds.remove(jobId);
     _waiting.remove(jobId);
     _retrying.remove(jobId);
+    _progress.remove(jobId);
     const auto at = _rowOf.constFind(jobId);
     if (at == _rowOf.cend()) {
         set(value());
@@ -219,6 +267,12 @@ const StatsItem* JobStatsByJobIdNotifier::statsOf(int jobId) const
 {
     const auto at = _rowOf.constFind(jobId);
     return at == _rowOf.cend() ? nullptr : &value().at(*at).stats();
+}
+
+const JobStatsItemJobId* JobStatsByJobIdNotifier::rowOf(int jobId) const
+{
+    const auto at = _rowOf.constFind(jobId);
+    return at == _rowOf.cend() ? nullptr : &value().at(*at);
 }
 
 void JobStatsByJobIdNotifier::toggleExpand(int jobId)

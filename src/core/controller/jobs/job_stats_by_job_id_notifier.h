@@ -9,7 +9,10 @@
 #include <QList>
 #include <QSet>
 
+#include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class JobGroupRegistry;
 
@@ -17,6 +20,12 @@ class JobGroupRegistry;
 // their first statistics. The list is not empty exactly while jobs of this process are running.
 class JobStatsByJobIdNotifier : public StateHolder<QList<JobStatsItemJobId>> {
 public:
+    using Clock = std::chrono::steady_clock;
+
+    // A job whose bytes have not moved this long shows no speed and no time left; one where nothing at
+    // all has moved (no byte, no check, delete, rename or error) shows that it waits for the server.
+    static constexpr std::chrono::milliseconds kStillAfter{5000};
+
     explicit JobStatsByJobIdNotifier(JobGroupRegistry& registry, QObject* parent = nullptr);
 
     // Statistics are fetched only for ids added here, so that a late poll of a job that has ended
@@ -42,8 +51,11 @@ public:
     void setWaitingForRclone(int jobId, bool waiting);
 
     bool hasRunningJobs() const { return !value().isEmpty(); }
+    // When the job's figures last moved (the first figures count as a move); none before any.
+    std::optional<Clock::time_point> lastProgressAt(int jobId) const;
     // The job's row's latest statistics; null while it has no row.
     const StatsItem* statsOf(int jobId) const;
+    const JobStatsItemJobId* rowOf(int jobId) const;
 
 private:
     QCoro::Task<> fetch(int jobId, bool final);
@@ -64,6 +76,12 @@ private:
     QHash<int, qsizetype> _rowOf; // position of each job's row in the list
     QSet<int> _waiting;           // jobs rclone does not answer for
     QSet<int> _retrying;          // jobs rclone started a transfer of over, with nothing moved since
+    struct Progress {
+        std::array<qint64, 9> counters{};
+        Clock::time_point anyAt;   // of the last change of any counter
+        Clock::time_point bytesAt; // of the last change of the byte count
+    };
+    QHash<int, Progress> _progress;
 };
 
 // The one list of the process, made on first use.

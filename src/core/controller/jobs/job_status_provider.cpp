@@ -5,11 +5,13 @@
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_failure_notice.h"
 #include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/job_stall_notice.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/l10n/app_localizations.h"
 #include "core/model/job_status.h"
 #include "core/model/stats_item.h"
+#include "core/model/transferred_item.h"
 #include "core/rc/api.h"
 #include "core/rc/rc_peer_check.h"
 #include "core/util/ansi_parser.h"
@@ -69,6 +71,38 @@ double runSeconds(const JobStatus& status)
 }
 } // namespace
 
+void settleFinalFigures(JobGroupInfo& info, const QList<TransferredItem>& items)
+{
+    qint64 arrived = 0;
+    qint64 failed = 0;
+    qint64 size = 0;
+    for (const TransferredItem& item : items) {
+        if (!item.error.value_or(QString()).isEmpty()) {
+            ++failed;
+            continue;
+        }
+        if (item.checked.value_or(false))
+            continue;
+        ++arrived;
+        size += item.size.value_or(0);
+    }
+    if (arrived == info.transfers) {
+        info.transferredSize = size;
+        // rclone before 1.61 takes a failed transfer out of its total and its error count once the job
+        // has ended (a copy of which all 5 files failed ends with 0 errors of 0); the list still has it.
+        info.errors = std::max(info.errors, failed);
+        info.totalTransfers = std::max(info.totalTransfers, arrived + failed);
+    }
+    if (info.type != JobGroupType::move && info.type != JobGroupType::rename)
+        return;
+    // Moved on the server (counted as renames by every rclone; later ones count them as transfers too)
+    // or copied and then deleted from the source; a copy whose source was not deleted is not moved.
+    const qint64 copies = std::max<qint64>(0, info.transfers - info.serverSideMoves);
+    const qint64 deleted = std::min(copies, info.deletes);
+    info.moved = info.renames + deleted;
+    info.copiedNotRemoved = copies - deleted;
+}
+
 struct JobStatusNotifier::TrackedJob {
     int jobId = 0;
     quint64 order = 0;    // registration order
@@ -78,8 +112,10 @@ struct JobStatusNotifier::TrackedJob {
     JobGroupInfoPtr info; // its own entry, even when a later job of the same id replaced it in the registry
     std::optional<QString> rcloneStartTime; // what rclone said when it first answered for the id
     int unanswered = 0;                     // status requests in a row that rclone refused
-    Clock::time_point pollStarted;          // of the status request out
-    bool waiting = false;                   // rclone has not answered for it lately
+    Clock::time_point registeredAt;
+    bool stallTold = false;
+    Clock::time_point pollStarted; // of the status request out
+    bool waiting = false;          // rclone has not answered for it lately
     // The statistics' counters when its finished transfers were last asked for, and the polls since.
     std::optional<std::array<qint64, 7>> transferredCounters;
     int pollsSinceTransferred = 0;
@@ -89,7 +125,8 @@ struct JobStatusNotifier::TrackedJob {
 };
 
 JobStatusNotifier::JobStatusNotifier(Dependencies dependencies, std::chrono::milliseconds pollInterval, QObject* parent)
-    : StateHolder(QStringList{}, parent), _deps(dependencies), _pollInterval(pollInterval), _timer(new QTimer(this))
+    : StateHolder(QStringList{}, parent), _deps(dependencies), _pollInterval(pollInterval),
+      _noProgressNotice(noProgressNoticeAfter()), _timer(new QTimer(this))
 {
     _timer->setSingleShot(true);
     _timer->setTimerType(Qt::CoarseTimer);
@@ -97,6 +134,45 @@ JobStatusNotifier::JobStatusNotifier(Dependencies dependencies, std::chrono::mil
 }
 
 JobStatusNotifier::~JobStatusNotifier() = default;
+
+std::chrono::milliseconds JobStatusNotifier::noProgressNoticeAfter()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VANTYX_NO_PROGRESS_NOTICE_MS", &ok);
+    return ok && ms > 0 ? std::chrono::milliseconds(ms) : kNoProgressNotice;
+}
+
+void JobStatusNotifier::checkStall(TrackedJob& job, Clock::time_point now)
+{
+    if (job.stallTold || !_deps.stalls)
+        return;
+    const Clock::time_point since = _deps.stats.lastProgressAt(job.jobId).value_or(job.registeredAt);
+    if (now - since < _noProgressNotice)
+        return;
+    job.stallTold = true;
+    const AppLocalizations& l10n = AppLocalizations::of();
+    // What rclone last said of the job: the error it counted, else what its figures show.
+    const StatsItem* stats = _deps.stats.statsOf(job.jobId);
+    QString said = stats && stats->lastError ? AnsiParser::plainText(*stats->lastError).trimmed() : QString();
+    if (said.isEmpty()) {
+        if (job.waiting)
+            said = l10n.jobWaitingForRcloneTip();
+        else if (const JobStatsItemJobId* row = _deps.stats.rowOf(job.jobId);
+                 row && row->condition() == JobStatsItemJobId::Condition::retrying)
+            said = l10n.jobRetryingTip();
+        else
+            said = l10n.jobStalledNothingSaid();
+    }
+    const JobGroupInfoPtr& info = job.info;
+    const QString kind = info ? jobGroupTypeLabel(info->type) : QString();
+    const QString src = info ? JobGroupRegistry::remotePathText(info->srcRemote, info->srcPath) : QString();
+    const QString dst = info ? JobGroupRegistry::remotePathText(info->dstRemote, info->dstPath) : QString();
+    const auto shown = [](const QString& path) { return path.startsWith(u':') ? path.mid(1) : path; };
+    const int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(now - since).count());
+    appLogWarning(QStringLiteral("Job %1 has moved nothing for %2 s").arg(job.jobId).arg(seconds));
+    _deps.stalls->add({job.jobId, l10n.jobStalledNotice(kind, QString::number(job.jobId), shown(src), shown(dst),
+                                                        QString::number(seconds), said)});
+}
 
 bool JobStatusNotifier::isPolling() const
 {
@@ -151,6 +227,7 @@ QCoro::Task<> JobStatusNotifier::addJobStatusFetch(int jobId, QStringList paths,
         job->jobId = jobId;
         job->order = ++_registrations;
         job->instance = _instance;
+        job->registeredAt = Clock::now();
         job->info = _deps.registry.getJobGroupInfo(group);
         job->onJobFinished = std::move(options.onJobFinished);
         for (const QString& path : paths) {
@@ -346,6 +423,7 @@ void JobStatusNotifier::pollDue()
         if (!isTracked(job) || job->ending)
             continue;
         schedule(job, nextRound(now));
+        checkStall(*job, now);
         // A job whose last status request has not come back is not asked again meanwhile.
         if (!job->polling)
             poll(job);
@@ -444,6 +522,7 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
     QPointer<JobStatusNotifier> self(this);
     const int jobId = job->jobId;
     const bool reachable = end.state != JobEnd::State::unknown;
+    QList<TransferredItem> finalItems;
     if (job->info)
         job->info->outcome = outcomeOf(end);
     if (reachable) {
@@ -452,12 +531,22 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
         co_await _deps.stats.fetchFinalJobStatusById(jobId);
         if (!self)
             co_return;
-        // rclone before 1.61 reports a transfer time of 0 whatever a job moved; the job's own run time
-        // is the nearest measure, for the jobs area's time and speed and for the job's history.
-        if (const JobGroupInfoPtr& info = job->info; info && info->transferTime <= 0.0 && end.seconds > 0.0 &&
-                                                     (info->totalTransfers > 0 || info->totalBytes > 0))
+        // The time the job took is rclone's run time of it: its statistics' transfer time leaves out
+        // listing and waiting (and is 0 on rclone before 1.61 whatever a job moved).
+        if (const JobGroupInfoPtr& info = job->info; info && end.seconds > 0.0)
             info->transferTime = end.seconds;
+        // The final list of finished transfers, before the callback: the history records from it the
+        // size of what arrived.
+        QCoro::Task<QList<TransferredItem>> listing = API::fetchTransferredJob(jobId);
+        finalItems = co_await std::move(listing);
+        if (!self)
+            co_return;
+        if (job->info)
+            settleFinalFigures(*job->info, finalItems);
     }
+    // From here on the entry's figures are the job's final ones, whatever comes back late.
+    if (job->info)
+        job->info->final = true;
     if (!end.succeeded()) {
         if (job->info) {
             job->info->errors = std::max<qint64>(job->info->errors, 1);
@@ -488,13 +577,9 @@ QCoro::Task<> JobStatusNotifier::finish(JobPtr job, JobEnd end)
     if (!self)
         co_return;
     _deps.stats.removeFetchJobStatusById(jobId);
-    if (reachable) {
-        // The job's final list of finished transfers; a failed job is listed even without any.
-        QCoro::Task<> last = _deps.transferred.fetchTransferredByJob(jobId, job->info, true);
-        co_await std::move(last);
-        if (!self)
-            co_return;
-    }
+    // The job's final list of finished transfers; a failed job is listed even without any.
+    if (reachable)
+        _deps.transferred.applyFinal(jobId, job->info, std::move(finalItems));
     // Also when the final list equals the last one: the row's status follows the end.
     _deps.transferred.addEndedJob(jobId, job->info, end.succeeded());
     if (_deps.failures && job->info)
@@ -544,9 +629,9 @@ void JobStatusNotifier::forget(const JobPtr& job)
 JobStatusNotifier& jobStatusProvider()
 {
     static JobStatusNotifier* notifier = [] {
-        auto* n =
-            new JobStatusNotifier({jobStatsByJobIdProvider(), coreTransferredJobProvider(),
-                                   JobGroupRegistry::instance(), CoreStatJobManager::instance(), &jobFailureNotice()});
+        auto* n = new JobStatusNotifier({jobStatsByJobIdProvider(), coreTransferredJobProvider(),
+                                         JobGroupRegistry::instance(), CoreStatJobManager::instance(),
+                                         &jobFailureNotice(), &jobStallNotice()});
         n->followSelection();
         return n;
     }();

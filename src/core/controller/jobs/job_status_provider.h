@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 
+struct TransferredItem;
 class CoreStatJobManager;
 class CoreTransferredNotifier;
 class JobGroupRegistry;
 class JobFailureNotice;
+class JobStallNotice;
 class JobStatsByJobIdNotifier;
 class QTimer;
 
@@ -110,6 +112,10 @@ public:
     // A running job's finished transfers are asked for again when its counters moved, and after this
     // many polls without a change.
     static constexpr int kTransferredRecheckPolls = 10;
+    // A job that has moved nothing for this long is told to the person, once, with what rclone last
+    // said. VANTYX_NO_PROGRESS_NOTICE_MS shortens it (the tests do).
+    static constexpr std::chrono::milliseconds kNoProgressNotice{60000};
+    static std::chrono::milliseconds noProgressNoticeAfter();
 
     struct Dependencies {
         JobStatsByJobIdNotifier& stats;
@@ -118,6 +124,8 @@ public:
         CoreStatJobManager& coreStatJobs;
         // Told of every job that did not succeed; none: nobody is told beyond the lists.
         JobFailureNotice* failures = nullptr;
+        // Told of every job that moves nothing for kNoProgressNotice; none: nobody is told.
+        JobStallNotice* stalls = nullptr;
     };
 
     explicit JobStatusNotifier(Dependencies dependencies, std::chrono::milliseconds pollInterval = kPollInterval,
@@ -175,9 +183,12 @@ private:
     void endForNewInstance(const JobPtr& job);
     bool isTracked(const JobPtr& job) const;
     void setWaiting(TrackedJob& job, bool waiting);
+    // Tells of the job once when it has moved nothing for the bound.
+    void checkStall(TrackedJob& job, std::chrono::steady_clock::time_point now);
 
     Dependencies _deps;
     std::chrono::milliseconds _pollInterval;
+    std::chrono::milliseconds _noProgressNotice;
     QTimer* _timer;
     QHash<int, JobPtr> _jobs;
     QHash<QString, QList<int>> _locationHolders; // a location and the tracked jobs whose set holds it
@@ -192,6 +203,12 @@ private:
     QString _address;      // of the instance the jobs belong to
     bool _disposed = false;
 };
+
+// The figures of an ended job that its counters alone do not give, from rclone's final list of its
+// transfers: the size of what arrived (known when the list holds every transfer rclone counted: it
+// keeps only its latest), the failed files rclone before 1.61 drops from its counts once the job has
+// ended, and for a move or rename the files moved and those copied but left in the source.
+void settleFinalFigures(JobGroupInfo& info, const QList<TransferredItem>& items);
 
 // The one tracker of the process, made on first use with the process's statistics, transfers,
 // job group registry and folder table; it follows the connection controller's selection.

@@ -387,8 +387,10 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
             addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed, reason);
         }
         row->status = failed ? History::kStatusError : History::kStatusCompleted;
-        // What rclone last reported as done: a run that ended early moved less than it set out to.
-        row->numBytes = group ? group->bytes : 0;
+        // What arrived, from the job's final list of transfers where that holds them all; rclone's byte
+        // count also holds what it sent again after a retry. A run that ended early moved less than it
+        // set out to.
+        row->numBytes = group ? group->transferredSize.value_or(group->bytes) : 0;
         row->numFiles = group ? group->transfers : 0;
         if (command) {
             // rclone counted in a process of its own; its closing statistics record has the figures.

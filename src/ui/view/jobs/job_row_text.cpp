@@ -35,8 +35,17 @@ QString jobRowDstRemotePath(const QString& jobTypeName, const QString& dstRemote
                             bool isChild)
 {
     const QString dst = withoutLeadingColon(dstRemotePath);
-    if (jobTypeName == QLatin1String("Download") || jobTypeName == QLatin1String("Rename"))
+    if (jobTypeName == QLatin1String("Download"))
         return isChild ? pathBaseName(dst) : getParentPath(dst);
+    // A rename's row names the item under its new name; its file rows, the name each file has now.
+    if (jobTypeName == QLatin1String("Rename")) {
+        if (!isChild)
+            return dst;
+        // At a remote's root the name follows the remote's colon.
+        const QString name = pathBaseName(dst);
+        const qsizetype colon = name.indexOf(QLatin1Char(':'));
+        return colon >= 0 && !isLocalFs(dst) ? name.mid(colon + 1) : name;
+    }
     if (!isChild)
         return dst;
     if (jobTypeName == QLatin1String("Delete"))

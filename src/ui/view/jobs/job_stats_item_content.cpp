@@ -30,12 +30,16 @@ double JobStatsItemContent::getProgress() const
 
 QString JobStatsItemContent::getRemainingTime() const
 {
-    // No estimate: nothing moves, and what is left is not known to be the same when it does again.
-    if (condition != JobStatsItemJobId::Condition::moving)
+    // No estimate: no byte moves, and what is left is not known to be the same when they do again. A
+    // zero would read as "about to finish"; so would one of a job with no byte to send (a rename on
+    // the server), which may take minutes.
+    if (condition != JobStatsItemJobId::Condition::moving || size <= 0)
         return QStringLiteral("-");
-    double seconds = 0.0;
-    if (size - bytes >= 0 && speed > 0.0)
-        seconds = std::min(std::floor(double(size - bytes) / speed), kMaxRemainingSeconds);
+    if (bytes >= size)
+        return JobGroupRegistry::formatTransferTime(0.0);
+    if (speed <= 0.0)
+        return QStringLiteral("-");
+    const double seconds = std::min(std::floor(double(size - bytes) / speed), kMaxRemainingSeconds);
     return JobGroupRegistry::formatTransferTime(seconds);
 }
 
@@ -56,6 +60,10 @@ QString JobStatsItemContent::displaySpeed() const
         return AppLocalizations::of().jobRetrying();
     case JobStatsItemJobId::Condition::waitingForRclone:
         return AppLocalizations::of().jobWaitingForRclone();
+    case JobStatsItemJobId::Condition::waitingForServer:
+        return AppLocalizations::of().jobWaitingForServer();
+    case JobStatsItemJobId::Condition::noBytesMoving:
+        return QStringLiteral("-"); // a figure from bytes that stand still would only decay
     case JobStatsItemJobId::Condition::moving:
         break;
     }
@@ -69,6 +77,9 @@ QString JobStatsItemContent::conditionTip() const
         return AppLocalizations::of().jobRetryingTip();
     case JobStatsItemJobId::Condition::waitingForRclone:
         return AppLocalizations::of().jobWaitingForRcloneTip();
+    case JobStatsItemJobId::Condition::waitingForServer:
+        return AppLocalizations::of().jobWaitingForServerTip();
+    case JobStatsItemJobId::Condition::noBytesMoving:
     case JobStatsItemJobId::Condition::moving:
         break;
     }

@@ -38,22 +38,37 @@ QString TransferredJobContent::displaySpeed() const
 
 QString TransferredJobContent::getFiles() const
 {
-    if (transfers == 0 && totalTransfers == 0 && failedCount() == 0)
-        return QStringLiteral("-");
+    const AppLocalizations& l10n = AppLocalizations::of();
     const qint64 failed = failedCount();
+    if (moved && (*moved > 0 || copiedNotRemoved > 0 || failed > 0)) {
+        // What the person asked for is the move: the copies whose source stayed did not move.
+        // rclone before 1.61 does not count moves on the server in its total.
+        const qint64 asked = std::max(totalTransfers, *moved + copiedNotRemoved + failed);
+        if (copiedNotRemoved == 0 && failed == 0 && *moved == asked)
+            return QStringLiteral("%1/%2").arg(*moved).arg(asked);
+        QString files = l10n.filesMovedOf(QString::number(*moved), QString::number(asked));
+        if (copiedNotRemoved > 0)
+            files = l10n.filesAndFailed(files, l10n.filesCopiedNotRemoved(QString::number(copiedNotRemoved)));
+        if (failed == 0)
+            return files;
+        return l10n.filesAndFailed(files, l10n.filesFailed(int(std::min<qint64>(failed, INT_MAX))));
+    }
+    if (transfers == 0 && totalTransfers == 0 && failed == 0)
+        return QStringLiteral("-");
     // rclone counts a transfer that failed before it started in its errors alone, not in its total.
     const qint64 total = std::max(totalTransfers, transfers + failed);
     const QString files = QStringLiteral("%1/%2").arg(transfers).arg(total);
     if (failed == 0)
         return files;
-    const AppLocalizations& l10n = AppLocalizations::of();
     return l10n.filesAndFailed(files, l10n.filesFailed(int(std::min<qint64>(failed, INT_MAX))));
 }
 
 qint64 TransferredJobContent::failedCount() const
 {
+    if (isChild)
+        return error.isEmpty() ? 0 : 1;
     // rclone's count; a job whose rclone went away has only the program's mark of it, which counts no file.
-    if (isChild || !groupErrors || outcome == JobGroupInfo::Outcome::unknown)
+    if (!groupErrors || outcome == JobGroupInfo::Outcome::unknown)
         return 0;
     return std::max<qint64>(*groupErrors, 0);
 }
@@ -132,9 +147,13 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             row.elapsedTime = registry.getJobGroupTransferTime(group);
         }
         if (info) {
-            row.totalBytes = info->totalBytes;
+            // What arrived, once the job's final list tells it: rclone's total also counts bytes sent
+            // again after a retry, and the files a failed job never sent.
+            row.totalBytes = info->transferredSize.value_or(info->totalBytes);
             row.startTime = info->startTime;
-            row.speed = info->transferTime > 0.0 ? double(info->totalBytes) / info->transferTime : 0.0;
+            row.speed = info->transferTime > 0.0 ? double(row.totalBytes) / info->transferTime : 0.0;
+            row.moved = info->moved;
+            row.copiedNotRemoved = info->copiedNotRemoved.value_or(0);
             row.totalTransfers = info->totalTransfers;
             row.transfers = info->transfers;
             row.groupErrors = info->errors;
@@ -159,10 +178,14 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             child.fileName = item.name.value_or(QString());
             child.isChild = true;
             child.expanded = false;
-            child.totalTransfers = child.transfers = item.checked.value_or(false) ? 0 : 1;
+            child.totalTransfers = item.checked.value_or(false) ? 0 : 1;
+            // A failed file did not arrive: 0 of 1, 1 failed.
+            child.transfers = child.error.isEmpty() ? child.totalTransfers : 0;
             child.failedItems = 0;
             child.groupErrors.reset();
             child.failure.clear();
+            child.moved.reset();
+            child.copiedNotRemoved = 0;
             rows.append(child);
         }
     }

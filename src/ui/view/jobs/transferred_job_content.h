@@ -36,6 +36,10 @@ struct TransferredJobContent {
     std::optional<qint64> groupErrors;
     JobGroupInfo::Outcome outcome = JobGroupInfo::Outcome::running;
     QString failure; // job rows: why the job did not succeed, in rclone's words
+    // Job rows of a move or rename that has ended: the files moved, and those copied but left in the
+    // source.
+    std::optional<qint64> moved;
+    qint64 copiedNotRemoved = 0;
     // The group entry of the row's list entry (none when it has none): which of two jobs of one id,
     // after a restart, the row belongs to.
     const JobGroupInfo* group = nullptr;
@@ -44,7 +48,8 @@ struct TransferredJobContent {
     QString displaySize() const;
     QString displaySpeed() const;
     // "-" when nothing was to be transferred, else done/total and, when rclone counted errors, how many
-    // failed ("138/140, 2 failed").
+    // failed ("138/140, 2 failed"); a move that did not move everything says how many of the files
+    // moved and how many were copied but are still in the source. A failed file's row is 0/1, 1 failed.
     QString getFiles() const;
     // Job rows: the errors rclone counted for the job; 0 on child rows and when the outcome is unknown.
     qint64 failedCount() const;

@@ -15,6 +15,7 @@
 #include "ui/view/components/log_screen.h"
 #include "ui/view/explorer/explorer_panel_key.h"
 #include "ui/view/explorer/explorer_panel_view.h"
+#include "ui/view/jobs/job_stall_prompt.h"
 #include "ui/view/jobs/jobs_tab_bar_view.h"
 #include "ui/view/main_page/app_icon.h"
 #include "ui/view/main_page/jobs_area_handle.h"
@@ -85,6 +86,7 @@ MainPage::MainPage(SettingsStore& store, MainPageServices services, QWidget* par
     connect(&SettingsController::instance(), &StateHolderBase::changed, this, &MainPage::rebuild);
     connect(&ConnectionController::instance(), &StateHolderBase::changed, this, &MainPage::onConnectionChanged);
     connect(&globalAlertProvider(), &StateHolderBase::changed, this, &MainPage::onAlertChanged);
+    followJobStalls(this);
 
     _remembered = ConnectionController::instance().selectedConnection();
     if (_remembered)

@@ -446,9 +446,10 @@ private Q_SLOTS:
         await(FileOperation::renameFileItem(folder(QStringLiteral("r/docs")), QStringLiteral("papers")));
         const QList<int> ids = startedJobIds(QStringLiteral("Rename"));
         QCOMPARE(ids.size(), 2);
-        expectRegistered(ids[0], JobGroupType::rename, _remote, path(QStringLiteral("r")), _remote,
+        // The item and its new name: the jobs area and a failure name what was renamed.
+        expectRegistered(ids[0], JobGroupType::rename, _remote, path(QStringLiteral("r/a.txt")), _remote,
                          path(QStringLiteral("r/b.txt")));
-        expectRegistered(ids[1], JobGroupType::rename, _remote, path(QStringLiteral("r")), _remote,
+        expectRegistered(ids[1], JobGroupType::rename, _remote, path(QStringLiteral("r/docs")), _remote,
                          path(QStringLiteral("r/papers")));
         expectPublished(location(QStringLiteral("r")));
         expectEnded(ids);
@@ -502,7 +503,7 @@ private Q_SLOTS:
     void renameAtTheRoot()
     {
         // The test's folder lies at the alias's root: its new path is the new name alone, and the jobs
-        // area shows "/" and the name.
+        // area shows the remote, a colon and the name, as every other row does.
         if (_remote != u"alias")
             QSKIP("the test folders lie deep below the local root");
         QVERIFY(writeTestFile(disk(QStringLiteral("in.txt"))));
@@ -510,7 +511,7 @@ private Q_SLOTS:
         await(FileOperation::renameFileItem(explorerFolder(_remote, _base), renamed));
         const QList<int> ids = startedJobIds(QStringLiteral("Rename"));
         QCOMPARE(ids.size(), 1);
-        expectRegistered(ids[0], JobGroupType::rename, _remote, QString(), _remote, u'/' + renamed);
+        expectRegistered(ids[0], JobGroupType::rename, _remote, _base, _remote, renamed);
         expectPublished(FileOperation::location(_remote, QString()));
         expectEnded(ids);
         QVERIFY(exists(_disk + QStringLiteral("-renamed/in.txt")));

@@ -12,6 +12,7 @@
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_failure_notice.h"
 #include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/job_stall_notice.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
 #include "core/controller/jobs/job_status_provider.h"
 #include "core/controller/provider/alert_provider.h"
@@ -43,6 +44,7 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto kPoll = 100ms;
+constexpr auto kStallNotice = 8000ms;
 constexpr qint64 kMiB = 1024 * 1024;
 
 int startJob(const RcloneFixture& rclone, const QString& endpoint, QJsonObject body)
@@ -96,8 +98,9 @@ struct Tracker {
     CoreTransferredNotifier transferred{JobGroupRegistry::instance()};
     AlertNotifier alerts{AlertState{}};
     JobFailureNotice failures{alerts};
+    JobStallNotice stalls;
     JobStatusNotifier jobs{
-        {stats, transferred, JobGroupRegistry::instance(), CoreStatJobManager::instance(), &failures}, kPoll};
+        {stats, transferred, JobGroupRegistry::instance(), CoreStatJobManager::instance(), &failures, &stalls}, kPoll};
     Tracker() { jobs.followSelection(); }
 };
 
@@ -168,7 +171,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
+    void initTestCase()
+    {
+        // A job that moves nothing is told after seconds, not a minute.
+        qputenv("VANTYX_NO_PROGRESS_NOTICE_MS", QByteArray::number(qint64(kStallNotice.count())));
+        QVERIFY(startOwnRclone(_rclone));
+    }
 
     void init()
     {
@@ -773,6 +781,113 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(served + QStringLiteral("/big.bin")).size(), 12 * kMiB);
         server->kill();
         server->waitForFinished(5000);
+    }
+
+    // A webdav server killed in the middle of a copy: while nothing moves the row says so, and the person
+    // is told once within the bound; when rclone gives up, the job's figures are what reached the
+    // server's disk with rclone's reason, and late replies change nothing.
+    void serverKilledMidwayIsToldAndEndsWithWhatArrived()
+    {
+        const QString served = QDir(_rclone.rootDir()).filePath(QStringLiteral("killed-dav"));
+        QVERIFY(QDir().mkpath(served));
+        const int port = RcloneFixture::freePort();
+        QProcess server;
+        server.start(RcloneFixture::rcloneExecutable(),
+                     {QStringLiteral("serve"), QStringLiteral("webdav"), served, QStringLiteral("--addr"),
+                      QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(server.waitForStarted(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QTcpSocket probe;
+                probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+                return probe.waitForConnected(200);
+            },
+            10000));
+        auto stopServer = qScopeGuard([&server] {
+            server.kill();
+            server.waitForFinished(5000);
+        });
+
+        // One file at a time, so that some arrive whole before the server goes; few low-level retries, so
+        // that rclone gives up within a minute.
+        RcloneFixture slow;
+        QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=4M"), QStringLiteral("--transfers=1"),
+                                      QStringLiteral("--low-level-retries=2")}));
+        connectApiTo(slow);
+        constexpr qint64 kFileSize = 6'000'000;
+        const QString src = slow.dataDir() + QStringLiteral("/up");
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(writeSparseFile(src + QStringLiteral("/f%1.bin").arg(i), kFileSize));
+        const int id = startCopy(slow, src, QStringLiteral(":webdav,url='http://127.0.0.1:%1/':").arg(port));
+        QVERIFY(id >= 0);
+        Finished finished;
+        await(_t->jobs.addJobStatusFetch(id, {}, QStringLiteral("dav"), JobGroupType::copy, QStringLiteral("local"),
+                                         finishing(recordInto(finished, id))));
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(_t->stats, id) && rowOf(_t->stats, id)->stats().transfers.value_or(0) >= 2,
+                                 scaled(30000));
+        QCOMPARE(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::moving);
+
+        stopServer.dismiss();
+        server.kill();
+        server.waitForFinished(5000);
+        // rclone's own speed only decays while it waits: the row says that nothing moves instead.
+        const auto still = [&] {
+            const auto c = conditionOf(_t->stats, id);
+            return c == JobStatsItemJobId::Condition::waitingForServer || c == JobStatsItemJobId::Condition::retrying;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(still(), int(scaled(JobStatsByJobIdNotifier::kStillAfter + 5s).count()));
+        QCOMPARE(finished.calls, 0);
+        QVERIFY(_t->stalls.value().isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(_t->stalls.value().size(), 1, int(scaled(kStallNotice + 10s).count()));
+        const JobStall stall = _t->stalls.value().first();
+        QCOMPARE(stall.jobId, id);
+        QVERIFY2(stall.message.contains(QString::number(id)) && stall.message.contains(QStringLiteral("dav")),
+                 qPrintable(stall.message));
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, scaled(180000));
+        QCOMPARE(finished.end.state, JobEnd::State::failed);
+        QVERIFY2(finished.end.error.contains(QStringLiteral("connection refused")), qPrintable(finished.end.error));
+        QCOMPARE(_t->stalls.value().size(), 1); // told once
+
+        // What the server's disk holds whole, against the job's final figures.
+        qint64 whole = 0;
+        const QFileInfoList onDisk = QDir(served).entryInfoList(QDir::Files);
+        for (const QFileInfo& file : onDisk)
+            whole += file.size() == kFileSize ? 1 : 0;
+        QVERIFY(whole >= 2 && whole < 4);
+        const JobGroupInfoPtr info = finished.info;
+        QVERIFY(info && info->final);
+        QCOMPARE(info->transfers, whole);
+        QVERIFY(info->transferredSize);
+        QCOMPARE(*info->transferredSize, whole * kFileSize);
+        QCOMPARE(info->totalTransfers, 4);
+        QCOMPARE(info->errors, 4 - whole);
+        QCOMPARE(info->failure, finished.end.error);
+        QVERIFY(info->transferTime > 0.0);
+        QTRY_VERIFY(entryOf(_t->transferred, id));
+        const QList<TransferredItem> items = entryOf(_t->transferred, id)->items;
+        QCOMPARE(items.size(), 4);
+
+        // Replies that come late (rclone goes on changing a failed job's group figures) change nothing.
+        const auto figures = [&] {
+            return QList<qint64>{info->transfers,
+                                 info->totalTransfers,
+                                 info->errors,
+                                 *info->transferredSize,
+                                 info->totalBytes,
+                                 info->bytes,
+                                 qint64(info->transferTime * 1000)};
+        };
+        const QList<qint64> before = figures();
+        _t->stats.addActiveJobId(id);
+        await(_t->stats.fetchJobStatusById(id));
+        await(_t->transferred.fetchTransferredByJob(id, info));
+        QCOMPARE(figures(), before);
+        QCOMPARE(entryOf(_t->transferred, id)->items, items);
+        // The alert gives rclone's reason whole.
+        QTRY_VERIFY(_t->alerts.value().show);
+        QVERIFY2(_t->alerts.value().message.contains(finished.end.error), qPrintable(_t->alerts.value().message));
     }
 
     // An rclone that is not the program's own may come back with its jobs: while nothing answers, its

@@ -1,10 +1,13 @@
 #include "ui_test_env.h"
 
 #include "core/controller/jobs/job_group_registry.h"
+#include "core/controller/jobs/job_status_provider.h"
 #include "core/controller/jobs/transferred_job.h"
 #include "core/l10n/app_localizations.h"
 #include "core/model/job_state_log.h"
 #include "core/model/job_stats_item_job_id.h"
+#include "core/model/transferred_item.h"
+#include "core/util/file_size_formatter.h"
 #include "ui/util/font_util.h"
 #include "ui/view/jobs/job_completed_model.h"
 #include "ui/view/jobs/job_row_text.h"
@@ -131,8 +134,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("remaining");
         QTest::addColumn<QString>("shownSpeed");
-        QTest::newRow("nothing to move") << qint64(0) << qint64(0) << 0.0 << "0%" << 0.0 << "00:00:00"
+        // A rename on the server sends no byte and may take minutes: no time left that reads as done.
+        QTest::newRow("nothing to move") << qint64(0) << qint64(0) << 0.0 << "0%" << 0.0 << "-"
                                          << "0.00 B/s";
+        QTest::newRow("no byte moved yet") << qint64(0) << qint64(10) << 0.0 << "0.0%" << 0.0 << "-"
+                                           << "0.00 B/s";
         QTest::newRow("a third") << qint64(1) << qint64(3) << 1.0 << "33.3%" << 1.0 / 3 << "00:00:02"
                                  << "1.00 B/s";
         QTest::newRow("kB/s, fraction of a second left is dropped")
@@ -211,9 +217,18 @@ private Q_SLOTS:
                                 << "gdrive:a/c.txt"
                                 << "a/b.txt"
                                 << "gdrive:a/b.txt"
-                                << "gdrive:a"
+                                << "gdrive:a/c.txt"
                                 << ""
                                 << "c.txt";
+        // At a remote's root too: the remote and the new name, never the remote with a bare colon.
+        QTest::newRow("rename at the root") << "Rename"
+                                            << "sf:old"
+                                            << "sf:new"
+                                            << "old"
+                                            << "sf:old"
+                                            << "sf:new"
+                                            << ""
+                                            << "new";
         QTest::newRow("sync names its files under the destination") << "Sync"
                                                                     << "/data/src"
                                                                     << "box:dst"
@@ -363,8 +378,9 @@ private Q_SLOTS:
         }
         QCOMPARE(status, (QStringList{u"Error"_s, u"Success"_s, u"mkdir /x: not a directory"_s, u"Success"_s,
                                       u"Error"_s, u"Success"_s, u"N/A"_s, u"Running"_s, u"Unknown"_s, u"Error"_s}));
-        QCOMPARE(files, (QStringList{u"1/2"_s, u"1/1"_s, u"1/1"_s, u"-"_s, u"0/2, 2 failed"_s, u"-"_s, u"-"_s, u"-"_s,
-                                     u"-"_s, u"-"_s}));
+        // A failed file is 0 of 1 done, 1 failed.
+        QCOMPARE(files, (QStringList{u"1/2"_s, u"1/1"_s, u"0/1, 1 failed"_s, u"-"_s, u"0/2, 2 failed"_s, u"-"_s, u"-"_s,
+                                     u"-"_s, u"-"_s, u"-"_s}));
         QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
                                      u"0"_s}));
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
@@ -467,9 +483,12 @@ private Q_SLOTS:
             JobStatsItemJobId::Condition condition;
             QString speed;
             QString tip;
-        } conditions[] = {{JobStatsItemJobId::Condition::retrying, l10n.jobRetrying(), l10n.jobRetryingTip()},
-                          {JobStatsItemJobId::Condition::waitingForRclone, l10n.jobWaitingForRclone(),
-                           l10n.jobWaitingForRcloneTip()}};
+        } conditions[] = {
+            {JobStatsItemJobId::Condition::retrying, l10n.jobRetrying(), l10n.jobRetryingTip()},
+            {JobStatsItemJobId::Condition::waitingForRclone, l10n.jobWaitingForRclone(), l10n.jobWaitingForRcloneTip()},
+            {JobStatsItemJobId::Condition::waitingForServer, l10n.jobWaitingForServer(), l10n.jobWaitingForServerTip()},
+            // Checks or renames go on, bytes do not: no figure that only decays.
+            {JobStatsItemJobId::Condition::noBytesMoving, u"-"_s, QString()}};
         for (const auto& c : conditions) {
             job.condition = c.condition;
             child = job;
@@ -511,6 +530,88 @@ private Q_SLOTS:
         QTest::newRow("outcome unknown: the error mark is the program's, no file's")
             << qint64(0) << qint64(10) << qint64(1) << int(O::unknown) << u"0/10"_s;
         QTest::newRow("nothing to do") << qint64(0) << qint64(0) << qint64(0) << int(O::success) << u"-"_s;
+    }
+
+    // A move counts what it moved: rclone counts a copy whose source it then could not delete as done,
+    // and before 1.61 a move on the server only as a rename.
+    void completedMoveFiles_data()
+    {
+        QTest::addColumn<qint64>("transfers");
+        QTest::addColumn<qint64>("totalTransfers");
+        QTest::addColumn<qint64>("errors");
+        QTest::addColumn<qint64>("deletes");
+        QTest::addColumn<qint64>("renames");
+        QTest::addColumn<qint64>("serverSideMoves");
+        QTest::addColumn<QString>("files");
+        QTest::newRow("server killed midway: 16 moved, 4 copied, 1 failed")
+            << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0)
+            << u"16 of 136 moved, 4 copied but still in the source, 1 failed"_s;
+        QTest::newRow("all moved by copy and delete")
+            << qint64(3) << qint64(3) << qint64(0) << qint64(3) << qint64(0) << qint64(0) << u"3/3"_s;
+        QTest::newRow("moved on the server, rclone 1.60")
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(3) << qint64(0) << u"3/3"_s;
+        QTest::newRow("moved on the server, rclone 1.75")
+            << qint64(3) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << qint64(3) << u"3/3"_s;
+        QTest::newRow("a folder moved whole")
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << u"-"_s;
+    }
+    void completedMoveFiles()
+    {
+        QFETCH(qint64, transfers);
+        QFETCH(qint64, totalTransfers);
+        QFETCH(qint64, errors);
+        QFETCH(qint64, deletes);
+        QFETCH(qint64, renames);
+        QFETCH(qint64, serverSideMoves);
+        Registry r;
+        r.add(6, JobGroupType::rename, QStringLiteral("s3a"), QStringLiteral("bucket1/old"), QStringLiteral("s3a"),
+              QStringLiteral("bucket1/new"));
+        const JobGroupInfoPtr info = r.info(6);
+        info->transfers = transfers;
+        info->totalTransfers = totalTransfers;
+        info->errors = errors;
+        info->deletes = deletes;
+        info->renames = renames;
+        info->serverSideMoves = serverSideMoves;
+        info->outcome = errors > 0 ? JobGroupInfo::Outcome::failed : JobGroupInfo::Outcome::success;
+        settleFinalFigures(*info, {});
+        const QList<TransferredJobContent> rows = completedRows({{6, {}, info, false}}, r.registry);
+        QCOMPARE(rows.size(), 1);
+        QTEST(rows[0].getFiles(), "files");
+        // The row names the folder and its new name.
+        QCOMPARE(rows[0].getSrcRemotePath(), u"s3a:bucket1/old"_s);
+        QCOMPARE(rows[0].getDstRemotePath(), u"s3a:bucket1/new"_s);
+    }
+
+    // A file that failed did not arrive; what arrived is the size of the files that did, whatever rclone
+    // sent again after retries.
+    void completedFailedFileAndSize()
+    {
+        Registry r;
+        r.add(7, JobGroupType::copy, QStringLiteral("local"), QStringLiteral("/src"), QStringLiteral("dav"), QString());
+        const JobGroupInfoPtr info = r.info(7);
+        info->transfers = 1;
+        info->totalTransfers = 2;
+        info->totalBytes = 62'048'000;
+        info->bytes = 62'048'000;
+        info->errors = 1;
+        info->outcome = JobGroupInfo::Outcome::failed;
+        TransferredItem ok;
+        ok.name = u"a.bin"_s;
+        ok.size = 30'000'000;
+        ok.bytes = 30'000'000;
+        ok.checked = false;
+        TransferredItem bad = ok;
+        bad.name = u"b.bin"_s;
+        bad.error = u"connection refused"_s;
+        settleFinalFigures(*info, {ok, bad});
+        QCOMPARE(info->transferredSize, std::optional<qint64>(30'000'000));
+        const QList<TransferredJobContent> rows = completedRows({{7, {ok, bad}, info, true}}, r.registry);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].getFiles(), u"1/2, 1 failed"_s);
+        QCOMPARE(rows[0].displaySize(), FileSizeFormatter::readableFileSize(qint64(30'000'000)));
+        QCOMPARE(rows[1].getFiles(), u"1/1"_s);
+        QCOMPARE(rows[2].getFiles(), u"0/1, 1 failed"_s);
     }
     void completedFiles()
     {
