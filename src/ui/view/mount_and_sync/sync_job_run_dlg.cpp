@@ -41,7 +41,8 @@ QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QLi
         co_return;
     const QString before = notice.isEmpty() ? QString() : notice + QStringLiteral("\n\n");
     if (rcJobId >= 0)
-        showAlertDialog(where, l.jobStarted(), before + l.jobStartedMessage(job->title.valueOr(QString())), l.close());
+        showAlertDialog(where, l.jobStarted(), l.jobStartedMessage(job->title.valueOr(QString())).prepend(before),
+                        l.close());
     else
-        showAlertDialog(where, l.error(), before + l.failedToStartJob(), l.close());
+        showAlertDialog(where, l.error(), l.failedToStartJob().prepend(before), l.close());
 }
