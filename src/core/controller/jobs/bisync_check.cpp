@@ -1,6 +1,9 @@
 #include "core/controller/jobs/bisync_check.h"
 
 #include "core/controller/jobs/sync_job_runner.h"
+#include "core/controller/provider/job_state_log_notifier.h"
+#include "core/db/history.h"
+#include "core/l10n/app_localizations.h"
 #include "core/rc/api.h"
 #include "core/util/ansi_parser.h"
 #include "core/util/dprint.h"
@@ -14,6 +17,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -59,6 +64,15 @@ QCoro::Task<DryRunRead> readDryRun(SyncDryRun::Setup setup)
     read.delivered = true;
     read.result = SyncDryRun::collectDryRunResult(reply.output.trimmed(), false);
     read.errors = plain(SyncJobRunner::collectRunResult(reply.output).details);
+    if (read.result.error) {
+        for (const QString& reason : SyncDryRun::refusalReasons(reply.output)) {
+            const bool told = std::any_of(read.errors.cbegin(), read.errors.cend(), [&reason](const QString& m) {
+                return m.contains(reason, Qt::CaseInsensitive);
+            });
+            if (!told)
+                read.errors.append(reason);
+        }
+    }
     co_return read;
 }
 
@@ -124,6 +138,38 @@ BisyncCheck::Verdict BisyncCheck::verdictOf(bool error, const QStringList& messa
     if (anyContains(texts, u"too many deletes"))
         return Verdict::tooManyDeletes;
     return Verdict::failed;
+}
+
+QCoro::Task<BisyncCheck::Start> BisyncCheck::beforeRun(Job job)
+{
+    Start start;
+    const qint64 id = job.id.valueOr(-1);
+    // A job row that was never saved has no runs of its own (rows of unsaved runs all carry -1).
+    if (id < 0)
+        co_return start;
+    std::optional<History> latest;
+    try {
+        latest = co_await History::getLatestHistoryOfJob(id);
+    } catch (const std::exception& e) {
+        appLogError(u"The last run of job "_s + QString::number(id) + u" cannot be read: "_s +
+                    QString::fromUtf8(e.what()));
+        co_return start;
+    }
+    const QString status = latest->status.valueOr(QString());
+    // A job without a row of its own may still have rclone's listings of its two paths (a duplicate of
+    // a job that ran, a job whose history was deleted): only rclone can tell, and a resync there would
+    // bring back what the person deleted on one side.
+    if (!latest->id.hasValue() || status == History::kStatusError) {
+        start.failedBefore = latest->id.hasValue();
+        // A dry run does not look at lock files: the failed run itself said that one stopped it.
+        if (const std::optional<QString> lock = SyncJobRunner::lockThatStopped(id)) {
+            start.step = Step::lock;
+            start.lockPath = *lock;
+        }
+        co_return start;
+    }
+    start.step = Step::run;
+    co_return start;
 }
 
 QCoro::Task<BisyncCheck::Outcome> BisyncCheck::check(Job job)
@@ -238,6 +284,7 @@ QCoro::Task<std::optional<QString>> BisyncCheck::removeLock(QString path)
     const API::RcResponse r = co_await API::post(u"operations/deletefile"_s, body);
     if (r.status == 200) {
         appLogInfo(u"Removed the stale bisync lock file "_s + path);
+        addJobStateLog(u"INFO"_s, u"Sync"_s, OperationStatus::success, AppLocalizations::of().bisyncLockRemoved(path));
         co_return std::nullopt;
     }
     const QString said = QJsonDocument::fromJson(r.body).object().value(u"error"_s).toString();

@@ -28,6 +28,20 @@ public:
         qint64 deletes = 0;   // tooManyDeletes: the files a forced run would delete, both sides together
     };
 
+    // What a run of the job needs before it starts.
+    enum class Step {
+        check, // rclone is asked first (check): the job never ran here, or its last run failed
+        run,   // its last run completed (or still runs): it runs as it is
+        lock,  // its last run was stopped by a lock file (`lockPath`): see inspectLock
+    };
+    struct Start {
+        Step step = Step::check;
+        QString lockPath;
+        bool failedBefore = false; // the job's last run failed
+    };
+    // Decides from the job's last history row; a job without an id is always checked. Never throws.
+    static QCoro::Task<Start> beforeRun(Job job);
+
     // The verdict on rclone's log of a dry run.
     static Verdict verdictOf(bool error, const QStringList& messages);
     // The job's dry run with the run's own deletion limit; after a safety abort a forced dry run counts
@@ -52,6 +66,7 @@ public:
     };
     // Reads the lock file through rclone and looks for its process. Never throws.
     static QCoro::Task<Lock> inspectLock(QString path);
-    // Removes the lock file through rclone (operations/deletefile); rclone's error when it could not.
+    // Removes the lock file through rclone (operations/deletefile), with a line in the job state log;
+    // rclone's error when it could not.
     static QCoro::Task<std::optional<QString>> removeLock(QString path);
 };

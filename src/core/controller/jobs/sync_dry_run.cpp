@@ -1,11 +1,16 @@
 #include "core/controller/jobs/sync_dry_run.h"
 
+#include "core/controller/jobs/command_config.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/l10n/app_localizations.h"
 #include "core/rc/api.h"
 #include "core/util/ansi_parser.h"
 #include "core/util/file_size_formatter.h"
 #include "core/util/json_fields.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 constexpr QLatin1StringView kRecord("log record");
@@ -69,6 +74,20 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
         }
         r.error = true;
     }
+    // rclone before 1.75 logs a refused run as "Fatal error received - not attempting retries" and keeps
+    // the reason out of its JSON log: in its statistics and in a dated line after them.
+    if (r.error) {
+        for (const QString& reason : refusalReasons(output)) {
+            const bool told = std::any_of(r.logDetails.cbegin(), r.logDetails.cend(), [&reason](const QString& line) {
+                return line.contains(reason, Qt::CaseInsensitive);
+            });
+            if (told)
+                continue;
+            parser.parse(reason);
+            parser.addText(QStringLiteral("\n"));
+            r.logDetails.append(reason);
+        }
+    }
     // rclone ends every dry run it carried out with its statistics; without them nothing tells what
     // would be transferred, and zeros would read as "nothing to do".
     if (!sawStats && !r.error) {
@@ -82,9 +101,50 @@ SyncDryRun::Result SyncDryRun::collectDryRunResult(const QString& output, bool d
     return r;
 }
 
+QStringList SyncDryRun::refusalReasons(const QString& output)
+{
+    // rclone's last word on a command it gave up ("Failed to sync: ..."), a dated line of its own.
+    static const QRegularExpression dated(
+        QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (Failed to \\w+: .+)$"));
+    QStringList reasons;
+    const auto add = [&reasons](const QString& text) {
+        const QString plain = AnsiParser::plainText(text).trimmed();
+        if (plain.isEmpty())
+            return;
+        for (const QString& known : std::as_const(reasons)) {
+            if (known.contains(plain))
+                return;
+        }
+        reasons.append(plain);
+    };
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = dated.match(line.trimmed());
+        if (m.hasMatch())
+            add(m.captured(1));
+    }
+    QString lastError;
+    for (const std::optional<QJsonObject>& record : SyncJobRunner::logRecords(output)) {
+        if (!record)
+            continue;
+        const QJsonObject stats = record->value(QStringLiteral("stats")).toObject();
+        if (stats.value(QStringLiteral("lastError")).isString())
+            lastError = stats.value(QStringLiteral("lastError")).toString();
+    }
+    // "Failed to sync: <reason>" already holds the statistics' reason.
+    add(lastError);
+    return reasons;
+}
+
 QCoro::Task<API::SyncCommandReply> SyncDryRun::dryRunOutput(Setup setup)
 {
-    const QString configPath = co_await API::getConfigPath();
+    const CommandConfig::Answer config = co_await CommandConfig::forSelectedConnection();
+    if (!config.known) {
+        // Run against another configuration, the job's remotes would be missing or, worse, other ones.
+        API::SyncCommandReply refused;
+        refused.error = config.reason;
+        co_return refused;
+    }
+    const QString configPath = config.path;
     co_return co_await API::runSyncCommand(setup.srcFs, setup.dstFs, setup.options, configPath, setup.isBisync, true);
 }
 

@@ -46,6 +46,11 @@ public:
     // Reads rclone's output. Throws JsonTypeError for a record field of an unexpected type.
     static Result collectDryRunResult(const QString& output, bool darkMode);
 
+    // Why rclone refused or failed a run, where its JSON log does not say (rclone before 1.75 logs only
+    // "Fatal error received"): its dated line outside the records ("Failed to sync: ..."), then the last
+    // error of its statistics unless a line already holds it. Plain texts, in order.
+    static QStringList refusalReasons(const QString& output);
+
     // Asks rclone for the dry run of one destination: its whole output, or why the request failed (not
     // delivered, with rclone's message where it gave one; the rc operation logs it too).
     static QCoro::Task<API::SyncCommandReply> dryRunOutput(Setup setup);

@@ -2,6 +2,8 @@
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/jobs/bisync_check.h"
+#include "core/controller/jobs/command_config.h"
+#include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_status_provider.h"
 #include "core/controller/program/settings_controller.h"
@@ -272,9 +274,20 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
         const ConnectionInfo* selected = API::selectedConnection();
         r->viaCommand = !(selected && API::bisyncOverRcKeepsMaxDelete(selected->rcloneVersion));
         if (r->viaCommand) {
-            const QString configPath = co_await API::getConfigPath();
-            QCoro::Task<int> start = API::bisyncCommandJob(r->srcFs, r->dstFs, r->options, configPath);
-            rcJobId = co_await std::move(start);
+            const CommandConfig::Answer config = co_await CommandConfig::forSelectedConnection();
+            if (config.known) {
+                const QString configPath = config.path;
+                QCoro::Task<int> start = API::bisyncCommandJob(r->srcFs, r->dstFs, r->options, configPath);
+                rcJobId = co_await std::move(start);
+            } else {
+                // Never against a configuration that may hold other remotes of the same names.
+                appLogError(QStringLiteral("runSync - Error: ") + config.reason);
+                addJobStateLog(QStringLiteral("ERROR"), QStringLiteral("Sync"), OperationStatus::failed, config.reason);
+                globalAlertProvider().showAlert(
+                    alertMessage({true,
+                                  {AppLocalizations::of().labelValue(r->job.title.valueOr(QStringLiteral("Sync")),
+                                                                     config.reason)}}));
+            }
         } else {
             QCoro::Task<int> start = API::syncBisyncJob(r->srcFs, r->dstFs, r->options);
             rcJobId = co_await std::move(start);
@@ -380,6 +393,16 @@ QCoro::Task<> SyncJobRunner::onJobFinished(std::shared_ptr<RunRecord> r, JobGrou
         const std::optional<CommandOutcome> command = r->viaCommand ? commandOutcome(status) : std::nullopt;
         const bool failed = (group && group->errors >= 1) || unknown || status.success == std::optional(false) ||
                             (command && command->failed);
+        if (command && command->failed && group) {
+            // rclone reports the command's job a success whatever the command did: its failure is told
+            // here, and the job is listed with the finished ones as a run that failed, which the tracker
+            // does only for jobs that rclone reports failed.
+            group->errors = std::max<qint64>(group->errors, 1);
+            group->outcome = JobGroupInfo::Outcome::failed;
+            if (group->failure.isEmpty())
+                group->failure = bisyncLogResult(status).details.join(QStringLiteral("\n\n"));
+            coreTransferredJobProvider().addEndedJob(r->rcJobId, group, false);
+        }
         if (unknown) {
             const QString reason = AppLocalizations::of().runEndedUnreported(
                 jobId, status.error.value_or(AppLocalizations::of().noStatusFromRclone()));

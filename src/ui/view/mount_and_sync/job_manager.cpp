@@ -27,6 +27,7 @@
 #include "ui/view/components/dialogs/modal_dialog.h"
 #include "ui/view/components/plain_label.h"
 #include "ui/view/components/progress_circle.h"
+#include "ui/view/mount_and_sync/bisync_run_flow.h"
 #include "ui/view/mount_and_sync/job_history_dlg.h"
 #include "ui/view/mount_and_sync/job_list_model.h"
 #include "ui/view/mount_and_sync/remote_icon_label.h"
@@ -36,7 +37,6 @@
 #include "ui/view/theme_notifier.h"
 
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,7 +47,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <QCoroTimer>
@@ -61,7 +60,6 @@ constexpr int kCellIconSize = 18;
 constexpr int kRemoteIconSize = 20;
 constexpr int kChildIconSize = 30;
 constexpr auto kStopPollInterval = std::chrono::milliseconds(250);
-const QString kResyncDocs = QStringLiteral("https://rclone.org/bisync/#resync");
 // The "sync_alt" glyph: two arrows, one each way.
 constexpr auto kTwoWayArrow = static_cast<MaterialIcon>(0xea18);
 
@@ -95,24 +93,6 @@ QWidget* centred(QWidget* child)
     return cell;
 }
 
-// A question with text buttons, each closing it with its own answer.
-ModalDialog* openChoice(QWidget* context, const QString& title, QWidget* body,
-                        const QList<std::pair<QString, QString>>& buttons, const QString& objectName)
-{
-    QList<QWidget*> actions;
-    for (const auto& [text, name] : buttons) {
-        auto* button = new CustomFilledButton(text);
-        button->setObjectName(name);
-        const QString answer = name;
-        button->setOnPressed([button, answer] { ModalDialog::closeContaining(button, answer); });
-        actions.append(button);
-    }
-    auto* frame = new CustomDialog(CustomDialog::titleRow(title, false), body, actions);
-    frame->setObjectName(objectName);
-    frame->setMaximumWidth(kMessageDialogMaxWidth + 80);
-    return DialogLayer::openIn(context, frame);
-}
-
 bool reportsFinished(const JobStatus& status)
 {
     // rclone forgets a job a while after it ended (and on a restart); it then runs no more either.
@@ -125,13 +105,6 @@ bool reportsFinished(const JobStatus& status)
 ModalDialog* JobManager::show(QWidget* context)
 {
     return DraggableDialog::show(context, new JobManager, kWidth, kHeight);
-}
-
-QString JobManager::resyncQuestion(bool lastRunFailed)
-{
-    const AppLocalizations& l = AppLocalizations::of();
-    return (lastRunFailed ? l.confirmRunBisyncJobWasFailedBefore() : l.confirmRunBisyncJobWithResyncItIsFirstRun()) +
-           QStringLiteral("\n\n") + l.resyncOverwriteWarning();
 }
 
 JobManager::JobManager(QWidget* parent)
@@ -491,10 +464,10 @@ QCoro::Task<> JobManager::onRun()
     const QList<int> running = runningRcJobs();
     if (!running.isEmpty()) {
         const AppLocalizations& l = AppLocalizations::of();
-        ModalDialog* warning =
-            openChoice(this, l.warning(), messageLabel(l.jobAlreadyProgress()),
-                       {{l.cancel(), QStringLiteral("cancelButton")}, {l.proceed(), QStringLiteral("proceedButton")}},
-                       QStringLiteral("jobRunningWarning"));
+        ModalDialog* warning = openChoiceDialog(
+            this, l.warning(), messageLabel(l.jobAlreadyProgress()),
+            {{l.cancel(), QStringLiteral("cancelButton")}, {l.proceed(), QStringLiteral("proceedButton")}},
+            QStringLiteral("jobRunningWarning"));
         const QVariant answer = co_await awaitResult(warning);
         if (!self)
             co_return;
@@ -555,159 +528,7 @@ QCoro::Task<bool> JobManager::stopAndWait(QList<int> rcJobIds)
 
 QCoro::Task<> JobManager::runBisync(Job job)
 {
-    QPointer<JobManager> self(this);
-    const qint64 id = job.id.valueOr(-1);
-    const History latest = co_await History::getLatestHistoryOfJob(id);
-    if (!self)
-        co_return;
-    const bool neverRun = !latest.id.hasValue();
-    const bool failed = latest.status.valueOr(QString()) == History::kStatusError;
-    if (neverRun) {
-        co_await askResync(job, false);
-        co_return;
-    }
-    if (!failed) {
-        runSyncAndShowDialog(this, job, {}, false);
-        co_return;
-    }
-    // A dry run does not look at lock files: the failed run itself said that one stopped it.
-    if (const std::optional<QString> lock = SyncJobRunner::lockThatStopped(id)) {
-        co_await offerLockRemoval(job, *lock);
-        co_return;
-    }
-    // What to offer depends on why the last run failed, and a resync in the wrong place brings back
-    // deleted files and overwrites one side's edits: rclone is asked, by a dry run, what it would do now.
-    const AppLocalizations& l = AppLocalizations::of();
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
-    column->addWidget(new ProgressCircle, 0, Qt::AlignCenter);
-    column->addWidget(messageLabel(l.bisyncCheckingRun()));
-    QPointer<ModalDialog> progress = openChoice(this, l.dryRun(), body, {{l.cancel(), QStringLiteral("cancelButton")}},
-                                                QStringLiteral("bisyncCheckProgress"));
-    auto cancelled = std::make_shared<bool>(!progress);
-    if (progress)
-        connect(progress, &ModalDialog::finished, this, [cancelled] { *cancelled = true; });
-    const BisyncCheck::Outcome outcome = co_await BisyncCheck::check(job);
-    if (!self)
-        co_return;
-    // Cancelled: rclone finishes its dry run, and nothing follows from it.
-    if (*cancelled)
-        co_return;
-    *cancelled = true;
-    if (progress)
-        progress->close();
-    switch (outcome.verdict) {
-    case BisyncCheck::Verdict::ready:
-        runSyncAndShowDialog(this, job, {}, false);
-        break;
-    case BisyncCheck::Verdict::needsResync:
-        co_await askResync(job, true);
-        break;
-    case BisyncCheck::Verdict::tooManyDeletes:
-        co_await askForce(job, outcome.messages, outcome.deletes);
-        break;
-    case BisyncCheck::Verdict::failed:
-        showAlertDialog(this, l.error(), QStringLiteral("Error: ") + outcome.messages.join(QStringLiteral("\n\n")),
-                        l.ok());
-        break;
-    }
-}
-
-QCoro::Task<> JobManager::askResync(Job job, bool lastRunFailed)
-{
-    QPointer<JobManager> self(this);
-    const AppLocalizations& l = AppLocalizations::of();
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(15);
-    PlainLabel* message = messageLabel(resyncQuestion(lastRunFailed));
-    message->setObjectName(QStringLiteral("resyncQuestionText"));
-    column->addWidget(message);
-    auto* link = new QPushButton(asWritten(l.whatIsResyncOption()));
-    link->setObjectName(QStringLiteral("resyncDocsLink"));
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    QFont font = link->font();
-    font.setUnderline(true);
-    link->setFont(font);
-    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 0; }")
-                            .arg(currentTheme().primary.name()));
-    connect(link, &QPushButton::clicked, link, [] { QDesktopServices::openUrl(QUrl(kResyncDocs)); });
-    column->addWidget(link, 0, Qt::AlignLeft);
-    ModalDialog* question = openChoice(this, l.confirmRun(), body,
-                                       {{l.cancel(), QStringLiteral("cancelButton")},
-                                        {l.runWithoutResync(), QStringLiteral("runWithoutResyncButton")},
-                                        {l.runWithResync(), QStringLiteral("runWithResyncButton")}},
-                                       QStringLiteral("resyncQuestion"));
-    const QString answer = (co_await awaitResult(question)).toString();
-    if (!self)
-        co_return;
-    if (answer == QStringLiteral("runWithoutResyncButton"))
-        runSyncAndShowDialog(this, job, {}, false);
-    else if (answer == QStringLiteral("runWithResyncButton"))
-        runSyncAndShowDialog(this, job, {}, true);
-}
-
-QCoro::Task<> JobManager::askForce(Job job, QStringList messages, qint64 deletes)
-{
-    QPointer<JobManager> self(this);
-    const AppLocalizations& l = AppLocalizations::of();
-    QString text = l.bisyncSafetyAbort(messages.join(QStringLiteral("\n")));
-    if (deletes >= 0)
-        text += QStringLiteral("\n\n") + l.bisyncFilesWouldBeDeleted(int(deletes));
-    PlainLabel* message = messageLabel(text);
-    message->setObjectName(QStringLiteral("forceQuestionText"));
-    ModalDialog* question = openChoice(this, l.confirmRun(), message,
-                                       {{l.cancel(), QStringLiteral("cancelButton")},
-                                        {l.runWithDeletionsAllowed(), QStringLiteral("runForcedButton")}},
-                                       QStringLiteral("forceQuestion"));
-    const QString answer = (co_await awaitResult(question)).toString();
-    if (self && answer == QStringLiteral("runForcedButton"))
-        runSyncAndShowDialog(this, job, {}, false, true);
-}
-
-QCoro::Task<> JobManager::offerLockRemoval(Job job, QString lockPath)
-{
-    QPointer<JobManager> self(this);
-    const AppLocalizations& l = AppLocalizations::of();
-    const BisyncCheck::Lock lock = co_await BisyncCheck::inspectLock(lockPath);
-    if (!self)
-        co_return;
-    const int pid = int(lock.pid.value_or(0));
-    switch (lock.state) {
-    case BisyncCheck::LockState::gone:
-        runSyncAndShowDialog(this, job, {}, false);
-        co_return;
-    case BisyncCheck::LockState::held:
-        showAlertDialog(this, l.warning(), l.bisyncLockHeld(lockPath, pid), l.ok());
-        co_return;
-    case BisyncCheck::LockState::unknown:
-        showAlertDialog(this, l.warning(), l.bisyncLockUnknown(lockPath), l.ok());
-        co_return;
-    case BisyncCheck::LockState::stale:
-        break;
-    }
-    PlainLabel* message = messageLabel(l.bisyncStaleLock(lockPath, pid));
-    message->setObjectName(QStringLiteral("staleLockText"));
-    ModalDialog* question = openChoice(
-        this, l.confirmRun(), message,
-        {{l.cancel(), QStringLiteral("cancelButton")}, {l.removeLockAndRun(), QStringLiteral("removeLockButton")}},
-        QStringLiteral("staleLockQuestion"));
-    const QString answer = (co_await awaitResult(question)).toString();
-    if (!self || answer != QStringLiteral("removeLockButton"))
-        co_return;
-    const std::optional<QString> error = co_await BisyncCheck::removeLock(lockPath);
-    if (!self)
-        co_return;
-    if (error) {
-        showAlertDialog(this, l.error(), l.bisyncLockNotRemoved(*error), l.ok());
-        co_return;
-    }
-    SyncJobRunner::forgetLock(job.id.valueOr(-1));
-    runSyncAndShowDialog(this, job, {}, false);
+    co_await runBisyncAsking(this, job);
 }
 
 QCoro::Task<> JobManager::onDuplicate()

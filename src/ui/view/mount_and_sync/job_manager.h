@@ -67,9 +67,6 @@ public:
     // Reads every job again.
     QCoro::Task<> readJobs(Selection selection = Selection::cleared);
 
-    // What the resync question says for a job that never ran or failed last.
-    static QString resyncQuestion(bool lastRunFailed);
-
 Q_SIGNALS:
     // The jobs were read (after opening, a refresh, a duplication or a deletion).
     void jobsRead();
@@ -88,12 +85,6 @@ private:
 
     QCoro::Task<> onRun();
     QCoro::Task<> runBisync(Job job);
-    // The --resync question of a first run, or of a run after which rclone asks for one.
-    QCoro::Task<> askResync(Job job, bool lastRunFailed);
-    // After a safety abort: rclone's words and what going ahead would delete; runs forced on request.
-    QCoro::Task<> askForce(Job job, QStringList messages, qint64 deletes);
-    // After a run stopped by another run's lock file: removes a stale one on request, then runs.
-    QCoro::Task<> offerLockRemoval(Job job, QString lockPath);
     QCoro::Task<> onDuplicate();
     void onDelete();
     QCoro::Task<> onDryRun();

@@ -19,6 +19,7 @@
 #include "ui/view/components/plain_label.h"
 #include "ui/view/components/step_indicator.h"
 #include "ui/view/explorer/remote_folder_dialog.h"
+#include "ui/view/mount_and_sync/bisync_run_flow.h"
 #include "ui/view/mount_and_sync/job_name_field.h"
 #include "ui/view/mount_and_sync/sync_advanced_settings_page.h"
 #include "ui/view/mount_and_sync/sync_dry_run_dlg.h"
@@ -377,6 +378,11 @@ QCoro::Task<> SyncJobDlg::onRun()
     QWidget* window = this->window();
     ModalDialog::closeContaining(this);
     // The editor is gone by the time rclone answers: the start message goes over its window.
+    if (rows.main.type.valueOr(Job::kTypeSync) == Job::kTypeBisync && rows.children.isEmpty()) {
+        // As from the job manager: rclone says whether these two paths need a resync first.
+        runBisyncAsking(window, rows.main);
+        co_return;
+    }
     runSyncAndShowDialog(window, rows.main, rows.children);
 }
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QList<Job> childJobs, bool withResync,
-                                   bool withForce)
+                                   bool withForce, QString notice)
 {
     QPointer<QWidget> view = context;
     QPointer<QWidget> window = context ? context->window() : DialogLayer::defaultHost();
@@ -39,8 +39,10 @@ QCoro::Task<> runSyncAndShowDialog(QWidget* context, std::optional<Job> job, QLi
     QWidget* where = view ? view.data() : window.data();
     if (!where)
         co_return;
+    const QString before = notice.isEmpty() ? QString() : notice + QStringLiteral("\n\n");
     if (rcJobId >= 0)
-        showAlertDialog(where, l.jobStarted(), l.jobStartedMessage(job->title.valueOr(QString())), l.close());
+        showAlertDialog(where, l.jobStarted(), l.jobStartedMessage(job->title.valueOr(QString())).prepend(before),
+                        l.close());
     else
-        showAlertDialog(where, l.error(), l.failedToStartJob(), l.close());
+        showAlertDialog(where, l.error(), l.failedToStartJob().prepend(before), l.close());
 }

@@ -7,13 +7,16 @@
 #include "work_folder.h"
 
 #include "core/controller/jobs/bisync_check.h"
+#include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/sync_dry_run.h"
+#include "core/controller/jobs/sync_job_family.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/jobs/sync_job_store.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/provider/alert_provider.h"
 #include "core/db/history.h"
 #include "core/db/job.h"
+#include "core/l10n/app_localizations.h"
 #include "core/util/ansi_parser.h"
 
 #include <QDirIterator>
@@ -186,12 +189,93 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList{u"d.txt"_s});
     }
 
+    // Whether rclone is asked first follows the job's last run; a job without a row of its own is
+    // always checked, whatever rows other jobs have.
+    void beforeRun_data()
+    {
+        QTest::addColumn<QString>("lastStatus"); // empty: no row
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("failedBefore");
+        QTest::newRow("no row") << QString() << true << int(BisyncCheck::Step::check) << false;
+        QTest::newRow("failed") << History::kStatusError << true << int(BisyncCheck::Step::check) << true;
+        QTest::newRow("completed") << History::kStatusCompleted << true << int(BisyncCheck::Step::run) << false;
+        QTest::newRow("running") << History::kStatusRunning << true << int(BisyncCheck::Step::run) << false;
+        QTest::newRow("never saved") << History::kStatusCompleted << false << int(BisyncCheck::Step::check) << false;
+    }
+    void beforeRun()
+    {
+        QFETCH(QString, lastStatus);
+        QFETCH(bool, saved);
+        QFETCH(int, step);
+        QFETCH(bool, failedBefore);
+        Job job = savedJob();
+        if (!saved)
+            job.id = qint64(-1);
+        if (!lastStatus.isEmpty()) {
+            History h;
+            h.jobId = job.id.valueOr(-1);
+            h.startTime = u"2024-05-01T09:30:00.000"_s;
+            h.status = lastStatus;
+            await(History::insert(h));
+        }
+        const BisyncCheck::Start start = await(BisyncCheck::beforeRun(job));
+        QCOMPARE(int(start.step), step);
+        QCOMPARE(start.failedBefore, failedBefore);
+    }
+
+    // A copy of a job that ran has no runs of its own, but rclone has the listings of its two paths: the
+    // check finds it ready, and the run keeps a deletion made on one side, on both sides.
+    void aCopyOfAJobThatRanIsReady()
+    {
+        fill(u"p1"_s, {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s});
+        const Job job = savedJob();
+        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
+        const qint64 copyId = await(SyncJobFamily::duplicate(job, {}, u"copy"_s, std::nullopt));
+        const Job copy = await(Job::get(copyId));
+        QVERIFY(QFile::remove(_work.at(u"p1/b.txt"_s)));
+
+        QCOMPARE(await(BisyncCheck::beforeRun(copy)).step, BisyncCheck::Step::check);
+        const BisyncCheck::Outcome outcome = await(BisyncCheck::check(copy), 60s);
+        QCOMPARE(outcome.verdict, BisyncCheck::Verdict::ready);
+        QCOMPARE(run(copy).status.value(), std::optional(History::kStatusCompleted));
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"a.txt"_s, u"c.txt"_s}));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"c.txt"_s}));
+    }
+
+    // A run that rclone refuses (here: no listings, and no --resync) is a failed run wherever it is
+    // shown: its history row, and the finished jobs with rclone's reason, on every version (before
+    // rclone 1.63 it runs as a command, whose job rclone reports a success).
+    void aRefusedRunIsListedAsFailed()
+    {
+        fill(u"p1"_s, {u"a.txt"_s});
+        Job job = savedJob();
+        job.id = qint64(-1); // as the editor runs it, unsaved
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QCOMPARE(run(job).status.value(), std::optional(History::kStatusError));
+        QCOMPARE(accepted.size(), 1);
+        const int rcJobId = accepted.first().value(2).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [rcJobId] {
+                for (const TransferredJob& entry : coreTransferredJobProvider().value()) {
+                    if (entry.jobId == rcJobId && entry.jobGroupInfo &&
+                        entry.jobGroupInfo->outcome == JobGroupInfo::Outcome::failed)
+                        return !entry.jobGroupInfo->failure.isEmpty();
+                }
+                return false;
+            }(),
+            10000);
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList());
+    }
+
     // Without the listings of a first run rclone asks for --resync, and only then is it offered.
     void aJobWithoutListingsNeedsResync()
     {
         fill(u"p1"_s, {u"a.txt"_s});
         const BisyncCheck::Outcome outcome = await(BisyncCheck::check(savedJob()), 60s);
         QCOMPARE(outcome.verdict, BisyncCheck::Verdict::needsResync);
+        QVERIFY2(outcome.messages.join(u'\n').contains(u"cannot find prior Path1 or Path2 listings"_s),
+                 qPrintable(outcome.messages.join(u'\n')));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList());
     }
 
@@ -227,6 +311,10 @@ private Q_SLOTS:
 
         QCOMPARE(await(BisyncCheck::removeLock(lock)), std::nullopt);
         QVERIFY(!QFileInfo::exists(lock));
+        const QList<JobStateLogItem> lines = stateLog();
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [&lock](const JobStateLogItem& line) {
+            return line.details == AppLocalizations::of().bisyncLockRemoved(lock);
+        }));
         QCOMPARE(await(BisyncCheck::inspectLock(lock)).state, BisyncCheck::LockState::gone);
         QCOMPARE(run(job).status.value(), std::optional(History::kStatusCompleted));
         QCOMPARE(SyncJobRunner::lockThatStopped(id), std::nullopt);

@@ -63,6 +63,23 @@ private Q_SLOTS:
             << QStringLiteral(
                    "Error: unknown flag\n{\"error\":\"exit status 1\",\"path\":\"core/command\",\"status\":500}")
             << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({u"exit status 1"_s});
+        // rclone before 1.75 logs a refused run as a fatal error without its reason, which its statistics
+        // and its closing line hold.
+        const QString fatal =
+            QStringLiteral(R"({"level":"error","msg":"Fatal error received - not attempting retries"})"
+                           R"({"level":"warning","msg":"stats","stats":{"errors":1,"fatalError":true,)") +
+            // Not in a raw literal: moc takes its apostrophe for the start of a character.
+            QStringLiteral("\"lastError\":\"can't sync or move files on overlapping remotes\"}}");
+        QTest::newRow("a refusal of 1.60 with its closing line")
+            << fatal + QStringLiteral("\n2026/12/17 19:32:12 Failed to sync: can't sync or move files on overlapping "
+                                      "remotes\n{\"error\":\"exit status 7\",\"path\":\"core/command\"}")
+            << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0
+            << QStringList({u"Fatal error received - not attempting retries"_s, u"stats"_s,
+                            u"Failed to sync: can't sync or move files on overlapping remotes"_s});
+        QTest::newRow("a refusal of 1.60, its statistics alone")
+            << fatal << true << QList<qint64>{0, 0, 0, 0, 0} << 0.0
+            << QStringList({u"Fatal error received - not attempting retries"_s, u"stats"_s,
+                            u"can't sync or move files on overlapping remotes"_s});
         QTest::newRow("records without a message")
             << QStringLiteral(R"({"level":"notice"}{"other":1})") + stats(0, 0, 0, 0, 0, 0) << false
             << QList<qint64>{0, 0, 0, 0, 0} << 0.0 << QStringList({u"stats"_s});

@@ -567,11 +567,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kRunBound);
             return;
         }
-        ModalDialog* question = waitForDialogWith(QStringLiteral("resyncQuestion"));
+        ModalDialog* question = waitForDialogWith(QStringLiteral("resyncQuestion"), kRunBound);
         QVERIFY(question);
         const QString text = question->findChild<PlainLabel*>(QStringLiteral("resyncQuestionText"))->text();
-        QCOMPARE(text, JobManager::resyncQuestion(lastStatus == History::kStatusError));
-        QVERIFY(text.contains(lastStatus.isEmpty() ? QStringLiteral("first run") : QStringLiteral("failed")));
+        // Asked because rclone asks for it, in its own words: it has no listings of these two paths.
+        QVERIFY2(text.startsWith(u"rclone asks for --resync before this job can run:"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"cannot find prior Path1 or Path2 listings"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"Must run --resync to recover"_s), qPrintable(text));
         // The user is told plainly what a resync may do to Path2.
         QVERIFY(text.contains(QStringLiteral("Path1's version (the source) overwrites Path2's")));
         QCOMPARE(question->findChild<QPushButton*>(QStringLiteral("resyncDocsLink"))->text(),
@@ -582,13 +584,56 @@ private Q_SLOTS:
         QVERIFY(accepted.isEmpty());
 
         press(m->runButton());
-        pressIn(waitForDialogWith(QStringLiteral("resyncQuestion")), QStringLiteral("runWithResyncButton"));
+        pressIn(waitForDialogWith(QStringLiteral("resyncQuestion"), kRunBound), QStringLiteral("runWithResyncButton"));
         QVERIFY(waitForTitle(QStringLiteral("Job started")));
         QTRY_VERIFY_WITH_TIMEOUT(await(History::getLatestHistoryOfJob(*job.id.value())).status.valueOr(QString()) ==
                                      History::kStatusCompleted,
                                  kRunBound);
         QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"mine.txt"_s, u"theirs.txt"_s}));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"mine.txt"_s, u"theirs.txt"_s}));
+    }
+
+    // A job without a history row of its own whose two paths rclone has listings of (a copy of a job
+    // that ran, a job whose history was deleted) runs as it is: no --resync, which would bring back
+    // what the person deleted on one side.
+    void aPairWithListingsRunsWithoutResync_data()
+    {
+        QTest::addColumn<bool>("duplicate"); // else the history is deleted
+        QTest::newRow("duplicated job") << true;
+        QTest::newRow("history deleted") << false;
+    }
+    void aPairWithListingsRunsWithoutResync()
+    {
+        QFETCH(bool, duplicate);
+        for (const QString& name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s})
+            QVERIFY(writeTreeFile(_work.at(u"p1/"_s + name), name.toUtf8()));
+        QVERIFY(QDir().mkpath(_work.at(u"p2"_s)));
+        const Job job = savedJob(QStringLiteral("Pair"), QStringLiteral("p1"), QStringLiteral("p2"), true);
+        QCOMPARE(runToEnd(job, true), History::kStatusCompleted);
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}));
+        QVERIFY(QFile::remove(_work.at(u"p1/b.txt"_s)));
+
+        JobManager* m = openManager();
+        clickRow(m, rowOf(m, QStringLiteral("Pair")));
+        qint64 runId = *job.id.value();
+        if (duplicate) {
+            QSignalSpy duplicated(m, &JobManager::duplicated);
+            press(m->duplicateButton());
+            QVERIFY(duplicated.wait(10000));
+            runId = duplicated.first().first().toLongLong();
+            QTRY_VERIFY(rowOf(m, QStringLiteral("Pair (1)")) >= 0);
+            clickRow(m, rowOf(m, QStringLiteral("Pair (1)")));
+        } else {
+            await(History::deleteAll(runId));
+        }
+        QCOMPARE(m->selectedJobId(), runId);
+        press(m->runButton());
+        QVERIFY(waitForTitle(QStringLiteral("Job started"), kRunBound));
+        QTRY_VERIFY_WITH_TIMEOUT(await(History::getLatestHistoryOfJob(runId)).status.valueOr(QString()) ==
+                                     History::kStatusCompleted,
+                                 kRunBound);
+        QCOMPARE(filesBelow(_work.at(u"p1"_s)), QStringList({u"a.txt"_s, u"c.txt"_s}));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"c.txt"_s}));
     }
 
     // A run stopped by rclone's deletion limit is not a case for --resync, which would bring the deleted
@@ -658,7 +703,15 @@ private Q_SLOTS:
         QCOMPARE(text, AppLocalizations::of().bisyncStaleLock(lock, int(dead)));
         saveScreenshot(_window.get(), QStringLiteral("job_manager_stale_lock"));
         pressIn(question, QStringLiteral("removeLockButton"));
-        QVERIFY(waitForTitle(QStringLiteral("Job started")));
+        ModalDialog* started = waitForTitle(QStringLiteral("Job started"));
+        QVERIFY(started);
+        // The person hears what became of the file.
+        QStringList said;
+        for (const PlainLabel* label : started->findChildren<PlainLabel*>())
+            said.append(label->text());
+        QVERIFY2(said.join(u'\n').contains(AppLocalizations::of().bisyncLockRemoved(lock) + u"\n\n"_s +
+                                           AppLocalizations::of().jobStartedMessage(u"Locked"_s)),
+                 qPrintable(said.join(u'\n')));
         QTRY_VERIFY_WITH_TIMEOUT(latestStatus(job) == History::kStatusCompleted, kRunBound);
         QVERIFY(!QFileInfo::exists(lock));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"b.txt"_s}));

@@ -11,8 +11,16 @@
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/jobs/sync_job_store.h"
 #include "core/db/history.h"
+#include "core/model/sync_items_info.h"
+#include "ui/view/components/custom_filled_button.h"
+#include "ui/view/components/plain_label.h"
+#include "ui/view/mount_and_sync/sync_job_dlg.h"
 #include "ui/view/mount_and_sync/sync_job_run_dlg.h"
+#include "ui/view/mount_and_sync/sync_storage_page.h"
 
+#include <QDir>
+#include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -102,6 +110,51 @@ private Q_SLOTS:
         QCOMPARE(titleOf(top(_window.get())), QStringLiteral("Error"));
         QCOMPARE(messageOf(top(_window.get())), QStringLiteral("Failed to start job"));
         QVERIFY(await(History::getHistoryOfJob(*main.id.value())).isEmpty());
+    }
+
+    // A bidirectional sync run straight from the editor, never saved, is run as from the job manager:
+    // rclone is asked first, and for two paths it has no listings of the person reads rclone's reason in
+    // the --resync question before anything runs; with --resync the two sides are joined.
+    void anUnsavedBisyncAsksRcloneFirst()
+    {
+        QVERIFY(QDir().mkpath(_work.at(u"dst"_s)));
+        // The two panels' folders, as the explorer hands them to the editor.
+        SyncItemsInfo& panels = SyncItemsInfo::instance();
+        panels.viewCount = 2;
+        panels.setSyncInfo(0, QStringLiteral("/"), _work.at(u"src"_s));
+        panels.setSyncInfo(1, QStringLiteral("/"), _work.at(u"dst"_s));
+        QPointer<ModalDialog> editor = SyncJobDlg::show(_window.get(), SyncJobDlgType::standalone, std::nullopt, {}, 0);
+        QVERIFY(editor);
+        SyncJobDlg* dlg = editor->findChild<SyncJobDlg*>();
+        QVERIFY(dlg);
+        // On the radio button's own mark: the button is as wide as the page.
+        QTest::mouseClick(dlg->storagePage()->bidirectionalButton(), Qt::LeftButton, {}, QPoint(8, 8));
+        QVERIFY(dlg->storagePage()->bidirectionalButton()->isChecked());
+        press(dlg->nextButton());
+        press(dlg->nextButton());
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        press(dlg->finishButton());
+
+        ModalDialog* question = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                question = top(_window.get());
+                return question && question->findChild<QWidget*>(u"resyncQuestion"_s);
+            },
+            60000);
+        QVERIFY2(question && question->findChild<QWidget*>(u"resyncQuestion"_s),
+                 qPrintable(titleOf(top(_window.get())) + u": "_s + messageOf(top(_window.get()))));
+        const QString text = question->findChild<PlainLabel*>(u"resyncQuestionText"_s)->text();
+        QVERIFY2(text.contains(u"cannot find prior Path1 or Path2 listings"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"Must run --resync to recover"_s), qPrintable(text));
+        QVERIFY(accepted.isEmpty());
+        QVERIFY(filesBelow(_work.at(u"dst"_s)).isEmpty());
+        saveScreenshot(_window.get(), QStringLiteral("unsaved-bisync-resync-question"));
+
+        press(question->findChild<CustomFilledButton*>(u"runWithResyncButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(titleOf(top(_window.get())), QStringLiteral("Job started"), 30000);
+        QCOMPARE(accepted.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(filesBelow(_work.at(u"dst"_s)) == QStringList{u"a.txt"_s}, 60000);
     }
 
     void childrenRunWithoutAJob()
