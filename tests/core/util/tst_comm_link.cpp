@@ -158,15 +158,64 @@ private Q_SLOTS:
         QVERIFY(!c->isConnected());
     }
 
-    void requestsBeforeAuthenticationAreIgnored()
+    // A request before the key is not answered, and the connection goes with it: it is not one of ours.
+    void requestsBeforeAuthenticationAreRefused()
     {
         auto peer = rawPeer(server->port());
         QVERIFY(peer);
         peer->write(CommMessageFramer::frame(QStringLiteral("visible_window_count")));
         peer->write(CommMessageFramer::frame(QStringLiteral("child_closing:2")));
-        QTRY_VERIFY(programLogHas(QStringLiteral("Unexpected message from child window 1: child_closing:2")));
-        QVERIFY(programLogHas(QStringLiteral("Unexpected message from child window 1: visible_window_count")));
-        QVERIFY(staysSilent(*peer));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(peer->bytesAvailable(), 0);
+        QVERIFY(programLogHas(QStringLiteral("Child window 1 sent a message before authenticating")));
+        QVERIFY(!programLogHas(QStringLiteral("Unexpected message")));
+        QCOMPARE(server->refusedConnections(), 1);
+    }
+
+    // Anyone on this machine can reach the port. Connections that send lines without the key are dropped
+    // at their first line and counted: the program log gets a line now and then, not one per line or
+    // per connection, and keeps what the program wrote before.
+    void floodsWithoutTheKeyAreCountedNotLogged()
+    {
+        server->setRefusalLogInterval(1s);
+        for (int i = 0; i < 20; ++i)
+            appLogInfo(QStringLiteral("real entry %1").arg(i));
+        const int before = int(ProgramLog::instance().history().size());
+        constexpr int kConnections = 10;
+        QByteArray lines;
+        for (int i = 0; i < 20000; ++i)
+            lines += "x" + QByteArray::number(i) + '\n';
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < kConnections; ++i) {
+            peers.push_back(rawPeer(server->port()));
+            QVERIFY(peers.back());
+            peers.back()->write(lines);
+        }
+        for (const auto& peer : peers)
+            QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(server->refusedConnections(), kConnections);
+        // The first refusal is told at once, the others once the interval is over.
+        const auto told = [] {
+            int connections = 0;
+            int entries = 0;
+            for (const LogEntry& e : ProgramLog::instance().history()) {
+                if (e.message.contains(u"before authenticating")) {
+                    ++connections;
+                    ++entries;
+                } else if (e.message.endsWith(u"more connections to the inter-window port failed authentication")) {
+                    connections += e.message.section(u' ', 0, 0).toInt();
+                    ++entries;
+                }
+            }
+            return std::pair{connections, entries};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(told().first, kConnections, 10000);
+        QVERIFY2(told().second < kConnections / 2, qPrintable(QString::number(told().second)));
+        QCOMPARE(int(ProgramLog::instance().history().size()), before + told().second);
+        QVERIFY(programLogHas(QStringLiteral("real entry 0")));
+        QVERIFY(!programLogHas(QStringLiteral("Unexpected message")));
+        // Our own windows still get in.
+        QVERIFY(authenticatedClient(4));
     }
 
     void silentConnectionIsDropped()
