@@ -249,6 +249,39 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
     }
 
+    // The main window hands its rc account to an authenticated window over the link, whatever the
+    // texts hold; the further window's log never shows the password.
+    void rcAccountIsToldAndNotLogged_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("hexadecimal") << "vantyx"
+                                     << "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+        QTest::newRow("colons, blanks and letters of any script") << "ü:ser name"
+                                                                  << "p:ss wörd\t密码";
+        QTest::newRow("none running") << ""
+                                      << "";
+    }
+    void rcAccountIsToldAndNotLogged()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        CommClient* c = authenticatedClient(2);
+        QVERIFY(c);
+        QSignalSpy told(c, &CommClient::rcAccountTold);
+        server->sendMessageToClient(server->getClients().first(), CommClient::rcAccountMessage(user, password));
+        QVERIFY(told.wait(5000));
+        QCOMPARE(told.first().at(0).toString(), user);
+        QCOMPARE(told.first().at(1).toString(), password);
+        QVERIFY(programLogHas(QStringLiteral("Received from main window: rc_account")));
+        if (!password.isEmpty()) {
+            for (const LogEntry& e : ProgramLog::instance().history()) {
+                QVERIFY2(!e.message.contains(password), qPrintable(e.message));
+                QVERIFY2(!e.message.contains(QString::fromLatin1(password.toUtf8().toBase64())), qPrintable(e.message));
+            }
+        }
+    }
+
     void hasJobsRunningAnswers()
     {
         CommClient* c = authenticatedClient(2);
