@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -241,9 +242,41 @@ std::optional<QString> writeFailure(QSqlDatabase& db)
     return failure;
 }
 
+namespace {
+
+// Runs on the database's worker: nothing here writes the program log, which is the interface thread's.
+void keepToOwner(const QString& path)
+{
+    // The file names the person's folders, remotes and every run: like the settings, it is the owner's
+    // alone. SQLite makes a new file readable by all, and gives its journal files (-journal, -wal, -shm)
+    // the rights of the file itself, so the file is made here first, owner-only, and an older one that
+    // others may read is narrowed, with any journal it left.
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1String("file:")))
+        return;
+    constexpr QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        // An empty file is an empty database to SQLite. Where it cannot be made, the opening says why.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            file.close();
+    }
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString file = path + QLatin1String(suffix);
+        const QFile::Permissions now = QFile::permissions(file);
+        if (!QFileInfo::exists(file) || !(now & others))
+            continue;
+        // An immutable file keeps its rights; it is opened all the same, as it was before.
+        QFile::setPermissions(file, now & ~others);
+    }
+}
+
+} // namespace
+
 int openAndPrepare(QSqlDatabase& db)
 {
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    keepToOwner(db.databaseName());
     if (!db.open())
         throw DatabaseError(QStringLiteral("Cannot open %1").arg(db.databaseName()), db.lastError());
     // Outside the transaction: SQLite ignores this pragma inside one.

@@ -90,6 +90,9 @@ public:
         DataProtection::Failure why;
     };
     const std::optional<UnopenedPassword>& unopenedPassword() const { return _unopened; }
+    // The connection needs its password, and the stored one cannot be opened while no other has been
+    // entered: its requests would go out with an empty password, so it is not to be used.
+    bool lacksItsPassword() const { return _unopened && useAccount && password.isEmpty() && passwordText.isEmpty(); }
 
 private:
     std::optional<UnopenedPassword> _unopened;

@@ -523,6 +523,12 @@ QCoro::Task<bool> API::getVersion(ConnectionInfo& info, bool logJobState)
 
 QCoro::Task<API::VersionCheck> API::checkVersion(ConnectionInfo& info, bool logJobState)
 {
+    if (info.lacksItsPassword()) {
+        // Sent, it would carry an empty password to a server that may well take it.
+        appLogWarning(
+            QStringLiteral("getVersion - Not sent: the password of \"%1\" cannot be read").arg(info.displayName));
+        co_return VersionCheck{false, ConnectionFailure::passwordUnreadable};
+    }
     const QString jobType = QStringLiteral("getVersion");
     const QByteArray authorization = basicAuthorization(info.useAccount, info.userNameText, info.passwordText);
     const QString url = joinUrl(info.remoteAddressText, QStringLiteral("core/version"));

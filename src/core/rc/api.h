@@ -100,6 +100,7 @@ public:
         nothingAnswers,     // nothing listens there, the host is unknown, or no answer came in time
         anotherUser,        // a program of another user listens there; nothing was sent to it
         notRclone,          // something answered, but not as rclone does
+        passwordUnreadable, // the stored password cannot be opened and no other was entered; nothing sent
     };
     struct VersionCheck {
         bool ok = false;

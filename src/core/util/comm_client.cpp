@@ -201,8 +201,25 @@ void CommClient::onReadyRead()
         _handleServerMessage(message);
 }
 
+QString CommClient::rcAccountMessage(const QString& user, const QString& password)
+{
+    return QStringLiteral("rc_account:%1:%2")
+        .arg(QString::fromLatin1(user.toUtf8().toBase64()), QString::fromLatin1(password.toUtf8().toBase64()));
+}
+
 void CommClient::_handleServerMessage(const QString& message)
 {
+    static const QString accountPrefix = QStringLiteral("rc_account:");
+    if (message.startsWith(accountPrefix)) {
+        // The password stays out of the log.
+        appLogInfo(QStringLiteral("Received from main window: rc_account"));
+        const QStringList fields = message.split(QLatin1Char(':'));
+        if (fields.size() == 3) {
+            Q_EMIT rcAccountTold(QString::fromUtf8(QByteArray::fromBase64(fields.at(1).toLatin1())),
+                                 QString::fromUtf8(QByteArray::fromBase64(fields.at(2).toLatin1())));
+        }
+        return;
+    }
     appLogInfo(QStringLiteral("Received from main window: %1").arg(message));
     // Only a count answers "visible_window_count": a broadcast that arrives meanwhile stays a broadcast.
     if (_pending && !_reply && isCount(message)) {

@@ -35,6 +35,10 @@ public:
     // The client of this process, made on first use on the inter-window port.
     static CommClient& instance();
 
+    // The main window's message that hands an authenticated window the rc account of its embedded
+    // rclone ("rc_account:" and both texts in Base64); empty texts say that it has none running.
+    static QString rcAccountMessage(const QString& user, const QString& password);
+
     // The key that a further window's fourth argument stands for: the environment's key for the
     // placeholder (the variable is then removed, so programs this window starts do not inherit it),
     // otherwise the argument itself.
@@ -77,6 +81,8 @@ Q_SIGNALS:
     void rcloneStarted(int port, qint64 pid);
     void rcloneEnded(int port);
     void rcloneStartFailed();
+    // The rc account the main window's embedded rclone takes; both empty when it runs none.
+    void rcAccountTold(const QString& user, const QString& password);
     void replyArrived();
 
 private:

@@ -94,13 +94,12 @@ void CommServer::onNewConnection()
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
         QObject::connect(deadline, &QTimer::timeout, this, [this, id] {
-            appLogWarning(QStringLiteral("Child window %1 did not authenticate in time").arg(id));
-            _disconnectClient(id);
+            refuse(id, QStringLiteral("Child window %1 did not authenticate in time").arg(id));
         });
         deadline->start(_authTimeout);
         child.authDeadline = deadline;
+        // Told once it has authenticated: anyone on this machine can connect, as often as they like.
         _connections.insert(id, std::move(child));
-        appLogInfo(QStringLiteral("Child connected: %1").arg(id));
 
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, id] { _disconnectClient(id); });
@@ -114,17 +113,22 @@ void CommServer::onNewConnection()
 void CommServer::onReadyRead(int connectionId)
 {
     auto it = _connections.find(connectionId);
-    if (it == _connections.end() || !it->socket)
+    if (it == _connections.end() || !it->socket || it->refused)
         return;
     const QStringList messages = it->framer.feed(it->socket->readAll());
     if (it->framer.overflowed()) {
+        if (!it->authenticated) {
+            refuse(connectionId, QStringLiteral("Child window %1 sent an overlong message").arg(connectionId));
+            return;
+        }
         appLogError(QStringLiteral("Child window %1 sent an overlong message").arg(connectionId));
         _disconnectClient(connectionId);
         return;
     }
     for (const QString& message : messages) {
-        // A message can remove the connection; the rest of its data is then not ours to handle.
-        if (!_connections.contains(connectionId))
+        // A message can remove or refuse the connection; the rest of its data is then not ours to handle.
+        const auto current = _connections.constFind(connectionId);
+        if (current == _connections.cend() || current->refused)
             return;
         _handleClientData(connectionId, message);
     }
@@ -172,6 +176,11 @@ void CommServer::_handleClientData(int connectionId, const QString& message)
         sendMessageToClient(connectionId, QString::number(visibleWindowCount()));
         return;
     }
+    if (!child.authenticated) {
+        // Not one of our windows: whatever else it sends is not read, let alone logged line by line.
+        refuse(connectionId, QStringLiteral("Child window %1 sent a message before authenticating").arg(connectionId));
+        return;
+    }
     appLogInfo(QStringLiteral("Unexpected message from child window %1: %2").arg(connectionId).arg(message));
 }
 
@@ -181,16 +190,19 @@ void CommServer::handleAuthKey(int connectionId, ChildWindow& child, const QStri
     bool idOk = false;
     const int windowId = fields.size() == 3 ? fields.at(1).toInt(&idOk) : 0;
     const bool keyOk = fields.size() == 3 && constantTimeEquals(fields.at(2).toLatin1(), key().toLatin1());
+    if (child.authenticated)
+        return; // a window authenticates once
     if (!idOk || !keyOk || key().isEmpty()) {
-        appLogError(QStringLiteral("Child window %1 failed authentication").arg(connectionId));
+        // A window of ours with a stale key ends when told so.
         sendMessageToClient(connectionId, QStringLiteral("auth_failed"));
-        _disconnectClient(connectionId);
+        refuse(connectionId, QStringLiteral("Child window %1 failed authentication").arg(connectionId));
         return;
     }
     child.windowId = windowId;
     child.authenticated = true;
     if (child.authDeadline)
         child.authDeadline->stop();
+    appLogInfo(QStringLiteral("Child connected: %1").arg(connectionId));
     Q_EMIT clientAuthenticated(connectionId, windowId);
 }
 
@@ -200,8 +212,7 @@ void CommServer::handleActivateApp(int connectionId, const QString& message)
     // else on this machine could otherwise pull the windows to the front at will.
     const QByteArray presented = message.mid(kActivateApp.size() + 1).toLatin1();
     if (message == kActivateApp || key().isEmpty() || !constantTimeEquals(presented, key().toLatin1())) {
-        appLogError(QStringLiteral("Child window %1 failed authentication").arg(connectionId));
-        _disconnectClient(connectionId);
+        refuse(connectionId, QStringLiteral("Child window %1 failed authentication").arg(connectionId));
         return;
     }
     appLogDebug(QStringLiteral("Activate app"));
@@ -345,6 +356,41 @@ QCoro::Task<> CommServer::_disconnectClient(int connectionId)
         child.socket->disconnectFromHost();
         child.socket->deleteLater();
     }
-    appLogInfo(QStringLiteral("Child window %1 has been disconnected and removed.").arg(child.windowId));
+    // A connection that never authenticated was told (or counted) when it was refused.
+    if (child.authenticated)
+        appLogInfo(QStringLiteral("Child window %1 has been disconnected and removed.").arg(child.windowId));
     Q_EMIT clientRemoved(connectionId);
+}
+
+void CommServer::refuse(int connectionId, const QString& why)
+{
+    auto it = _connections.find(connectionId);
+    if (it == _connections.end() || it->refused)
+        return;
+    it->refused = true;
+    if (it->authDeadline)
+        it->authDeadline->stop();
+    ++_refusedTotal;
+    if (_refusalLog && _refusalLog->isActive()) {
+        ++_refusedUntold;
+    } else {
+        appLogError(why);
+        if (!_refusalLog) {
+            _refusalLog = new QTimer(this);
+            _refusalLog->setSingleShot(true);
+            QObject::connect(_refusalLog, &QTimer::timeout, this, &CommServer::logRefusals);
+        }
+        _refusalLog->start(_refusalLogInterval);
+    }
+    _disconnectClient(connectionId);
+}
+
+void CommServer::logRefusals()
+{
+    if (_refusedUntold == 0)
+        return; // the next refusal is told at once
+    appLogError(
+        QStringLiteral("%1 more connections to the inter-window port failed authentication").arg(_refusedUntold));
+    _refusedUntold = 0;
+    _refusalLog->start(_refusalLogInterval);
 }

@@ -25,6 +25,7 @@ struct ChildWindow {
     QPointer<QTcpSocket> socket;
     int windowId = 0;
     bool authenticated = false;
+    bool refused = false; // failed to authenticate: nothing more it sends is read
     CommMessageFramer framer;
     QPointer<QTimer> authDeadline; // drops a connection that never authenticates
 };
@@ -37,6 +38,8 @@ public:
     static constexpr int kBindRetries = 10;
     static constexpr std::chrono::milliseconds kDefaultAuthTimeout{5000};
     static constexpr std::chrono::milliseconds kDefaultResponseTimeout{3000};
+    // Connections that fail to authenticate are told in the program log at most once in this time.
+    static constexpr std::chrono::milliseconds kDefaultRefusalLogInterval{60000};
 
     explicit CommServer(int port, QObject* parent = nullptr);
     ~CommServer() override;
@@ -57,6 +60,10 @@ public:
     void setMainWindowVisibleQuery(std::function<bool()> query) { _mainWindowVisible = std::move(query); }
     void setAuthTimeout(std::chrono::milliseconds timeout) { _authTimeout = timeout; }
     void setResponseTimeout(std::chrono::milliseconds timeout) { _responseTimeout = timeout; }
+    void setRefusalLogInterval(std::chrono::milliseconds interval) { _refusalLogInterval = interval; }
+    // How many connections failed to authenticate (a wrong key, a message before the key, silence, an
+    // overlong line) since the server was made.
+    qint64 refusedConnections() const { return _refusedTotal; }
 
     // Writes the message to that connection; nothing when no connection has that id.
     void sendMessageToClient(int connectionId, const QString& message);
@@ -98,6 +105,10 @@ private:
     void handleAuthKey(int connectionId, ChildWindow& child, const QString& message);
     void handleActivateApp(int connectionId, const QString& message);
     QCoro::Task<> _disconnectClient(int connectionId);
+    // Drops a connection that did not authenticate; its first refusal in a while is logged, the rest are
+    // counted and told in one line.
+    void refuse(int connectionId, const QString& why);
+    void logRefusals();
     bool writeLine(QTcpSocket* socket, const QString& message);
     int visibleWindowCount() const;
 
@@ -111,4 +122,8 @@ private:
     std::function<bool()> _mainWindowVisible;
     std::chrono::milliseconds _authTimeout = kDefaultAuthTimeout;
     std::chrono::milliseconds _responseTimeout = kDefaultResponseTimeout;
+    std::chrono::milliseconds _refusalLogInterval = kDefaultRefusalLogInterval;
+    qint64 _refusedTotal = 0;
+    qint64 _refusedUntold = 0;
+    QTimer* _refusalLog = nullptr;
 };

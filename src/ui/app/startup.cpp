@@ -142,9 +142,12 @@ QCoro::Task<std::optional<int>> runStartup(QStringList args)
     ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::mountOptions,
                                                          [] { MountController::instance().init(); });
 
-    // A further window is told which process is the main window's rclone before it sends it anything.
-    if (!Global::isMainWindow())
+    // A further window is told which process is the main window's rclone before it sends it anything,
+    // and, over the link, the account that rclone takes.
+    if (!Global::isMainWindow()) {
         EmbeddedRcloneManager::takeToldProcessFromEnvironment();
+        co_await joinMainWindow();
+    }
 
     // 6. The embedded rclone, in every role: started or reused, recorded as the internal connection.
     // While rclone boots, the interface fonts that the first window needs are loaded: the thread would

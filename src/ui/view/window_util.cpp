@@ -67,6 +67,68 @@ void showAppWindow(QWidget* window)
     window->activateWindow();
 }
 
+namespace {
+bool& clientJoined()
+{
+    static bool joined = false;
+    return joined;
+}
+
+// What a further window's link needs before it first connects.
+void prepareClient(CommClient& client)
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    client.setExitHandler(&exitApp);
+    client.setPeerCheck(&RcPeerCheck::verify);
+    // The main window's quit asks every window whether it has jobs running.
+    client.setJobsRunningQuery(&jobsAreRunning);
+    client.setGiveUpHandler([] {
+        showAlertDialog(appWindow(), QStringLiteral("Error"),
+                        QStringLiteral("Failed to connect to the main window. Please restart the application."),
+                        QStringLiteral("OK"));
+    });
+    QObject::connect(&client, &CommClient::showWindowRequested, &client, [] { showAppWindow(appWindow()); });
+    QObject::connect(&client, &CommClient::rcAccountTold, &client, &EmbeddedRcloneManager::setToldAccount);
+    // Which process the main window's rclone is, from the first message on: before this window follows
+    // it (startInterWindowLink), nothing of it may go to whoever else takes that port.
+    QObject::connect(&client, &CommClient::rcloneStarted, &client, &EmbeddedRcloneManager::expectToldProcess);
+}
+
+// The main window's side: the account goes only to a window that has shown the key, and only while an
+// embedded rclone runs (nothing else has a password that means anything).
+QString rcAccountMessage()
+{
+    if (EmbeddedRcloneManager::instance().port() <= 0)
+        return CommClient::rcAccountMessage({}, {});
+    return CommClient::rcAccountMessage(EmbeddedRcloneManager::rcUser(), EmbeddedRcloneManager::rcPassword());
+}
+} // namespace
+
+QCoro::Task<> joinMainWindow()
+{
+    if (Global::isMainWindow() || clientJoined())
+        co_return;
+    clientJoined() = true;
+    CommClient& client = CommClient::instance();
+    prepareClient(client);
+    SignalWait told(kRcAccountWait);
+    QObject::connect(&client, &CommClient::rcAccountTold, &told, [w = &told] { w->end(true); });
+    const std::optional<QString> key = Global::commClientAuthKey;
+    const bool connected = co_await client.connect(key);
+    if (!connected) {
+        // It retries on its own; meanwhile the settings file's account is all this window has.
+        appLogWarning(QStringLiteral("The main window is not reachable yet; the stored rc account is used"));
+        co_return;
+    }
+    if (!told.isEnded())
+        co_await qCoro(&told, &SignalWait::ended);
+    if (!told.wasEmitted())
+        appLogWarning(QStringLiteral("The main window did not tell its rc account in time; the stored one is used"));
+}
+
 QCoro::Task<> startInterWindowLink()
 {
     Vantyx::setCloseHandler(&closeRootWindow);
@@ -80,11 +142,16 @@ QCoro::Task<> startInterWindowLink()
         // The further windows hear which process the embedded rclone is, and when it ends.
         EmbeddedRcloneManager& rclone = EmbeddedRcloneManager::instance();
         QObject::connect(&rclone, &EmbeddedRcloneManager::embeddedStarted, &server, [&server](int port, qint64 pid) {
+            // A new instance takes a new password: the windows have it before they follow the instance.
+            server.broadcastMessage(rcAccountMessage());
             server.broadcastMessage(QStringLiteral("rclone_started:%1:%2").arg(port).arg(pid));
         });
         QObject::connect(&rclone, &EmbeddedRcloneManager::embeddedEnded, &server,
                          [&server](int port) { server.broadcastMessage(QStringLiteral("rclone_ended:%1").arg(port)); });
         QObject::connect(&server, &CommServer::clientAuthenticated, &server, [&server, &rclone](int connection, int) {
+            // Over this link only, never on a command line or in the environment: the settings file may
+            // not hold the account the running rclone takes.
+            server.sendMessageToClient(connection, rcAccountMessage());
             if (const QString told = rclone.toldProcessValue(); !told.isEmpty())
                 server.sendMessageToClient(connection, QStringLiteral("rclone_started:") + told);
         });
@@ -97,22 +164,17 @@ QCoro::Task<> startInterWindowLink()
         co_return;
     }
     CommClient& client = CommClient::instance();
-    client.setExitHandler(&exitApp);
-    client.setPeerCheck(&RcPeerCheck::verify);
-    // The main window's quit asks every window whether it has jobs running.
-    client.setJobsRunningQuery(&jobsAreRunning);
-    client.setGiveUpHandler([] {
-        showAlertDialog(appWindow(), QStringLiteral("Error"),
-                        QStringLiteral("Failed to connect to the main window. Please restart the application."),
-                        QStringLiteral("OK"));
-    });
-    QObject::connect(&client, &CommClient::showWindowRequested, &client, [] { showAppWindow(appWindow()); });
+    prepareClient(client);
     QObject::connect(&client, &CommClient::rcloneStarted, &client,
                      [](int port, qint64 pid) { EmbeddedRcloneManager::instance().followToldInstance(port, pid); });
     QObject::connect(&client, &CommClient::rcloneEnded, &client, [](int port) {
         if (RcPeerCheck::expectedProcess(port))
             RcPeerCheck::markEnded(port);
     });
+    // Joined before the embedded rclone's step: that connection stays (and retries on its own).
+    if (clientJoined())
+        co_return;
+    clientJoined() = true;
     co_await client.connect(Global::commClientAuthKey);
 }
 

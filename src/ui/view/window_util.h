@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
+
 class QWidget;
 
 // The window operations of every process, over the inter-window link: further windows are processes of
@@ -16,6 +18,11 @@ void showAppWindow(QWidget* window);
 // Start-up: the main process starts its server (and publishes its port and key for a second start); a
 // further window connects to the main process with its key. Both wire the link to this process's window.
 QCoro::Task<> startInterWindowLink();
+// A further window, before it reaches the embedded rclone: connects to the main window and waits (with
+// a bound) for the rc account of the main window's rclone, which the settings file may not hold.
+// startInterWindowLink then keeps this connection.
+QCoro::Task<> joinMainWindow();
+inline constexpr std::chrono::seconds kRcAccountWait{5};
 
 // Opens a further window: the program's own executable with the further-window arguments; the key goes
 // in its environment, never on its command line.

@@ -13,11 +13,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using vantyx::test::await;
 
@@ -455,6 +458,58 @@ private Q_SLOTS:
         QCOMPARE(got.size(), 50);
         for (int i = 0; i < 50; ++i)
             QCOMPARE(got[i], QString::number(i));
+    }
+
+    void theFileAndItsJournalsAreTheOwnersOnly_data()
+    {
+        QTest::addColumn<bool>("older"); // a file an earlier version left readable by all
+        QTest::addColumn<QString>("journalMode");
+        QTest::newRow("new file, rollback journal") << false << "PERSIST";
+        QTest::newRow("new file, write-ahead log") << false << "WAL";
+        QTest::newRow("older file, rollback journal") << true << "PERSIST";
+        QTest::newRow("older file, write-ahead log") << true << "WAL";
+    }
+
+    // The database names folders, remotes and every run: no other user of the machine reads it, nor
+    // the journal files SQLite makes beside it, whatever the umask lets new files be.
+    void theFileAndItsJournalsAreTheOwnersOnly()
+    {
+        QFETCH(bool, older);
+        QFETCH(QString, journalMode);
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("vantyx.db"));
+        const auto modeOf = [](const QString& file) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        if (older) {
+            {
+                RawSqliteFile f(path);
+                for (const QString& s : initialScript())
+                    f.exec(s);
+                f.exec(QStringLiteral("PRAGMA user_version = %1").arg(kDatabaseVersion));
+            }
+            QVERIFY(QFile::setPermissions(path,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+            QCOMPARE(modeOf(path), 0644);
+        }
+
+        auto db = openDatabase(path);
+        QCOMPARE(await(db->whenOpen()), older ? kDatabaseVersion : 0);
+        QCOMPARE(modeOf(path), 0600);
+        // A journal mode that leaves the journal files in place, so that their rights can be seen.
+        await(db->run([journalMode](QSqlDatabase& c) {
+            SqlTable::select(c, QStringLiteral("PRAGMA journal_mode = %1").arg(journalMode));
+            SqlTable::exec(c, QStringLiteral("INSERT INTO job (title) VALUES ('mine')"));
+        }));
+        const QStringList journals = journalMode == u"WAL" ? QStringList{QStringLiteral("-wal"), QStringLiteral("-shm")}
+                                                           : QStringList{QStringLiteral("-journal")};
+        for (const QString& suffix : journals)
+            QVERIFY2(modeOf(path + suffix) == 0600,
+                     qPrintable(suffix + QStringLiteral(" is %1").arg(modeOf(path + suffix), 0, 8)));
+        QCOMPARE(modeOf(path), 0600);
     }
 
     void processesUpgradeOnce_data()

@@ -158,15 +158,64 @@ private Q_SLOTS:
         QVERIFY(!c->isConnected());
     }
 
-    void requestsBeforeAuthenticationAreIgnored()
+    // A request before the key is not answered, and the connection goes with it: it is not one of ours.
+    void requestsBeforeAuthenticationAreRefused()
     {
         auto peer = rawPeer(server->port());
         QVERIFY(peer);
         peer->write(CommMessageFramer::frame(QStringLiteral("visible_window_count")));
         peer->write(CommMessageFramer::frame(QStringLiteral("child_closing:2")));
-        QTRY_VERIFY(programLogHas(QStringLiteral("Unexpected message from child window 1: child_closing:2")));
-        QVERIFY(programLogHas(QStringLiteral("Unexpected message from child window 1: visible_window_count")));
-        QVERIFY(staysSilent(*peer));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(peer->bytesAvailable(), 0);
+        QVERIFY(programLogHas(QStringLiteral("Child window 1 sent a message before authenticating")));
+        QVERIFY(!programLogHas(QStringLiteral("Unexpected message")));
+        QCOMPARE(server->refusedConnections(), 1);
+    }
+
+    // Anyone on this machine can reach the port. Connections that send lines without the key are dropped
+    // at their first line and counted: the program log gets a line now and then, not one per line or
+    // per connection, and keeps what the program wrote before.
+    void floodsWithoutTheKeyAreCountedNotLogged()
+    {
+        server->setRefusalLogInterval(1s);
+        for (int i = 0; i < 20; ++i)
+            appLogInfo(QStringLiteral("real entry %1").arg(i));
+        const int before = int(ProgramLog::instance().history().size());
+        constexpr int kConnections = 10;
+        QByteArray lines;
+        for (int i = 0; i < 20000; ++i)
+            lines += "x" + QByteArray::number(i) + '\n';
+        std::vector<std::unique_ptr<QTcpSocket>> peers;
+        for (int i = 0; i < kConnections; ++i) {
+            peers.push_back(rawPeer(server->port()));
+            QVERIFY(peers.back());
+            peers.back()->write(lines);
+        }
+        for (const auto& peer : peers)
+            QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(server->refusedConnections(), kConnections);
+        // The first refusal is told at once, the others once the interval is over.
+        const auto told = [] {
+            int connections = 0;
+            int entries = 0;
+            for (const LogEntry& e : ProgramLog::instance().history()) {
+                if (e.message.contains(u"before authenticating")) {
+                    ++connections;
+                    ++entries;
+                } else if (e.message.endsWith(u"more connections to the inter-window port failed authentication")) {
+                    connections += e.message.section(u' ', 0, 0).toInt();
+                    ++entries;
+                }
+            }
+            return std::pair{connections, entries};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(told().first, kConnections, 10000);
+        QVERIFY2(told().second < kConnections / 2, qPrintable(QString::number(told().second)));
+        QCOMPARE(int(ProgramLog::instance().history().size()), before + told().second);
+        QVERIFY(programLogHas(QStringLiteral("real entry 0")));
+        QVERIFY(!programLogHas(QStringLiteral("Unexpected message")));
+        // Our own windows still get in.
+        QVERIFY(authenticatedClient(4));
     }
 
     void silentConnectionIsDropped()
@@ -198,6 +247,39 @@ private Q_SLOTS:
         QVERIFY(peer);
         peer->write(QByteArray(CommMessageFramer::kMaxMessageLength + 10, 'x'));
         QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
+    }
+
+    // The main window hands its rc account to an authenticated window over the link, whatever the
+    // texts hold; the further window's log never shows the password.
+    void rcAccountIsToldAndNotLogged_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("hexadecimal") << "vantyx"
+                                     << "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+        QTest::newRow("colons, blanks and letters of any script") << "ü:ser name"
+                                                                  << "p:ss wörd\t密码";
+        QTest::newRow("none running") << ""
+                                      << "";
+    }
+    void rcAccountIsToldAndNotLogged()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        CommClient* c = authenticatedClient(2);
+        QVERIFY(c);
+        QSignalSpy told(c, &CommClient::rcAccountTold);
+        server->sendMessageToClient(server->getClients().first(), CommClient::rcAccountMessage(user, password));
+        QVERIFY(told.wait(5000));
+        QCOMPARE(told.first().at(0).toString(), user);
+        QCOMPARE(told.first().at(1).toString(), password);
+        QVERIFY(programLogHas(QStringLiteral("Received from main window: rc_account")));
+        if (!password.isEmpty()) {
+            for (const LogEntry& e : ProgramLog::instance().history()) {
+                QVERIFY2(!e.message.contains(password), qPrintable(e.message));
+                QVERIFY2(!e.message.contains(QString::fromLatin1(password.toUtf8().toBase64())), qPrintable(e.message));
+            }
+        }
     }
 
     void hasJobsRunningAnswers()

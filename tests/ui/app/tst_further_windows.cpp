@@ -3,17 +3,22 @@
 #include "port_taker.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
+#include "unwritable.h"
 
+#include "core/app/embedded_rclone_start.h"
 #include "core/app/process_role.h"
+#include "core/controller/connections/connection_controller.h"
 #include "core/controller/connections/connection_health.h"
 #include "core/controller/engine/rclone_manager.h"
 #include "core/controller/program/update_checker.h"
 #include "core/platform/single_instance.h"
+#include "core/rc/api.h"
 #include "core/util/comm_client.h"
 #include "core/util/comm_instance_file.h"
 #include "core/util/comm_message_framer.h"
 #include "core/util/comm_server.h"
 #include "core/util/global.h"
+#include "core/util/settings_registry.h"
 #include "core/util/settings_store.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
@@ -25,6 +30,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,6 +49,7 @@ namespace {
 const QString kKey = QStringLiteral("fedcba9876543210fedcba9876543210");
 constexpr auto kHelperVariable = "VANTYX_TEST_FURTHER_WINDOW";
 constexpr auto kMainHelperVariable = "VANTYX_TEST_MAIN_WINDOW";
+constexpr auto kRcloneHelperVariable = "VANTYX_TEST_FURTHER_WINDOW_RCLONE";
 
 QString binary()
 {
@@ -184,6 +191,35 @@ QCoro::Task<> runMainWindow(QWidget* window)
     });
     std::printf("listening %d rclone %d\n", Global::commPort, rclone.port());
     std::fflush(stdout);
+}
+
+// A further window's start up to its embedded rclone, as the program's start-up runs it; then it says
+// whether the rclone it now holds as the embedded one answers, and ends.
+QCoro::Task<> reachEmbeddedRclone()
+{
+    EmbeddedRcloneManager::takeToldProcessFromEnvironment();
+    co_await joinMainWindow();
+    co_await initEmbeddedRclone(SettingsStore::instance());
+    const auto& internal = ConnectionController::instance().internalConnection();
+    bool answers = false;
+    if (internal) {
+        ConnectionInfo probe = ConnectionInfo::copy(*internal);
+        answers = co_await API::getVersion(probe);
+    }
+    std::printf("embedded rclone answers: %s\n", answers ? "yes" : "no");
+    if (!answers) {
+        for (const LogEntry& e : ProgramLog::instance().history())
+            std::printf("log: %s\n", qPrintable(e.message));
+    }
+    std::fflush(stdout);
+    exitApp(0);
+}
+
+void startFurtherWindowRcloneHelper()
+{
+    Global::windowId = qEnvironmentVariableIntValue(kRcloneHelperVariable);
+    Global::commClientAuthKey = CommClient::keyFromCommandLine(QString::fromLatin1(CommClient::kKeyFromEnvironment));
+    QTimer::singleShot(0, [] { reachEmbeddedRclone(); });
 }
 
 // This test program as the main window with its embedded rclone: once a further window has connected,
@@ -551,12 +587,56 @@ private Q_SLOTS:
         running.kill();
         running.waitForFinished();
     }
+
+    // With the settings file unwritable, the main window's rclone runs with an account that only the
+    // main window holds (the file keeps an older one, or none, and maybe an older instance's address):
+    // a further window is given it over the link and reaches that rclone. Last, since this process
+    // runs an embedded rclone of its own here.
+    void aFurtherWindowReachesTheRcloneWhoseAccountTheFileCannotHold()
+    {
+        SettingsStore& store = SettingsStore::instance();
+        // What an earlier run left: an embedded rclone on another port, with its own account.
+        ConnectionInfo earlier = EmbeddedRcloneManager::internalConnectionFor(RcloneFixture::freePort());
+        AppSettings::internalConnection.write(store, earlier.toJson());
+        store.sync();
+        vantyx::test::Unwritable lock(store.filePath());
+        if (!lock.done())
+            QSKIP("this file system cannot make a file unwritable");
+        const QByteArray fileBefore = vantyx::test::sha256Of(store.filePath());
+
+        EmbeddedRcloneManager& rclone = EmbeddedRcloneManager::instance();
+        QVERIFY(await(rclone.start(EmbeddedRcloneManager::StartSettings{})));
+        const auto endRclone = qScopeGuard([&rclone] { await(rclone.kill()); });
+        QVERIFY(rclone.port() > 0);
+        QCOMPARE(vantyx::test::sha256Of(store.filePath()), fileBefore);
+
+        ProgramLog::instance().clear();
+        QProcess helper;
+        QProcessEnvironment env = environmentWithKey(kKey);
+        env.insert(QString::fromLatin1(kRcloneHelperVariable), QStringLiteral("4"));
+        env.insert(QStringLiteral("VANTYX_TEST_PORT"), QString::number(server.port()));
+        // As New Window starts one: which process the main window's rclone is, but no account.
+        env.insert(QString::fromLatin1(EmbeddedRcloneManager::kToldProcessVariable), rclone.toldProcessValue());
+        helper.setProcessEnvironment(env);
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(finishes(helper, 40000));
+        QCOMPARE(helper.exitCode(), 0);
+        const QString output = QString::fromUtf8(helper.readAllStandardOutput());
+        QVERIFY2(output.contains(QStringLiteral("embedded rclone answers: yes")), qPrintable(output));
+        // Neither on its command line nor in its environment.
+        const QString password = EmbeddedRcloneManager::rcPassword();
+        QVERIFY(!helper.arguments().join(u' ').contains(password));
+        QVERIFY(!env.toStringList().join(u' ').contains(password));
+        QCOMPARE(vantyx::test::sha256Of(store.filePath()), fileBefore);
+    }
 };
 
 int main(int argc, char** argv)
 {
     const bool furtherHelper = qEnvironmentVariableIsSet(kHelperVariable);
-    if (furtherHelper || qEnvironmentVariableIsSet(kMainHelperVariable)) {
+    const bool rcloneHelper = qEnvironmentVariableIsSet(kRcloneHelperVariable);
+    if (furtherHelper || rcloneHelper || qEnvironmentVariableIsSet(kMainHelperVariable)) {
         // A helper process: same home as the test that started it.
         QStandardPaths::setTestModeEnabled(true);
         QApplication app(argc, argv);
@@ -566,6 +646,8 @@ int main(int argc, char** argv)
         Global::commPort = qEnvironmentVariableIntValue("VANTYX_TEST_PORT");
         if (furtherHelper)
             startFurtherWindowHelper();
+        else if (rcloneHelper)
+            startFurtherWindowRcloneHelper();
         else
             startMainWindowHelper();
         // A helper that hangs must not outlive its test.

@@ -180,6 +180,13 @@ QCoro::Task<> ConnectionController::init(SettingsStore& settings)
     }
     std::optional<ConnectionInfo> selectedEntry = readEntry(AppSettings::selectedConnection.stored(settings));
     tellUnopenedPasswords(selectedEntry);
+    if (selectedEntry && selectedEntry->lacksItsPassword()) {
+        // Not even checked: the check would send the empty password. The embedded rclone is selected
+        // in its place once it runs.
+        appLogWarning(QStringLiteral("The connection \"%1\" is not selected: its password cannot be read")
+                          .arg(selectedEntry->displayName));
+        selectedEntry.reset();
+    }
     // Both checks at once: usually they ask the same rclone, and the start waits for them.
     std::optional<QCoro::Task<bool>> internalCheck;
     std::optional<QCoro::Task<bool>> selectedCheck;
@@ -203,6 +210,12 @@ QCoro::Task<> ConnectionController::init(SettingsStore& settings)
 
 QCoro::Task<> ConnectionController::selectConnection(ConnectionInfo info)
 {
+    if (info.lacksItsPassword()) {
+        // Its requests would carry an empty password; the selection stays as it is.
+        appLogWarning(
+            QStringLiteral("The connection \"%1\" is not selected: its password cannot be read").arg(info.displayName));
+        co_return;
+    }
     const quint64 serial = ++_selectionSerial;
     // The selection changes only once it is complete: requests meanwhile keep going to the previous
     // connection with its own credentials.

@@ -148,8 +148,26 @@ EmbeddedRcloneManager::~EmbeddedRcloneManager()
         _process->deleteLater();
 }
 
+namespace {
+std::optional<std::pair<QString, QString>>& toldAccount()
+{
+    static std::optional<std::pair<QString, QString>> account;
+    return account;
+}
+} // namespace
+
+void EmbeddedRcloneManager::setToldAccount(const QString& user, const QString& password)
+{
+    if (user.isEmpty() || password.isEmpty())
+        toldAccount().reset();
+    else
+        toldAccount() = std::pair{user, password};
+}
+
 QString EmbeddedRcloneManager::rcUser()
 {
+    if (!Global::isMainWindow() && toldAccount())
+        return toldAccount()->first;
     return AppSettings::rcloneRcUser.read(settingsStore());
 }
 
@@ -201,6 +219,9 @@ void EmbeddedRcloneManager::renewRcPassword()
 
 QString EmbeddedRcloneManager::rcPassword()
 {
+    // What the main window's rclone takes; never made or stored anew by a further window.
+    if (!Global::isMainWindow() && toldAccount())
+        return toldAccount()->second;
     SettingsStore& store = settingsStore();
     const auto& sealedPassword = AppSettings::rcloneRcPasswordProtected;
     const auto& clearPassword = AppSettings::rcloneRcPassword;
@@ -422,7 +443,11 @@ QCoro::Task<bool> EmbeddedRcloneManager::startNow()
 
 QCoro::Task<bool> EmbeddedRcloneManager::checkCurrentRcloneProcess()
 {
-    const auto& stored = ConnectionController::instance().internalConnection();
+    std::optional<ConnectionInfo> stored = ConnectionController::instance().internalConnection();
+    // A further window was told by the main window where its rclone is: the settings file may name an
+    // older instance where the main window could not write it.
+    if (!Global::isMainWindow() && knownProcess())
+        stored = internalConnectionFor(knownProcess()->first);
     if (!stored)
         co_return false;
     const QUrl address(stored->remoteAddress);

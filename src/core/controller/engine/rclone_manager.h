@@ -132,6 +132,10 @@ public:
     // clear form removed, and one of the earlier weak form is replaced.
     static QString rcUser();
     static QString rcPassword();
+    // A further window: the account the main window's rclone takes, as the main window told it over the
+    // link. It stands in for the settings file, which may hold an older one (or none) where the file
+    // cannot be written. Empty texts forget it.
+    static void setToldAccount(const QString& user, const QString& password);
     // 32 hexadecimal digits of 128 random bits.
     static QString makeRcPassword();
     // A password of the earlier form that held only 64 random bits.

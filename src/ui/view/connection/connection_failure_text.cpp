@@ -17,6 +17,8 @@ QString connectionFailureText(const API::VersionCheck& check, const QString& add
         return l.connectionAnotherUser(at);
     case API::ConnectionFailure::notRclone:
         return l.connectionNotRclone(at, QString::number(check.status));
+    case API::ConnectionFailure::passwordUnreadable:
+        return l.connectionPasswordUnreadable(at);
     case API::ConnectionFailure::none:
         break;
     }

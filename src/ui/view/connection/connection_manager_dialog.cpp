@@ -263,6 +263,8 @@ QWidget* ConnectionManagerDialog::buildExternalCard(const ConnectionInfo& info)
     card->addLine(info.displayName, true, Qt::AlignHCenter);
     card->addLine(l.labelValueSpaced(l.addressLabel(), info.remoteAddress));
     card->addLine(l.labelValue(l.userNameLabel(), info.userName)); // never the password
+    if (info.lacksItsPassword())
+        card->addLine(l.connectionPasswordCannotBeRead())->setObjectName(QStringLiteral("passwordUnreadableLine"));
     card->addLine(l.labelValue(QStringLiteral("Rclone ") + l.version(), version));
     card->addSpace(5);
     auto* connectButton = card->addButton(selected ? l.connected() : l.connect(), QStringLiteral("connectButton"));
@@ -284,6 +286,12 @@ QCoro::Task<> ConnectionManagerDialog::connectTo(ConnectionInfo info)
 {
     const AppLocalizations& l = AppLocalizations::of();
     QPointer<ConnectionManagerDialog> self(this);
+    if (info.lacksItsPassword()) {
+        // Nothing is sent: its requests would carry an empty password, which a server may well take.
+        showConnectionFailedDialog(
+            ConnectionController::unopenedPasswordNotice(info.displayName, info.unopenedPassword()->why));
+        co_return;
+    }
     QPointer<ModalDialog> loading = showLoadingDialog(this);
     // Only the embedded rclone's check goes into the job state log.
     const API::VersionCheck check = co_await API::checkVersion(info, info.isInternal);

@@ -1,12 +1,14 @@
 #include "core/util/settings_registry.h"
 #include "fake_rc_server.h"
 #include "log_test_util.h"
+#include "rclone_fixture.h"
 #include "test_env.h"
 #include "unwritable.h"
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/provider/alert_provider.h"
 #include "core/model/connection_info.h"
+#include "core/rc/api.h"
 #include "core/util/data_protection.h"
 #include "core/util/dprint.h"
 #include "core/util/global.h"
@@ -321,6 +323,52 @@ private Q_SLOTS:
         ConnectionController reread;
         await(reread.init(*_store));
         QCOMPARE(reread.connections().first().password, QStringLiteral("new-pw"));
+    }
+
+    // A connection whose stored password cannot be opened is not used until the password is entered
+    // again: its requests would carry an empty password, which a server may take. This rclone asks for no account, so
+    // it takes any.
+    void aPasswordThatCannotBeOpenedIsNeitherSentNorSelected()
+    {
+        vantyx::test::RcloneFixture takesAnyPassword;
+        QVERIFY(takesAnyPassword.start({QStringLiteral("--rc-user="), QStringLiteral("--rc-pass=")}));
+        QTemporaryDir keys;
+        const QString keyPath = keys.filePath(QStringLiteral("data_protection.key"));
+        DataProtection::setKeyPathForTesting(keyPath);
+        const auto resetKey = qScopeGuard([] { DataProtection::setKeyPathForTesting({}); });
+        ConnectionInfo nas = external(QStringLiteral("nas"), QStringLiteral("nas-pw"), QString());
+        nas.remoteAddress = nas.remoteAddressText = takesAnyPassword.address();
+        nas.userName = nas.userNameText = takesAnyPassword.user();
+        QVERIFY(await(_cc->addConnection(ConnectionInfo::copy(nas))));
+        await(_cc->selectConnection(ConnectionInfo::copy(nas)));
+        QCOMPARE(_cc->selectedConnection()->displayName, QStringLiteral("nas"));
+        QVERIFY(writeBytes(keyPath, QByteArray(32, 'k'))); // another key
+
+        ConnectionController next;
+        next.setJobStore(_jobs.store());
+        await(next.init(*_store));
+        const ConnectionInfo stored = next.connections().first();
+        QVERIFY(stored.lacksItsPassword());
+        // Not taken over from the store, nor selected when asked, nor checked.
+        QVERIFY(!next.selectedConnection());
+        await(next.selectConnection(stored));
+        QVERIFY(!next.selectedConnection());
+        ConnectionInfo probe = ConnectionInfo::copy(stored);
+        const API::VersionCheck check = await(API::checkVersion(probe));
+        QVERIFY(!check.ok);
+        QCOMPARE(check.failure, API::ConnectionFailure::passwordUnreadable);
+        QVERIFY(probe.os().isEmpty()); // nothing answered, because nothing was sent
+
+        // A connection that needs no account, or whose password is entered again, is used.
+        ConnectionInfo entered = ConnectionInfo::copy(stored);
+        entered.passwordText = QStringLiteral("again");
+        QVERIFY(!entered.lacksItsPassword());
+        ConnectionInfo noAccount = ConnectionInfo::copy(stored);
+        noAccount.useAccount = false;
+        QVERIFY(!noAccount.lacksItsPassword());
+        await(next.selectConnection(entered));
+        QVERIFY(next.selectedConnection());
+        QCOMPARE(next.selectedConnection()->displayName, QStringLiteral("nas"));
     }
 
     void reservedNameIsRefused_data()

@@ -13,7 +13,9 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/rc/api.h"
+#include "core/util/data_protection.h"
 #include "core/util/settings_store.h"
+#include "ui/view/components/plain_label.h"
 #include "ui/view/components/progress_circle.h"
 #include "ui/view/connection/connection_card.h"
 #include "ui/view/connection/connection_manager_dialog.h"
@@ -440,6 +442,48 @@ private Q_SLOTS:
             QVERIFY(buttonOf(embeddedCard(), "selfUpdateButton"));
         }
         QVERIFY(rclone.port() != -1); // rclone runs again either way
+    }
+
+    // A connection whose stored password the key no longer opens says so on its card, and Connect says
+    // why without sending anything, also to a server that would take the empty password. Last: the
+    // connections are sealed under a key of its own meanwhile.
+    void aPasswordThatCannotBeOpenedIsToldAndNotSent()
+    {
+        RcloneFixture takesAnyPassword;
+        QVERIFY(takesAnyPassword.start({QStringLiteral("--rc-user="), QStringLiteral("--rc-pass=")}));
+        QTemporaryDir keys;
+        const QString keyPath = keys.filePath(QStringLiteral("data_protection.key"));
+        DataProtection::setKeyPathForTesting(keyPath);
+        const auto resetKey = qScopeGuard([] { DataProtection::setKeyPathForTesting({}); });
+        const QString name = QStringLiteral("Unreadable");
+        QVERIFY(await(controller().addConnection(connectionTo(takesAnyPassword, name, false, QStringLiteral("pw")))));
+        {
+            QFile key(keyPath);
+            QVERIFY(key.open(QIODevice::WriteOnly));
+            QCOMPARE(key.write(QByteArray(32, 'k')), 32); // another key
+        }
+        // The manager reads the connections again; the start notice of the password (rightly) comes too.
+        dialog = ConnectionManagerDialog::show(window);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            card(name) && card(name)->findChild<PlainLabel*>(QStringLiteral("passwordUnreadableLine")), 15000);
+        while (top(window) && top(window) != dialog.data() && titleOf(top(window)) == u"Notice")
+            acknowledge(window);
+        auto* line = card(name)->findChild<PlainLabel*>(QStringLiteral("passwordUnreadableLine"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), AppLocalizations::of().connectionPasswordCannotBeRead());
+        const QString before = header();
+        const QString address = API::serverURL();
+
+        press(buttonOf(card(name), "connectButton"));
+        QTRY_COMPARE(titleOf(top(window)), QStringLiteral("Connection failed"));
+        QCOMPARE(messageOf(top(window)),
+                 ConnectionController::unopenedPasswordNotice(name, DataProtection::Failure::notOpened));
+        saveScreenshot(window, QStringLiteral("connection-manager-password-unreadable"));
+        acknowledge(window);
+        QCOMPARE(header(), before);
+        QVERIFY(!card(name)->isSelected());
+        QCOMPARE(API::serverURL(), address);
     }
 };
 
