@@ -1,7 +1,11 @@
 // The writing rules every text of every catalogue keeps: French spacing and apostrophes, full-width
-// punctuation beside Japanese and Chinese characters, one word per concept in each language, plural
-// forms instead of "(s)", an alert's title that says something else than its text, and "…" for an
-// ellipsis. Each rule is shown to catch a planted text, so a rule that stopped matching fails here too.
+// punctuation beside Japanese and Chinese characters, typographic quotes in German and Spanish, the
+// formal question in Korean, one word per concept in each language, plural forms instead of "(s)", an
+// alert's title that says something else than its text, and "…" for an ellipsis. Texts the program
+// shows together are read as a person reads them: one colon in a line built of several texts, lower
+// case after the comma that joins a status line, a tab's name cited as the tab says it, a remote's root
+// ("docs:") in quotes inside a sentence. Each rule is shown to catch a planted text, so a rule that
+// stopped matching fails here too.
 
 #include "test_env.h"
 
@@ -39,7 +43,8 @@ QHash<QString, QList<GlossaryEntry>> glossary()
           {u"history"_qs, u"Verlauf"_qs, {u"Historie"_qs, u"Chronik"_qs}},
           {u"remote"_qs, u"Remote"_qs, {u"Fernspeicher"_qs}},
           {u"mount"_qs, u"Einhängen, Einhängung"_qs, {u"\\bMounts?\\b"_qs, u"Mount-"_qs}},
-          {u"select"_qs, u"Auswählen"_qs, {u"selektieren"_qs}}}},
+          {u"select"_qs, u"Auswählen"_qs, {u"selektieren"_qs}},
+          {u"run of a job"_qs, u"Ausführung"_qs, {u"\\bL[aä]uf(e|es|s)?\\b"_qs}}}},
         {u"es"_qs,
          {{u"source"_qs, u"origen"_qs, {u"\\bfuentes?\\b"_qs}},
           {u"destination"_qs, u"destino"_qs, {u"\\bobjetivo"_qs}},
@@ -66,7 +71,11 @@ QHash<QString, QList<GlossaryEntry>> glossary()
           {u"history"_qs, u"履歴"_qs, {u"ヒストリー"_qs}},
           {u"remote"_qs, u"リモート"_qs, {u"遠隔"_qs}},
           {u"mount"_qs, u"マウント"_qs, {u"取り付け"_qs}},
-          {u"select"_qs, u"選択"_qs, {u"セレクト"_qs}}}},
+          {u"select"_qs, u"選択"_qs, {u"セレクト"_qs}},
+          {u"request"_qs, u"リクエスト"_qs, {u"要求"_qs}},
+          {u"a count of files or folders"_qs,
+           u"1 ファイル、1 フォルダー"_qs,
+           {u"個のファイル"_qs, u"個のフォルダー"_qs}}}},
         {u"ko"_qs,
          {{u"source"_qs, u"소스"_qs, {u"원본"_qs}},
           {u"destination"_qs, u"대상"_qs, {u"목적지"_qs}},
@@ -84,16 +93,20 @@ QHash<QString, QList<GlossaryEntry>> glossary()
           {u"history"_qs, u"历史记录"_qs, {u"历史纪录"_qs}},
           {u"remote"_qs, u"远程存储"_qs, {u"远端"_qs}},
           {u"mount"_qs, u"挂载"_qs, {u"装载"_qs}},
-          {u"select"_qs, u"选择"_qs, {u"选取"_qs}}}},
+          {u"select"_qs, u"选择"_qs, {u"选取"_qs}},
+          {u"account"_qs, u"账户"_qs, {u"帐户"_qs, u"帐号"_qs}},
+          {u"duplicate a job"_qs, u"创建任务副本"_qs, {u"复制任务"_qs}}}},
         {u"zh_TW"_qs,
          {{u"source"_qs, u"來源"_qs, {u"源頭"_qs}},
           {u"destination"_qs, u"目標"_qs, {u"目的地"_qs}},
           {u"job"_qs, u"工作"_qs, {u"任務"_qs}},
-          {u"dry run"_qs, u"試執行"_qs, {u"模擬執行"_qs, u"試運行"_qs}},
+          {u"dry run"_qs, u"試執行"_qs, {u"模擬執行"_qs, u"試運行"_qs, u"試行"_qs}},
           {u"history"_qs, u"歷史紀錄"_qs, {u"歷史記錄"_qs}},
           {u"remote"_qs, u"遠端"_qs, {u"遠程"_qs}},
           {u"mount"_qs, u"掛載"_qs, {u"裝載"_qs}},
-          {u"select"_qs, u"選取"_qs, {u"選擇"_qs}}}},
+          {u"select"_qs, u"選取"_qs, {u"選擇"_qs}},
+          {u"account"_qs, u"帳號"_qs, {u"帳戶"_qs}},
+          {u"duplicate a job"_qs, u"製作工作複本"_qs, {u"複製工作"_qs}}}},
     };
 }
 
@@ -169,6 +182,21 @@ QStringList textFaults(const QString& lang, const QString& text)
                 (isCjk(nearestInk(t, i, -1)) || isCjk(nearestInk(t, i, +1))))
                 faults << u"half-width %1 beside CJK text: "_qs.arg(c) + excerpt(t, i);
         }
+    }
+
+    if (lang == u"de" || lang == u"es") {
+        // Typed quotes read as code; a text quotes with „…“ (German) or «…» (Spanish).
+        for (qsizetype i = 0; i < t.size(); ++i)
+            if (t[i] == u'"' || t[i] == u'\'')
+                faults << u"straight quote %1 for %2: "_qs.arg(t[i], lang == u"de" ? u"„…“"_qs : u"«…»"_qs) +
+                              excerpt(t, i);
+    }
+
+    if (lang == u"ko") {
+        // Every question of the program asks in the formal register (하시겠습니까?).
+        static const QRegularExpression casual(u"\\S*까요\\?"_qs, QRegularExpression::UseUnicodePropertiesOption);
+        if (const QRegularExpressionMatch m = casual.match(t); m.hasMatch())
+            faults << u"Korean question \"%1\" not in the formal 습니까 form"_qs.arg(m.captured());
     }
 
     for (const GlossaryEntry& entry : glossary().value(lang)) {
@@ -265,6 +293,83 @@ QStringList titleFaults(const QMap<QString, QString>& texts, const QList<std::pa
     return faults;
 }
 
+// Texts the program shows side by side on one line, in their order: the comparison's finder row
+// (its label, the Size and Count buttons, then this colon before the arrows).
+const QList<QStringList> kOneLine = {{u"findTheFolder"_qs, u"findModeColon"_qs}};
+
+// Texts the program joins after a comma (a folder's status line: "3 files, 1 folder, Total file size:
+// 57.2 MB"), in the languages that write them in lower case there.
+const QStringList kAfterComma = {u"nFolders"_qs, u"totalFileSize"_qs};
+const QStringList kLowerAfterComma = {u"es"_qs, u"fr"_qs};
+
+// A text that names what another key's text says on screen (a tab), wherever its English names it.
+const QList<std::pair<QString, QString>> kCites = {{u"moreJobsFailed"_qs, u"completed"_qs}};
+
+// Placeholders that a remote's root can fill ("docs:"): inside a sentence its colon reads as the
+// sentence's own, so in a translation it sits in quotation marks.
+const QList<std::pair<QString, QString>> kRootLocations = {{u"sourceAndDestinationOverlap"_qs, u"{location}"_qs}};
+
+// The faults of texts read together, in the catalogue `texts` of `lang` (English `english` says which
+// forms cite another text).
+QStringList joinedFaults(const QString& lang, const QMap<QString, QString>& texts,
+                         const QMap<QString, QString>& english)
+{
+    QStringList faults;
+    for (const QStringList& keys : kOneLine) {
+        QStringList parts;
+        for (const QString& key : keys)
+            parts << texts.value(key);
+        const QString line = parts.join(u' ');
+        if (line.count(u':') + line.count(u'：') > 1)
+            faults << u"%1: two colons in one line: \"%2\""_qs.arg(keys.join(u'+'), line);
+        static const QRegularExpression stop(u"。.|\\. "_qs);
+        if (line.contains(stop))
+            faults << u"%1: a sentence ends inside one line: \"%2\""_qs.arg(keys.join(u'+'), line);
+    }
+    if (kLowerAfterComma.contains(lang)) {
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (!kAfterComma.contains(keyOf(it.key())))
+                continue;
+            // A placeholder's name is not the text's first word.
+            static const QRegularExpression placeholder(u"\\{\\w+\\}"_qs);
+            const QString text = QString(it.value()).remove(placeholder);
+            const auto first = std::find_if(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+            if (first != text.end() && first->isUpper())
+                faults << u"%1: capital after the comma that joins it: \"%2\""_qs.arg(it.key(), it.value());
+        }
+    }
+    for (const auto& [key, cited] : kCites) {
+        const QString name = texts.value(cited);
+        const QRegularExpression named(u"(?<!\\p{L})"_qs + QRegularExpression::escape(name) + u"(?!\\p{L})"_qs,
+                                       QRegularExpression::UseUnicodePropertiesOption);
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (keyOf(it.key()) != key || !english.value(it.key()).contains(english.value(cited)))
+                continue;
+            if (!it.value().contains(named))
+                faults << u"%1: names the %2 tab otherwise than \"%3\": \"%4\""_qs.arg(it.key(), cited, name,
+                                                                                       it.value());
+        }
+    }
+    if (lang != u"en") {
+        for (const auto& [key, placeholder] : kRootLocations) {
+            const QString text = texts.value(key);
+            const qsizetype at = text.indexOf(placeholder);
+            if (at < 0)
+                continue;
+            const auto inkAround = [&](qsizetype i, int step) {
+                while (i >= 0 && i < text.size() && isFrenchSpace(text[i]))
+                    i += step;
+                return i >= 0 && i < text.size() ? text[i] : QChar();
+            };
+            const QChar before = inkAround(at - 1, -1);
+            const QChar after = inkAround(at + placeholder.size(), +1);
+            if (!QStringView(u"„“«「\"‘").contains(before) || !QStringView(u"“”»」\"’").contains(after))
+                faults << u"%1: %2 outside quotation marks: \"%3\""_qs.arg(key, placeholder, text.left(60));
+        }
+    }
+    return faults;
+}
+
 } // namespace
 
 class CatalogueRulesTest : public QObject {
@@ -293,6 +398,7 @@ private Q_SLOTS:
         for (const QString& entry : texts.keys())
             keys << keyOf(entry);
         faults << titleFaults(texts, alertPairs(keys));
+        faults << joinedFaults(lang, texts, catalogue(u"en"_qs));
         // One line each: a failure message alone is cut short.
         for (const QString& fault : faults)
             qWarning("%s", qPrintable(fault));
@@ -351,6 +457,25 @@ private Q_SLOTS:
         QTest::newRow("fr élément(s)") << u"fr"_qs << u"Supprimer {count} élément(s)\u00A0?"_qs << u"plural written"_qs;
         QTest::newRow("en item(s)") << u"en"_qs << u"{itemCount} item(s) already exist"_qs << u"plural written"_qs;
         QTest::newRow("de Dateien (en)") << u"de"_qs << u"{count} Datei(en)"_qs << u"plural written"_qs;
+        QTest::newRow("de straight quotes")
+            << u"de"_qs << u"Globale Flags werden durch ';' getrennt"_qs << u"straight quote '"_qs;
+        QTest::newRow("es straight double quotes")
+            << u"es"_qs << u"La carpeta \"{path}\" no existe"_qs << u"straight quote \""_qs;
+        QTest::newRow("de and es quotes") << u"de"_qs << u"Quelle und Ziel („{location}“), «;»"_qs << QString();
+        QTest::newRow("ko 할까요 question")
+            << u"ko"_qs << u"잠금 파일을 제거하고 작업을 실행할까요?"_qs << u"Korean question"_qs;
+        QTest::newRow("ko formal question") << u"ko"_qs << u"작업을 실행하시겠습니까?"_qs << QString();
+        QTest::newRow("de glossary: Lauf")
+            << u"de"_qs << u"Der Lauf von Auftrag {jobId} endete"_qs << u"glossary: run of a job"_qs;
+        QTest::newRow("de Probelauf and Verlauf") << u"de"_qs << u"Probelauf; Verlauf der Ausführung"_qs << QString();
+        QTest::newRow("ja glossary: 要求") << u"ja"_qs << u"要求は取り消されました"_qs << u"glossary: request"_qs;
+        QTest::newRow("ja glossary: 個のファイル")
+            << u"ja"_qs << u"この実行で {count} 個のファイルが削除されます。"_qs << u"glossary: a count"_qs;
+        QTest::newRow("zh glossary: 帐户") << u"zh"_qs << u"在其他帐户上保存的"_qs << u"glossary: account"_qs;
+        QTest::newRow("zh glossary: 复制任务") << u"zh"_qs << u"无法复制任务。"_qs << u"glossary: duplicate"_qs;
+        QTest::newRow("zh_TW glossary: 帳戶") << u"zh_TW"_qs << u"其他帳戶"_qs << u"glossary: account"_qs;
+        QTest::newRow("zh_TW glossary: 試行") << u"zh_TW"_qs << u"正在試行"_qs << u"glossary: dry run"_qs;
+        QTest::newRow("zh_TW sound 試執行, 帳號") << u"zh_TW"_qs << u"正在試執行；此連線使用帳號"_qs << QString();
         QTest::newRow("three dots") << u"zh"_qs << u"正在连接..."_qs << u"\"...\" for"_qs;
         QTest::newRow("ellipsis") << u"zh"_qs << u"正在连接…"_qs << QString();
     }
@@ -365,6 +490,66 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.startsWith(rule); }),
+                 qPrintable(u"caught: "_qs + faults.join(u"; ")));
+    }
+
+    // Texts shown together: each rule catches a planted catalogue, and the sound one beside it passes.
+    void textsReadTogether_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("planted"); // key, text, key, text, … over a sound catalogue
+        QTest::addColumn<QString>("fault");       // a part of the fault expected, empty for a sound catalogue
+
+        QTest::newRow("sound ja") << u"ja"_qs << QStringList() << QString();
+        QTest::newRow("sound es") << u"es"_qs << QStringList() << QString();
+        QTest::newRow("ja two colons in the finder row")
+            << u"ja"_qs << QStringList{u"findTheFolder"_qs, u"ファイルの変更が大きいフォルダーを検索。基準："_qs}
+            << u"two colons in one line"_qs;
+        QTest::newRow("ja a sentence stop inside the finder row")
+            << u"ja"_qs << QStringList{u"findTheFolder"_qs, u"フォルダーを検索。基準"_qs}
+            << u"a sentence ends inside one line"_qs;
+        QTest::newRow("de a colon in the label and another after the buttons")
+            << u"de"_qs << QStringList{u"findTheFolder"_qs, u"Ordner suchen nach:"_qs} << u"two colons"_qs;
+        QTest::newRow("es capital after the comma")
+            << u"es"_qs << QStringList{u"totalFileSize"_qs, u"Tamaño total de los archivos"_qs}
+            << u"totalFileSize: capital after the comma"_qs;
+        QTest::newRow("fr capital in a plural form after the comma")
+            << u"fr"_qs << QStringList{u"nFolders.zero"_qs, u"Aucun dossier"_qs} << u"nFolders.zero: capital"_qs;
+        QTest::newRow("es tab named otherwise")
+            << u"es"_qs
+            << QStringList{u"moreJobsFailed.one"_qs,
+                           u"También ha fallado 1 operación más; la pestaña Completado la muestra."_qs}
+            << u"moreJobsFailed.one: names the completed tab"_qs;
+        QTest::newRow("fr tab named by a shorter word")
+            << u"fr"_qs
+            << QStringList{u"moreJobsFailed.other"_qs,
+                           u"{jobCount} autres opérations ont également échoué ; l’onglet Terminé les liste."_qs}
+            << u"moreJobsFailed.other: names the completed tab"_qs;
+        QTest::newRow("de bare root location")
+            << u"de"_qs
+            << QStringList{u"sourceAndDestinationOverlap"_qs, u"Quelle und Ziel {location} überschneiden sich"_qs}
+            << u"{location} outside quotation marks"_qs;
+        QTest::newRow("zh bare root location")
+            << u"zh"_qs << QStringList{u"sourceAndDestinationOverlap"_qs, u"源和目标 {location} 重叠"_qs}
+            << u"{location} outside"_qs;
+    }
+    void textsReadTogether()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, planted);
+        QFETCH(QString, fault);
+        QMap<QString, QString> texts = catalogue(lang);
+        QVERIFY(!texts.isEmpty());
+        for (qsizetype i = 0; i + 1 < planted.size(); i += 2) {
+            QVERIFY2(texts.contains(planted.at(i)), qPrintable(planted.at(i)));
+            texts.insert(planted.at(i), planted.at(i + 1));
+        }
+        const QStringList faults = joinedFaults(lang, texts, catalogue(u"en"_qs));
+        if (fault.isEmpty()) {
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+            return;
+        }
+        QVERIFY2(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.contains(fault); }),
                  qPrintable(u"caught: "_qs + faults.join(u"; ")));
     }
 

@@ -15,8 +15,18 @@ constexpr JobRowColumns kShared{JobCompletedModel::expander, JobCompletedModel::
 const QList<JobsTableColumn>& JobCompletedModel::columnSpecs()
 {
     static const QList<JobsTableColumn> columns{
-        {50, kCentre},  {110, kCentre}, {200, kLeft}, {200, kLeft},  {100, kCentre}, {165, kCentre},
-        {110, kCentre}, {130, kRight},  {90, kRight}, {100, kRight}, {75, kCentre},  {70, kCentre},
+        {50, kCentre},
+        {110, kCentre, false, JobsTableColumn::kJobTypeNarrowest},
+        {200, kLeft, false, JobsTableColumn::kPathNarrowest},
+        {200, kLeft, false, JobsTableColumn::kPathNarrowest},
+        {100, kCentre, false, 80},  // a long error is cut, and whole in its tooltip
+        {165, kCentre, false, 155}, // "2026/12/17 17:36:46" whole
+        {110, kCentre},
+        {130, kRight},
+        {90, kRight},
+        {100, kRight},
+        {75, kCentre},
+        {70, kCentre},
     };
     return columns;
 }

@@ -15,8 +15,17 @@ constexpr JobRowColumns kShared{JobTransferringModel::expander, JobTransferringM
 const QList<JobsTableColumn>& JobTransferringModel::columnSpecs()
 {
     static const QList<JobsTableColumn> columns{
-        {50, kCentre}, {110, kCentre}, {190, kLeft},  {190, kLeft},  {140, kRight}, {90, kRight},
-        {130, kLeft},  {100, kCentre}, {80, kCentre}, {70, kCentre}, {70, kCentre},
+        {50, kCentre},
+        {110, kCentre, false, JobsTableColumn::kJobTypeNarrowest},
+        {190, kLeft, false, JobsTableColumn::kPathNarrowest},
+        {190, kLeft, false, JobsTableColumn::kPathNarrowest},
+        {140, kRight},
+        {90, kRight},
+        {130, kLeft, false, 90}, // a progress bar reads as well a little shorter
+        {100, kCentre},
+        {80, kCentre},
+        {70, kCentre},
+        {70, kCentre},
     };
     return columns;
 }

@@ -17,8 +17,10 @@ enum : int {
 
 // The look of one column of a jobs table.
 struct JobsTableColumn {
-    static constexpr int kDefaultWidth = 0; // the table's default width
-    static constexpr int kStretch = -1;     // takes the remaining width
+    static constexpr int kDefaultWidth = 0;       // the table's default width
+    static constexpr int kStretch = -1;           // takes the remaining width
+    static constexpr int kPathNarrowest = 110;    // a location column giving way to titles
+    static constexpr int kJobTypeNarrowest = 100; // the type icon and "Download" whole
     static constexpr Qt::Alignment kCentre = Qt::AlignCenter;
     static constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
     static constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
@@ -26,4 +28,7 @@ struct JobsTableColumn {
     int width = kDefaultWidth;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool sortable = false;
+    // How narrow the column may become so that the other columns' titles read whole in the page (a
+    // path, cut in its middle, still shows both ends); 0: it keeps its width.
+    int narrowest = 0;
 };

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QToolTip>
+
+#include <algorithm>
 
 JobsTableView::JobsTableView(QAbstractItemModel* model, const QList<JobsTableColumn>& columns, QWidget* parent)
     : QTableView(parent), _delegate(new JobsTableDelegate(this)), _columns(columns)
@@ -66,6 +69,9 @@ JobsTableView::JobsTableView(QAbstractItemModel* model, const QList<JobsTableCol
         header->setSortIndicator(_sortSection, _sortOrder);
     });
 
+    // Titles follow the interface language, and their columns follow the titles.
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &JobsTableView::fitColumns);
+
     connect(_delegate, &JobsTableDelegate::buttonClicked, this, &JobsTableView::buttonClicked);
     connect(this, &QAbstractItemView::doubleClicked, this, &JobsTableView::rowDoubleClicked);
 
@@ -84,9 +90,60 @@ void JobsTableView::applyTheme()
     setStyleSheet(QStringLiteral("QTableView { background: %1; border: none; }"
                                  "QHeaderView { background: %1; border: none; }"
                                  "QHeaderView::section { background: %1; color: %2; border: none;"
-                                 " border-bottom: 1px solid %3; padding: 0 8px; }")
-                      .arg(t.surface.name(), t.onSecondary.name(), t.divider.name(QColor::HexArgb)));
+                                 " border-bottom: 1px solid %3; padding: 0 %4px; }")
+                      .arg(t.surface.name(), t.onSecondary.name(), t.divider.name(QColor::HexArgb))
+                      .arg(kTitlePadding));
+    fitColumns();
     viewport()->update();
+}
+
+int JobsTableView::titleWidth(int column) const
+{
+    const QString title = model()->headerData(column, Qt::Horizontal).toString();
+    if (title.isEmpty())
+        return 0;
+    const int sortRoom = _columns.at(column).sortable ? kSortIndicatorRoom : 0;
+    return QFontMetrics(horizontalHeader()->font()).horizontalAdvance(title) + 2 * kTitlePadding + sortRoom;
+}
+
+void JobsTableView::fitColumns()
+{
+    QHeaderView* header = horizontalHeader();
+    const qsizetype count = _columns.size();
+    QList<int> widths(count);
+    QList<int> floors(count);
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        const JobsTableColumn& column = _columns.at(c);
+        const int title = titleWidth(c);
+        if (column.width == JobsTableColumn::kStretch) {
+            // Takes what is left, which is at least its title when the others give way.
+            widths[c] = floors[c] = title;
+        } else {
+            widths[c] = std::max(column.width > 0 ? column.width : kDefaultColumnWidth, title);
+            floors[c] = column.narrowest > 0 ? std::max(column.narrowest, title) : widths[c];
+        }
+        total += widths[c];
+    }
+    // The columns that may give way share what the titles need beyond the page, evenly, each down to
+    // its narrowest; past that the table scrolls sideways.
+    int excess = total - viewport()->width();
+    while (excess > 0) {
+        int yielding = 0;
+        for (int c = 0; c < count; ++c)
+            yielding += widths.at(c) > floors.at(c) ? 1 : 0;
+        if (yielding == 0)
+            break;
+        const int share = std::max(1, excess / yielding);
+        for (int c = 0; c < count && excess > 0; ++c) {
+            const int take = std::min({share, widths.at(c) - floors.at(c), excess});
+            widths[c] -= take;
+            excess -= take;
+        }
+    }
+    for (int c = 0; c < count; ++c)
+        if (_columns.at(c).width != JobsTableColumn::kStretch && header->sectionSize(c) != widths.at(c))
+            header->resizeSection(c, widths.at(c));
 }
 
 QString JobsTableView::pendingToolTip() const
@@ -105,6 +162,9 @@ void JobsTableView::showPendingToolTip()
 bool JobsTableView::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        fitColumns();
+        break;
     case QEvent::ToolTip:
         // Tooltips wait for their own, longer delay.
         return true;

@@ -10,14 +10,21 @@
 class JobsTableDelegate;
 
 // One table of the jobs area: fixed columns that scroll sideways when wider than the page, cells 32 high,
-// bold titles, rows shaded by position. Text is plain and selectable: Ctrl+C copies the current cell,
-// and cells with a tooltip show it after the pointer has rested on them for a second.
+// bold titles, rows shaded by position. A column is at least as wide as its title in the interface
+// language; where the titles then need more than the page, the location columns give way first. Text is plain and
+// selectable: Ctrl+C copies the current cell, and cells with a tooltip show it after the pointer has rested on them for
+// a second.
 class JobsTableView : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 32;
     static constexpr int kDefaultColumnWidth = 100;
     static constexpr int kToolTipDelayMs = 1000;
+    static constexpr int kTitlePadding = 8;       // on either side of a column title
+    static constexpr int kSortIndicatorRoom = 20; // beside a sortable column's title
+
+    // The width a column needs for its title to read whole.
+    int titleWidth(int column) const;
 
     JobsTableView(QAbstractItemModel* model, const QList<JobsTableColumn>& columns, QWidget* parent = nullptr);
 
@@ -37,6 +44,7 @@ protected:
 
 private:
     void applyTheme();
+    void fitColumns();
     void showPendingToolTip();
 
     JobsTableDelegate* _delegate;

@@ -462,7 +462,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("french") << u"fr_FR"_s << u"2 fichiers, Aucun dossier, Taille totale des fichiers\u00a0: 2 KB"_s
+        QTest::newRow("french") << u"fr_FR"_s << u"2 fichiers, aucun dossier, taille totale\u00a0: 2 KB"_s
                                 << u"Impossible de charger les données\u00a0: rclone n’a pas pu lister "_s;
         QTest::newRow("japanese") << u"ja_JP"_s << u"2 ファイル、フォルダーなし、合計ファイルサイズ：2 KB"_s
                                   << u"データを読み込めませんでした：rclone は "_s;

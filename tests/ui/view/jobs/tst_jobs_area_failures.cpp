@@ -459,7 +459,7 @@ private Q_SLOTS:
         const QModelIndex at = model(1)->index(completedRow(model(1), id, destination), JobCompletedModel::destination);
         completed->scrollTo(at);
         const QString shown = JobsTableDelegate::shownText(at, completed->visualRect(at), completed->font());
-        QVERIFY2(shown.contains(u'…') && shown.startsWith(u"alias:run"_s) && shown.endsWith(u"/end"_s),
+        QVERIFY2(shown.contains(u'…') && shown.startsWith(u"alias:r"_s) && shown.endsWith(u"/end"_s),
                  qPrintable(shown));
         QTest::mouseMove(completed->viewport(), completed->visualRect(at).center());
         QTRY_COMPARE(completed->pendingToolTip(), destination);
