@@ -142,8 +142,11 @@ bool SyncJobSettings::locationsOverlap(const QString& remote1, const QString& pa
     };
     if (bare(remote1) != bare(remote2))
         return false;
-    const QString a = normalisedPath(path1);
-    const QString b = normalisedPath(path2);
+    // A folder of rclone's machine is the one its path names once cleaned, as rclone cleans it
+    // ("/x/other/../dst" is "/x/dst"); a back end's paths are its own.
+    const bool local = isLocalFs(remote1);
+    const QString a = normalisedPath(local ? lexicallyCleanPath(u'/' + path1) : path1);
+    const QString b = normalisedPath(local ? lexicallyCleanPath(u'/' + path2) : path2);
     const auto inside = [](const QString& outer, const QString& inner) {
         return outer == QStringLiteral("/") || inner == outer || inner.startsWith(outer + QLatin1Char('/'));
     };

@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
@@ -499,19 +498,27 @@ bool API::isUsableAddress(const QUrl& address)
 
 namespace {
 // Where a request that got no reply went: a program of another user on this machine refuses it before
-// anything is sent, which looks like nothing answering unless it is asked for.
-bool refusedForAnotherUser(const QUrl& address)
+// anything is sent, which looks like nothing answering unless it is asked for. A host name that resolves
+// to this machine leads to the same listeners as its address.
+QCoro::Task<bool> refusedForAnotherUser(QUrl address)
 {
     const QString host = address.host();
-    QHostAddress at(host);
-    if (host == u"localhost")
-        at = QHostAddress(QHostAddress::LocalHost);
-    if (at.isNull())
-        return false;
-    if (!at.isLoopback() && at != QHostAddress::AnyIPv4 && at != QHostAddress::AnyIPv6 &&
-        !QNetworkInterface::allAddresses().contains(at))
-        return false;
-    return RcPeerCheck::listenerIsAnotherUser(at, quint16(address.port(80)));
+    const quint16 port = quint16(address.port(80));
+    QList<QHostAddress> candidates;
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) {
+        candidates.append(QHostAddress(QHostAddress::LocalHost));
+    } else if (const QHostAddress at(host); !at.isNull()) {
+        candidates.append(at);
+    } else {
+        const std::optional<QList<QHostAddress>> resolved = co_await RcHttpClient::lookUp(host);
+        if (resolved)
+            candidates = *resolved;
+    }
+    for (const QHostAddress& at : std::as_const(candidates)) {
+        if (RcPeerCheck::isThisMachine(at) && RcPeerCheck::listenerIsAnotherUser(at, port))
+            co_return true;
+    }
+    co_return false;
 }
 } // namespace
 
@@ -574,7 +581,8 @@ QCoro::Task<API::VersionCheck> API::checkVersion(ConnectionInfo& info, bool logJ
     const QUrl address(url, QUrl::StrictMode);
     if (!isUsableAddress(address))
         co_return VersionCheck{false, ConnectionFailure::invalidAddress};
-    if (refusedForAnotherUser(address))
+    const bool anotherUser = co_await refusedForAnotherUser(address);
+    if (anotherUser)
         co_return VersionCheck{false, ConnectionFailure::anotherUser};
     co_return VersionCheck{false, ConnectionFailure::nothingAnswers};
 }

@@ -212,20 +212,24 @@ bool RcHttpClient::servesOnceResolved(const QUrl& url)
            host.compare(u"localhost", Qt::CaseInsensitive) != 0;
 }
 
-QCoro::Task<bool> RcHttpClient::resolvesToThisMachine(QString host)
+namespace {
+
+struct KnownHost {
+    QList<QHostAddress> addresses;
+    bool here = false; // one of them is this machine's
+    QDeadlineTimer until;
+};
+
+// A remote connection sends requests every few seconds: its name is not looked up for each.
+QCoro::Task<std::optional<KnownHost>> lookUpKept(QString host)
 {
-    struct Known {
-        bool here;
-        QDeadlineTimer until;
-    };
-    // A remote connection sends requests every few seconds: its name is not looked up for each.
-    static QHash<QString, Known> known;
+    static QHash<QString, KnownHost> known;
     const QString key = host.toLower();
     if (const auto it = known.constFind(key); it != known.cend() && !it->until.hasExpired())
-        co_return it->here;
+        co_return *it;
 
     std::optional<QHostInfo> info;
-    SignalWait wait(kLookupBound);
+    SignalWait wait(RcHttpClient::kLookupBound);
     const int id = QHostInfo::lookupHost(host, &wait, [&info, w = &wait](const QHostInfo& result) {
         info = result;
         w->end(true);
@@ -234,16 +238,32 @@ QCoro::Task<bool> RcHttpClient::resolvesToThisMachine(QString host)
         co_await qCoro(&wait, &SignalWait::ended);
     if (!info) {
         QHostInfo::abortHostLookup(id);
-        // Unknown, so this client takes it: it checks whoever answers once connected, wherever that is.
-        co_return true;
+        co_return std::nullopt;
     }
-    const QList<QHostAddress> addresses = info->addresses();
-    const bool here = std::any_of(addresses.cbegin(), addresses.cend(),
-                                  [](const QHostAddress& a) { return RcPeerCheck::isThisMachine(a); });
+    KnownHost entry{info->addresses(), false, QDeadlineTimer(RcHttpClient::kLookupKept)};
+    entry.here = std::any_of(entry.addresses.cbegin(), entry.addresses.cend(),
+                             [](const QHostAddress& a) { return RcPeerCheck::isThisMachine(a); });
     if (known.size() >= 256)
         known.clear();
-    known.insert(key, {here, QDeadlineTimer(kLookupKept)});
-    co_return here;
+    known.insert(key, entry);
+    co_return entry;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<QHostAddress>>> RcHttpClient::lookUp(QString host)
+{
+    const std::optional<KnownHost> found = co_await lookUpKept(host);
+    if (!found)
+        co_return std::nullopt;
+    co_return found->addresses;
+}
+
+QCoro::Task<bool> RcHttpClient::resolvesToThisMachine(QString host)
+{
+    const std::optional<KnownHost> found = co_await lookUpKept(host);
+    // Unknown, so this client takes it: it checks whoever answers once connected, wherever that is.
+    co_return !found || found->here;
 }
 
 bool RcHttpClient::readsOnly(const QUrl& url)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -83,6 +85,9 @@ public:
     // Whether a name resolves to an address of this machine (also when the answer does not come in time:
     // this client then checks whoever answers). Answers are kept for a short while.
     static QCoro::Task<bool> resolvesToThisMachine(QString host);
+    // The addresses a host name resolves to; none when no answer came in time. Answers are kept for a
+    // short while, shared with resolvesToThisMachine.
+    static QCoro::Task<std::optional<QList<QHostAddress>>> lookUp(QString host);
     static constexpr std::chrono::milliseconds kLookupBound{10000};
     static constexpr std::chrono::milliseconds kLookupKept{30000};
 

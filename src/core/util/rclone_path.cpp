@@ -3,7 +3,19 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// "C:", the volume of a Windows path.
+bool isDriveVolume(const QString& part)
+{
+    return part.size() == 2 && part[1] == u':' && part[0].isLetter();
+}
+
+} // namespace
 
 QString getDefaultLogFolderPath()
 {
@@ -112,6 +124,37 @@ QString pathBaseName(const QString& path)
 QString locationPath(const QString& remoteName, const QString& path)
 {
     return isLocalFs(remoteName) ? addLeadingSlash(path) : path;
+}
+
+QString lexicallyCleanPath(const QString& path)
+{
+    const bool rooted = path.startsWith(u'/');
+    QStringList kept;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == u"."_s)
+            continue;
+        if (part == u".."_s) {
+            const bool climbable = !kept.isEmpty() && kept.last() != u".."_s &&
+                                   !(kept.size() == 1 && !rooted && isDriveVolume(kept.first()));
+            if (climbable)
+                kept.removeLast();
+            else if (!rooted && !(kept.size() == 1 && isDriveVolume(kept.first())))
+                kept.append(part); // nothing left to climb out of in a relative path
+            continue;
+        }
+        kept.append(part);
+    }
+    const QString joined = kept.join(u'/');
+    if (rooted)
+        return u'/' + joined;
+    return joined.isEmpty() ? u"."_s : joined;
+}
+
+bool hasDotSegment(const QString& path)
+{
+    const QStringList parts = path.split(u'/');
+    return std::any_of(parts.cbegin(), parts.cend(), [](const QString& p) { return p == u"."_s || p == u".."_s; });
 }
 
 QString removePrefix(const QString& fsText, const QString& path)

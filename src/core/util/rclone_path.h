@@ -54,6 +54,13 @@ QString pathBaseName(const QString& path);
 // remote's working folder, an sftp home) and a slash put in front would name another folder; below a
 // local root ("/", "C:/") with a leading slash, which names the same folder there.
 QString locationPath(const QString& remoteName, const QString& path);
+// The path with "." and ".." resolved and repeated or trailing "/" dropped, by its text alone, as rclone
+// cleans a local path (it follows no link): "/x/other/../dst" is "/x/dst", ".." at the root stays at
+// the root, a relative path keeps the ".." it cannot resolve ("../a"), and an empty result is ".". A
+// leading drive ("C:") is never climbed out of. Only "/" separates.
+QString lexicallyCleanPath(const QString& path);
+// Whether the path has a "." or ".." part, which only the cleaned path tells where it leads.
+bool hasDotSegment(const QString& path);
 // The path made relative to what follows the first colon of the fs text (the whole fs text when it has
 // no colon); the path unchanged when it does not start with that.
 QString removePrefix(const QString& fsText, const QString& path);

@@ -189,6 +189,29 @@ private Q_SLOTS:
         info.setSyncInfo(2, u"mem"_s, QString());
         QCOMPARE(info.otherPanelIndex(1), 2);
     }
+
+    // As rclone cleans a local path before it opens it (Go's path.Clean), by the text alone.
+    void pathsAreCleanedAsRcloneCleansThem_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("parent of a folder") << u"/x/other/.."_s << u"/x"_s;
+        QTest::newRow("parent inside the path") << u"/x/other/../dst/sub"_s << u"/x/dst/sub"_s;
+        QTest::newRow("dots and repeated slashes") << u"//x/./y//z/"_s << u"/x/y/z"_s;
+        QTest::newRow("above the root") << u"/../../a"_s << u"/a"_s;
+        QTest::newRow("the root") << u"/"_s << u"/"_s;
+        QTest::newRow("relative, climbing out") << u"a/../../b"_s << u"../b"_s;
+        QTest::newRow("relative, nothing left") << u"a/.."_s << u"."_s;
+        QTest::newRow("empty") << QString() << u"."_s;
+        QTest::newRow("a name with dots is a name") << u"/x/..a/b./.../c"_s << u"/x/..a/b./.../c"_s;
+        QTest::newRow("drive, never climbed out of") << u"C:/x/../../y"_s << u"C:/y"_s;
+    }
+    void pathsAreCleanedAsRcloneCleansThem()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, clean);
+        QCOMPARE(lexicallyCleanPath(path), clean);
+    }
 };
 
 VANTYX_TEST_MAIN(TestRclonePath)

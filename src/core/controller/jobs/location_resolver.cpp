@@ -29,6 +29,14 @@ QString normalised(QString path)
     return u'/' + parts.join(u'/');
 }
 
+// A path of rclone's machine as rclone opens it: cleaned by its text ("/x/other/.." is "/x"), links
+// not followed.
+QString localPath(QString path)
+{
+    path.replace(u'\\', u'/');
+    return normalised(lexicallyCleanPath(path));
+}
+
 // "C:/x" and "C:\x" are local paths of a Windows rclone, not remotes named "C".
 bool isDrivePath(const QString& text)
 {
@@ -95,13 +103,25 @@ QCoro::Task<std::optional<QString>> localRoot(QString fs)
     co_return QDir::cleanPath(*cwd + u'/' + root);
 }
 
-QString joined(const QString& base, const QString& rest)
+// An alias's root with the path below it, joined as rclone's alias joins them: the path is taken from
+// the root down, so its ".." never climbs above the alias's root, and the joined path is cleaned, the
+// root's own "." and ".." included ("remote = /x/other/.." opens /x).
+QString aliasJoined(const QString& root, const QString& rest)
 {
     if (rest.isEmpty())
-        return base;
-    if (base.isEmpty() || base.endsWith(u':') || base.endsWith(u'/'))
-        return base + rest;
-    return base + u'/' + rest;
+        return root; // rclone opens the root as it is written
+    const QString below = lexicallyCleanPath(u'/' + rest);
+    const qsizetype colon = root.indexOf(u':');
+    const bool local = colon < 0 || isAbsolute(root);
+    const QString prefix = local ? QString() : root.left(colon + 1);
+    QString path = local ? root : root.mid(colon + 1);
+    if (isDrivePath(path))
+        path.replace(u'\\', u'/');
+    if (path.isEmpty())
+        return prefix + below;
+    const QString cleaned = lexicallyCleanPath(path + below);
+    // "x/.." below a remote is its root.
+    return prefix + (!local && cleaned == u"."_s ? QString() : cleaned);
 }
 
 QCoro::Task<std::optional<LocationResolver::Resolved>> resolveFs(QString fs)
@@ -111,11 +131,11 @@ QCoro::Task<std::optional<LocationResolver::Resolved>> resolveFs(QString fs)
         // A path of rclone's machine.
         if (colon < 0 || isAbsolute(fs)) {
             if (isAbsolute(fs))
-                co_return LocationResolver::Resolved{QString(), normalised(fs)};
+                co_return LocationResolver::Resolved{QString(), localPath(fs)};
             const std::optional<QString> root = co_await localRoot(fs);
             if (!root)
                 co_return std::nullopt;
-            co_return LocationResolver::Resolved{QString(), normalised(*root)};
+            co_return LocationResolver::Resolved{QString(), localPath(*root)};
         }
         const QString name = fs.left(colon);
         const QString rest = fs.mid(colon + 1);
@@ -127,15 +147,17 @@ QCoro::Task<std::optional<LocationResolver::Resolved>> resolveFs(QString fs)
             co_return std::nullopt;
         const QString type = config->value(u"type"_s).toString();
         if (type == u"alias"_s) {
-            fs = joined(config->value(u"remote"_s).toString(), rest);
+            fs = aliasJoined(config->value(u"remote"_s).toString(), rest);
             continue;
         }
         if (type == u"local"_s) {
             const std::optional<QString> root = co_await localRoot(fs);
             if (!root)
                 co_return std::nullopt;
-            co_return LocationResolver::Resolved{QString(), normalised(*root)};
+            co_return LocationResolver::Resolved{QString(), localPath(*root)};
         }
+        // A back end's own paths are its own: rclone hands them on as they are ("mem:z/../a" is not
+        // "mem:a").
         co_return LocationResolver::Resolved{name, normalised(rest)};
     }
     appLogWarning(u"The aliases of "_s + fs + u" go deeper than "_s + QString::number(kMaxAliasDepth) +
@@ -172,7 +194,9 @@ QCoro::Task<bool> LocationResolver::overlap(QString remote1, QString path1, QStr
             r.chop(1);
         return r;
     };
-    if (bare(remote1) == bare(remote2))
+    // Unless a path climbs with "..", which rclone resolves below an alias or on a disk, and which only
+    // the resolved paths can tell.
+    if (bare(remote1) == bare(remote2) && !hasDotSegment(path1) && !hasDotSegment(path2))
         co_return false;
     const std::optional<Resolved> a = co_await resolve(remote1, path1);
     const std::optional<Resolved> b = co_await resolve(remote2, path2);

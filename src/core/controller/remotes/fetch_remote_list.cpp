@@ -65,6 +65,14 @@ QCoro::Task<QStringList> FetchRemoteList::fetchRemoteItems()
     co_return listed.names;
 }
 
+QCoro::Task<std::optional<QStringList>> FetchRemoteList::currentRemoteNames()
+{
+    Names listed = co_await fetchRemoteNames();
+    if (!listed.error.isEmpty())
+        co_return std::nullopt;
+    co_return std::move(listed.names);
+}
+
 QCoro::Task<FetchRemoteList::Names> FetchRemoteList::fetchRemoteNames()
 {
     const API::RcResponse r = co_await API::post(u"config/listremotes"_s, "{}");

@@ -40,6 +40,8 @@ public:
     QCoro::Task<> fetchAllRemoteDetails();
     // The names of the configured remotes; empty on any failure.
     QCoro::Task<QStringList> fetchRemoteItems();
+    // The names rclone holds now, read afresh; none when they could not be read.
+    QCoro::Task<std::optional<QStringList>> currentRemoteNames();
     // config/get's reply with "remoteName" added; empty on any failure. Never logged: it holds secrets.
     QCoro::Task<QJsonObject> fetchRemoteDetails(QString name);
     // The quota; every figure -1 when the back end has none or the request failed.

@@ -147,8 +147,17 @@ QCoro::Task<bool> changeConfig(QString endpoint, QByteArray body, ChangeTexts te
 
 } // namespace
 
-QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem item)
+QCoro::Task<NewRemoteController::CreateOutcome> NewRemoteController::createRemote(QString name, ProviderItem item)
 {
+    const std::optional<QStringList> names = co_await FetchRemoteList::instance().currentRemoteNames();
+    if (!names) {
+        appLogDebug(u"Remote not created: the remotes rclone has could not be read"_s);
+        co_return CreateOutcome::failed;
+    }
+    if (names->contains(name)) {
+        appLogDebug(u"Remote not created: rclone already has a remote named "_s + name);
+        co_return CreateOutcome::nameTaken;
+    }
     const QByteArray body = JsonBody()
                                 .add(u"name"_s, name)
                                 .add(u"type"_s, item.name)
@@ -158,9 +167,10 @@ QCoro::Task<bool> NewRemoteController::createRemote(QString name, ProviderItem i
                                 // obscured (22 or more base64 characters), which then never works.
                                 .add(u"opt"_s, QJsonObject{{u"obscure"_s, true}})
                                 .toJson();
-    co_return co_await changeConfig(
+    const bool created = co_await changeConfig(
         u"config/create"_s, body,
         {u"Error during remote creation: "_s, u"Failed to create new remote. Status Code: "_s, QString()});
+    co_return created ? CreateOutcome::created : CreateOutcome::failed;
 }
 
 QCoro::Task<bool> NewRemoteController::updateRemote(QString name, ProviderItem item, QHash<QString, QString> baseline,

@@ -23,7 +23,11 @@ public:
 
     QCoro::Task<> init();
     QCoro::Task<> fetchProviders();
-    QCoro::Task<bool> createRemote(QString name, ProviderItem item);
+    enum class CreateOutcome { created, nameTaken, failed };
+    // rclone's config/create replaces a remote of the same name: the names rclone holds now are read
+    // first (remotes made outside the program count too), and a name one of them has is refused before
+    // anything is sent. Nothing is sent either when they cannot be read.
+    QCoro::Task<CreateOutcome> createRemote(QString name, ProviderItem item);
     // Sends only the options whose value differs from `baseline` (the values the edit started from,
     // option name to text; an option without entry goes when not empty), so that tokens, passwords
     // and secrets rclone keeps are never overwritten by what the wizard did not show or the user did

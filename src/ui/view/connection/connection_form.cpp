@@ -1,10 +1,10 @@
 #include "ui/view/connection/connection_form.h"
 
 #include "core/controller/connections/connection_controller.h"
+#include "core/rc/rc_peer_check.h"
 #include "core/util/dprint.h"
 
 #include <QHostAddress>
-#include <QNetworkInterface>
 #include <QUrl>
 
 #include <algorithm>
@@ -84,21 +84,28 @@ bool ConnectionForm::isLocalHost(const QString& host)
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
         host.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive))
         return true;
-    const QHostAddress address(host);
-    if (address.isNull())
-        return false;
-    if (address.isLoopback())
-        return true;
-    const auto own = QNetworkInterface::allAddresses();
-    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& a) { return a.isEqual(address); });
+    // Loopback, the wildcard addresses (which reach this machine) and its own addresses.
+    return RcPeerCheck::isThisMachine(QHostAddress(host));
 }
 
-bool ConnectionForm::sendsCredentialsInClear(const QString& address, bool useAccount)
+bool ConnectionForm::sendsCredentialsInClear(const QString& address, bool useAccount,
+                                             const QHash<QString, bool>& hostsHere)
 {
     if (!useAccount)
         return false;
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QStringLiteral("http") || url.host().isEmpty())
         return false;
-    return !isLocalHost(url.host());
+    return !isLocalHost(url.host()) && !hostsHere.value(url.host().toLower(), false);
+}
+
+QString ConnectionForm::hostToLookUp(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QStringLiteral("http") || url.host().isEmpty())
+        return {};
+    const QString host = url.host();
+    if (isLocalHost(host) || !QHostAddress(host).isNull())
+        return {};
+    return host.toLower();
 }

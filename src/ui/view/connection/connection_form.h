@@ -2,6 +2,7 @@
 
 #include "core/model/connection_info.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -51,12 +52,21 @@ public:
     ConnectionInfo committed() const;
 
     // True when the user name and password would cross the network unencrypted: an account over plain
-    // http to a host that is not this machine.
+    // http to a host that is not this machine (not its loopback, wildcard or own addresses, nor a name
+    // a look-up found to resolve to one of them). A name not looked up yet counts as another machine's.
     bool sendsCredentialsInClear() const
     {
-        return sendsCredentialsInClear(_working.remoteAddressText, _working.useAccount);
+        return sendsCredentialsInClear(_working.remoteAddressText, _working.useAccount, _hostsHere);
     }
-    static bool sendsCredentialsInClear(const QString& address, bool useAccount);
+    static bool sendsCredentialsInClear(const QString& address, bool useAccount,
+                                        const QHash<QString, bool>& hostsHere = {});
+
+    // The host name of a plain-http address that only a look-up can place; empty otherwise (https, an
+    // address, localhost, no host).
+    static QString hostToLookUp(const QString& address);
+    // What the look-up of a host name found: whether it resolves to this machine.
+    void noteHostLookup(const QString& host, bool thisMachine) { _hostsHere.insert(host.toLower(), thisMachine); }
+    bool hostLookedUp(const QString& host) const { return _hostsHere.contains(host.toLower()); }
 
     // Exact, case-sensitive match against the external connections' names, untrimmed.
     static bool isDuplicateDisplayName(const QString& displayName, const QList<ConnectionInfo>& externals);
@@ -69,4 +79,5 @@ private:
     ConnectionInfo _working;
     std::optional<ConnectionInfo> _toEdit;
     bool _tested = false;
+    QHash<QString, bool> _hostsHere; // host name (lower case) -> resolves to this machine
 };

@@ -3,6 +3,8 @@
 #include "core/controller/connections/connection_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "core/rc/api.h"
+#include "core/rc/rc_http_client.h"
+#include "core/rc/rc_peer_check.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"
@@ -17,11 +19,14 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using Field = ConnectionForm::Field;
 using Refusal = ConnectionForm::SaveRefusal;
@@ -175,7 +180,25 @@ void NewConnectionDialog::refresh()
         _hints.value(f)->setVisible(_form.showsRequiredHint(f));
     _accountRows->setVisible(_form.useAccount());
     _httpWarning->setVisible(_form.sendsCredentialsInClear());
+    const QString host = ConnectionForm::hostToLookUp(_form.text(Field::remoteAddress));
+    if (_form.useAccount() && !host.isEmpty() && !_form.hostLookedUp(host) && !_lookingUp.contains(host))
+        lookUpHost(host);
     fitScrollArea();
+}
+
+QCoro::Task<> NewConnectionDialog::lookUpHost(QString host)
+{
+    QPointer<NewConnectionDialog> self(this);
+    _lookingUp.insert(host);
+    const std::optional<QList<QHostAddress>> addresses = co_await RcHttpClient::lookUp(host);
+    if (!self)
+        co_return;
+    _lookingUp.remove(host);
+    // No answer in time: taken for another machine's, as before the look-up.
+    const bool here = addresses && std::any_of(addresses->cbegin(), addresses->cend(),
+                                               [](const QHostAddress& a) { return RcPeerCheck::isThisMachine(a); });
+    _form.noteHostLookup(host, here);
+    refresh();
 }
 
 void NewConnectionDialog::fitScrollArea()

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
 private:
     void addTextField(class QVBoxLayout* column, ConnectionForm::Field field, const QString& caption, bool masked);
     void refresh();
+    // Places a host name for the plain-http warning; the warning follows once the answer is in.
+    QCoro::Task<> lookUpHost(QString host);
     void fitScrollArea();
     void showMessageDialog(const QString& title, const QString& text);
     QString refusalText(ConnectionForm::SaveRefusal refusal) const;
@@ -52,4 +55,5 @@ private:
     QCheckBox* _useAccount = nullptr;
     PlainLabel* _httpWarning = nullptr;
     bool _busy = false;
+    QSet<QString> _lookingUp;
 };

@@ -22,6 +22,7 @@
 #include "ui/view/theme_notifier.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +56,8 @@ ModalDialog* NewRemoteDialog::open(QWidget* context, std::function<void()> onSav
     ModalDialog* dialog = DraggableDialog::show(context, wizard, kFrameWidth, kFrameHeight);
     if (dialog && edit)
         QTimer::singleShot(0, wizard, [wizard] { wizard->prefill(); }); // once the first frame is up
+    else if (dialog)
+        QTimer::singleShot(0, wizard, [wizard] { wizard->readTakenNames(); });
     return dialog;
 }
 
@@ -65,6 +68,13 @@ NewRemoteDialog::NewRemoteDialog(std::function<void()> onSaved, const QString& t
 {
     setObjectName(QStringLiteral("newRemoteDialog"));
     const AppLocalizations& l = AppLocalizations::of();
+    if (!_state.isEditMode()) {
+        // What the program knows at once; rclone's own list follows (readTakenNames).
+        QStringList names;
+        for (const RemoteItem& remote : FetchRemoteList::instance().remoteItems())
+            names.append(remote.remoteName);
+        _state.setTakenNames(names);
+    }
 
     auto* body = new QWidget;
     auto* bodyColumn = new QVBoxLayout(body);
@@ -130,6 +140,24 @@ NewRemoteDialog::NewRemoteDialog(std::function<void()> onSaved, const QString& t
 void NewRemoteDialog::goToPage(int page)
 {
     _state.setCurrentPage(page);
+    refresh();
+    // A remote may have been made meanwhile, in another window or with rclone's own command.
+    if (_state.currentPage() == Page::namePage && !_state.isEditMode())
+        readTakenNames();
+}
+
+QCoro::Task<> NewRemoteDialog::readTakenNames()
+{
+    if (_state.isEditMode())
+        co_return;
+    QPointer<NewRemoteDialog> self(this);
+    const quint64 read = ++_nameReads;
+    const std::optional<QStringList> names = co_await FetchRemoteList::instance().currentRemoteNames();
+    // Unread, the names known before stay: saving reads them again in any case.
+    if (!self || read != _nameReads || !names)
+        co_return;
+    _state.setTakenNames(*names);
+    _namePage->refresh();
     refresh();
 }
 
@@ -202,10 +230,16 @@ QCoro::Task<> NewRemoteDialog::save()
     const QString name = _state.remoteName();
     const ProviderItem item = _state.workingProvider();
     bool saved = false;
+    bool taken = false;
     try {
         NewRemoteController& controller = NewRemoteController::instance();
-        saved = _state.isEditMode() ? co_await controller.updateRemote(name, item, _state.baseline(), _state.newType())
-                                    : co_await controller.createRemote(name, item);
+        if (_state.isEditMode()) {
+            saved = co_await controller.updateRemote(name, item, _state.baseline(), _state.newType());
+        } else {
+            const NewRemoteController::CreateOutcome outcome = co_await controller.createRemote(name, item);
+            saved = outcome == NewRemoteController::CreateOutcome::created;
+            taken = outcome == NewRemoteController::CreateOutcome::nameTaken;
+        }
     } catch (const std::exception& e) {
         appLogDebug(QStringLiteral("Save remote - An error occurred: ") + QString::fromUtf8(e.what()));
         saved = false;
@@ -215,6 +249,15 @@ QCoro::Task<> NewRemoteDialog::save()
         co_return;
     _saving = false;
     hideLoading();
+    if (taken) {
+        // Nothing was sent: the name page says why, with everything typed kept.
+        QStringList names{name};
+        _state.setTakenNames(names);
+        _namePage->refresh();
+        goToPage(Page::namePage);
+        _namePage->field()->setFocus();
+        co_return;
+    }
     if (!saved) {
         const AppLocalizations& l = AppLocalizations::of();
         showAlertDialog(this, l.error(), l.failedToSaveRemoteConfig(), l.ok());

@@ -54,6 +54,8 @@ public:
 
     // Edit mode: takes the remote's configuration from rclone and chooses its back end with its values.
     QCoro::Task<> prefill();
+    // Create mode: reads the names rclone's remotes have now, which the new remote's name must not take.
+    QCoro::Task<> readTakenNames();
 
 private:
     void refresh();
@@ -73,4 +75,5 @@ private:
     CustomFilledButton* _next;
     QPointer<ModalDialog> _loading;
     bool _saving = false;
+    quint64 _nameReads = 0; // only the read started last is taken
 };

@@ -142,7 +142,7 @@ bool NewRemoteDialogState::checkComplete(int page) const
         return hasProvider() && std::none_of(_working.options.cbegin(), _working.options.cend(),
                                              [this](const Option& o) { return isRequiredAndEmpty(o); });
     case namePage:
-        return !_remoteName.isEmpty();
+        return !_remoteName.isEmpty() && !nameTaken();
     default:
         return false;
     }
@@ -155,13 +155,23 @@ QList<NewRemoteDialogState::Missing> NewRemoteDialogState::missing() const
         out.append({Missing::Kind::provider, {}});
         if (_remoteName.isEmpty())
             out.append({Missing::Kind::remoteName, {}});
+        else if (nameTaken())
+            out.append({Missing::Kind::remoteNameTaken, {}});
         return out;
     }
     if (_remoteName.isEmpty())
         out.append({Missing::Kind::remoteName, {}});
+    else if (nameTaken())
+        out.append({Missing::Kind::remoteNameTaken, {}});
     for (const Option& o : _working.options) {
         if (isRequiredAndEmpty(o))
             out.append({Missing::Kind::option, o.name});
     }
     return out;
+}
+
+bool NewRemoteDialogState::nameTaken() const
+{
+    // An edit keeps the remote's own name.
+    return !isEditMode() && _takenNames.contains(_remoteName);
 }

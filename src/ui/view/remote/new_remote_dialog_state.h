@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,7 +20,7 @@ public:
 
     // One entry of the Save page's list of what is still missing.
     struct Missing {
-        enum class Kind { provider, remoteName, option };
+        enum class Kind { provider, remoteName, remoteNameTaken, option };
         Kind kind;
         QString optionName; // for Kind::option
         bool operator==(const Missing&) const = default;
@@ -77,6 +78,10 @@ public:
     // Page 3.
     const QString& remoteName() const { return _remoteName; }
     void setRemoteName(const QString& name) { _remoteName = name; }
+    // The names of the remotes rclone has (as last read): a new remote must not take one of them, since
+    // rclone would replace that remote with it. Letter case counts, as it does for rclone.
+    void setTakenNames(const QStringList& names) { _takenNames = names; }
+    bool nameTaken() const;
 
     // Whether a page counts as done in the step titles; it blocks nothing. Page 4 never does.
     bool checkComplete(int page) const;
@@ -99,4 +104,5 @@ private:
     std::optional<QString> _editType;
     bool _showAdvanced = false;
     QString _remoteName;
+    QStringList _takenNames;
 };

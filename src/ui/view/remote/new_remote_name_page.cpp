@@ -49,6 +49,7 @@ NewRemoteNamePage::NewRemoteNamePage(NewRemoteDialogState& state, QWidget* paren
 
 void NewRemoteNamePage::refresh()
 {
-    _error->setText(AppLocalizations::of().thisFieldIsRequired());
-    _error->setVisible(_state.remoteName().isEmpty());
+    const AppLocalizations& l = AppLocalizations::of();
+    _error->setText(_state.nameTaken() ? l.remoteNameTaken() : l.thisFieldIsRequired());
+    _error->setVisible(_state.remoteName().isEmpty() || _state.nameTaken());
 }

@@ -79,6 +79,9 @@ void NewRemoteSavePage::refresh()
             case Missing::Kind::remoteName:
                 column->addWidget(missingTile(l.remoteName(), l.thisFieldIsRequired()));
                 break;
+            case Missing::Kind::remoteNameTaken:
+                column->addWidget(missingTile(l.remoteName(), l.remoteNameTaken()));
+                break;
             case Missing::Kind::option:
                 column->addWidget(missingTile(m.optionName, l.thisFieldIsRequired()));
                 break;

@@ -17,7 +17,8 @@ using namespace vantyx::test;
 
 // One folder goes by several names: the fixture's data folder is rclone's working folder, `local` is a
 // local-type remote (its relative paths lie below that folder), `alias` points at the data folder, and
-// the test adds an alias of the alias and an alias of the local-type remote.
+// the test adds an alias of the alias, an alias of the local-type remote, and aliases whose roots are
+// written with ".." (as rclone cleans them: "x/other/.." is "x").
 class TestLocationResolver : public QObject {
     Q_OBJECT
     RcloneFixture _rclone;
@@ -41,6 +42,11 @@ private Q_SLOTS:
         QCOMPARE(create(u"deeper"_s, u"alias:dst"_s), 200);
         QCOMPARE(create(u"viaLocal"_s, u"local:other"_s), 200);
         QCOMPARE(create(u"loop"_s, u"loop:x"_s), 200);
+        QVERIFY(QDir().mkpath(data(u"x/dst/sub"_s)));
+        QVERIFY(QDir().mkpath(data(u"x/other"_s)));
+        QCOMPARE(create(u"axdots"_s, data(u"x/other/.."_s)), 200);
+        QCOMPARE(create(u"reldots"_s, u"x/other/.."_s), 200);
+        QCOMPARE(create(u"memdots"_s, u"mem:z/.."_s), 200);
     }
 
     void resolvesEveryName_data()
@@ -55,6 +61,14 @@ private Q_SLOTS:
         QTest::newRow("alias of an alias") << u"deeper"_s << u"sub"_s << QString() << u"dst/sub"_s;
         QTest::newRow("alias of a local-type remote") << u"viaLocal"_s << QString() << QString() << u"other"_s;
         QTest::newRow("another storage") << u"mem"_s << u"/bucket/a/"_s << u"mem"_s << u"/bucket/a"_s;
+        QTest::newRow("alias root with ..") << u"axdots"_s << u"dst/sub"_s << QString() << u"x/dst/sub"_s;
+        QTest::newRow("relative alias root with ..") << u"reldots"_s << u"dst"_s << QString() << u"x/dst"_s;
+        QTest::newRow("a path never climbs above its alias's root")
+            << u"axdots"_s << u"../../dst/./sub"_s << QString() << u"x/dst/sub"_s;
+        QTest::newRow("disk path with ..") << u"/"_s << u"DATA/x/other/../dst//sub"_s << QString() << u"x/dst/sub"_s;
+        QTest::newRow("alias of another storage, root with ..") << u"memdots"_s << u"a"_s << u"mem"_s << u"/a"_s;
+        // rclone hands a back end's own path on as it is.
+        QTest::newRow("another storage's path with ..") << u"mem"_s << u"z/../a"_s << u"mem"_s << u"/z/../a"_s;
     }
     void resolvesEveryName()
     {
@@ -93,6 +107,15 @@ private Q_SLOTS:
         QTest::newRow("sibling names by prefix") << u"/"_s << u"DATA/dst"_s << u"alias"_s << u"dst2"_s << false;
         QTest::newRow("other storage") << u"mem"_s << u"dst"_s << u"local"_s << u"dst"_s << false;
         QTest::newRow("same remote by name") << u"mem"_s << u"a"_s << u"mem"_s << u"a/b"_s << true;
+        QTest::newRow("alias root with .., inside the disk folder")
+            << u"/"_s << u"DATA/x/dst"_s << u"axdots"_s << u"dst/sub"_s << true;
+        QTest::newRow("relative alias root with .., the disk folder")
+            << u"/"_s << u"DATA/x/dst/sub"_s << u"reldots"_s << u"dst"_s << true;
+        QTest::newRow("alias root with .., beside the disk folder")
+            << u"/"_s << u"DATA/x/other"_s << u"axdots"_s << u"dst"_s << false;
+        QTest::newRow("one alias, a path with ..")
+            << u"alias"_s << u"x/dst"_s << u"alias"_s << u"x/other/../dst/sub"_s << true;
+        QTest::newRow("one back end, a path with ..") << u"mem"_s << u"a"_s << u"mem"_s << u"z/../a/b"_s << false;
     }
     void overlapsThroughEveryName()
     {
@@ -118,6 +141,9 @@ private Q_SLOTS:
         QCOMPARE(await(LocationResolver::overlappingDestination(s)), std::nullopt);
         s.extraDestinations.append({u"local"_s, u"dst/sub"_s, std::nullopt});
         QCOMPARE(await(LocationResolver::overlappingDestination(s)), std::optional(u"local:dst/sub"_s));
+        s.extraDestinations = {{u"axdots"_s, u"dst/sub"_s, std::nullopt}};
+        s.sourcePath = data(u"x/dst"_s);
+        QCOMPARE(await(LocationResolver::overlappingDestination(s)), std::optional(u"axdots:dst/sub"_s));
 
         Job main;
         main.srcRemote = u"alias"_s;

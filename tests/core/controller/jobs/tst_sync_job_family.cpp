@@ -74,6 +74,19 @@ private Q_SLOTS:
                                                << "/a"
                                                << "gd"
                                                << "/a/b" << true;
+        QTest::newRow("a disk path that climbs back inside") << "/"
+                                                             << "/x/dst"
+                                                             << "/"
+                                                             << "/x/other/../dst/./sub" << true;
+        QTest::newRow("a disk path that climbs out") << "/"
+                                                     << "/x/dst"
+                                                     << "/"
+                                                     << "/x/dst/../other" << false;
+        // A back end's path is its own: rclone does not resolve it.
+        QTest::newRow("a remote's path with dots") << "mem"
+                                                   << "/a"
+                                                   << "mem"
+                                                   << "/z/../a/b" << false;
     }
     void overlap()
     {

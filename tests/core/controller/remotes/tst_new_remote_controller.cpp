@@ -24,6 +24,8 @@ using namespace Qt::StringLiterals;
 using vantyx::test::await;
 using vantyx::test::FakeRcServer;
 using vantyx::test::RcloneFixture;
+constexpr auto Created = NewRemoteController::CreateOutcome::created;
+constexpr auto Failed = NewRemoteController::CreateOutcome::failed;
 
 namespace {
 
@@ -172,7 +174,7 @@ private Q_SLOTS:
             }
         }
         const QString name = u"set_"_s + type;
-        QVERIFY(await(NewRemoteController::instance().createRemote(name, item)));
+        QVERIFY(await(NewRemoteController::instance().createRemote(name, item)) == Created);
         // rclone may still be writing its config file when the creation's reply is out.
         const auto section = [&] {
             QFile file(_rclone.configPath());
@@ -206,7 +208,7 @@ private Q_SLOTS:
         auto& controller = NewRemoteController::instance();
         ProviderItem alias = described(u"alias"_s);
         option(alias, u"remote"_s).valueText = _rclone.dataDir();
-        QVERIFY(await(controller.createRemote(u"made"_s, alias)));
+        QVERIFY(await(controller.createRemote(u"made"_s, alias)) == Created);
         QCOMPARE(_rclone.call(u"config/get"_s, {{u"name"_s, u"made"_s}}).body.value(u"remote"_s).toString(),
                  _rclone.dataDir());
         QVERIFY(remoteNames().contains(u"made"_s)); // the list was rebuilt
@@ -214,7 +216,7 @@ private Q_SLOTS:
         ProviderItem crypt = described(u"crypt"_s);
         option(crypt, u"remote"_s).valueText = u"made:vault"_s;
         option(crypt, u"password"_s).valueText = u"first-S3cret"_s;
-        QVERIFY(await(controller.createRemote(u"vault"_s, crypt)));
+        QVERIFY(await(controller.createRemote(u"vault"_s, crypt)) == Created);
         QCOMPARE(FetchRemoteList::instance().getRemoteItem(u"vault"_s).type, u"crypt"_s);
         QVERIFY(_rclone.call(u"config/get"_s, {{u"name"_s, u"vault"_s}}).body.value(u"password"_s).toString() !=
                 u"first-S3cret"_s);
@@ -224,7 +226,7 @@ private Q_SLOTS:
         option(web, u"url"_s).valueText = u"https://dav.example.invalid/"_s;
         const QString typed = u"AAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
         option(web, u"pass"_s).valueText = typed;
-        QVERIFY(await(controller.createRemote(u"web"_s, web)));
+        QVERIFY(await(controller.createRemote(u"web"_s, web)) == Created);
         // rclone may still be writing its config file when the creation's reply is out.
         QString storedPass;
         QTRY_VERIFY(
@@ -287,7 +289,7 @@ private Q_SLOTS:
         auto& controller = NewRemoteController::instance();
         ProviderItem alias = described(u"alias"_s);
         option(alias, u"remote"_s).valueText = first;
-        QVERIFY(await(controller.createRemote(u"moved"_s, alias)));
+        QVERIFY(await(controller.createRemote(u"moved"_s, alias)) == Created);
         QCOMPARE(listed(), QStringList{u"in-first"_s});
 
         ProviderItem edit = described(u"alias"_s);
@@ -299,13 +301,42 @@ private Q_SLOTS:
         QVERIFY(!listed().contains(u"in-second"_s));
     }
 
+    // config/create would replace the remote: a name rclone already has, also one given to a remote made
+    // outside the program after the list was read, is refused and nothing is sent.
+    void aNameRcloneHasIsRefused()
+    {
+        auto& controller = NewRemoteController::instance();
+        await(FetchRemoteList::instance().fetchAllRemoteDetails());
+        QProcess cli;
+        cli.start(u"rclone"_s, {u"config"_s, u"create"_s, u"victim"_s, u"alias"_s, u"remote="_s + _rclone.dataDir(),
+                                u"--config"_s, _rclone.configPath()});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        auto removed = qScopeGuard([&] { await(controller.deleteRemote(u"victim"_s)); });
+        QVERIFY(!remoteNames().contains(u"victim"_s));
+        const auto bytes = [this] {
+            QFile f(_rclone.configPath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        QVERIFY(before.contains("[victim]"));
+        const ProviderItem memory = described(u"memory"_s);
+        QVERIFY(await(controller.createRemote(u"victim"_s, memory)) == NewRemoteController::CreateOutcome::nameTaken);
+        QCOMPARE(bytes(), before);
+        QCOMPARE(_rclone.call(u"config/get"_s, {{u"name"_s, u"victim"_s}}).body.value(u"type"_s).toString(),
+                 u"alias"_s);
+        // Another letter case is another name to rclone.
+        QVERIFY(await(controller.createRemote(u"Victim"_s, memory)) == Created);
+        QVERIFY(await(controller.deleteRemote(u"Victim"_s)));
+    }
+
     void refusalsLeaveTheListAsItWas()
     {
         auto& controller = NewRemoteController::instance();
         await(FetchRemoteList::instance().fetchAllRemoteDetails());
         ProviderItem alias = described(u"alias"_s);
         option(alias, u"remote"_s).valueText = u"/tmp/S3cret-path"_s;
-        QVERIFY(!await(controller.createRemote(u"bad name!"_s, alias)));
+        QVERIFY(await(controller.createRemote(u"bad name!"_s, alias)) == Failed);
         QVERIFY(vantyx::test::programLogHas(u"Failed to create new remote. Status Code: 500"_s));
         QVERIFY(!vantyx::test::programLogHas(u"S3cret"_s)); // rclone's error reply repeats the parameters
         QCOMPARE(remoteNames(), (QStringList{u"mem"_s, u"local"_s, u"alias"_s}));

@@ -147,6 +147,8 @@ private Q_SLOTS:
         QTest::newRow("loopback range") << "http://127.8.9.10:5572" << true << false;
         QTest::newRow("loopback v6") << "http://[::1]:5572" << true << false;
         QTest::newRow("localhost") << "http://LocalHost:5572/" << true << false;
+        QTest::newRow("wildcard v4") << "http://0.0.0.0:5572" << true << false;
+        QTest::newRow("wildcard v6") << "http://[::]:5572" << true << false;
         QTest::newRow("another machine") << "http://192.0.2.10:5572" << true << true;
         QTest::newRow("another machine by name") << "HTTP://nas.example.com:5572" << true << true;
         QTest::newRow("https elsewhere") << "https://nas.example.com:5572" << true << false;

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHostInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -200,6 +201,8 @@ private Q_SLOTS:
         QTest::newRow("closed port") << QStringLiteral("closed");
         QTest::newRow("never answers") << QStringLiteral("hang");
         QTest::newRow("another user listens there") << QStringLiteral("other");
+        // A name of this machine leads to the same listener, and is told the same way.
+        QTest::newRow("another user listens at this machine's name") << QStringLiteral("other by name");
     }
     void failedTests()
     {
@@ -223,11 +226,15 @@ private Q_SLOTS:
             address = fake.address();
             API::setVersionTimeout(std::chrono::milliseconds(300));
             reason = l.connectionNothingAnswers(address);
-        } else if (how == QLatin1String("other")) {
-            other = std::make_unique<OtherUserListener>(RcloneFixture::freePort());
+        } else if (how.startsWith(QLatin1String("other"))) {
+            const bool byName = how == QLatin1String("other by name");
+            other = std::make_unique<OtherUserListener>(
+                RcloneFixture::freePort(), byName ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1"));
             if (!other->started())
                 QSKIP("Needs root to run a listener as another user");
-            address = QStringLiteral("http://127.0.0.1:%1").arg(other->port());
+            address = QStringLiteral("http://%1:%2")
+                          .arg(byName ? QHostInfo::localHostName() : QStringLiteral("127.0.0.1"))
+                          .arg(other->port());
             password = rclone.password();
             reason = l.connectionAnotherUser(address);
         }
@@ -367,6 +374,15 @@ private Q_SLOTS:
                           QPoint(8, 8));
         typeInto(field("remoteAddress"), QStringLiteral("https://192.0.2.10:5572"));
         QVERIFY(!warning->isVisible());
+        // The wildcard address and a name of this machine reach this machine, not another one.
+        typeInto(field("remoteAddress"), QStringLiteral("http://0.0.0.0:5572"));
+        QVERIFY(!warning->isVisible());
+        typeInto(field("remoteAddress"), QStringLiteral("http://%1:5572").arg(QHostInfo::localHostName()));
+        QTRY_VERIFY(!warning->isVisible());
+        typeInto(field("remoteAddress"), QStringLiteral("http://nas.example.invalid:5572"));
+        QVERIFY(warning->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(content()->form().hostLookedUp(QStringLiteral("nas.example.invalid")), 15000);
+        QVERIFY(warning->isVisible());
     }
 
     void editingKeepsOrChangesTheNameAndTheCloseIconStoresNothing()

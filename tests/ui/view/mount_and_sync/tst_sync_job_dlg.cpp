@@ -42,6 +42,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 using namespace dialog_driver;
 
@@ -376,34 +377,49 @@ private Q_SLOTS:
         QCOMPARE(rows.first().srcRemote.value(), std::optional(QStringLiteral("mem")));
         QCOMPARE(refreshed, 0);
     }
-    // One folder under two names: the disk path on the left, the local-type remote's path (below
-    // rclone's working folder) on the right. The names differ, so the editor takes the right pane as
-    // the destination; saving and running are refused all the same, and nothing is stored or synced.
+    // One folder under two names: the disk path on the left, on the right the local-type remote's path
+    // (below rclone's working folder) or an alias whose root is written with ".." (rclone cleans it:
+    // "work/other/.." is "work"). The names differ, so the editor takes the right pane as the
+    // destination; saving and running are refused all the same, and nothing is stored or synced.
     void aFolderUnderTwoNamesIsRefused_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("save") << int(SyncJobDlgType::add);
-        QTest::newRow("run") << int(SyncJobDlgType::standalone);
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("save, local-type remote") << int(SyncJobDlgType::add) << u"local"_s << u"work/dst/sub"_s;
+        QTest::newRow("run, local-type remote") << int(SyncJobDlgType::standalone) << u"local"_s << u"work/dst/sub"_s;
+        QTest::newRow("save, alias root with ..") << int(SyncJobDlgType::add) << u"axdots"_s << u"dst/sub"_s;
+        QTest::newRow("run, alias root with ..") << int(SyncJobDlgType::standalone) << u"axdots"_s << u"dst/sub"_s;
     }
     void aFolderUnderTwoNamesIsRefused()
     {
         QFETCH(int, mode);
+        QFETCH(QString, remote);
+        QFETCH(QString, path);
         if (!rclone.isRunning())
             QVERIFY(rclone.start());
         vantyx::test::connectApiTo(rclone);
         const QString dst = rclone.dataDir() + QStringLiteral("/work/dst");
         QVERIFY(QDir().mkpath(dst + QStringLiteral("/sub")));
+        QVERIFY(QDir().mkpath(rclone.dataDir() + QStringLiteral("/work/other")));
+        QCOMPARE(rclone
+                     .call(u"config/create"_s,
+                           {{u"name"_s, u"axdots"_s},
+                            {u"type"_s, u"alias"_s},
+                            {u"parameters"_s, QJsonObject{{u"remote"_s, rclone.dataDir() + u"/work/other/.."_s}}}})
+                     .status,
+                 200);
         SyncItemsInfo& info = SyncItemsInfo::instance();
         info.setSyncInfo(0, QStringLiteral("/"), dst.mid(1));
-        info.setSyncInfo(1, QStringLiteral("local:"), QStringLiteral("work/dst/sub"));
+        info.setSyncInfo(1, remote + u':', path);
+        const QString destination = remote + u':' + path;
         open(SyncJobDlgType(mode));
-        QTRY_COMPARE(shown(row("destinationRow")), QStringLiteral("local:work/dst/sub"));
+        QTRY_COMPARE(shown(row("destinationRow")), destination);
         goToStep3();
         click(editor()->finishButton());
         QTRY_VERIFY(top(window.get()) != dialog.data());
         QCOMPARE(titleOf(top(window.get())), AppLocalizations::of().error());
-        QCOMPARE(messageOf(top(window.get())),
-                 AppLocalizations::of().sourceAndDestinationOverlap(QStringLiteral("local:work/dst/sub")));
+        QCOMPARE(messageOf(top(window.get())), AppLocalizations::of().sourceAndDestinationOverlap(destination));
         QCOMPARE(editor()->currentStep(), 1);
         saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_two_names"));
         acknowledge(window.get());

@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -312,6 +313,80 @@ private Q_SLOTS:
                 QCOMPARE(o.valueText, o.defaultStr);
         }
         QVERIFY(!programLogHas(secret));
+    }
+
+    // config/create replaces a remote of the same name: the wizard refuses a name a remote has, on the
+    // Name page and before anything is sent, also when the remote was made with rclone's own command
+    // after the wizard had read the names. rclone.conf stays byte for byte as it was.
+    void aNameARemoteHasIsRefused_data()
+    {
+        QTest::addColumn<bool>("madeMeanwhile");
+        QTest::newRow("a remote rclone has") << false;
+        QTest::newRow("made with rclone's command meanwhile") << true;
+    }
+    void aNameARemoteHasIsRefused()
+    {
+        QFETCH(bool, madeMeanwhile);
+        const AppLocalizations& l = AppLocalizations::of();
+        const auto makeVictim = [this] {
+            QProcess cli;
+            cli.start(u"rclone"_s, {u"config"_s, u"create"_s, u"victim"_s, u"alias"_s, u"remote="_s + rclone.dataDir(),
+                                    u"--config"_s, rclone.configPath()});
+            return cli.waitForFinished(30000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
+        };
+        const auto configBytes = [this] {
+            QFile file(rclone.configPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        auto removed = qScopeGuard([this] {
+            for (const QString& name : {u"victim"_s, u"victim2"_s})
+                rclone.call(u"config/delete"_s, {{u"name"_s, name}});
+        });
+        if (!madeMeanwhile)
+            QVERIFY(makeVictim());
+        openWizard();
+        choose(QStringLiteral("memory"));
+        QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        NewRemoteNamePage* namePage = wizard()->namePage();
+        typeInto(namePage->field(), QStringLiteral("victim"));
+        QByteArray before;
+        if (madeMeanwhile) {
+            // Once rclone's own list is in (the program's may still hold a remote deleted since).
+            QTRY_VERIFY(!namePage->error()->isVisible());
+            QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+            QCOMPARE(texts(wizard(), QStringLiteral("readyToSave")), QStringList{l.readyToSave()});
+            QVERIFY(makeVictim());
+            before = configBytes();
+            next(); // Save: rclone's names are read first, and nothing more is sent
+            QTRY_COMPARE(page(), 3);
+        } else {
+            QTRY_VERIFY(namePage->error()->isVisible());
+            before = configBytes();
+            QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+            QCOMPARE(texts(wizard(), QStringLiteral("missingText")), QStringList{l.remoteNameTaken()});
+            next(); // nothing to save
+            QCOMPARE(page(), 4);
+            QTest::mouseClick(wizard()->stepTitle(3), Qt::LeftButton);
+        }
+        QVERIFY(before.contains("[victim]"));
+        QCOMPARE(namePage->error()->text(), l.remoteNameTaken());
+        QVERIFY(namePage->error()->isVisible());
+        QCOMPARE(wizard()->stepTitle(3)->look(), Look::current);
+        QVERIFY(dialog);
+        QCOMPARE(savedCalls, 0);
+        saveScreenshot(window, QStringLiteral("new-remote-name-taken"));
+        QCOMPARE(configBytes(), before);
+        QCOMPARE(configOf(u"victim"_s).value(u"type"_s).toString(), u"alias"_s);
+
+        // Another name goes through, with what was chosen kept.
+        typeInto(namePage->field(), QStringLiteral("victim2"));
+        QVERIFY(!namePage->error()->isVisible());
+        QTest::mouseClick(wizard()->stepTitle(4), Qt::LeftButton);
+        next();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 15000);
+        QCOMPARE(savedCalls, 1);
+        QCOMPARE(configOf(u"victim2"_s).value(u"type"_s).toString(), u"memory"_s);
+        QCOMPARE(configOf(u"victim"_s).value(u"type"_s).toString(), u"alias"_s);
     }
 
     void editsAnExistingRemote()
@@ -705,6 +780,7 @@ private Q_SLOTS:
         const FakeRcServer::Reply refusal{500, QByteArrayLiteral("{\"error\":\"refused\",\"status\":500}")};
         fake.setReply(QStringLiteral("config/create"), refusal);
         fake.setReply(QStringLiteral("config/update"), refusal);
+        fake.setReply(QStringLiteral("config/listremotes"), {200, QByteArrayLiteral("{\"remotes\":[]}")});
         selectFakeServer(fake); // the catalogue of the fixture's rclone stays loaded
         openWizard(edit ? std::optional(QStringLiteral("elsewhere")) : std::nullopt);
         if (edit) {
@@ -753,6 +829,7 @@ private Q_SLOTS:
         QVERIFY(fake->listen());
         fake->setReply(QStringLiteral("config/create"),
                        {200, QByteArrayLiteral("{}"), true}); // rclone waits for a browser
+        fake->setReply(QStringLiteral("config/listremotes"), {200, QByteArrayLiteral("{\"remotes\":[]}")});
         FakeRcServer authServer;
         QVERIFY(authServer.listen());
         authServer.setDefaultReply({200, QByteArrayLiteral("ok")});
