@@ -162,7 +162,8 @@ private Q_SLOTS:
                      QByteArray(R"({"fs":"bk:","remote":"photos/2020","_async":false})"));
         }
         const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(QStringLiteral("job/7"));
-        QCOMPARE(info->srcPath, QStringLiteral("photos"));
+        // The row names the folder renamed and its new path, not the folder they are in.
+        QCOMPARE(info->srcPath, QStringLiteral("photos/2020"));
         QCOMPARE(info->dstPath, QStringLiteral("photos/2021"));
     }
 

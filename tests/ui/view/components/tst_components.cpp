@@ -113,15 +113,21 @@ private Q_SLOTS:
         item.show();
         const AppTheme& t = currentTheme();
         QCOMPARE(item.width(), 100);
-        // The title takes on-primary, or primary when selected, where that reads on the fill as drawn, and a
-        // shade of it that does where not (the light blue theme's white on light blue).
+        // An unselected title is light, in the on-primary colour (or white), and reads on the fill as drawn
+        // by itself or by its outline (white on a light primary); a selected one takes a readable shade of
+        // the primary colour on the surface.
+        const auto readsOn = [&](const QColor& under) {
+            const std::optional<QColor> edge = item.outline();
+            return contrast(item.textColor(), under) >= 4.5 || (edge && contrast(*edge, under) >= 4.5);
+        };
         QCOMPARE(item.fillColor(), t.primary);
-        QVERIFY(contrast(item.textColor(), t.primary) >= 4.5);
+        QVERIFY(item.textColor().lightnessF() >= t.onPrimary.lightnessF());
+        QVERIFY(readsOn(t.primary));
         hover(&item);
         QColor faint = t.surface;
         faint.setAlphaF(0.2f);
         QCOMPARE(item.fillColor(), faint);
-        QVERIFY(contrast(item.textColor(), seenThrough(t.primary, faint)) >= 4.5);
+        QVERIFY(readsOn(seenThrough(t.primary, faint)));
         unhover(&item);
         QCOMPARE(item.fillColor(), t.primary);
         item.setSelected(true);

@@ -12,6 +12,8 @@
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/explorer/local_file_transfer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,14 @@ using namespace vantyx::test;
 namespace {
 
 constexpr int kJobEndTimeoutMs = 30000;
+
+// Without a default folder a picker opens where the person last chose, else at home: an existing folder,
+// never the working folder of the shell that started the program.
+void verifyStartsAtHomeOrTheLastChoice(const QString& folder)
+{
+    QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+    QVERIFY(QDir(folder) != QDir(QDir::currentPath()));
+}
 
 // Answers the pickers as a person would and remembers how it was asked.
 class AnsweringPicker : public FilePicker {
@@ -111,7 +121,10 @@ private Q_SLOTS:
         await(LocalFileTransfer::uploadFilesLocalRclone(nullptr, aliasFolder(QStringLiteral("in"))));
         QCOMPARE(_picker.asked, QStringList{QStringLiteral("files")});
         QCOMPARE(_picker.title, QStringLiteral("Select files to upload"));
-        QCOMPARE(_picker.startFolder, startsThere ? up : QString());
+        if (startsThere)
+            QCOMPARE(_picker.startFolder, up);
+        else
+            verifyStartsAtHomeOrTheLastChoice(_picker.startFolder);
         QCOMPARE(startedJobIds(QStringLiteral("Upload")).size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/one.txt"))), QByteArray("one"),
                                   kJobEndTimeoutMs);
@@ -149,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(_picker.asked, asks ? QStringList{QStringLiteral("folder")} : QStringList());
         if (asks) {
             QCOMPARE(_picker.title, QString());
-            QCOMPARE(_picker.startFolder, QString());
+            verifyStartsAtHomeOrTheLastChoice(_picker.startFolder);
         }
         QTRY_COMPARE_WITH_TIMEOUT(readTestFile(down + QStringLiteral("/a.txt")), QByteArray("a"), kJobEndTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(readTestFile(down + QStringLiteral("/sub/b.txt")), QByteArray("b"), kJobEndTimeoutMs);
