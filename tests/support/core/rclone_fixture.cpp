@@ -215,4 +215,16 @@ void RcloneFixture::unmountAll(QStringList& mountPoints) const
     mountPoints.clear();
 }
 
+bool isMountedAt(const QString& dir)
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        if (line.split(' ').value(1) == dir.toLocal8Bit())
+            return true;
+    }
+    return false;
+}
+
 } // namespace vantyx::test

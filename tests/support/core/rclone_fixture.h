@@ -65,4 +65,7 @@ private:
     QString _password;
 };
 
+// Whether the kernel lists a mount on that folder, working or dead.
+bool isMountedAt(const QString& dir);
+
 } // namespace vantyx::test

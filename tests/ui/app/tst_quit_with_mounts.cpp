@@ -61,18 +61,6 @@ bool isRunning(qint64 pid)
     return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
 }
 
-bool isMounted(const QString& dir)
-{
-    QFile mounts(u"/proc/self/mounts"_s);
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        if (line.split(' ').value(1) == dir.toLocal8Bit())
-            return true;
-    }
-    return false;
-}
-
 // The rc account the program gave the rclone it started, from that process's environment.
 std::pair<QString, QString> rcAccountOf(qint64 pid)
 {
@@ -164,7 +152,7 @@ struct Mounted {
     }
     ~Mounted()
     {
-        if (isMounted(point))
+        if (isMountedAt(point))
             QProcess::execute(u"fusermount3"_s, {u"-u"_s, u"-z"_s, point});
     }
 };
@@ -199,10 +187,10 @@ private Q_SLOTS:
         QVERIFY(rclone);
         Mounted mounted;
         QVERIFY(mounted.mountWith(*rclone));
-        QVERIFY(isMounted(mounted.point));
+        QVERIFY(isMountedAt(mounted.point));
 
         QVERIFY(program.quit());
-        QVERIFY(!isMounted(mounted.point));
+        QVERIFY(!isMountedAt(mounted.point));
         QTRY_VERIFY_WITH_TIMEOUT(!isRunning(rclone->first), scaled(10000));
     }
 

@@ -21,6 +21,7 @@
 
 using namespace Qt::StringLiterals;
 using vantyx::test::await;
+using vantyx::test::isMountedAt;
 using vantyx::test::RcloneFixture;
 
 namespace {
@@ -31,19 +32,6 @@ QString logText()
     for (const LogEntry& e : ProgramLog::instance().history())
         lines.append(e.message);
     return lines.join(QLatin1Char('\n'));
-}
-
-// Whether the kernel lists a mount on that folder, working or dead.
-bool isMounted(const QString& dir)
-{
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        if (line.split(' ').value(1) == dir.toLocal8Bit())
-            return true;
-    }
-    return false;
 }
 
 QByteArray readFile(const QString& path)
@@ -78,7 +66,7 @@ struct Mounted {
     ~Mounted()
     {
         // Whatever the test left: a dead mount point would outlive the test.
-        if (isMounted(point))
+        if (isMountedAt(point))
             QProcess::execute(u"fusermount3"_s, {u"-u"_s, u"-z"_s, point});
     }
 };
@@ -136,7 +124,7 @@ private Q_SLOTS:
         }
         QVERIFY2(await(ender.kill()), qPrintable(logText()));
         QVERIFY(ender.lastUnmountFailures().isEmpty());
-        QVERIFY(!isMounted(mounted.point));
+        QVERIFY(!isMountedAt(mounted.point));
         QTRY_VERIFY(!EmbeddedRcloneManager::isPortInUse(port));
         await(first.kill());
     }
@@ -163,7 +151,7 @@ private Q_SLOTS:
         // This test holds it: named, and rclone was not even asked (1.75 would lose the mount's files).
         QVERIFY2(m.lastUnmountFailures().at(0).reason.contains(QString::number(QCoreApplication::applicationPid())),
                  qPrintable(m.lastUnmountFailures().at(0).reason));
-        QVERIFY(isMounted(mounted.point));
+        QVERIFY(isMountedAt(mounted.point));
         QCOMPARE(readFile(mounted.point + u"/hello.txt"_s), QByteArray("hello")); // still served
 
         QVERIFY(!await(m.restart(realRclone())));
@@ -173,7 +161,7 @@ private Q_SLOTS:
 
         open.reset();
         QVERIFY2(await(m.kill()), qPrintable(logText()));
-        QVERIFY(!isMounted(mounted.point));
+        QVERIFY(!isMountedAt(mounted.point));
         QTRY_VERIFY(!EmbeddedRcloneManager::isPortInUse(port));
     }
 };

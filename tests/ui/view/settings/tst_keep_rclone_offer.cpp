@@ -26,18 +26,6 @@ using namespace dialog_driver;
 
 namespace {
 
-bool isMounted(const QString& dir)
-{
-    QFile mounts(u"/proc/self/mounts"_s);
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        if (line.split(' ').value(1) == dir.toLocal8Bit())
-            return true;
-    }
-    return false;
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -124,7 +112,7 @@ private Q_SLOTS:
                                                  {{u"fs"_s, source}, {u"mountPoint"_s, point}});
         QCOMPARE(mounted.status, 200);
         const auto unmount = qScopeGuard([&point] {
-            if (isMounted(point))
+            if (isMountedAt(point))
                 QProcess::execute(u"fusermount3"_s, {u"-u"_s, u"-z"_s, point});
         });
         QTRY_COMPARE(readFile(point + u"/hello.txt"_s), QByteArray("hello"));
@@ -151,7 +139,7 @@ private Q_SLOTS:
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(top(_window) && messageOf(top(_window)) == l.rcloneRestarted(), 60000);
-        QVERIFY(!isMounted(point));
+        QVERIFY(!isMountedAt(point));
         QVERIFY(manager.process());
         QVERIFY(manager.process()->processId() != pid);
         QVERIFY(!SettingsController::instance().value().killRcloneWithApp);
