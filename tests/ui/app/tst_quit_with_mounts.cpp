@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "core/util/settings_registry.h"
+#include "explorer_test_util.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
@@ -86,12 +87,6 @@ QString programSettingsPath()
     return path;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The program, started as a person starts it, in a temporary folder of its own.
 struct Program {
     QTemporaryDir tmp;
@@ -143,7 +138,7 @@ struct Mounted {
             qWarning("mount/mount: %d %s", reply.status, reply.raw.constData());
         return reply.status == 200 && QTest::qWaitFor([this] { return readable(); });
     }
-    bool readable() const { return readFile(point + u"/hello.txt"_s) == "hello"; }
+    bool readable() const { return readTestFile(point + u"/hello.txt"_s) == "hello"; }
     // Ends a kept rclone the way a later quit would: its mount first.
     void endKeptRclone() const
     {

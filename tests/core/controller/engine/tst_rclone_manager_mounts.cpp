@@ -1,5 +1,6 @@
 // ctest-label: integration
 #include "core/util/settings_registry.h"
+#include "explorer_test_util.h"
 #include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -23,6 +24,7 @@ using namespace Qt::StringLiterals;
 using vantyx::test::await;
 using vantyx::test::isMountedAt;
 using vantyx::test::RcloneFixture;
+using vantyx::test::readTestFile;
 
 namespace {
 
@@ -32,12 +34,6 @@ QString logText()
     for (const LogEntry& e : ProgramLog::instance().history())
         lines.append(e.message);
     return lines.join(QLatin1Char('\n'));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A folder with hello.txt mounted by the rclone on that port, through its rc as the mount dialog does.
@@ -61,7 +57,8 @@ struct Mounted {
                                 EmbeddedRcloneManager::rcPassword(), {{u"fs"_s, source}, {u"mountPoint"_s, point}});
         if (reply.status != 200)
             qWarning("mount/mount: %s", reply.raw.constData());
-        return reply.status == 200 && QTest::qWaitFor([this] { return readFile(point + u"/hello.txt"_s) == "hello"; });
+        return reply.status == 200 &&
+               QTest::qWaitFor([this] { return readTestFile(point + u"/hello.txt"_s) == "hello"; });
     }
     ~Mounted()
     {
@@ -152,12 +149,12 @@ private Q_SLOTS:
         QVERIFY2(m.lastUnmountFailures().at(0).reason.contains(QString::number(QCoreApplication::applicationPid())),
                  qPrintable(m.lastUnmountFailures().at(0).reason));
         QVERIFY(isMountedAt(mounted.point));
-        QCOMPARE(readFile(mounted.point + u"/hello.txt"_s), QByteArray("hello")); // still served
+        QCOMPARE(readTestFile(mounted.point + u"/hello.txt"_s), QByteArray("hello")); // still served
 
         QVERIFY(!await(m.restart(realRclone())));
         QVERIFY(m.lastStartError().contains(mounted.point));
         QCOMPARE(m.port(), port);
-        QCOMPARE(readFile(mounted.point + u"/hello.txt"_s), QByteArray("hello"));
+        QCOMPARE(readTestFile(mounted.point + u"/hello.txt"_s), QByteArray("hello"));
 
         open.reset();
         QVERIFY2(await(m.kill()), qPrintable(logText()));

@@ -4,6 +4,7 @@
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "dialog_driver.h"
+#include "explorer_test_util.h"
 #include "rclone_fixture.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
@@ -25,12 +26,6 @@ using namespace vantyx::test;
 using namespace dialog_driver;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 CustomFilledButton* buttonNamed(ModalDialog* d, const QString& text)
 {
@@ -115,7 +110,7 @@ private Q_SLOTS:
             if (isMountedAt(point))
                 QProcess::execute(u"fusermount3"_s, {u"-u"_s, u"-z"_s, point});
         });
-        QTRY_COMPARE(readFile(point + u"/hello.txt"_s), QByteArray("hello"));
+        QTRY_COMPARE(readTestFile(point + u"/hello.txt"_s), QByteArray("hello"));
 
         ModalDialog* settingsModal = SettingsDialog::show(_window);
         QVERIFY(settingsModal);
@@ -134,7 +129,7 @@ private Q_SLOTS:
         if (!restart) {
             QTRY_VERIFY(top(_window) == settingsModal);
             QCOMPARE(manager.process()->processId(), pid);
-            QCOMPARE(readFile(point + u"/hello.txt"_s), QByteArray("hello"));
+            QCOMPARE(readTestFile(point + u"/hello.txt"_s), QByteArray("hello"));
             QVERIFY(!SettingsController::instance().value().killRcloneWithApp);
             return;
         }
