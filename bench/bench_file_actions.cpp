@@ -12,7 +12,7 @@
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/files/file_operation.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/model/connection_info.h"
 #include "core/model/file_item.h"
 #include "core/rc/api.h"
@@ -227,7 +227,7 @@ enum class Action { copy, remove };
 // Runs the action over the items and waits until the batch has published `published` (every job ended).
 Run runBatch(Action action, QList<FileItem> items, FileItem target, const QString& published, double (*otherCpu)())
 {
-    jobStatusProvider().set({});
+    jobStatusNotifier().set({});
     Meter meter;
     Run run;
     const double cpu0 = processCpuSeconds() - otherCpu();
@@ -237,10 +237,10 @@ Run runBatch(Action action, QList<FileItem> items, FileItem target, const QStrin
     QCoro::Task<> task = action == Action::copy ? FileOperation::copyFileItems(std::move(items), std::move(target))
                                                 : FileOperation::deleteFileItems(std::move(items));
     runToEnd(std::move(task));
-    if (!jobStatusProvider().value().contains(published)) {
+    if (!jobStatusNotifier().value().contains(published)) {
         QEventLoop loop;
-        QObject::connect(&jobStatusProvider(), &StateHolderBase::changed, &loop, [&loop, &published] {
-            if (jobStatusProvider().value().contains(published))
+        QObject::connect(&jobStatusNotifier(), &StateHolderBase::changed, &loop, [&loop, &published] {
+            if (jobStatusNotifier().value().contains(published))
                 loop.quit();
         });
         QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
@@ -252,7 +252,7 @@ Run runBatch(Action action, QList<FileItem> items, FileItem target, const QStrin
     run.stallMs = meter.longestGapMs();
     run.busyMs = meter.longestBusyMs();
     run.probeMs = meter.longestProbeMs();
-    if (!jobStatusProvider().value().contains(published))
+    if (!jobStatusNotifier().value().contains(published))
         std::fprintf(stderr, "the batch did not end\n");
     return run;
 }

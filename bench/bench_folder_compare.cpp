@@ -8,9 +8,9 @@
 
 #include "core/compare/folder_comparator.h"
 #include "core/controller/connections/connection_controller.h"
+#include "core/log/program_log.h"
 #include "core/model/connection_info.h"
 #include "core/model/sync_items_info.h"
-#include "core/util/dprint.h"
 #include "ui/view/compare/compare_filter_model.h"
 #include "ui/view/compare/sync_folder_compare_dlg_state.h"
 

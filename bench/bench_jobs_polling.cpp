@@ -9,7 +9,7 @@
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/model/connection_info.h"
 #include "core/model/job_group_type.h"
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     JobsTabBarView area({});
     area.resize(1300, 400);
     area.show();
-    JobStatusNotifier& tracker = jobStatusProvider();
+    JobStatusNotifier& tracker = jobStatusNotifier();
     for (int i = 0; i < kJobs; ++i) {
         const QString src = rc.dir.path() + QStringLiteral("/src%1").arg(i);
         const QString dst = rc.dir.path() + QStringLiteral("/dst%1").arg(i);

@@ -15,7 +15,7 @@
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/model/connection_info.h"
 #include "core/rc/api.h"
 

@@ -8,10 +8,10 @@
 #include "bench_support.h"
 
 #include "core/controller/connections/connection_controller.h"
+#include "core/log/program_log.h"
 #include "core/model/connection_info.h"
 #include "core/rc/api.h"
 #include "core/rc/rc_http_client.h"
-#include "core/util/dprint.h"
 #include "ui/view/explorer/explorer_list_view.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // and the two listing readers (the hand-written one and simdjson's) on that same reply.
 #include "bench_support.h"
 
+#include "core/log/program_log.h"
 #include "core/model/file_item_listing.h"
 #include "core/model/listing_json_reader.h"
-#include "core/util/dprint.h"
 #include "ui/view/explorer/explorer_list_model.h"
 
 #include "listing_simdjson_reader.h"

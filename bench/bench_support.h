@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "core/log/program_log.h"
 #include "core/model/connection_info.h"
-#include "core/util/dprint.h"
 
 #include <pthread.h>
 #include <sys/resource.h>

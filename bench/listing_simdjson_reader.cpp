@@ -1,6 +1,6 @@
 #include "listing_simdjson_reader.h"
 
-#include "core/util/json_type_error.h"
+#include "core/json/json_type_error.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "core/app/embedded_rclone_start.h"
 
 #include "core/controller/connections/connection_controller.h"
-#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/engine/embedded_rclone_manager.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 
 QCoro::Task<> initEmbeddedRclone(SettingsStore& store)
 {

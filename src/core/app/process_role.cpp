@@ -1,6 +1,6 @@
 #include "core/app/process_role.h"
 
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 
 #include <QRandomGenerator>
 

@@ -1,9 +1,9 @@
 #include "core/compare/folder_comparator.h"
 
+#include "core/async/next_emission.h"
+#include "core/async/on_worker.h"
 #include "core/controller/files/fetch_child_file_items.h"
-#include "core/util/next_emission.h"
-#include "core/util/on_worker.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 
 #include <QHash>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "core/db/database_error.h"
 #include "core/db/database_provider.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <exception>
 

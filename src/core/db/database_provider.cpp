@@ -1,9 +1,9 @@
 #include "core/db/database_provider.h"
 
+#include "core/async/async_mutex.h"
 #include "core/db/database_error.h"
 #include "core/db/sql_table.h"
-#include "core/util/async_mutex.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/l10n/locale_notifier.h"
 
 #include "core/l10n/app_localizations.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,8 +1,8 @@
 #include "core/model/connection_info.h"
 
-#include "core/util/data_protection.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
+#include "core/json/json_body.h"
+#include "core/log/program_log.h"
+#include "core/settings/data_protection.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/data_protection.h"
+#include "core/settings/data_protection.h"
 
 #include <QJsonObject>
 #include <QList>

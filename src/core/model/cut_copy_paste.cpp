@@ -1,6 +1,6 @@
 #include "core/model/cut_copy_paste.h"
 
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 void CutCopyPaste::setItems(QList<FileItem> items, bool cut)
 {

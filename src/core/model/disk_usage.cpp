@@ -1,8 +1,8 @@
 #include "core/model/disk_usage.h"
 
+#include "core/json/json_fields.h"
 #include "core/model/record_hash.h"
 #include "core/model/record_text.h"
-#include "core/util/json_fields.h"
 
 #include <QStringList>
 

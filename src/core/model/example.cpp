@@ -1,6 +1,6 @@
 #include "core/model/example.h"
 
-#include "core/util/json_fields.h"
+#include "core/json/json_fields.h"
 
 using namespace Qt::StringLiterals;
 

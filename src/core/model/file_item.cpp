@@ -1,7 +1,7 @@
 #include "core/model/file_item.h"
 
+#include "core/json/json_fields.h"
 #include "core/model/record_text.h"
-#include "core/util/json_fields.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "core/model/filter_tree.h"
 
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QQueue>
 

@@ -1,7 +1,7 @@
 #include "core/model/job_state_log.h"
 
-#include "core/util/ansi_parser.h"
-#include "core/util/local_clock.h"
+#include "core/base/local_clock.h"
+#include "core/text/ansi_parser.h"
 
 QString operationStatusText(OperationStatus status)
 {

@@ -1,9 +1,9 @@
 #include "core/model/job_status.h"
 
+#include "core/json/json_fields.h"
+#include "core/json/json_scanner.h"
 #include "core/model/record_hash.h"
 #include "core/model/record_text.h"
-#include "core/util/json_fields.h"
-#include "core/util/json_scanner.h"
 
 using namespace Qt::StringLiterals;
 

@@ -19,7 +19,7 @@ struct JobStatus {
 
     // Throws JsonTypeError on a missing "id" or a value of another type.
     static JobStatus fromJson(const QJsonObject& json);
-    // The reply's text read directly (util/json_scanner.h), the same record as fromJson of its decoded
+    // The reply's text read directly (core/json/json_scanner.h), the same record as fromJson of its decoded
     // object; nothing when the text is anything but plain, which the general decoder then decides.
     static std::optional<JobStatus> scan(QByteArrayView text);
     QJsonObject toJson() const;

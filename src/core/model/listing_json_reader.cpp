@@ -1,7 +1,7 @@
 #include "core/model/listing_json_reader.h"
 
-#include "core/util/json_fields.h"
-#include "core/util/json_type_error.h"
+#include "core/json/json_fields.h"
+#include "core/json/json_type_error.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

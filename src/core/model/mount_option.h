@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/json_body.h"
+#include "core/json/json_body.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/model/mount_point.h"
 
-#include "core/util/json_fields.h"
+#include "core/json/json_fields.h"
 
 MountPoint MountPoint::fromJson(const QJsonObject& json)
 {

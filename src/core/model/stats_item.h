@@ -37,7 +37,7 @@ struct StatsItem {
 
     // Throws JsonTypeError on a value of another type, a transferring element included.
     static StatsItem fromJson(const QJsonObject& json);
-    // The reply's text read directly (util/json_scanner.h), the same record as fromJson of its decoded
+    // The reply's text read directly (core/json/json_scanner.h), the same record as fromJson of its decoded
     // object; nothing when the text is anything but plain, which the general decoder then decides.
     static std::optional<StatsItem> scan(QByteArrayView text);
     QJsonObject toJson() const;

@@ -1,7 +1,7 @@
 #include "core/model/sync_job_document.h"
 
-#include "core/util/json_body.h"
-#include "core/util/json_fields.h"
+#include "core/json/json_body.h"
+#include "core/json/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

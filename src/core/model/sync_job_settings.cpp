@@ -1,9 +1,9 @@
 #include "core/model/sync_job_settings.h"
 
+#include "core/log/program_log.h"
 #include "core/model/sync_job_document.h"
 #include "core/model/sync_job_type.h"
-#include "core/util/dprint.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 
 namespace {
 

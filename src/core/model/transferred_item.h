@@ -20,7 +20,7 @@ struct TransferredItem {
 
     // Throws JsonTypeError on a value of another type.
     static TransferredItem fromJson(const QJsonObject& json);
-    // The items of a core/transferred reply's text read directly (util/json_scanner.h), the same as
+    // The items of a core/transferred reply's text read directly (core/json/json_scanner.h), the same as
     // fromJson of each object of its "transferred" list; nothing when the text is anything but plain,
     // which the general decoder then decides.
     static std::optional<QList<TransferredItem>> scanList(QByteArrayView text);

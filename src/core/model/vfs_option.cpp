@@ -1,6 +1,6 @@
 #include "core/model/vfs_option.h"
 
-#include "core/util/json_fields.h"
+#include "core/json/json_fields.h"
 
 #include <stdexcept>
 

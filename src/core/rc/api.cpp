@@ -1,11 +1,11 @@
 #include "core/rc/api.h"
 
+#include "core/json/json_body.h"
+#include "core/log/program_log.h"
 #include "core/model/connection_info.h"
 #include "core/model/job_state_log.h"
 #include "core/rc/rc_http_client.h"
 #include "core/rc/rc_peer_check.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

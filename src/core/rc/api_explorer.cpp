@@ -1,8 +1,8 @@
 // The rc queries of the explorer's own checks.
 #include "core/rc/api.h"
 
+#include "core/json/json_body.h"
 #include "core/rc/api_reply.h"
-#include "core/util/json_body.h"
 
 QCoro::Task<API::StatReply> API::statItem(QString fs, QString remote)
 {

@@ -1,16 +1,16 @@
 // The rc operations that start jobs on files and folders, and the sync through core/command.
 #include "core/rc/api.h"
 
+#include "core/json/json_body.h"
+#include "core/json/json_fields.h"
+#include "core/json/json_util.h"
+#include "core/log/program_log.h"
 #include "core/model/connection_info.h"
 #include "core/model/job_group_type.h"
 #include "core/model/job_state_log.h"
 #include "core/model/sync_options.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api_reply.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
-#include "core/util/json_fields.h"
-#include "core/util/json_util.h"
-#include "core/util/rclone_path.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // The rc operations on mounts, and the request that ends a pending browser authorisation.
 #include "core/rc/api.h"
 
+#include "core/json/json_body.h"
+#include "core/log/program_log.h"
 #include "core/model/job_state_log.h"
 #include "core/model/mount_point.h"
 #include "core/rc/api_reply.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -2,13 +2,13 @@
 // job state log: transfer monitoring polls them every second.
 #include "core/rc/api.h"
 
+#include "core/json/json_body.h"
+#include "core/log/program_log.h"
 #include "core/model/disk_usage.h"
 #include "core/model/job_status.h"
 #include "core/model/stats_item.h"
 #include "core/model/transferred_item.h"
 #include "core/rc/api_reply.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
 
 #include <QHash>
 #include <QJsonArray>

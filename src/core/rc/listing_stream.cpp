@@ -1,7 +1,7 @@
 #include "core/rc/listing_stream.h"
 
+#include "core/json/json_type_error.h"
 #include "core/model/listing_json_reader.h"
-#include "core/util/json_type_error.h"
 
 #include <QCoroFuture>
 #include <QFuture>

@@ -1,9 +1,9 @@
 #include "core/rc/rc_http_client.h"
 
+#include "core/async/signal_wait.h"
+#include "core/log/program_log.h"
 #include "core/rc/http_reply_parser.h"
 #include "core/rc/rc_peer_check.h"
-#include "core/util/dprint.h"
-#include "core/util/signal_wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

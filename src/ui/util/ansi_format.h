@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/ansi_span.h"
+#include "core/text/ansi_span.h"
 
 #include <QTextCharFormat>
 

@@ -1,7 +1,7 @@
 #include "ui/util/file_manager.h"
 
+#include "core/base/common.h"
 #include "core/model/file_item.h"
-#include "core/util/common.h"
 
 #include <QDesktopServices>
 #include <QUrl>

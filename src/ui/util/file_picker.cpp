@@ -1,6 +1,6 @@
 #include "ui/util/file_picker.h"
 
-#include "core/util/picker_start.h"
+#include "core/paths/picker_start.h"
 
 #include <QFileDialog>
 

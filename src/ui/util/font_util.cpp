@@ -1,6 +1,6 @@
 #include "ui/util/font_util.h"
 
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

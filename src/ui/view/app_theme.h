@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/global.h"
+#include "core/base/global.h"
 #include "ui/util/text_theme.h"
 
 #include <QColor>

@@ -1,10 +1,10 @@
 #include "ui/view/vantyx.h"
 
+#include "core/base/global.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/locale_notifier.h"
-#include "core/util/global.h"
-#include "core/util/settings_registry.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_registry.h"
+#include "core/settings/settings_store.h"
 #include "ui/util/font_util.h"
 #include "ui/util/system_color_scheme.h"
 #include "ui/view/components/dialogs/dialog_layer.h"

@@ -1,15 +1,15 @@
 // ctest-label: integration
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "log_test_util.h"
 #include "test_env.h"
 
 #include "core/app/embedded_rclone_start.h"
 #include "core/controller/connections/connection_controller.h"
-#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/controller/program/settings_controller.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 
 #include <QFile>
 #include <QFileInfo>

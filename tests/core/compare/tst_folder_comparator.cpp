@@ -7,10 +7,10 @@
 
 #include "core/compare/folder_comparator.h"
 #include "core/controller/files/fetch_child_file_items.h"
+#include "core/log/program_log.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
 #include "core/rc/rc_http_client.h"
-#include "core/util/dprint.h"
-#include "core/util/rclone_path.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "core/db/database_provider.h"
 #include "core/db/job.h"
 #include "core/db/sql_table.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 #include "raw_sqlite_file.h"
 #include "test_env.h"
 #include "unwritable.h"

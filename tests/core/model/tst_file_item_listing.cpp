@@ -1,6 +1,6 @@
+#include "core/json/json_type_error.h"
 #include "core/model/file_item_listing.h"
 #include "core/rc/listing_stream.h"
-#include "core/util/json_type_error.h"
 #include "test_env.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
+#include "core/json/json_type_error.h"
 #include "core/model/mount_options.h"
 #include "core/model/mount_point.h"
-#include "core/util/json_type_error.h"
 #include "test_env.h"
 
 #include <QJsonArray>

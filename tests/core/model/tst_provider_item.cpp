@@ -1,5 +1,5 @@
+#include "core/json/json_type_error.h"
 #include "core/model/provider_item.h"
-#include "core/util/json_type_error.h"
 #include "test_env.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "core/json/json_type_error.h"
 #include "core/model/disk_usage.h"
 #include "core/model/file_item.h"
 #include "core/model/job_stats_item_job_id.h"
@@ -5,7 +6,6 @@
 #include "core/model/remote_about.h"
 #include "core/model/stats_item.h"
 #include "core/model/transferred_item.h"
-#include "core/util/json_type_error.h"
 #include "test_env.h"
 
 #include <QFile>

@@ -7,8 +7,8 @@
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/provider/job_state_log_notifier.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

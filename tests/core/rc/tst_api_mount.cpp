@@ -7,11 +7,11 @@
 #include "test_env.h"
 
 #include "core/controller/engine/mount_controller.h"
+#include "core/json/json_body.h"
+#include "core/log/program_log.h"
 #include "core/model/job_state_log.h"
 #include "core/model/mount_point.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
 
 #include <QDir>
 #include <QFile>

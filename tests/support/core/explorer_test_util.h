@@ -2,7 +2,7 @@
 
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/model/file_item.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 
 #include <QDir>
 #include <QFile>

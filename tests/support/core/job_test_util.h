@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/controller/provider/job_state_log_notifier.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,11 +1,11 @@
 // ctest-label: integration
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "explorer_test_util.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "core/util/comm_instance_file.h"
-#include "core/util/settings_store.h"
+#include "core/link/comm_instance_file.h"
+#include "core/settings/settings_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ui_test_env.h"
 
-#include "core/util/ansi_parser.h"
+#include "core/text/ansi_parser.h"
 #include "ui/util/ansi_format.h"
 
 #include <QColor>

@@ -1,14 +1,14 @@
 #include "api_test_util.h"
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "fake_rc_server.h"
 #include "job_test_util.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
+#include "core/base/global.h"
 #include "core/controller/program/telemetry.h"
 #include "core/controller/program/update_checker.h"
-#include "core/util/global.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "ui/view/main_page/main_page.h"
 #include "ui/view/main_page/main_page_services.h"
 

@@ -5,7 +5,7 @@
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "ui/util/system_color_scheme.h"
 #include "ui/view/components/custom_tab_item.h"
 #include "ui/view/components/dialogs/alert_dlg.h"

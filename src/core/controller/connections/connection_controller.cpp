@@ -1,14 +1,14 @@
 #include "core/controller/connections/connection_controller.h"
 
+#include "core/base/global.h"
 #include "core/controller/connections/connection_health.h"
-#include "core/controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_notifier.h"
 #include "core/db/job.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/global.h"
-#include "core/util/settings_registry.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_registry.h"
+#include "core/settings/settings_store.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "core/controller/connections/connection_health.h"
 
 #include "core/controller/connections/connection_controller.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
 #include "core/rc/rc_peer_check.h"
-#include "core/util/dprint.h"
 
 #include <QHostAddress>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "core/controller/engine/mount_controller.h"
 
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 
 #include <QJsonObject>
 

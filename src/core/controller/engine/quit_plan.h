@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/model/mount_point.h"
 
 #include <QList>

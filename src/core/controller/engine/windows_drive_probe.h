@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/windows_drive.h"
+#include "core/paths/windows_drive.h"
 
 #include <QCoroTask>
 #include <QList>

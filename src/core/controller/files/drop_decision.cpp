@@ -1,7 +1,7 @@
 #include "core/controller/files/drop_decision.h"
 
 #include "core/model/file_item_mime_data.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "core/controller/files/fetch_child_file_items.h"
 
+#include "core/async/signal_wait.h"
 #include "core/controller/remotes/fetch_remote_list.h"
+#include "core/json/json_body.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
 #include "core/rc/listing_stream.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
-#include "core/util/rclone_path.h"
-#include "core/util/signal_wait.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,19 +1,19 @@
 #include "core/controller/files/file_operation.h"
 
+#include "core/async/for_each_in_turn.h"
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/files/drop_decision.h"
 #include "core/controller/files/fetch_child_file_items.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/model/job_group_type.h"
 #include "core/model/job_status.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/for_each_in_turn.h"
-#include "core/util/rclone_path.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -107,7 +107,7 @@ QCoro::Task<> track(int jobId, QStringList paths, QString dstRemote, JobGroupTyp
     options.srcPath = std::move(srcPath);
     options.dstPath = std::move(dstPath);
     options.onJobFinished = std::move(onJobFinished);
-    co_await jobStatusProvider().addJobStatusFetch(jobId, std::move(paths), std::move(dstRemote), type,
+    co_await jobStatusNotifier().addJobStatusFetch(jobId, std::move(paths), std::move(dstRemote), type,
                                                    std::move(srcRemote), std::move(options));
 }
 
@@ -135,7 +135,7 @@ public:
             return;
         const QStringList folders = std::exchange(_folders, {});
         _seen.clear();
-        jobStatusProvider().modify([&folders](QStringList& published) { published.append(folders); });
+        jobStatusNotifier().modify([&folders](QStringList& published) { published.append(folders); });
     }
 
 private:

@@ -11,7 +11,7 @@
 #include <optional>
 
 // The explorer's file actions as rclone jobs: one rc request per item, started with `_async` and handed
-// to the job tracker (jobStatusProvider()) with the job's kind and both sides. Nothing here waits for a
+// to the job tracker (jobStatusNotifier()) with the job's kind and both sides. Nothing here waits for a
 // job to end; the follow-up work (removing a moved folder's emptied source) runs from the tracker's
 // callback.
 //

@@ -3,11 +3,11 @@
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/db/history.h"
+#include "core/json/json_body.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/ansi_parser.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
+#include "core/text/ansi_parser.h"
 
 #include <QDir>
 #include <QFile>

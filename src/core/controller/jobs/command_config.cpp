@@ -2,10 +2,10 @@
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/program/settings_controller.h"
+#include "core/json/json_body.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "core/controller/jobs/core_stat_job_manager.h"
 
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 CoreStatJobManager& CoreStatJobManager::instance()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/async_mutex.h"
+#include "core/async/async_mutex.h"
 
 #include <QCoroTask>
 #include <QMap>

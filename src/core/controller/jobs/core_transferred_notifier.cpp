@@ -1,8 +1,8 @@
 #include "core/controller/jobs/core_transferred_notifier.h"
 
 #include "core/controller/jobs/job_group_registry.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 
 #include <QPointer>
 

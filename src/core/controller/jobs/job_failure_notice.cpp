@@ -1,7 +1,7 @@
 #include "core/controller/jobs/job_failure_notice.h"
 
 #include "core/controller/jobs/job_group_registry.h"
-#include "core/controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_notifier.h"
 #include "core/l10n/app_localizations.h"
 
 #include <QTimer>

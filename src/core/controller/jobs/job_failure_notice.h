@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "core/controller/jobs/job_group_registry.h"
 
+#include "core/log/program_log.h"
 #include "core/model/stats_item.h"
-#include "core/util/dprint.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 
 namespace {
 QString twoDigits(qint64 v)

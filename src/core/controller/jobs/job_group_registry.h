@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/async/async_mutex.h"
 #include "core/model/job_group_info.h"
 #include "core/model/speed_calculator.h"
-#include "core/util/async_mutex.h"
 
 #include <QCoroTask>
 #include <QDateTime>

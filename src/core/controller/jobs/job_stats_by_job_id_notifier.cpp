@@ -1,9 +1,9 @@
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
 
 #include "core/controller/jobs/job_group_registry.h"
+#include "core/log/program_log.h"
 #include "core/model/stats_item.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/async/async_mutex.h"
 #include "core/controller/provider/state_holder.h"
 #include "core/model/job_stats_item_job_id.h"
-#include "core/util/async_mutex.h"
 
 #include <QCoroTask>
 #include <QHash>

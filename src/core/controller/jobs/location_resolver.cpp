@@ -2,11 +2,11 @@
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/jobs/sync_job_runner.h"
+#include "core/json/json_body.h"
+#include "core/log/program_log.h"
 #include "core/model/sync_job_settings.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
-#include "core/util/rclone_path.h"
 
 #include <QDir>
 #include <QFileInfo>

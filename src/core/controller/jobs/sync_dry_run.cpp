@@ -2,11 +2,11 @@
 
 #include "core/controller/jobs/command_config.h"
 #include "core/controller/jobs/sync_job_runner.h"
+#include "core/json/json_fields.h"
 #include "core/l10n/app_localizations.h"
 #include "core/rc/api.h"
-#include "core/util/ansi_parser.h"
-#include "core/util/file_size_formatter.h"
-#include "core/util/json_fields.h"
+#include "core/text/ansi_parser.h"
+#include "core/text/file_size_formatter.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 #include "core/db/job.h"
 #include "core/model/sync_options.h"
 #include "core/rc/api.h"
-#include "core/util/ansi_span.h"
+#include "core/text/ansi_span.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -5,21 +5,21 @@
 #include "core/controller/jobs/command_config.h"
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_group_registry.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
-#include "core/controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_notifier.h"
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/db/database_provider.h"
 #include "core/db/sql_table.h"
+#include "core/json/json_util.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/model/job_status.h"
 #include "core/model/sync_items_info.h"
 #include "core/model/sync_job_document.h"
 #include "core/model/sync_job_settings.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/json_util.h"
-#include "core/util/rclone_path.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -332,7 +332,7 @@ QCoro::Task<int> SyncJobRunner::run(std::shared_ptr<RunRecord> r)
     if (r->bisync)
         refresh.append(r->srcIsLocal ? QStringLiteral("/:") + r->srcFs : r->srcFs);
     // Not waited for: the job group is registered before this call first waits.
-    jobStatusProvider().addJobStatusFetch(rcJobId, refresh, dstRemote, JobGroupType::sync, srcRemote,
+    jobStatusNotifier().addJobStatusFetch(rcJobId, refresh, dstRemote, JobGroupType::sync, srcRemote,
                                           std::move(options));
     if (r->job.id.hasValue())
         JobGroupRegistry::instance().setJobGroupJobManagerJobId(API::jobGroup(rcJobId), int(*r->job.id.value()));

@@ -5,7 +5,7 @@
 #include "core/model/job_group_info.h"
 #include "core/model/sync_job_document.h"
 #include "core/model/sync_options.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 
 #include <QCoroTask>
 #include <QDateTime>

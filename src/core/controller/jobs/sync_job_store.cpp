@@ -4,8 +4,8 @@
 #include "core/db/database_provider.h"
 #include "core/db/sql_table.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/model/sync_job_document.h"
-#include "core/util/dprint.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "core/controller/program/settings_controller.h"
 
 #include "core/l10n/locale_notifier.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 
 SettingsState SettingsState::fromPreferences(const SettingsStore& store)
 {

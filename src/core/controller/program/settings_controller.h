@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/controller/provider/state_holder.h"
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 
 #include <QLocale>
 #include <QString>

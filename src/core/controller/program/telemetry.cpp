@@ -1,13 +1,13 @@
 #include "core/controller/program/telemetry.h"
 
+#include "core/base/global.h"
 #include "core/controller/program/update_checker.h"
 #include "core/controller/remotes/fetch_remote_list.h"
+#include "core/json/json_body.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/global.h"
-#include "core/util/json_body.h"
-#include "core/util/settings_registry.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_registry.h"
+#include "core/settings/settings_store.h"
 
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>

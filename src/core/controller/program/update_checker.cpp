@@ -1,11 +1,11 @@
 #include "core/controller/program/update_checker.h"
 
+#include "core/base/global.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/global.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 
 #include <QCoroNetworkReply>
 #include <QHostAddress>

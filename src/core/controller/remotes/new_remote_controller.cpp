@@ -1,10 +1,10 @@
 #include "core/controller/remotes/new_remote_controller.h"
 
 #include "core/controller/remotes/fetch_remote_list.h"
+#include "core/json/json_body.h"
+#include "core/json/json_type_error.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/json_body.h"
-#include "core/util/json_type_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "ui/view/about/vantyx_about_dialog.h"
 
+#include "core/base/global.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/dprint.h"
-#include "core/util/global.h"
+#include "core/log/program_log.h"
 #include "ui/util/icons.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/app_theme.h"

@@ -1,7 +1,7 @@
 #include "ui/view/compare/compare_row_model.h"
 
 #include "core/l10n/app_localizations.h"
-#include "core/util/file_size_formatter.h"
+#include "core/text/file_size_formatter.h"
 #include "ui/util/icons.h"
 #include "ui/view/compare/compare_icons.h"
 #include "ui/view/compare/sync_folder_compare_dlg_state.h"

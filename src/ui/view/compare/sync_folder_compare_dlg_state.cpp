@@ -1,12 +1,12 @@
 #include "ui/view/compare/sync_folder_compare_dlg_state.h"
 
+#include "core/async/on_worker.h"
 #include "core/controller/files/file_operation.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/model/sync_items_info.h"
 #include "core/model/sync_job_settings.h"
-#include "core/util/dprint.h"
-#include "core/util/on_worker.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 #include "ui/view/compare/compare_filter_model.h"
 #include "ui/view/compare/compare_row_model.h"
 

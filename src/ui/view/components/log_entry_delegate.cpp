@@ -1,6 +1,6 @@
 #include "ui/view/components/log_entry_delegate.h"
 
-#include "core/util/ansi_parser.h"
+#include "core/text/ansi_parser.h"
 #include "ui/util/ansi_format.h"
 #include "ui/view/components/log_list_model.h"
 

@@ -1,6 +1,6 @@
 #include "ui/view/components/log_list_model.h"
 
-#include "core/util/ansi_parser.h"
+#include "core/text/ansi_parser.h"
 
 LogListModel::LogListModel(ProgramLog& log, QObject* parent) : QAbstractListModel(parent), _log(log)
 {

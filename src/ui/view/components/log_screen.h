@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QMap>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ui/view/components/transient_notification.h"
 
-#include "core/util/ansi_parser.h"
+#include "core/text/ansi_parser.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "ui/view/connection/connection_form.h"
 
 #include "core/controller/connections/connection_controller.h"
+#include "core/log/program_log.h"
 #include "core/rc/rc_peer_check.h"
-#include "core/util/dprint.h"
 
 #include <QHostAddress>
 #include <QUrl>

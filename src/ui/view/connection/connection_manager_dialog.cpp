@@ -1,11 +1,11 @@
 #include "ui/view/connection/connection_manager_dialog.h"
 
 #include "core/controller/connections/connection_controller.h"
-#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/db/job.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"
 #include "ui/view/components/custom_filled_button.h"

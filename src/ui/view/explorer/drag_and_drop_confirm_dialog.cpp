@@ -2,8 +2,8 @@
 
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/file_size_formatter.h"
-#include "core/util/mod_time_text.h"
+#include "core/text/file_size_formatter.h"
+#include "core/text/mod_time_text.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"

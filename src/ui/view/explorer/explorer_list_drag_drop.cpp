@@ -3,7 +3,7 @@
 #include "core/controller/files/drop_decision.h"
 #include "core/controller/provider/drag_target_notifier.h"
 #include "core/model/file_item_mime_data.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 #include "ui/view/explorer/drag_feedback.h"
 #include "ui/view/explorer/explorer_list_model.h"
 #include "ui/view/explorer/explorer_list_selection.h"

@@ -1,10 +1,10 @@
 #include "ui/view/explorer/explorer_list_model.h"
 
 #include "core/l10n/app_localizations.h"
-#include "core/util/display_file_type.h"
-#include "core/util/file_size_formatter.h"
-#include "core/util/mod_time_text.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
+#include "core/text/display_file_type.h"
+#include "core/text/file_size_formatter.h"
+#include "core/text/mod_time_text.h"
 #include "ui/view/explorer/file_icons.h"
 
 #include <QThreadPool>

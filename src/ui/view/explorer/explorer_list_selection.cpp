@@ -1,6 +1,6 @@
 #include "ui/view/explorer/explorer_list_selection.h"
 
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 #include "ui/view/explorer/explorer_list_model.h"
 #include "ui/view/explorer/key_down_notifier.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/files/file_operation.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/model/sync_items_info.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
-#include "core/util/rclone_path.h"
 #include "ui/util/icons.h"
 #include "ui/view/compare/sync_folder_compare_dlg.h"
 #include "ui/view/components/custom_container_in_dlg.h"
@@ -200,7 +200,7 @@ ExplorerView::ExplorerView(ExplorerViewLayout layout, QList<RemoteItem> rootItem
             applyLayout();
         }
     });
-    connect(&jobStatusProvider(), &JobStatusNotifier::changed, this, &ExplorerView::refreshFromJobs);
+    connect(&jobStatusNotifier(), &JobStatusNotifier::changed, this, &ExplorerView::refreshFromJobs);
 
     // After the first frame the tab learns where it stands, and so do the dialogs.
     QTimer::singleShot(0, this, [this] {
@@ -464,7 +464,7 @@ ExplorerView::Location ExplorerView::parseLocation(const QString& text, const QS
 
 void ExplorerView::refreshFromJobs()
 {
-    const QStringList entries = jobStatusProvider().value();
+    const QStringList entries = jobStatusNotifier().value();
     const QSet<QString> present(entries.begin(), entries.end());
     for (auto it = _taken.begin(); it != _taken.end();) {
         if (present.contains(*it))
@@ -488,7 +488,7 @@ void ExplorerView::refreshFromJobs()
         if (_selectedFolder.remote() == at.remote && _selectedFolder.path() == at.path)
             _list->setSelectedFolder(_selectedFolder, true);
         _tree->reloadRequired(at.remote, at.path);
-        jobStatusProvider().removePathAfterDelay(entry);
+        jobStatusNotifier().removePathAfterDelay(entry);
     }
     if (!taken.isEmpty())
         Q_EMIT refreshedFromJobs(taken);

@@ -1,6 +1,6 @@
 #include "ui/view/explorer/file_icons.h"
 
-#include "core/util/display_file_type.h"
+#include "core/text/display_file_type.h"
 
 #include <QHash>
 #include <QStringList>

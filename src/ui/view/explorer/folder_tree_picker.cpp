@@ -2,7 +2,7 @@
 
 #include "core/controller/files/fetch_child_file_items.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 #include "ui/view/components/transient_notification.h"
 #include "ui/view/explorer/folder_tree_model.h"
 #include "ui/view/explorer/folder_tree_view.h"

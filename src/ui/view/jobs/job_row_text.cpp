@@ -1,6 +1,6 @@
 #include "ui/view/jobs/job_row_text.h"
 
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 
 namespace {
 QString withoutLeadingColon(const QString& text)

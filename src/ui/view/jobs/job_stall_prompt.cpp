@@ -1,10 +1,10 @@
 #include "ui/view/jobs/job_stall_prompt.h"
 
 #include "core/controller/jobs/job_stall_notice.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/l10n/app_localizations.h"
+#include "core/log/program_log.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 #include "ui/view/components/dialogs/confirm_dialog.h"
 
 #include <QPointer>
@@ -26,7 +26,7 @@ QCoro::Task<> askToStop(JobStall stall, QPointer<QWidget> context)
     const bool stop = co_await showConfirmDialog(message, options);
     const int jobId = stall.jobId;
     // The job may have ended, or moved again and ended, while the question was open.
-    if (!stop || !jobStatusProvider().trackedJobIds().contains(jobId))
+    if (!stop || !jobStatusNotifier().trackedJobIds().contains(jobId))
         co_return;
     // The job ends through the tracker's polling, as after the Cancel button of its row.
     const bool stopped = co_await API::cancelJob(jobId);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/view/jobs/job_row_cells.h"
+#include "ui/view/jobs/job_row_columns.h"
 #include "ui/view/jobs/jobs_table_column.h"
 
 #include <QAbstractTableModel>

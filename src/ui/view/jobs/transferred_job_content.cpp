@@ -4,7 +4,7 @@
 #include "core/controller/jobs/transferred_job.h"
 #include "core/l10n/app_localizations.h"
 #include "core/rc/api.h"
-#include "core/util/file_size_formatter.h"
+#include "core/text/file_size_formatter.h"
 #include "ui/view/jobs/job_row_text.h"
 
 #include <algorithm>

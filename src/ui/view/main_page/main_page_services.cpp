@@ -1,11 +1,11 @@
 #include "ui/view/main_page/main_page_services.h"
 
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/controller/engine/mount_controller.h"
-#include "core/controller/engine/rclone_manager.h"
 #include "core/controller/program/telemetry.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/controller/remotes/new_remote_controller.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "ui/view/connection/connection_manager_dialog.h"
 #include "ui/view/main_page/main_page.h"
 #include "ui/view/menu_bar/main_menu_bar.h"

@@ -1,11 +1,11 @@
 #include "ui/view/main_page/main_status_bar.h"
 
+#include "core/base/global.h"
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/connections/connection_health.h"
-#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
-#include "core/util/global.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/dialogs/alert_dlg.h"
 #include "ui/view/components/plain_label.h"

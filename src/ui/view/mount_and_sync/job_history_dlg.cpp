@@ -3,7 +3,7 @@
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/db/history.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 #include "ui/util/remote_icon_painter.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"

@@ -4,7 +4,7 @@
 #include "core/db/job.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
-#include "core/util/file_size_formatter.h"
+#include "core/text/file_size_formatter.h"
 #include "ui/view/theme_notifier.h"
 
 #include <QFont>

@@ -2,7 +2,7 @@
 
 #include "core/controller/jobs/sync_job_family.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 #include "ui/view/theme_notifier.h"
 
 JobListModel::JobListModel(QObject* parent) : HighlightedRowsModel(columnCount_, parent) {}

@@ -5,26 +5,26 @@
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/jobs/sync_job_family.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/db/history.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
+#include "core/log/program_log.h"
 #include "core/model/job_status.h"
 #include "core/rc/api.h"
-#include "core/util/dprint.h"
 #include "ui/util/icons.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"
-#include "ui/view/components/custom_draggable_dlg.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/alert_dlg.h"
 #include "ui/view/components/dialogs/delete_confirm_dialog.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
 #include "ui/view/components/dialogs/message_dialog.h"
 #include "ui/view/components/dialogs/modal_dialog.h"
+#include "ui/view/components/draggable_dialog.h"
 #include "ui/view/components/plain_label.h"
 #include "ui/view/components/progress_circle.h"
 #include "ui/view/mount_and_sync/bisync_run_flow.h"
@@ -198,7 +198,7 @@ JobManager::JobManager(QWidget* parent)
 
     // The Run button follows the tracker: a run registers, reports statistics and ends.
     connect(&jobStatsByJobIdProvider(), &StateHolderBase::changed, this, [this] { updateRunButton(); });
-    connect(&jobStatusProvider(), &StateHolderBase::changed, this, [this] { updateRunButton(); });
+    connect(&jobStatusNotifier(), &StateHolderBase::changed, this, [this] { updateRunButton(); });
     connect(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted, this, [this] { updateRunButton(); });
     // A run's end sets its job's last execution.
     connect(&SyncJobRunner::instance(), &SyncJobRunner::runEnded, this, [this] { readJobs(Selection::kept); });
@@ -404,7 +404,7 @@ QList<int> JobManager::runningRcJobs() const
     for (const Job& child : SyncJobFamily::children(*_selected, _allJobs))
         family.append(child.id.valueOr(-1));
     // A run counts from its registration with the tracker until its statistics are dropped.
-    QList<int> rcJobIds = jobStatusProvider().trackedJobIds();
+    QList<int> rcJobIds = jobStatusNotifier().trackedJobIds();
     for (const JobStatsItemJobId& item : jobStatsByJobIdProvider().value()) {
         if (!rcJobIds.contains(int(item.jobId())))
             rcJobIds.append(int(item.jobId()));

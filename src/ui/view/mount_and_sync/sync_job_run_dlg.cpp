@@ -3,7 +3,7 @@
 #include "core/controller/jobs/location_resolver.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 #include "ui/view/components/dialogs/alert_dlg.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
 

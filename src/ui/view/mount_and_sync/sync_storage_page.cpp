@@ -2,7 +2,7 @@
 
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 #include "ui/util/icons.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/custom_icon_text_button.h"

@@ -1,7 +1,7 @@
 #include "ui/view/remote/new_remote_options_page.h"
 
 #include "core/l10n/app_localizations.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/dialogs/modal_dialog.h"
 #include "ui/view/connection/body_scroll_area.h"

@@ -3,7 +3,7 @@
 #include "core/controller/remotes/new_remote_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
-#include "core/util/file_size_formatter.h"
+#include "core/text/file_size_formatter.h"
 #include "ui/util/icons.h"
 #include "ui/util/mnemonic.h"
 #include "ui/util/remote_icon_painter.h"

@@ -3,7 +3,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "ui/view/components/custom_container_in_dlg.h"
-#include "ui/view/components/custom_draggable_dlg.h"
+#include "ui/view/components/draggable_dialog.h"
 #include "ui/view/settings/settings_categories.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ui/view/tray/tray_menu.h"
 
 #include "core/l10n/app_localizations.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 #include "ui/util/mnemonic.h"
 
 #include <QApplication>

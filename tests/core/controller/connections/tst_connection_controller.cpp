@@ -1,18 +1,18 @@
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "fake_rc_server.h"
 #include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 #include "unwritable.h"
 
+#include "core/base/global.h"
 #include "core/controller/connections/connection_controller.h"
-#include "core/controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_notifier.h"
+#include "core/log/program_log.h"
 #include "core/model/connection_info.h"
 #include "core/rc/api.h"
-#include "core/util/data_protection.h"
-#include "core/util/dprint.h"
-#include "core/util/global.h"
-#include "core/util/settings_store.h"
+#include "core/settings/data_protection.h"
+#include "core/settings/settings_store.h"
 
 #include <QDir>
 #include <QFile>

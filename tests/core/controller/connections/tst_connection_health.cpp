@@ -9,7 +9,7 @@
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/connections/connection_health.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/model/job_group_type.h"
 #include "core/rc/api.h"
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
         ConnectionInfo embedded = vantyx::test::connectionTo(rclone, ConnectionInfo::kEmbeddedName);
         embedded.isInternal = true;
         vantyx::test::selectForTest(embedded);
-        JobStatusNotifier& tracker = jobStatusProvider();
+        JobStatusNotifier& tracker = jobStatusNotifier();
         std::optional<JobEnd> ended;
         const QJsonObject started =
             rclone.call(u"sync/copy"_s, {{u"srcFs"_s, u"mem:"_s}, {u"dstFs"_s, u"mem:copy"_s}, {u"_async"_s, true}})

@@ -1,6 +1,6 @@
 // ctest-label: integration
 #include "api_test_util.h"
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -8,7 +8,7 @@
 #include "core/controller/files/fetch_child_file_items.h"
 #include "core/model/file_item.h"
 #include "core/rc/api.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 
 #include "core/controller/files/fetch_child_file_items.h"
 #include "core/controller/remotes/fetch_remote_list.h"
+#include "core/log/program_log.h"
 #include "core/rc/rc_http_client.h"
-#include "core/util/dprint.h"
 
 #include <QDir>
 #include <QElapsedTimer>

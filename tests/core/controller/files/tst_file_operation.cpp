@@ -8,7 +8,7 @@
 
 #include "core/controller/files/file_operation.h"
 #include "core/controller/jobs/job_group_registry.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
@@ -66,14 +66,14 @@ class FileOperationTest : public QObject {
     // Waits until the tracker has published the location (the job that holds it has ended), and takes it up.
     void expectPublished(const QString& location)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(location), kJobEndTimeoutMs);
-        jobStatusProvider().removePath(location);
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatusNotifier().value().contains(location), kJobEndTimeoutMs);
+        jobStatusNotifier().removePath(location);
     }
 
     void expectEnded(const QList<int>& ids)
     {
         for (const int id : ids)
-            QTRY_VERIFY_WITH_TIMEOUT(!jobStatusProvider().trackedJobIds().contains(id), kJobEndTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!jobStatusNotifier().trackedJobIds().contains(id), kJobEndTimeoutMs);
     }
 
     void expectRegistered(int jobId, JobGroupType type, const QString& srcRemote, const QString& srcPath,
@@ -313,7 +313,7 @@ private Q_SLOTS:
         int bigJob = -1;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                const QList<int> tracked = jobStatusProvider().trackedJobIds();
+                const QList<int> tracked = jobStatusNotifier().trackedJobIds();
                 if (tracked.size() != 1 || !ids.contains(tracked.first()))
                     return false;
                 bigJob = tracked.first();
@@ -321,7 +321,7 @@ private Q_SLOTS:
             }(),
             kJobEndTimeoutMs);
         // One job has ended; the other still runs, and the folder waits for it.
-        QVERIFY(!jobStatusProvider().value().contains(location(QStringLiteral("wdst"))));
+        QVERIFY(!jobStatusNotifier().value().contains(location(QStringLiteral("wdst"))));
 
         QCOMPARE(_rclone.call(QStringLiteral("job/stop"), {{QStringLiteral("jobid"), bigJob}}).status, 200);
         expectPublished(location(QStringLiteral("wdst")));
@@ -586,7 +586,7 @@ private Q_SLOTS:
         QCOMPARE(ids.size(), 2);
         for (const int id : ids) {
             QVERIFY(!registered(id));
-            QVERIFY(!jobStatusProvider().trackedJobIds().contains(id));
+            QVERIFY(!jobStatusNotifier().trackedJobIds().contains(id));
             QCOMPARE(waitForJob(id).success, std::optional(true));
         }
         QCOMPARE(readTestFile(disk(QStringLiteral("u.txt"))), QByteArray("u"));

@@ -5,7 +5,7 @@
 
 #include "core/controller/files/file_operation.h"
 #include "core/controller/jobs/job_group_registry.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/model/job_group_type.h"
 
@@ -43,8 +43,8 @@ class FileOperationRequestsTest : public QObject {
 
     void expectPublished(const QString& location)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(location), kJobEndTimeoutMs);
-        jobStatusProvider().removePath(location);
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatusNotifier().value().contains(location), kJobEndTimeoutMs);
+        jobStatusNotifier().removePath(location);
     }
 
 private Q_SLOTS:
@@ -58,7 +58,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Every job the test started ends before the next test's server takes over.
-        QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().trackedJobIds().isEmpty(), kJobEndTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatusNotifier().trackedJobIds().isEmpty(), kJobEndTimeoutMs);
     }
 
     void windowsLocations()
@@ -70,7 +70,7 @@ private Q_SLOTS:
         // The fake names every job 7, which a real rclone never does while one of them runs: each
         // operation's job ends before the next starts, so that each is tracked on its own.
         const auto jobsEnded = [] {
-            QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().trackedJobIds().isEmpty(), kJobEndTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(jobStatusNotifier().trackedJobIds().isEmpty(), kJobEndTimeoutMs);
         };
         const FileItem meFolder = explorerFolder(QStringLiteral("C:/"), QStringLiteral("Users/me"));
         await(FileOperation::copyFileItems({explorerFolder(QStringLiteral("gd"), QStringLiteral("Docs"))}, meFolder));
@@ -193,7 +193,7 @@ private Q_SLOTS:
         const QList<FileItem> items{explorerFile(QStringLiteral("gd"), QStringLiteral("a/one.txt")),
                                     explorerFolder(QStringLiteral("gd"), QStringLiteral("a/two"))};
         const FileItem target = explorerFolder(QStringLiteral("box"), QStringLiteral("in"));
-        const QStringList published = jobStatusProvider().value();
+        const QStringList published = jobStatusNotifier().value();
         await(FileOperation::copyFileItems(items, target));
         await(FileOperation::moveFileItems(items, target));
         await(FileOperation::deleteFileItems(items));
@@ -201,9 +201,9 @@ private Q_SLOTS:
         await(FileOperation::uploadFiles(target, {QStringLiteral("/tmp/x.txt")}));
         await(FileOperation::downloadFiles(items, QStringLiteral("/tmp")));
         QCOMPARE(endpoints(*_fake).size(), 10);
-        QVERIFY(jobStatusProvider().trackedJobIds().isEmpty());
+        QVERIFY(jobStatusNotifier().trackedJobIds().isEmpty());
         QCOMPARE(stateLogErrors().size(), 10);
-        QCOMPARE(jobStatusProvider().value(), published);
+        QCOMPARE(jobStatusNotifier().value(), published);
     }
 
     // A backslash separates paths for a Windows rclone: a listed name holding one is no plain name there,

@@ -13,11 +13,11 @@
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/jobs/sync_job_store.h"
 #include "core/controller/program/settings_controller.h"
-#include "core/controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_notifier.h"
 #include "core/db/history.h"
 #include "core/db/job.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/ansi_parser.h"
+#include "core/text/ansi_parser.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/controller/jobs/core_stat_job_manager.h"
 #include "core/controller/jobs/job_group_registry.h"
+#include "core/log/program_log.h"
 #include "core/model/stats_item.h"
-#include "core/util/dprint.h"
 #include "job_test_util.h"
 #include "test_env.h"
 

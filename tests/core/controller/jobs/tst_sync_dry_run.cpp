@@ -1,9 +1,9 @@
 #include "test_env.h"
 
 #include "core/controller/jobs/sync_dry_run.h"
+#include "core/json/json_type_error.h"
 #include "core/model/sync_job_document.h"
-#include "core/util/ansi_parser.h"
-#include "core/util/json_type_error.h"
+#include "core/text/ansi_parser.h"
 
 #include <QTest>
 

@@ -12,8 +12,8 @@
 #include "core/db/sql_table.h"
 #include "core/model/job_status.h"
 #include "core/model/sync_job_document.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
-#include "core/util/rclone_path.h"
 
 #include <QDir>
 #include <QTest>

@@ -8,11 +8,11 @@
 #include "work_folder.h"
 
 #include "core/controller/jobs/job_group_registry.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/jobs/sync_job_store.h"
 #include "core/controller/program/settings_controller.h"
-#include "core/controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_notifier.h"
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/db/database_provider.h"
 #include "core/db/history.h"
@@ -21,7 +21,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/model/connection_info.h"
 #include "core/rc/api.h"
-#include "core/util/ansi_parser.h"
+#include "core/text/ansi_parser.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -248,8 +248,8 @@ private Q_SLOTS:
         // Both sides changed, so the explorer reloads both.
         for (const QString& side : {u"p1"_s, u"p2"_s}) {
             const QString location = u"/:"_s + _work.at(side);
-            QTRY_VERIFY2(jobStatusProvider().value().contains(location), qPrintable(location));
-            jobStatusProvider().removePath(location);
+            QTRY_VERIFY2(jobStatusNotifier().value().contains(location), qPrintable(location));
+            jobStatusNotifier().removePath(location);
         }
 
         QVERIFY(QFile::remove(_work.at(u"p1/a.txt"_s)));

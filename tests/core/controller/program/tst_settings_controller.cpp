@@ -1,5 +1,5 @@
 #include "core/controller/program/settings_controller.h"
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "test_env.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/controller/program/telemetry.h"
 #include "core/controller/program/update_checker.h"
 #include "core/controller/remotes/fetch_remote_list.h"
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "fake_rc_server.h"
 #include "test_env.h"
 

@@ -1,5 +1,5 @@
 #include "core/controller/program/update_checker.h"
-#include "core/util/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "fake_rc_server.h"
 #include "test_env.h"
 

@@ -7,7 +7,7 @@
 #include "test_env.h"
 
 #include "core/controller/remotes/fetch_remote_list.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -9,7 +9,7 @@
 
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/controller/remotes/new_remote_controller.h"
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 
 #include <QDir>
 #include <QFile>

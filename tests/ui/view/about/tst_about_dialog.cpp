@@ -1,8 +1,8 @@
 #include "dialog_driver.h"
 #include "ui_test_env.h"
 
+#include "core/base/global.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/global.h"
 #include "ui/view/about/vantyx_about_dialog.h"
 #include "ui/view/components/dialogs/modal_dialog.h"
 

@@ -13,7 +13,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/model/sync_items_info.h"
-#include "core/util/rclone_path.h"
+#include "core/paths/rclone_path.h"
 #include "ui/view/compare/compare_row_model.h"
 #include "ui/view/compare/sync_folder_compare_dlg.h"
 #include "ui/view/compare/sync_folder_compare_dlg_state.h"

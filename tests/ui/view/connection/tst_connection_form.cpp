@@ -1,4 +1,4 @@
-#include "core/util/dprint.h"
+#include "core/log/program_log.h"
 #include "ui/view/connection/connection_form.h"
 #include "ui_test_env.h"
 

@@ -10,8 +10,8 @@
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/l10n/app_localizations.h"
 #include "core/rc/api.h"
-#include "core/util/data_protection.h"
-#include "core/util/settings_store.h"
+#include "core/settings/data_protection.h"
+#include "core/settings/settings_store.h"
 #include "ui/view/connection/new_connection_dialog.h"
 
 #include <QCheckBox>

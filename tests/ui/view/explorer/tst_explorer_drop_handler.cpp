@@ -10,7 +10,7 @@
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "core/model/cut_copy_paste.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
 #include "ui/view/components/plain_label.h"

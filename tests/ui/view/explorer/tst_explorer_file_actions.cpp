@@ -6,7 +6,7 @@
 #include "ui_test_env.h"
 
 #include "core/controller/jobs/job_group_registry.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/provider/copy_cut_paste_state_notifier.h"
 #include "core/controller/provider/drag_target_notifier.h"
@@ -153,7 +153,7 @@ class TestExplorerFileActions : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(startedJobIds(kind).size(), count, kTimeoutMs);
         for (const int id : startedJobIds(kind)) {
             QTRY_VERIFY_WITH_TIMEOUT(JobGroupRegistry::instance().getJobGroupInfo(u"job/%1"_s.arg(id)), kTimeoutMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!jobStatusProvider().trackedJobIds().contains(id), kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!jobStatusNotifier().trackedJobIds().contains(id), kTimeoutMs);
         }
     }
 

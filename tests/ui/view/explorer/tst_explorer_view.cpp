@@ -8,12 +8,12 @@
 #include "ui_test_env.h"
 
 #include "core/controller/files/fetch_child_file_items.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/model/sync_items_info.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "ui/view/compare/sync_folder_compare_dlg.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/custom_icon_text_button.h"
@@ -142,7 +142,7 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 3; ++i)
             SettingsStore::instance().remove(u"tabs_%1"_s.arg(i));
-        jobStatusProvider().set({});
+        jobStatusNotifier().set({});
     }
     void cleanup()
     {
@@ -444,14 +444,14 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(data(u"fresh"_s)));
         QSignalSpy rootTook(root, &ExplorerView::refreshedFromJobs);
         QSignalSpy docsTook(docs, &ExplorerView::refreshedFromJobs);
-        jobStatusProvider().set({u"alias:"_s, u"mem:x"_s});
+        jobStatusNotifier().set({u"alias:"_s, u"mem:x"_s});
         QCOMPARE(rootTook.size(), 1);
         QCOMPARE(rootTook[0][0].toStringList(), QStringList{u"alias:"_s});
         QCOMPARE(docsTook.size(), 1);
         // Another change before the removal takes nothing again.
-        jobStatusProvider().set(jobStatusProvider().value());
+        jobStatusNotifier().set(jobStatusNotifier().value());
         QCOMPARE(rootTook.size(), 1);
-        QTRY_COMPARE(jobStatusProvider().value(), QStringList{u"mem:x"_s});
+        QTRY_COMPARE(jobStatusNotifier().value(), QStringList{u"mem:x"_s});
         QTRY_VERIFY(root->treeView()->nodeOf(u"alias"_s, u"fresh"_s).has_value());
         QDir(data(u"fresh"_s)).removeRecursively();
     }

@@ -6,7 +6,7 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "ui/util/file_picker.h"
 #include "ui/view/components/custom_filled_button.h"
@@ -131,8 +131,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(readTestFile(disk(QStringLiteral("in/two.txt"))), QByteArray("two"),
                                   kJobEndTimeoutMs);
         const QString location = QStringLiteral("alias:") + _name + QStringLiteral("/in");
-        QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(location), kJobEndTimeoutMs);
-        jobStatusProvider().removePath(location);
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatusNotifier().value().contains(location), kJobEndTimeoutMs);
+        jobStatusNotifier().removePath(location);
     }
 
     void downloadIntoTheDefaultFolderOrThePickedOne_data()
@@ -166,8 +166,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(readTestFile(down + QStringLiteral("/a.txt")), QByteArray("a"), kJobEndTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(readTestFile(down + QStringLiteral("/sub/b.txt")), QByteArray("b"), kJobEndTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(jobStatusProvider().value().contains(QStringLiteral("/:") + down), kJobEndTimeoutMs);
-        jobStatusProvider().removePath(QStringLiteral("/:") + down);
+        QTRY_VERIFY_WITH_TIMEOUT(jobStatusNotifier().value().contains(QStringLiteral("/:") + down), kJobEndTimeoutMs);
+        jobStatusNotifier().removePath(QStringLiteral("/:") + down);
     }
 
     // An upload or download onto a name the folder already holds replaces it only when the person says so.

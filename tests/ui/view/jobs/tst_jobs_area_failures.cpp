@@ -8,17 +8,17 @@
 #include "ui_test_env.h"
 
 #include "core/app/embedded_rclone_start.h"
+#include "core/base/global.h"
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/connections/connection_health.h"
-#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/global.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/custom_tab_item.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
@@ -230,8 +230,8 @@ private Q_SLOTS:
             new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, m);
         }
 
-        connect(&jobStatusProvider(), &StateHolderBase::changed, this, [this] {
-            const QStringList now = jobStatusProvider().value();
+        connect(&jobStatusNotifier(), &StateHolderBase::changed, this, [this] {
+            const QStringList now = jobStatusNotifier().value();
             QStringList before = _lastPublished;
             for (const QString& location : now) {
                 if (!before.removeOne(location))

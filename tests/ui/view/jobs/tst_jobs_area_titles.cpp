@@ -10,15 +10,15 @@
 #include "text_fit.h"
 #include "ui_test_env.h"
 
+#include "core/base/global.h"
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/rc/api.h"
-#include "core/util/global.h"
-#include "core/util/settings_registry.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_registry.h"
+#include "core/settings/settings_store.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/custom_tab_item.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
@@ -106,7 +106,7 @@ class TestJobsAreaTitles : public QObject {
             JobStatusFetchOptions options;
             options.srcPath = src;
             options.dstPath = dst;
-            await(jobStatusProvider().addJobStatusFetch(id, {u"local:"_s + dst}, u"local"_s, JobGroupType::copy,
+            await(jobStatusNotifier().addJobStatusFetch(id, {u"local:"_s + dst}, u"local"_s, JobGroupType::copy,
                                                         u"local"_s, options));
         }
         return id;

@@ -11,7 +11,7 @@
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/jobs/sync_job_store.h"
 #include "core/controller/program/settings_controller.h"
@@ -166,7 +166,7 @@ class TestJobsTabBarView : public QObject {
         const int id = await(
             API::syncCopyJob(QStringLiteral("local:") + src, dstRemote + QLatin1Char(':') + dst, JobGroupType::copy));
         if (id > 0)
-            await(jobStatusProvider().addJobStatusFetch(id, {dstRemote + QLatin1Char(':') + dst}, dstRemote,
+            await(jobStatusNotifier().addJobStatusFetch(id, {dstRemote + QLatin1Char(':') + dst}, dstRemote,
                                                         JobGroupType::copy, QStringLiteral("local"),
                                                         between(src, dst)));
         return id;
@@ -464,7 +464,7 @@ private Q_SLOTS:
                                               QStringLiteral("local:") + slow.dataDir() + QStringLiteral("/dst"),
                                               JobGroupType::copy));
         QVERIFY(id > 0);
-        await(jobStatusProvider().addJobStatusFetch(id, {}, QStringLiteral("local"), JobGroupType::copy,
+        await(jobStatusNotifier().addJobStatusFetch(id, {}, QStringLiteral("local"), JobGroupType::copy,
                                                     QStringLiteral("local"), between(src, QString())));
         const QAbstractItemModel* running = area.model(0);
         QTRY_VERIFY_WITH_TIMEOUT(rowIndex(running, id).isValid(), 5000);

@@ -5,10 +5,10 @@
 #include "ui_test_env.h"
 
 #include "core/controller/connections/connection_controller.h"
-#include "core/controller/engine/rclone_manager.h"
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
-#include "core/util/settings_store.h"
+#include "core/settings/settings_store.h"
 #include "ui/util/file_picker.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/dialog_layer.h"

@@ -13,7 +13,7 @@
 #include "core/controller/jobs/sync_job_family.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/jobs/sync_job_store.h"
-#include "core/controller/provider/alert_provider.h"
+#include "core/controller/provider/alert_notifier.h"
 #include "core/db/database_provider.h"
 #include "core/db/history.h"
 #include "core/db/sql_table.h"

@@ -6,7 +6,7 @@
 #include "ui_test_env.h"
 #include "work_folder.h"
 
-#include "core/controller/jobs/job_status_provider.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/jobs/sync_job_runner.h"
 #include "core/controller/jobs/sync_job_store.h"
 #include "core/db/database_notice.h"
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
         QCOMPARE(ended.first().value(1).toLongLong(), -1); // no history row
         QCOMPARE(filesBelow(_work.at(u"dst"_s)), QStringList{u"a.txt"_s});
-        QTRY_VERIFY(jobStatusProvider().trackedJobIds().isEmpty());
+        QTRY_VERIFY(jobStatusNotifier().trackedJobIds().isEmpty());
     }
 
     // A sound file again: no notice.

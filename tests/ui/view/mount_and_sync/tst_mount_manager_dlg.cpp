@@ -12,11 +12,11 @@
 
 #include "core/controller/engine/mount_controller.h"
 #include "core/controller/remotes/fetch_remote_list.h"
+#include "core/json/json_body.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/model/sync_items_info.h"
 #include "core/rc/api.h"
-#include "core/util/json_body.h"
 #include "ui/view/app_theme.h"
 #include "ui/view/components/path_label.h"
 #include "ui/view/components/progress_circle.h"

@@ -9,7 +9,7 @@
 
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/model/remote_about.h"
-#include "core/util/file_size_formatter.h"
+#include "core/text/file_size_formatter.h"
 #include "ui/view/app_theme.h"
 #include "ui/view/components/plain_label.h"
 #include "ui/view/components/progress_circle.h"

@@ -1,6 +1,6 @@
 // ctest-label: integration
+#include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/controller/engine/quit_plan.h"
-#include "core/controller/engine/rclone_manager.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "dialog_driver.h"
@@ -9,7 +9,7 @@
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
 #include "ui/view/components/dialogs/modal_dialog.h"
-#include "ui/view/settings/categories/settings_internal_rclone.h"
+#include "ui/view/settings/categories/settings_embedded_rclone.h"
 #include "ui/view/settings/settings_categories.h"
 #include "ui/view/settings/settings_dialog.h"
 #include "ui_test_env.h"

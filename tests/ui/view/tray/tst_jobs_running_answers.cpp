@@ -4,10 +4,10 @@
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
+#include "core/base/global.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
-#include "core/util/comm_client.h"
-#include "core/util/comm_server.h"
-#include "core/util/global.h"
+#include "core/link/comm_client.h"
+#include "core/link/comm_server.h"
 #include "ui/view/components/dialogs/dialog_layer.h"
 #include "ui/view/tray/tray_controller.h"
 #include "ui/view/vantyx.h"

@@ -1,6 +1,6 @@
 #include "ui/view/components/dialogs/message_dialog.h"
 
-#include "core/util/ansi_parser.h"
+#include "core/text/ansi_parser.h"
 #include "ui/view/components/custom_dialog.h"
 #include "ui/view/components/custom_filled_button.h"
 #include "ui/view/components/dialogs/modal_dialog.h"
