@@ -542,10 +542,14 @@ QCoro::Task<> EmbeddedRcloneManager::executeEmbeddedRclone(StartSettings s)
     // another process took the port meanwhile says something else, and would take the flag next time.
     bool refused = false;
     if (!started && !dropMarkers && s.globalFlags.contains(kDirectoryMarkersFlag)) {
+        // Only a refusal of the flag itself drops it: an attempt that failed for another reason (a port
+        // taken meanwhile, a start slower than the bound) is retried below as the person set it.
         refused = _lastAttemptEndedByItself && _lastStartError.contains(kDirectoryMarkersFlag);
-        appLogInfo(QStringLiteral("Retrying without ") + kDirectoryMarkersFlag);
-        dropMarkers = true;
-        started = co_await tryStartProcess(executable, argsFor(port), port);
+        if (refused) {
+            appLogInfo(QStringLiteral("Retrying without ") + kDirectoryMarkersFlag);
+            dropMarkers = true;
+            started = co_await tryStartProcess(executable, argsFor(port), port);
+        }
     } else if (started && !dropMarkers && s.globalFlags.contains(kDirectoryMarkersFlag)) {
         refusedMarkers.remove(settingsStore());
     }

@@ -473,9 +473,12 @@ private Q_SLOTS:
         EmbeddedRcloneManager m;
         m.setFirstPort(RcloneFixture::freePort());
 
+        ProgramLog::instance().clear();
         QVERIFY2(await(m.start(s), 30s) && answersUs(m.port()), qPrintable(logText()));
         await(m.kill());
         QVERIFY2(store.contains(key) == noted, qPrintable(logText()));
+        // A port taken is no refusal: the flag the person set stays on the retry.
+        QCOMPARE(programLogHas(QStringLiteral("Retrying without --s3-directory-markers")), noted);
 
         ProgramLog::instance().clear();
         QVERIFY2(await(m.start(s), 30s) && answersUs(m.port()), qPrintable(logText()));
