@@ -59,6 +59,26 @@ FileItem folder()
                     {.remote = QStringLiteral("/")});
 }
 
+// The file list as the explorer shows it, at a desktop size, and whether its last listing finished.
+struct ShownList {
+    ExplorerListView list{0, 0, {}};
+    bool finished = false;
+
+    ShownList()
+    {
+        list.resize(1200, 800);
+        list.show();
+        QObject::connect(&list, &ExplorerListView::listingFinished, [this] { finished = true; });
+    }
+    // Lists the bench folder through rclone.
+    void load()
+    {
+        finished = false;
+        list.setSelectedFolder(folder(), true);
+        waitFor([this] { return finished; });
+    }
+};
+
 struct Run {
     double rcloneMs = 0;
     double oursMs = 0;
@@ -74,9 +94,9 @@ Run runOnce()
 {
     Run run;
     StallProbe meter;
-    ExplorerListView list(0, 0, {});
-    list.resize(1200, 800);
-    list.show();
+    ShownList shown;
+    ExplorerListView& list = shown.list;
+    bool& finished = shown.finished;
     QCoreApplication::processEvents();
 
     QElapsedTimer clock;
@@ -87,8 +107,6 @@ Run runOnce()
         if (replies++ == 0)
             replyAt = clock.nsecsElapsed();
     });
-    bool finished = false;
-    QObject::connect(&list, &ExplorerListView::listingFinished, [&] { finished = true; });
     // The previous run's entries are let go on workers: counted before they are gone, they would be
     // taken from this run's figure.
     QThreadPool::globalInstance()->waitForDone();
@@ -96,8 +114,7 @@ Run runOnce()
     const size_t before = mallinfo2().uordblks;
     meter.start("load");
     clock.start();
-    list.setSelectedFolder(folder(), true);
-    waitFor([&] { return finished; });
+    shown.load();
     list.repaint();
     const qint64 paintedAt = clock.nsecsElapsed();
     run.load = meter.stop();
@@ -154,14 +171,10 @@ struct SelectRun {
 SelectRun selectRunOnce(int count)
 {
     SelectRun run;
-    ExplorerListView list(0, 0, {});
-    list.resize(1200, 800);
-    list.show();
+    ShownList shown;
+    ExplorerListView& list = shown.list;
     // A listing first, so that the list shows its table, which then paints the rows put in.
-    bool finished = false;
-    QObject::connect(&list, &ExplorerListView::listingFinished, [&] { finished = true; });
-    list.setSelectedFolder(folder(), true);
-    waitFor([&] { return finished; });
+    shown.load();
     QList<FileItem> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {

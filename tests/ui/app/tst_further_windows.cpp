@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "log_test_util.h"
 #include "port_taker.h"
+#include "program_processes.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 #include "unwritable.h"
@@ -51,17 +52,12 @@ constexpr auto kHelperVariable = "VANTYX_TEST_FURTHER_WINDOW";
 constexpr auto kMainHelperVariable = "VANTYX_TEST_MAIN_WINDOW";
 constexpr auto kRcloneHelperVariable = "VANTYX_TEST_FURTHER_WINDOW_RCLONE";
 
-QString binary()
-{
-    return qEnvironmentVariable("VANTYX_TEST_BINARY");
-}
-
 // The command lines of the running processes of the program under test started by this test (other
 // tests may run the program at the same time, each in a home of its own), by pid.
 QMap<qint64, QStringList> programProcesses()
 {
     QMap<qint64, QStringList> found;
-    const QString exe = QFileInfo(binary()).canonicalFilePath();
+    const QString exe = QFileInfo(programBinary()).canonicalFilePath();
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
@@ -89,31 +85,6 @@ struct RunningProgram {
     CommMessageFramer framer;
     QStringList received;
 };
-
-// The embedded rclone that process started: its pid and rc port; nothing while it has none.
-std::optional<std::pair<qint64, int>> rcloneChildOf(qint64 parent)
-{
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!ok || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.value(1).toLongLong() != parent || !text.contains("(rclone)"))
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& arg : cmdline.readAll().split('\0')) {
-            if (arg.startsWith("--rc-addr="))
-                return std::pair{pid, arg.mid(arg.lastIndexOf(':') + 1).toInt()};
-        }
-    }
-    return std::nullopt;
-}
 
 // Asks the program's main window, as a further window would, until it counts that many windows.
 bool windowsCounted(RunningProgram& p, int count)
@@ -148,8 +119,9 @@ std::unique_ptr<QProcess> startFurtherWindow(int id, const QString& key, bool ke
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->setProcessEnvironment(environmentWithKey(key));
-    p->start(binary(), {QString::fromLatin1(kClientWindowFlag), QString::number(id), QString::number(Global::commPort),
-                        keyOnCommandLine ? key : QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+    p->start(programBinary(),
+             {QString::fromLatin1(kClientWindowFlag), QString::number(id), QString::number(Global::commPort),
+              keyOnCommandLine ? key : QString::fromLatin1(CommClient::kKeyFromEnvironment)});
     return p;
 }
 
@@ -252,7 +224,7 @@ class TestFurtherWindows : public QObject {
         env.insert(QStringLiteral("TMPDIR"), p.tmp.path());
         p.main.setProcessEnvironment(env);
         p.main.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.main.start(binary(), {});
+        p.main.start(programBinary(), {});
         QVERIFY(p.main.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(CommInstanceFile().read() && CommInstanceFile().read()->port != server.port(),
                                  vantyx::test::scaled(30000));
@@ -264,7 +236,7 @@ class TestFurtherWindows : public QObject {
         furtherEnv.insert(QStringLiteral("TMPDIR"), p.tmp.path());
         p.further->setProcessEnvironment(furtherEnv);
         p.further->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.further->start(binary(),
+        p.further->start(programBinary(),
                          {QString::fromLatin1(kClientWindowFlag), QStringLiteral("1"),
                           QString::number(p.published.port), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
         QVERIFY(p.further->waitForStarted());
@@ -281,7 +253,7 @@ class TestFurtherWindows : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(QFileInfo::exists(binary()));
+        QVERIFY(QFileInfo::exists(programBinary()));
         Global::windowId = 0;
         Global::commClientAuthKey = kKey;
         await(startInterWindowLink());
@@ -292,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(published);
         QCOMPARE(published->port, server.port());
         QCOMPARE(published->key, kKey);
-        setClientWindowProgram(binary());
+        setClientWindowProgram(programBinary());
     }
 
     void launcherOpensWindowsThatAuthenticateWithoutTheKeyOnTheirCommandLine()
@@ -438,8 +410,8 @@ private Q_SLOTS:
         QProcess further;
         further.setProcessEnvironment(env);
         further.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        further.start(binary(), {QString::fromLatin1(kClientWindowFlag), QStringLiteral("1"), QString::number(port),
-                                 QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+        further.start(programBinary(), {QString::fromLatin1(kClientWindowFlag), QStringLiteral("1"),
+                                        QString::number(port), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
         QVERIFY(finishes(further, 30000));
         QCOMPARE(further.exitStatus(), QProcess::NormalExit);
         QCOMPARE(further.exitCode(), 0);
@@ -513,8 +485,9 @@ private Q_SLOTS:
                        QStringLiteral("%1:%2").arg(rclonePort).arg(rclonePid));
         late.setProcessEnvironment(lateEnv);
         late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        late.start(binary(), {QString::fromLatin1(kClientWindowFlag), QStringLiteral("2"),
-                              QString::number(p.published.port), QString::fromLatin1(CommClient::kKeyFromEnvironment)});
+        late.start(programBinary(),
+                   {QString::fromLatin1(kClientWindowFlag), QStringLiteral("2"), QString::number(p.published.port),
+                    QString::fromLatin1(CommClient::kKeyFromEnvironment)});
         QVERIFY(late.waitForStarted());
         QVERIFY(windowsCounted(p, 4));
         QVERIFY(!rcloneChildOf(late.processId()));
@@ -555,7 +528,7 @@ private Q_SLOTS:
         CommInstanceFile().remove();
         QProcess running;
         running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        running.start(binary(), {});
+        running.start(programBinary(), {});
         QVERIFY(running.waitForStarted());
         // It publishes its own port (ours is taken, so it binds one of the next).
         QTRY_VERIFY_WITH_TIMEOUT(CommInstanceFile().read() && CommInstanceFile().read()->port != server.port(),
@@ -577,7 +550,7 @@ private Q_SLOTS:
 
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        second.start(binary(), {});
+        second.start(programBinary(), {});
         QVERIFY(finishes(second));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);

@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "core/settings/settings_registry.h"
 #include "explorer_test_util.h"
+#include "program_processes.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
@@ -23,44 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace vantyx::test;
 
 namespace {
-
-QString binary()
-{
-    return qEnvironmentVariable("VANTYX_TEST_BINARY");
-}
-
-// The rclone that process started: its pid and rc port.
-std::optional<std::pair<qint64, int>> rcloneChildOf(qint64 parent)
-{
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!ok || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.value(1).toLongLong() != parent || !text.contains("(rclone)"))
-            continue;
-        QFile cmdline(u"/proc/%1/cmdline"_s.arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& arg : cmdline.readAll().split('\0')) {
-            if (arg.startsWith("--rc-addr="))
-                return std::pair{pid, arg.mid(arg.lastIndexOf(':') + 1).toInt()};
-        }
-    }
-    return std::nullopt;
-}
-
-bool isRunning(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
-}
 
 // The rc account the program gave the rclone it started, from that process's environment.
 std::pair<QString, QString> rcAccountOf(qint64 pid)
@@ -101,7 +64,7 @@ struct Program {
         env.remove(u"VANTYX_RCLONE_DIES_WITH_APP"_s);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(binary(), {});
+        process.start(programBinary(), {});
         // Published once start-up is through, the embedded rclone's step included.
         return process.waitForStarted() &&
                QTest::qWaitFor([] { return CommInstanceFile().read().has_value(); }, scaled(60000));
@@ -161,7 +124,7 @@ class TestQuitWithMounts : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(QFileInfo::exists(binary()));
+        QVERIFY(QFileInfo::exists(programBinary()));
         if (!QFile::exists(u"/dev/fuse"_s))
             QSKIP("no FUSE here (/dev/fuse is missing)");
     }
