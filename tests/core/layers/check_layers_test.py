@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """scripts/check_layers.py on small trees of its own: a planted include against the order fails, naming
-the file, its line and the rule; the includes the order allows pass."""
+the file, its line and the rule; the includes the order allows pass. So for requests: a planted call of
+an rc operation in the interface fails, rc's types and its other members pass."""
 
 import contextlib
 import importlib.util
@@ -31,7 +32,25 @@ ui/app
 BASE = {
     'src/core/util/log.h': '#pragma once\n',
     'src/core/db/job.h': '#pragma once\n#include "util/log.h"\n',
-    'src/core/rc/api.h': '#pragma once\n#include "core/util/log.h"\n',
+    'src/core/rc/api.h': '''#pragma once
+#include "core/util/log.h"
+class API {
+public:
+    struct StatReply {
+        bool answered = false;
+    };
+    static QCoro::Task<StatReply> statItem(QString fs, QString remote);
+    static QCoro::Task<QList<MountPoint>> fetchMountList();
+    static QCoro::Task<> getRequestOnAuthWebServer();
+    static QCoro::Task<bool>
+    cancelJob(int jobId);
+    static QString jobGroup(int jobId);
+    enum class MountPointState { absent };
+
+private:
+    static QCoro::Task<QString> configPathFrom(QString base);
+};
+''',
     'src/core/controller/provider/state_holder.h': '#pragma once\n',
     'src/core/controller/jobs/tracker.h': '#pragma once\n#include "controller/provider/state_holder.h"\n',
     'src/ui/util/font_util.h': '#pragma once\n#include "util/log.h"\n',
@@ -59,6 +78,19 @@ def run(files, order=ORDER):
         with contextlib.redirect_stdout(out):
             code = check_layers.main([repo])
         return code, out.getvalue()
+
+
+# A view that uses rc's types, enumerations and non-request helpers, and names requests only in comments
+# and texts.
+VIEW_WITHOUT_REQUESTS = '''#include "view/theme.h"
+// API::statItem(fs, remote) is asked by the controller; /* API::cancelJob(1) */ neither is this.
+QString group(const API::StatReply& reply, int id)
+{
+    const auto state = API::MountPointState::absent;
+    const QString text = u"API::fetchMountList()"_s;
+    return reply.answered && state == API::MountPointState::absent ? API::jobGroup(id) : text;
+}
+'''
 
 
 class CheckLayers(unittest.TestCase):
@@ -97,6 +129,48 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
                 self.assertEqual(out.count(path), 1, out)
+
+    def test_interface_without_requests_passes(self):
+        code, out = run({**BASE, 'src/ui/view/explorer/panel.cpp': VIEW_WITHOUT_REQUESTS})
+        self.assertEqual(code, 0, out)
+
+    def test_planted_request_from_the_interface_fails(self):
+        rule = 'sends a request to rclone: the interface asks a core controller'
+        cases = [
+            # (name, file, text, what the report says)
+            ('an awaited call', 'src/ui/view/explorer/panel.cpp',
+             '#include "view/theme.h"\n\nco_await API::statItem(fs, remote);\n',
+             f'src/ui/view/explorer/panel.cpp:3: API::statItem {rule}'),
+            ('a call not waited for, in a header', 'src/ui/view/theme.h', '#pragma once\ninline void f() { API::cancelJob(1); }\n',
+             f'src/ui/view/theme.h:2: API::cancelJob {rule}'),
+            ('a pointer to the operation', 'src/ui/app/startup.cpp', 'auto f = &API::fetchMountList;\n',
+             f'src/ui/app/startup.cpp:1: API::fetchMountList {rule}'),
+            ('spaced, after a literal holding a quote', 'src/ui/util/font_util.cpp',
+             'const char* q = "\\"//"; API :: getRequestOnAuthWebServer ();\n',
+             f'src/ui/util/font_util.cpp:1: API::getRequestOnAuthWebServer {rule}'),
+        ]
+        for name, path, text, expected in cases:
+            with self.subTest(name):
+                code, out = run({**BASE, path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+                self.assertEqual(out.count(path), 1, out)
+
+    def test_core_may_send_requests(self):
+        code, out = run({**BASE, 'src/core/controller/jobs/tracker.cpp': '#include "rc/api.h"\nvoid f() { API::cancelJob(1); }\n'})
+        self.assertEqual(code, 0, out)
+
+    def test_without_the_rc_client_fails(self):
+        for name, text in [('no header', None), ('no class API', '#pragma once\nstruct Api {};\n')]:
+            with self.subTest(name):
+                files = {**BASE}
+                if text is None:
+                    del files['src/core/rc/api.h']
+                else:
+                    files['src/core/rc/api.h'] = text
+                code, out = run(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn('src/core/rc/api.h', out)
 
     def test_without_the_order_fails(self):
         for name, order in [('no ARCHITECTURE.md', None), ('no layers block', '# Architecture\n\n```\ncore/util\n```\n')]:

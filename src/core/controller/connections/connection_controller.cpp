@@ -363,6 +363,30 @@ QCoro::Task<> ConnectionController::saveRcloneVersionInternalConnection(Connecti
     co_return;
 }
 
+QCoro::Task<ConnectionController::ConnectionCheck> ConnectionController::testConnection(ConnectionInfo info)
+{
+    const API::VersionCheck result = co_await API::checkVersion(info, true);
+    co_return ConnectionCheck{result, std::move(info)};
+}
+
+QCoro::Task<ConnectionController::ConnectionCheck> ConnectionController::checkBeforeSelecting(ConnectionInfo info)
+{
+    const bool logJobState = info.isInternal;
+    const API::VersionCheck result = co_await API::checkVersion(info, logJobState);
+    co_return ConnectionCheck{result, std::move(info)};
+}
+
+QCoro::Task<bool> ConnectionController::checkSelectedConnection()
+{
+    if (!_selected)
+        co_return false;
+    ConnectionInfo info = *_selected;
+    const bool answered = co_await API::getVersion(info);
+    if (info.isInternal)
+        co_await saveRcloneVersionInternalConnection(info);
+    co_return answered;
+}
+
 QCoro::Task<> ConnectionController::updateInternalConnectionInfo()
 {
     if (!_internal)

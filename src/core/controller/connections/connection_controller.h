@@ -2,6 +2,7 @@
 
 #include "core/controller/provider/state_holder.h"
 #include "core/model/connection_info.h"
+#include "core/rc/api.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -56,6 +57,22 @@ public:
     QCoro::Task<> setInternalConnection(ConnectionInfo info);
     QCoro::Task<> saveRcloneVersionInternalConnection(ConnectionInfo info);
     QCoro::Task<> updateInternalConnectionInfo();
+
+    // A connection's check: whether its rclone answers (it need not be the selected connection), asked
+    // with the address and credentials of its edit texts, and the connection as it answered (`tested`:
+    // its os and rclone version filled in when it did).
+    struct ConnectionCheck {
+        API::VersionCheck result;
+        ConnectionInfo tested;
+    };
+    // The person's test of the connection being edited; its outcome is a line of the job state log.
+    static QCoro::Task<ConnectionCheck> testConnection(ConnectionInfo info);
+    // The check before a connection is selected; only the embedded rclone's outcome goes into the job
+    // state log.
+    static QCoro::Task<ConnectionCheck> checkBeforeSelecting(ConnectionInfo info);
+    // Whether the selected connection's rclone answers (false with nothing selected); the version the
+    // embedded rclone answered with is stored with its record.
+    QCoro::Task<bool> checkSelectedConnection();
 
     bool isWindows() const { return selectedOsIs(u"windows"); }
     bool isMacOS() const { return selectedOsIs(u"macos"); }

@@ -523,6 +523,35 @@ QCoro::Task<> FileOperation::deleteFileItem(FileItem item, ItemOutcome outcome)
     co_await deleteFileItems(std::move(items), std::move(outcome));
 }
 
+namespace {
+FsPath childFsPath(const QString& remote, const QString& parentPath, const QString& name)
+{
+    const QString path = parentPath.isEmpty() ? name : parentPath + u'/' + name;
+    return getFsPath(remote, path, ConnectionController::instance().isWindows());
+}
+} // namespace
+
+QCoro::Task<FileOperation::NameCheck> FileOperation::checkName(QString remote, QString parentPath, QString name,
+                                                               QString ownName)
+{
+    const FsPath target = childFsPath(remote, parentPath, name);
+    const QString fs = target.fs;
+    const QString path = target.remote;
+    const API::StatReply found = co_await API::statItem(fs, path);
+    if (!found.answered)
+        co_return NameCheck::unknown;
+    co_return found.name&&* found.name != ownName ? NameCheck::taken : NameCheck::free;
+}
+
+QCoro::Task<API::MakeFolderReply> FileOperation::makeFolder(QString remote, QString parentPath, QString name)
+{
+    const FsPath target = childFsPath(remote, parentPath, name);
+    const QString fs = target.fs;
+    const QString path = target.remote;
+    const API::MakeFolderReply made = co_await API::makeFolder(fs, path);
+    co_return made;
+}
+
 QCoro::Task<> FileOperation::createDirectory(FileItem folder, QString name)
 {
     if (!mayName(JobGroupType::newFolder, folder, name))

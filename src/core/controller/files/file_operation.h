@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/file_item.h"
+#include "core/rc/api.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -67,6 +68,14 @@ public:
     static QString destinationPath(const FileItem& target, const QString& name);
     // Why a name cannot name one entry of a folder; empty when it can.
     static QString nameProblem(const QString& name);
+    // Whether a new entry `name` in the folder `parentPath` of `remote` would meet one that rclone already
+    // has there (one stat request; on storage that ignores letter case it finds "A.txt" for "a.txt").
+    // The entry `ownName`, the one being renamed, does not count; `unknown` when rclone could not tell.
+    enum class NameCheck { free, taken, unknown };
+    static QCoro::Task<NameCheck> checkName(QString remote, QString parentPath, QString name, QString ownName);
+    // Makes the folder `name` in `parentPath` of `remote` and waits for rclone (no job), for a picker that
+    // goes on from the new folder: whether it stands, and when not, why in rclone's words.
+    static QCoro::Task<API::MakeFolderReply> makeFolder(QString remote, QString parentPath, QString name);
 
     // Why an item would not be copied or moved into `target` (none when it would). An item already in
     // the folder is left out without being an error.

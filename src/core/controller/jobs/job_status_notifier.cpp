@@ -190,6 +190,14 @@ QList<int> JobStatusNotifier::trackedJobIds() const
     return ids;
 }
 
+QCoro::Task<JobStatusNotifier::StopRequest> JobStatusNotifier::stopJob(int jobId)
+{
+    if (!_jobs.contains(jobId))
+        co_return StopRequest::notTracked;
+    const bool stopped = co_await API::cancelJob(jobId);
+    co_return stopped ? StopRequest::sent : StopRequest::refused;
+}
+
 bool JobStatusNotifier::isTracked(const JobPtr& job) const
 {
     const auto it = _jobs.constFind(job->jobId);

@@ -159,6 +159,12 @@ public:
     // In registration order.
     QList<int> trackedJobIds() const;
 
+    // Asks rclone to stop a tracked job (job/stop). It ends through polling, as every other end does.
+    // A job that is no longer tracked (it ended while the person was asked) is not asked after: its id
+    // may by then name another job of a restarted rclone. `refused`: rclone did not take the request.
+    enum class StopRequest { sent, notTracked, refused };
+    QCoro::Task<StopRequest> stopJob(int jobId);
+
 private:
     struct TrackedJob;
     using JobPtr = std::shared_ptr<TrackedJob>;

@@ -4,6 +4,7 @@
 #include "core/json/json_body.h"
 #include "core/json/json_type_error.h"
 #include "core/log/program_log.h"
+#include "core/model/connection_info.h"
 #include "core/rc/api.h"
 
 #include <QJsonArray>
@@ -196,4 +197,17 @@ QCoro::Task<bool> NewRemoteController::deleteRemote(QString name)
     co_return co_await changeConfig(u"config/delete"_s, JsonBody().add(u"name"_s, name).toJson(),
                                     {u"Error during remote delete: "_s, u"Failed to delete remote. Status Code: "_s,
                                      u"Remote delete successfully"_s});
+}
+
+bool NewRemoteController::canEndAuthorisation()
+{
+    const ConnectionInfo* selected = API::selectedConnection();
+    return selected && selected->isInternal;
+}
+
+QCoro::Task<> NewRemoteController::endAuthorisation()
+{
+    if (!canEndAuthorisation())
+        co_return;
+    co_await API::getRequestOnAuthWebServer();
 }

@@ -37,6 +37,15 @@ public:
                                    std::optional<QString> newType = std::nullopt);
     QCoro::Task<bool> deleteRemote(QString name);
 
+    // Whether a browser authorisation that rclone may wait for while it creates a remote can be ended
+    // from here: only on the embedded rclone, whose authorisation server listens on this machine. For
+    // another connection the request would go to whatever listens on that port here.
+    static bool canEndAuthorisation();
+    // Ends it: one request to rclone's local authorisation server, whose answer nobody waits for; the
+    // creation's own request goes on and answers as rclone decides. Nothing is sent for another
+    // connection.
+    static QCoro::Task<> endAuthorisation();
+
     // The option values sent for `item`, in option order. Options of other providers never go: an
     // "!a,b" filter excludes those providers, an "a,b" filter admits only them; nor do options rclone
     // hides from its configurator. Creation sends only what differs from the option's default (a

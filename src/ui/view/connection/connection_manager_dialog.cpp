@@ -293,8 +293,8 @@ QCoro::Task<> ConnectionManagerDialog::connectTo(ConnectionInfo info)
         co_return;
     }
     QPointer<ModalDialog> loading = showLoadingDialog(this);
-    // Only the embedded rclone's check goes into the job state log.
-    const API::VersionCheck check = co_await API::checkVersion(info, info.isInternal);
+    const ConnectionController::ConnectionCheck checked = co_await ConnectionController::checkBeforeSelecting(info);
+    const API::VersionCheck& check = checked.result;
     if (loading)
         loading->close();
     if (!self)
@@ -305,7 +305,7 @@ QCoro::Task<> ConnectionManagerDialog::connectTo(ConnectionInfo info)
         co_return;
     }
     TransientNotification::show(this, l.connectionTest(), l.successfullyConnected());
-    co_await ConnectionController::instance().selectConnection(info);
+    co_await ConnectionController::instance().selectConnection(checked.tested);
     if (self)
         rebuild();
 }

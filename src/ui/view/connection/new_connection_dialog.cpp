@@ -226,7 +226,9 @@ QCoro::Task<> NewConnectionDialog::testConnection()
     QPointer<ModalDialog> loading = showLoadingDialog(this);
     // The check runs on a copy: the editor may go away (its window closing) while it waits.
     ConnectionInfo probe = _form.workingCopy();
-    const API::VersionCheck check = co_await API::checkVersion(probe, true);
+    const ConnectionController::ConnectionCheck checked = co_await ConnectionController::testConnection(probe);
+    const API::VersionCheck& check = checked.result;
+    const ConnectionInfo& tested = checked.tested;
     const bool ok = check.ok;
     if (loading)
         loading->close();
@@ -235,15 +237,15 @@ QCoro::Task<> NewConnectionDialog::testConnection()
     _busy = false;
     _form.setConnectionTested(ok);
     if (ok) {
-        _form.workingCopy().setOs(probe.os());
-        _form.workingCopy().rcloneVersion = probe.rcloneVersion;
+        _form.workingCopy().setOs(tested.os());
+        _form.workingCopy().rcloneVersion = tested.rcloneVersion;
     }
     refresh();
     const AppLocalizations& l = AppLocalizations::of();
     if (ok)
         TransientNotification::show(this, l.connectionTest(), l.successfullyConnected());
     else
-        showMessageDialog(l.connectionTest(), connectionFailureText(check, probe.remoteAddressText));
+        showMessageDialog(l.connectionTest(), connectionFailureText(check, tested.remoteAddressText));
 }
 
 QString NewConnectionDialog::refusalText(Refusal refusal) const

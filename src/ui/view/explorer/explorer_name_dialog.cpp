@@ -1,10 +1,7 @@
 #include "ui/view/explorer/explorer_name_dialog.h"
 
-#include "core/controller/connections/connection_controller.h"
 #include "core/controller/files/file_operation.h"
 #include "core/l10n/app_localizations.h"
-#include "core/paths/rclone_path.h"
-#include "core/rc/api.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"
 #include "ui/view/components/custom_filled_button.h"
@@ -87,13 +84,15 @@ std::optional<QString> ExplorerNameDialog::nameRefusal(const QString& name)
 QCoro::Task<std::optional<QString>> ExplorerNameDialog::takenNameRefusal(QString remote, QString parentPath,
                                                                          QString name, QString ownName)
 {
-    const QString newPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
-    const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
-    const API::StatReply taken = co_await API::statItem(target.fs, target.remote);
-    if (!taken.answered)
+    const FileOperation::NameCheck found = co_await FileOperation::checkName(remote, parentPath, name, ownName);
+    switch (found) {
+    case FileOperation::NameCheck::unknown:
         co_return AppLocalizations::of().nameCheckFailed();
-    if (taken.name && *taken.name != ownName)
+    case FileOperation::NameCheck::taken:
         co_return AppLocalizations::of().nameAlreadyExists(name);
+    case FileOperation::NameCheck::free:
+        break;
+    }
     co_return std::nullopt;
 }
 

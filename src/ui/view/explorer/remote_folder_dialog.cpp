@@ -1,10 +1,9 @@
 #include "ui/view/explorer/remote_folder_dialog.h"
 
-#include "core/controller/connections/connection_controller.h"
+#include "core/controller/files/file_operation.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/l10n/app_localizations.h"
 #include "core/model/sync_items_info.h"
-#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
 #include "ui/util/icons.h"
 #include "ui/util/remote_icon_painter.h"
@@ -167,11 +166,7 @@ QCoro::Task<> RemoteFolderDialog::makeFolder()
     const QString name = answer.toString();
     std::optional<QString> failure;
     if (self && answer.isValid() && !name.isEmpty() && _currentRemote == remote) {
-        const QString newPath = parentPath.isEmpty() ? name : parentPath + u'/' + name;
-        const FsPath target = getFsPath(remote, newPath, ConnectionController::instance().isWindows());
-        const QString fs = target.fs;
-        const QString path = target.remote;
-        const API::MakeFolderReply made = co_await API::makeFolder(fs, path);
+        const API::MakeFolderReply made = co_await FileOperation::makeFolder(remote, parentPath, name);
         if (self && !made.ok)
             failure = AppLocalizations::of().folderNotMade(name, made.error);
         if (self && made.ok && _currentRemote == remote) {

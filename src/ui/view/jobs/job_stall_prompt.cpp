@@ -4,7 +4,6 @@
 #include "core/controller/jobs/job_status_notifier.h"
 #include "core/l10n/app_localizations.h"
 #include "core/log/program_log.h"
-#include "core/rc/api.h"
 #include "ui/view/components/dialogs/confirm_dialog.h"
 
 #include <QPointer>
@@ -25,12 +24,12 @@ QCoro::Task<> askToStop(JobStall stall, QPointer<QWidget> context)
     const QString message = stall.message;
     const bool stop = co_await showConfirmDialog(message, options);
     const int jobId = stall.jobId;
-    // The job may have ended, or moved again and ended, while the question was open.
-    if (!stop || !jobStatusNotifier().trackedJobIds().contains(jobId))
+    if (!stop)
         co_return;
-    // The job ends through the tracker's polling, as after the Cancel button of its row.
-    const bool stopped = co_await API::cancelJob(jobId);
-    if (!stopped)
+    // The job ends through the tracker's polling, as after the Cancel button of its row; one that ended
+    // while the question was open is left alone.
+    const JobStatusNotifier::StopRequest stopped = co_await jobStatusNotifier().stopJob(jobId);
+    if (stopped == JobStatusNotifier::StopRequest::refused)
         appLogWarning(QStringLiteral("Stopping stalled job %1 failed").arg(jobId));
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
+#include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/provider/job_state_log_notifier.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
@@ -226,7 +227,7 @@ ModalDialog* JobsTabView::showCancellationDialog(qint64 jobId)
     proceed->setObjectName(QStringLiteral("proceedButton"));
     proceed->setOnPressed([proceed, jobId] {
         // Not waited for: the job leaves the table when polling sees it end; a failure is logged there.
-        API::cancelJob(int(jobId));
+        jobStatusNotifier().stopJob(int(jobId));
         ModalDialog::closeContaining(proceed, true);
     });
     auto* dialog = new CustomDialog(CustomDialog::titleRow(l.warning(), false), messageLabel(l.cancellingJobMsg()),

@@ -6,7 +6,6 @@
 #include "core/controller/provider/alert_notifier.h"
 #include "core/log/program_log.h"
 #include "core/model/sync_items_info.h"
-#include "core/rc/api.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/settings_store.h"
 #include "core/text/ansi_parser.h"
@@ -312,13 +311,7 @@ void MainPage::rebuildPanes()
 
 QCoro::Task<bool> MainPage::testSelectedConnection()
 {
-    ConnectionController& connections = ConnectionController::instance();
-    if (!connections.selectedConnection())
-        co_return false;
-    ConnectionInfo info = *connections.selectedConnection();
-    const bool answered = co_await API::getVersion(info);
-    if (info.isInternal)
-        co_await connections.saveRcloneVersionInternalConnection(info);
+    const bool answered = co_await ConnectionController::instance().checkSelectedConnection();
     co_return answered;
 }
 

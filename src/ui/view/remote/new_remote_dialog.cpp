@@ -1,11 +1,9 @@
 #include "ui/view/remote/new_remote_dialog.h"
 
-#include "core/controller/connections/connection_controller.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/controller/remotes/new_remote_controller.h"
 #include "core/l10n/app_localizations.h"
 #include "core/log/program_log.h"
-#include "core/rc/api.h"
 #include "ui/view/components/custom_container_in_dlg.h"
 #include "ui/view/components/custom_dialog.h"
 #include "ui/view/components/custom_filled_button.h"
@@ -221,11 +219,10 @@ QCoro::Task<> NewRemoteDialog::save()
     QPointer<NewRemoteDialog> self(this);
     // The close control ends a browser authorisation that rclone may be waiting for; the request itself
     // goes on, and its answer is still taken below.
-    // It is offered only for the embedded rclone: the authorisation server listens on rclone's machine,
-    // and for another connection the GET would go to whatever listens on that port here.
+    // It is offered only where the controller can end it (the embedded rclone, on this machine).
     std::function<void()> closeControl;
-    if (ConnectionController::instance().selectedIsInternal())
-        closeControl = [] { API::getRequestOnAuthWebServer(); };
+    if (NewRemoteController::canEndAuthorisation())
+        closeControl = [] { NewRemoteController::endAuthorisation(); };
     _loading = NewRemoteLoadingOverlay::open(this, std::move(closeControl));
     const QString name = _state.remoteName();
     const ProviderItem item = _state.workingProvider();

@@ -1,5 +1,7 @@
+#include "api_test_util.h"
 #include "core/settings/settings_registry.h"
 #include "fake_rc_server.h"
+#include "job_test_util.h"
 #include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
@@ -26,6 +28,7 @@
 using vantyx::test::await;
 using vantyx::test::FakeRcServer;
 using vantyx::test::programLogHas;
+using vantyx::test::RcloneFixture;
 
 namespace {
 
@@ -107,6 +110,72 @@ private Q_SLOTS:
         _cc->setJobStore(_jobs.store());
         await(_cc->init(*_store));
         ProgramLog::instance().clear();
+    }
+
+    // A check asks the connection's own rclone, selected or not, with what its editor holds; only the
+    // person's test and the embedded rclone's check are lines of the job state log.
+    void aConnectionIsCheckedWithItsRclone_data()
+    {
+        QTest::addColumn<bool>("personTests");
+        QTest::addColumn<bool>("internal");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("logLines");
+        QTest::newRow("the person's test") << true << false << true << 1;
+        QTest::newRow("the person's test, nothing listens") << true << false << false << 1;
+        QTest::newRow("before selecting another rclone") << false << false << true << 0;
+        QTest::newRow("before selecting, nothing listens") << false << false << false << 0;
+        QTest::newRow("before selecting the embedded rclone") << false << true << true << 1;
+    }
+    void aConnectionIsCheckedWithItsRclone()
+    {
+        QFETCH(bool, personTests);
+        QFETCH(bool, internal);
+        QFETCH(bool, answers);
+        QFETCH(int, logLines);
+        RcloneFixture rclone;
+        QVERIFY(vantyx::test::startOwnRclone(rclone));
+        ConnectionInfo info = vantyx::test::connectionTo(rclone, QStringLiteral("checked"));
+        info.isInternal = internal;
+        // The edit text is what goes: the stored address is the editor's starting point only.
+        if (!answers)
+            info.remoteAddressText = QStringLiteral("http://127.0.0.1:%1").arg(RcloneFixture::freePort());
+        vantyx::test::resetLogs();
+        const ConnectionController::ConnectionCheck checked =
+            await(personTests ? ConnectionController::testConnection(info)
+                              : ConnectionController::checkBeforeSelecting(info));
+        QCOMPARE(checked.result.ok, answers);
+        QCOMPARE(checked.tested.displayName, info.displayName);
+        if (answers) {
+            QCOMPARE(checked.tested.os(), QStringLiteral("linux"));
+            QVERIFY2(checked.tested.rcloneVersion.startsWith(u'v'), qPrintable(checked.tested.rcloneVersion));
+        } else {
+            QCOMPARE(checked.result.failure, API::ConnectionFailure::nothingAnswers);
+            QVERIFY(checked.tested.rcloneVersion.isEmpty());
+        }
+        QCOMPARE(vantyx::test::stateLog().size(), logLines);
+        QVERIFY(!_cc->selectedConnection() || _cc->selectedConnection()->displayName != info.displayName);
+    }
+
+    void theSelectedConnectionIsChecked()
+    {
+        QVERIFY(!_cc->selectedConnection());
+        QVERIFY(!await(_cc->checkSelectedConnection()));
+        RcloneFixture rclone;
+        QVERIFY(vantyx::test::startOwnRclone(rclone));
+        ConnectionInfo embedded = vantyx::test::connectionTo(rclone, ConnectionInfo::kEmbeddedName);
+        embedded.isInternal = true;
+        await(_cc->setInternalConnection(embedded));
+        QTRY_VERIFY(_cc->selectedConnection());
+        QVERIFY(await(_cc->checkSelectedConnection()));
+        // The version it answered with is the embedded record's, also in the store.
+        const QString version = _cc->internalConnection()->rcloneVersion;
+        QVERIFY2(version.startsWith(u'v'), qPrintable(version));
+        ConnectionController again;
+        await(again.init(*_store));
+        QCOMPARE(again.internalConnection()->rcloneVersion, version);
+        // An rclone that has gone answers nothing.
+        rclone.stop();
+        QVERIFY(!await(_cc->checkSelectedConnection()));
     }
 
     void storedFormIsOrderedAndSealed()

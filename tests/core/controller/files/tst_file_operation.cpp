@@ -536,6 +536,42 @@ private Q_SLOTS:
         QVERIFY(!exists(disk(QStringLiteral("escape"))));
     }
 
+    void namesAreCheckedWithRclone()
+    {
+        QVERIFY(writeTestFile(disk(QStringLiteral("n/taken.txt"))));
+        const QString parent = path(QStringLiteral("n"));
+        using Check = FileOperation::NameCheck;
+        QCOMPARE(await(FileOperation::checkName(_remote, parent, QStringLiteral("taken.txt"), QString())),
+                 Check::taken);
+        QCOMPARE(await(FileOperation::checkName(_remote, parent, QStringLiteral("free.txt"), QString())), Check::free);
+        // A rename onto its own name meets only itself.
+        QCOMPARE(
+            await(FileOperation::checkName(_remote, parent, QStringLiteral("taken.txt"), QStringLiteral("taken.txt"))),
+            Check::free);
+        QCOMPARE(
+            await(FileOperation::checkName(_remote, parent, QStringLiteral("taken.txt"), QStringLiteral("other.txt"))),
+            Check::taken);
+        QCOMPARE(
+            await(FileOperation::checkName(QStringLiteral("nosuchremote"), QString(), QStringLiteral("x"), QString())),
+            Check::unknown);
+    }
+
+    void aFolderIsMadeAndWaitedFor()
+    {
+        QVERIFY(writeTestFile(disk(QStringLiteral("m/file.txt"))));
+        const API::MakeFolderReply made =
+            await(FileOperation::makeFolder(_remote, path(QStringLiteral("m")), QStringLiteral("new")));
+        QVERIFY2(made.ok, qPrintable(made.error));
+        // Waited for: the folder stands when the answer comes.
+        QVERIFY(QFileInfo(disk(QStringLiteral("m/new"))).isDir());
+        // Below a file there is no folder to make: rclone says why.
+        const API::MakeFolderReply refused =
+            await(FileOperation::makeFolder(_remote, path(QStringLiteral("m/file.txt")), QStringLiteral("new")));
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.error.isEmpty());
+        QVERIFY(QFileInfo(disk(QStringLiteral("m/file.txt"))).isFile());
+    }
+
     void uploadAndDownload()
     {
         QTemporaryDir local;

@@ -4,6 +4,7 @@
 #include "fake_rc_server.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
+#include "log_test_util.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -988,6 +989,31 @@ private Q_SLOTS:
             _t->alerts.value().message.startsWith(AppLocalizations::of().renameFailedNotice(
                 QStringLiteral("local:") + renaming.srcPath, QStringLiteral("local:") + renaming.dstPath, QString())),
             qPrintable(_t->alerts.value().message));
+    }
+
+    void stoppingAsksRcloneOnlyForATrackedJob()
+    {
+        using Stop = JobStatusNotifier::StopRequest;
+        RcloneFixture slow;
+        Finished stopped;
+        const int id = trackSlowCopy(slow, QStringLiteral("stopped"), stopped);
+        QVERIFY(id >= 0);
+        QCOMPARE(await(_t->jobs.stopJob(id)), Stop::sent);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.calls, 1, 10000);
+        QCOMPARE(stopped.end.state, JobEnd::State::failed);
+        // Ended: its id is not sent again, nor one that was never tracked.
+        resetLogs();
+        QCOMPARE(await(_t->jobs.stopJob(id)), Stop::notTracked);
+        QCOMPARE(await(_t->jobs.stopJob(id + 1000)), Stop::notTracked);
+        QVERIFY(!programLogHas(QStringLiteral(">>> API: cancelJob")));
+        // A tracked id that this rclone does not know is refused.
+        connectApiTo(_rclone);
+        Finished unknown;
+        await(_t->jobs.addJobStatusFetch(987654, {QStringLiteral("unknown")}, QStringLiteral("local"),
+                                         JobGroupType::copy, QStringLiteral("local"),
+                                         finishing(recordInto(unknown, 987654))));
+        QCOMPARE(await(_t->jobs.stopJob(987654)), Stop::refused);
+        QVERIFY(programLogHas(QStringLiteral(">>> API: cancelJob: jobId=987654")));
     }
 
     void restartedRcloneReusingIdsCallsNoOldCallback()

@@ -10,6 +10,8 @@
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/controller/remotes/new_remote_controller.h"
 #include "core/log/program_log.h"
+#include "core/model/connection_info.h"
+#include "core/rc/api.h"
 
 #include <QDir>
 #include <QFile>
@@ -393,6 +395,34 @@ private Q_SLOTS:
         earlier.answer(R"({"providers":[{"Name":"x","Description":"d","Prefix":"x","Options":[]}]})");
         await(std::move(stale));
         QCOMPARE(controller.providers().size(), _backEnds);
+    }
+
+    // The local authorisation server is asked only when the selected rclone is the embedded one.
+    void authorisationIsEndedOnlyOnThisMachinesRclone_data()
+    {
+        QTest::addColumn<bool>("internal");
+        QTest::newRow("embedded rclone") << true;
+        QTest::newRow("another connection") << false;
+    }
+    void authorisationIsEndedOnlyOnThisMachinesRclone()
+    {
+        QFETCH(bool, internal);
+        FakeRcServer authServer;
+        QVERIFY(authServer.listen());
+        authServer.setDefaultReply({200, QByteArrayLiteral("ok")});
+        API::setAuthWebServerPort(authServer.port());
+        const auto restore = qScopeGuard([this] {
+            API::setAuthWebServerPort(53682);
+            vantyx::test::connectApiTo(_rclone);
+        });
+        ConnectionInfo selected = vantyx::test::connectionTo(_rclone);
+        selected.isInternal = internal;
+        vantyx::test::selectForTest(selected);
+        QCOMPARE(NewRemoteController::canEndAuthorisation(), internal);
+        await(NewRemoteController::endAuthorisation());
+        QCOMPARE(authServer.requests().size(), internal ? 1 : 0);
+        if (internal)
+            QCOMPARE(authServer.requests().first().method, QByteArray("GET"));
     }
 };
 
