@@ -290,3 +290,65 @@ QCoro::Task<std::optional<QString>> BisyncCheck::removeLock(QString path)
     const QString said = QJsonDocument::fromJson(r.body).object().value(u"error"_s).toString();
     co_return said.isEmpty() ? (r.error.isEmpty() ? u"Status Code: "_s + QString::number(r.status) : r.error) : said;
 }
+
+QCoro::Task<BisyncCheck::Decision> BisyncCheck::decide(Job job, std::function<bool(bool failedBefore)> checking)
+{
+    Decision decision;
+    const Start start = co_await beforeRun(job);
+    if (start.step == Step::run) {
+        decision.ask = Ask::run;
+        co_return decision;
+    }
+    if (start.step == Step::lock) {
+        decision.lockPath = start.lockPath;
+        const Lock lock = co_await inspectLock(start.lockPath);
+        decision.pid = lock.pid.value_or(0);
+        switch (lock.state) {
+        case LockState::gone:
+            decision.ask = Ask::run;
+            break;
+        case LockState::stale:
+            decision.ask = Ask::staleLock;
+            break;
+        case LockState::held:
+            decision.ask = Ask::lockHeld;
+            break;
+        case LockState::unknown:
+            decision.ask = Ask::lockUnknown;
+            break;
+        }
+        co_return decision;
+    }
+    // A resync in the wrong place brings back deleted files and overwrites one side's edits: rclone is
+    // asked, by a dry run, what it would do now.
+    if (checking && !checking(start.failedBefore)) {
+        decision.ask = Ask::abandoned;
+        co_return decision;
+    }
+    const Outcome outcome = co_await check(job);
+    decision.messages = outcome.messages;
+    switch (outcome.verdict) {
+    case Verdict::ready:
+        decision.ask = Ask::run;
+        break;
+    case Verdict::needsResync:
+        decision.ask = Ask::resync;
+        break;
+    case Verdict::tooManyDeletes:
+        decision.ask = Ask::force;
+        decision.deletes = outcome.deletes;
+        break;
+    case Verdict::failed:
+        decision.ask = Ask::failed;
+        break;
+    }
+    co_return decision;
+}
+
+QCoro::Task<std::optional<QString>> BisyncCheck::removeStaleLock(Job job, QString lockPath)
+{
+    const std::optional<QString> error = co_await removeLock(lockPath);
+    if (!error)
+        SyncJobRunner::forgetLock(job.id.valueOr(-1));
+    co_return error;
+}

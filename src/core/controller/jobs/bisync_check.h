@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What rclone says of a bidirectional sync before it is run again after a failed run, so that the
@@ -69,4 +70,30 @@ public:
     // Removes the lock file through rclone (operations/deletefile), with a line in the job state log;
     // rclone's error when it could not.
     static QCoro::Task<std::optional<QString>> removeLock(QString path);
+
+    // What the person is asked, or told, before a bidirectional sync runs; the run follows the answer.
+    enum class Ask {
+        run,         // nothing to ask: a plain run
+        resync,      // rclone asks for --resync (`messages`: its reason)
+        force,       // rclone stopped at its deletion limit (`messages`, `deletes`): a forced run or none
+        staleLock,   // a lock file (`lockPath`) of a process (`pid`) that is gone: removed first, or no run
+        lockHeld,    // the lock's process still runs: no run
+        lockUnknown, // the lock could not be looked into: no run
+        failed,      // rclone's dry run failed otherwise (`messages`): no run
+        abandoned,   // the asker went away before the dry run: nothing follows
+    };
+    struct Decision {
+        Ask ask = Ask::failed;
+        QStringList messages;
+        qint64 deletes = -1; // force: the files a forced run would delete; -1 when unknown
+        QString lockPath;
+        qint64 pid = 0; // the lock's process; 0 when unknown
+    };
+    // Decides from the job's last run (beforeRun), its lock file (inspectLock) and, where these do not
+    // settle it, rclone's dry run (check). `checking` is called, with whether the last run failed, just
+    // before the dry run, which takes a while: false there abandons the decision. Never throws.
+    static QCoro::Task<Decision> decide(Job job, std::function<bool(bool failedBefore)> checking = {});
+    // The person chose to remove a stale lock: removed (removeLock), and the lock the job's last run
+    // was stopped by is forgotten; rclone's error when it could not.
+    static QCoro::Task<std::optional<QString>> removeStaleLock(Job job, QString lockPath);
 };

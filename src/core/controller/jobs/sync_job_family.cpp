@@ -3,11 +3,14 @@
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/db/database_provider.h"
 #include "core/db/sql_table.h"
+#include "core/log/program_log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <exception>
 
 namespace {
 
@@ -194,4 +197,34 @@ int SyncJobFamily::historyTabIndex(const QList<Job>& list, const Job& clicked)
             index = i;
     }
     return index;
+}
+
+QCoro::Task<std::optional<qint64>> SyncJobFamily::duplicateFamily(Job job, QList<Job> all,
+                                                                  std::optional<QString> connectionName)
+{
+    QStringList taken;
+    for (const Job& j : std::as_const(all))
+        taken.append(j.title.valueOr(QString()));
+    const QString title = duplicateTitle(job.title.valueOr(QString()), taken);
+    const QList<Job> copied = children(job, all);
+    const QDateTime now = QDateTime::currentDateTime();
+    try {
+        const qint64 id = co_await duplicate(job, copied, title, connectionName, now);
+        co_return id;
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("Duplicating the job failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SyncJobFamily::removeFamily(qint64 jobId, QList<Job> all)
+{
+    const QList<qint64> childIds = SyncJobFamily::childIds(find(all, jobId).value_or(Job()));
+    try {
+        co_await remove(jobId, childIds);
+        co_return true;
+    } catch (const std::exception& e) {
+        appLogError(QStringLiteral("Deleting the job failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
 }

@@ -42,6 +42,15 @@ public:
     // Deletes the job, its child rows and the history of all of them, in one transaction.
     static QCoro::Task<> remove(qint64 jobId, QList<qint64> childIds);
 
+    // The job manager's Duplicate: a copy of `job` with its child rows among `all`, under the first
+    // duplicateTitle free among the titles of `all`. The new main row's id; none when the file refused
+    // it (logged), when nothing was stored.
+    static QCoro::Task<std::optional<qint64>> duplicateFamily(Job job, QList<Job> all,
+                                                              std::optional<QString> connectionName);
+    // The job manager's Delete: the job of that id with the child rows `all` lists for it, and their
+    // history. False when the file refused it (logged), when nothing was deleted.
+    static QCoro::Task<bool> removeFamily(qint64 jobId, QList<Job> all);
+
     // The rclone jobs among `rcJobIds` whose job group was started for one of `familyIds`.
     static QList<int> runningRcJobs(const QList<qint64>& familyIds, const QList<int>& rcJobIds,
                                     const JobGroupRegistry& registry);

@@ -21,10 +21,13 @@
 #include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
+
+#include <QCoroTimer>
 
 #include <functional>
 
@@ -590,4 +593,42 @@ QCoro::Task<> SyncJobRunner::secondPass(std::shared_ptr<RunRecord> r)
         }
     }
     Q_EMIT instance().secondPassEnded(jobId, historyId, result.error);
+}
+
+namespace {
+
+bool reportsFinished(const JobStatusReply& reply)
+{
+    // rclone forgets a job a while after it ended (and on a restart); it then runs no more either. For
+    // an id it does not hold it answers 500 "job not found" (1.60 and 1.75 alike); the reply's body is
+    // not kept, and no other answer to a well-formed job/status has that code.
+    return reply.status.finished.value_or(false) || reply.httpStatus == 500;
+}
+
+} // namespace
+
+QCoro::Task<bool> SyncJobRunner::stopRuns(QList<int> rcJobIds, std::chrono::milliseconds bound)
+{
+    static constexpr auto kPollInterval = std::chrono::milliseconds(250);
+    for (int id : std::as_const(rcJobIds))
+        co_await API::cancelJob(id);
+    const QDeadlineTimer deadline(bound);
+    QList<int> pending = rcJobIds;
+    while (!pending.isEmpty()) {
+        QList<int> still;
+        for (int id : std::as_const(pending)) {
+            const JobStatusReply reply = co_await API::getJobStatusReply(id);
+            if (!reportsFinished(reply))
+                still.append(id);
+        }
+        pending = still;
+        if (pending.isEmpty())
+            break;
+        if (deadline.hasExpired()) {
+            appLogWarning(QStringLiteral("Stopped jobs still running: ") + QString::number(pending.size()));
+            co_return false;
+        }
+        co_await QCoro::sleepFor(kPollInterval);
+    }
+    co_return true;
 }

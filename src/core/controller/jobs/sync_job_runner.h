@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 #include "core/model/job_status.h"
@@ -139,6 +140,13 @@ public:
     // program runs; none once a run of it got past the lock.
     static std::optional<QString> lockThatStopped(qint64 jobId);
     static void forgetLock(qint64 jobId);
+
+    // How long stopRuns waits for rclone to report the stopped jobs finished.
+    static constexpr std::chrono::milliseconds kStopWait{30000};
+    // Stops the given rclone jobs and waits, within `bound`, until rclone reports each one finished (or
+    // knows it no more); false when one still runs then. Two runs on one destination at once would
+    // fight over its files: a new run starts only once this is true.
+    static QCoro::Task<bool> stopRuns(QList<int> rcJobIds, std::chrono::milliseconds bound = kStopWait);
 
     // The history row's start time: local ISO 8601 without zone, with milliseconds.
     static QString historyTimeText(const QDateTime& time);

@@ -1,7 +1,6 @@
 #include "ui/view/mount_and_sync/bisync_run_flow.h"
 
 #include "core/controller/jobs/bisync_check.h"
-#include "core/controller/jobs/sync_job_runner.h"
 #include "core/l10n/app_localizations.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/custom_dialog.h"
@@ -21,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -79,26 +79,9 @@ QCoro::Task<> askForce(QPointer<QWidget> context, Job job, QStringList messages,
         runSyncAndShowDialog(context, job, {}, false, true);
 }
 
-QCoro::Task<> offerLockRemoval(QPointer<QWidget> context, Job job, QString lockPath)
+QCoro::Task<> askLockRemoval(QPointer<QWidget> context, Job job, QString lockPath, int pid)
 {
     const AppLocalizations& l = AppLocalizations::of();
-    const BisyncCheck::Lock lock = co_await BisyncCheck::inspectLock(lockPath);
-    if (!context)
-        co_return;
-    const int pid = int(lock.pid.value_or(0));
-    switch (lock.state) {
-    case BisyncCheck::LockState::gone:
-        runSyncAndShowDialog(context, job, {}, false);
-        co_return;
-    case BisyncCheck::LockState::held:
-        showAlertDialog(context, l.warning(), l.bisyncLockHeld(lockPath, pid), l.ok());
-        co_return;
-    case BisyncCheck::LockState::unknown:
-        showAlertDialog(context, l.warning(), l.bisyncLockUnknown(lockPath), l.ok());
-        co_return;
-    case BisyncCheck::LockState::stale:
-        break;
-    }
     PlainLabel* message = messageLabel(l.bisyncStaleLock(lockPath, pid));
     message->setObjectName(QStringLiteral("staleLockText"));
     ModalDialog* question = openChoiceDialog(
@@ -108,14 +91,13 @@ QCoro::Task<> offerLockRemoval(QPointer<QWidget> context, Job job, QString lockP
     const QString answer = (co_await awaitResult(question)).toString();
     if (!context || answer != QStringLiteral("removeLockButton"))
         co_return;
-    const std::optional<QString> error = co_await BisyncCheck::removeLock(lockPath);
+    const std::optional<QString> error = co_await BisyncCheck::removeStaleLock(job, lockPath);
     if (!context)
         co_return;
     if (error) {
         showAlertDialog(context, l.error(), l.bisyncLockNotRemoved(*error), l.ok());
         co_return;
     }
-    SyncJobRunner::forgetLock(job.id.valueOr(-1));
     // The file was the person's to decide on; what became of it is said with the start.
     runSyncAndShowDialog(context, job, {}, false, false, l.bisyncLockRemoved(lockPath));
 }
@@ -149,55 +131,61 @@ QString resyncQuestionText(const QStringList& rcloneMessages)
 QCoro::Task<> runBisyncAsking(QWidget* where, Job job)
 {
     QPointer<QWidget> context(where);
-    const BisyncCheck::Start start = co_await BisyncCheck::beforeRun(job);
-    if (!context)
+    // While rclone's dry run decides, a cancellable progress note; cancelled, nothing follows from it.
+    struct Progress {
+        QPointer<ModalDialog> dialog;
+        bool cancelled = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    const std::function<bool(bool)> checking = [context, progress](bool failedBefore) {
+        if (!context)
+            return false;
+        const AppLocalizations& l = AppLocalizations::of();
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(20);
+        column->addWidget(new ProgressCircle, 0, Qt::AlignCenter);
+        column->addWidget(messageLabel(failedBefore ? l.bisyncCheckingRun() : l.bisyncCheckingBeforeRun()));
+        progress->dialog = openChoiceDialog(context, l.dryRun(), body, {{l.cancel(), QStringLiteral("cancelButton")}},
+                                            QStringLiteral("bisyncCheckProgress"));
+        progress->cancelled = !progress->dialog;
+        if (progress->dialog)
+            QObject::connect(progress->dialog, &ModalDialog::finished, progress->dialog,
+                             [progress] { progress->cancelled = true; });
+        return true;
+    };
+    const BisyncCheck::Decision decision = co_await BisyncCheck::decide(job, checking);
+    if (!context || progress->cancelled || decision.ask == BisyncCheck::Ask::abandoned)
         co_return;
-    if (start.step == BisyncCheck::Step::run) {
-        runSyncAndShowDialog(context, job, {}, false);
-        co_return;
-    }
-    if (start.step == BisyncCheck::Step::lock) {
-        co_await offerLockRemoval(context, job, start.lockPath);
-        co_return;
-    }
-    // A resync in the wrong place brings back deleted files and overwrites one side's edits: rclone is
-    // asked, by a dry run, what it would do now.
+    progress->cancelled = true;
+    if (progress->dialog)
+        progress->dialog->close();
     const AppLocalizations& l = AppLocalizations::of();
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
-    column->addWidget(new ProgressCircle, 0, Qt::AlignCenter);
-    const bool failedBefore = start.failedBefore;
-    column->addWidget(messageLabel(failedBefore ? l.bisyncCheckingRun() : l.bisyncCheckingBeforeRun()));
-    QPointer<ModalDialog> progress =
-        openChoiceDialog(context, l.dryRun(), body, {{l.cancel(), QStringLiteral("cancelButton")}},
-                         QStringLiteral("bisyncCheckProgress"));
-    auto cancelled = std::make_shared<bool>(!progress);
-    if (progress)
-        QObject::connect(progress, &ModalDialog::finished, progress, [cancelled] { *cancelled = true; });
-    const BisyncCheck::Outcome outcome = co_await BisyncCheck::check(job);
-    if (!context)
-        co_return;
-    // Cancelled: rclone finishes its dry run, and nothing follows from it.
-    if (*cancelled)
-        co_return;
-    *cancelled = true;
-    if (progress)
-        progress->close();
-    switch (outcome.verdict) {
-    case BisyncCheck::Verdict::ready:
+    switch (decision.ask) {
+    case BisyncCheck::Ask::run:
         runSyncAndShowDialog(context, job, {}, false);
         break;
-    case BisyncCheck::Verdict::needsResync:
-        co_await askResync(context, job, outcome.messages);
+    case BisyncCheck::Ask::resync:
+        co_await askResync(context, job, decision.messages);
         break;
-    case BisyncCheck::Verdict::tooManyDeletes:
-        co_await askForce(context, job, outcome.messages, outcome.deletes);
+    case BisyncCheck::Ask::force:
+        co_await askForce(context, job, decision.messages, decision.deletes);
         break;
-    case BisyncCheck::Verdict::failed:
-        showAlertDialog(context, l.error(), QStringLiteral("Error: ") + outcome.messages.join(QStringLiteral("\n\n")),
+    case BisyncCheck::Ask::staleLock:
+        co_await askLockRemoval(context, job, decision.lockPath, int(decision.pid));
+        break;
+    case BisyncCheck::Ask::lockHeld:
+        showAlertDialog(context, l.warning(), l.bisyncLockHeld(decision.lockPath, int(decision.pid)), l.ok());
+        break;
+    case BisyncCheck::Ask::lockUnknown:
+        showAlertDialog(context, l.warning(), l.bisyncLockUnknown(decision.lockPath), l.ok());
+        break;
+    case BisyncCheck::Ask::failed:
+        showAlertDialog(context, l.error(), QStringLiteral("Error: ") + decision.messages.join(QStringLiteral("\n\n")),
                         l.ok());
+        break;
+    case BisyncCheck::Ask::abandoned:
         break;
     }
 }

@@ -1,7 +1,6 @@
 #include "ui/view/mount_and_sync/job_manager.h"
 
 #include "core/controller/connections/connection_controller.h"
-#include "core/controller/jobs/bisync_check.h"
 #include "core/controller/jobs/core_transferred_notifier.h"
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
@@ -12,8 +11,6 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/log/program_log.h"
-#include "core/model/job_status.h"
-#include "core/rc/api.h"
 #include "ui/util/icons.h"
 #include "ui/util/mnemonic.h"
 #include "ui/view/components/custom_container_in_dlg.h"
@@ -36,7 +33,6 @@
 #include "ui/view/mount_and_sync/sync_job_run_dlg.h"
 #include "ui/view/theme_notifier.h"
 
-#include <QDeadlineTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,8 +45,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoroTimer>
-
 #include <algorithm>
 #include <memory>
 
@@ -59,7 +53,6 @@ namespace {
 constexpr int kCellIconSize = 18;
 constexpr int kRemoteIconSize = 20;
 constexpr int kChildIconSize = 30;
-constexpr auto kStopPollInterval = std::chrono::milliseconds(250);
 // The "sync_alt" glyph: two arrows, one each way.
 constexpr auto kTwoWayArrow = static_cast<MaterialIcon>(0xea18);
 
@@ -91,13 +84,6 @@ QWidget* centred(QWidget* child)
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(child, 0, Qt::AlignCenter);
     return cell;
-}
-
-bool reportsFinished(const JobStatus& status)
-{
-    // rclone forgets a job a while after it ended (and on a restart); it then runs no more either.
-    return status.finished.value_or(false) ||
-           status.error.value_or(QString()).contains(QStringLiteral("job not found"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -477,7 +463,7 @@ QCoro::Task<> JobManager::onRun()
         }
         // Two runs on one destination at once would fight over its files: the new one starts only
         // once rclone has ended the old ones.
-        const bool stopped = co_await stopAndWait(running);
+        const bool stopped = co_await SyncJobRunner::stopRuns(running);
         if (!self)
             co_return;
         if (!stopped) {
@@ -493,39 +479,6 @@ QCoro::Task<> JobManager::onRun()
         runSyncAndShowDialog(this, job, children);
 }
 
-QCoro::Task<bool> JobManager::stopAndWait(QList<int> rcJobIds)
-{
-    QPointer<JobManager> self(this);
-    for (int id : std::as_const(rcJobIds)) {
-        co_await API::cancelJob(id);
-        if (!self)
-            co_return false;
-    }
-    const QDeadlineTimer deadline(kStopWait);
-    QList<int> pending = rcJobIds;
-    while (!pending.isEmpty()) {
-        QList<int> still;
-        for (int id : std::as_const(pending)) {
-            const JobStatus status = co_await API::getJobStatus(id);
-            if (!self)
-                co_return false;
-            if (!reportsFinished(status))
-                still.append(id);
-        }
-        pending = still;
-        if (pending.isEmpty())
-            break;
-        if (deadline.hasExpired()) {
-            appLogWarning(QStringLiteral("Stopped jobs still running: ") + QString::number(pending.size()));
-            co_return false;
-        }
-        co_await QCoro::sleepFor(kStopPollInterval);
-        if (!self)
-            co_return false;
-    }
-    co_return true;
-}
-
 QCoro::Task<> JobManager::runBisync(Job job)
 {
     co_await runBisyncAsking(this, job);
@@ -538,60 +491,57 @@ QCoro::Task<> JobManager::onDuplicate()
     QPointer<JobManager> self(this);
     _busy = true;
     const Job job = *_selected;
-    QStringList taken;
-    for (const Job& j : std::as_const(_allJobs))
-        taken.append(j.title.valueOr(QString()));
-    const QString title = SyncJobFamily::duplicateTitle(job.title.valueOr(QString()), taken);
+    const QList<Job> all = _allJobs;
     const std::optional<QString> connection = _connection ? std::optional(_connection->displayName) : std::nullopt;
-    qint64 newId = -1;
-    try {
-        newId = co_await SyncJobFamily::duplicate(job, SyncJobFamily::children(job, _allJobs), title, connection);
-    } catch (const std::exception& e) {
-        appLogError(QStringLiteral("Duplicating the job failed: ") + QString::fromUtf8(e.what()));
-        if (self)
-            showAlertDialog(this, AppLocalizations::of().error(), AppLocalizations::of().jobDuplicateFailed(),
-                            AppLocalizations::of().ok());
-    }
+    const std::optional<qint64> newId = co_await SyncJobFamily::duplicateFamily(job, all, connection);
     if (!self)
         co_return;
     _busy = false;
-    co_await readJobs();
-    if (self && newId >= 0)
-        Q_EMIT duplicated(newId);
+    const QString failure = AppLocalizations::of().jobDuplicateFailed();
+    const bool ok = newId.has_value();
+    const bool open = co_await afterChange(ok, failure);
+    if (open && ok)
+        Q_EMIT duplicated(*newId);
 }
 
 void JobManager::onDelete()
 {
     if (!_selected || _busy)
         return;
-    const Job job = SyncJobFamily::find(_allJobs, _selectedId).value_or(Job());
     const qint64 id = _selectedId;
+    const QList<Job> all = _allJobs;
     ModalDialog* question =
         openDeleteConfirmation(this, AppLocalizations::of().confirmDeleteThisJob(_selected->title.valueOr(QString())),
                                QStringLiteral("deleteJobConfirmation"));
     if (!question)
         return;
-    QPointer<JobManager> self(this);
-    connect(question, &ModalDialog::finished, this, [self, job, id](const QVariant& answer) {
-        if (!self || !answer.toBool())
-            return;
-        auto remove = [](QPointer<JobManager> manager, qint64 jobId, QList<qint64> childIds) -> QCoro::Task<> {
-            try {
-                co_await SyncJobFamily::remove(jobId, childIds);
-            } catch (const std::exception& e) {
-                appLogError(QStringLiteral("Deleting the job failed: ") + QString::fromUtf8(e.what()));
-                if (manager)
-                    showAlertDialog(manager, AppLocalizations::of().error(), AppLocalizations::of().jobDeleteFailed(),
-                                    AppLocalizations::of().ok());
-            }
-            if (!manager)
-                co_return;
-            co_await manager->readJobs();
-            if (manager)
-                Q_EMIT manager->deleted(jobId);
-        };
-        remove(self, id, SyncJobFamily::childIds(job));
+    connect(question, &ModalDialog::finished, this, [this, id, all](const QVariant& answer) {
+        if (answer.toBool())
+            removeJob(id, all);
     });
+}
+
+QCoro::Task<> JobManager::removeJob(qint64 jobId, QList<Job> all)
+{
+    QPointer<JobManager> self(this);
+    const bool ok = co_await SyncJobFamily::removeFamily(jobId, all);
+    if (!self)
+        co_return;
+    const QString failure = AppLocalizations::of().jobDeleteFailed();
+    const bool open = co_await afterChange(ok, failure);
+    if (open)
+        Q_EMIT deleted(jobId);
+}
+
+QCoro::Task<bool> JobManager::afterChange(bool ok, QString failure)
+{
+    QPointer<JobManager> self(this);
+    if (!ok) {
+        const AppLocalizations& l = AppLocalizations::of();
+        showAlertDialog(this, l.error(), failure, l.ok());
+    }
+    co_await readJobs();
+    co_return !self.isNull();
 }
 
 QCoro::Task<> JobManager::onDryRun()

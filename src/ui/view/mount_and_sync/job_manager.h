@@ -7,7 +7,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <chrono>
 #include <optional>
 
 class CustomFilledButton;
@@ -27,8 +26,6 @@ public:
     static constexpr int kWidth = 1140;
     static constexpr int kHeight = 400;
     static constexpr int kRowHeight = 70;
-    // How long Proceed waits for rclone to report a stopped job finished before it gives up.
-    static constexpr std::chrono::milliseconds kStopWait{30000};
 
     // Opens the manager over the window of `context` as a draggable dialog; a click outside closes it.
     static ModalDialog* show(QWidget* context);
@@ -87,11 +84,13 @@ private:
     QCoro::Task<> runBisync(Job job);
     QCoro::Task<> onDuplicate();
     void onDelete();
+    QCoro::Task<> removeJob(qint64 jobId, QList<Job> all);
+    // The end of a duplication or deletion: a failure is said (`failure`), and the jobs are read again
+    // either way. False when the manager went away meanwhile.
+    QCoro::Task<bool> afterChange(bool ok, QString failure);
     QCoro::Task<> onDryRun();
     void onEdit();
     QCoro::Task<> showHistory(Job clicked);
-    // Stops the given rclone jobs and waits (bounded) until rclone reports each one finished.
-    QCoro::Task<bool> stopAndWait(QList<int> rcJobIds);
 
     QWidget* nameCell(const Job& job);
     QWidget* expanderCell(const Job& job);

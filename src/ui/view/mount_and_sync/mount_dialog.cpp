@@ -7,12 +7,10 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/log/program_log.h"
-#include "core/model/job_group_type.h"
 #include "core/model/mount_point.h"
 #include "core/model/sync_items_info.h"
 #include "core/paths/rclone_path.h"
 #include "core/paths/windows_drive.h"
-#include "core/rc/api.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/settings_store.h"
 #include "ui/util/icons.h"
@@ -44,7 +42,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -66,20 +64,6 @@ QString driverPage(const Setting<QString>& page)
         return fallback;
     return url.toString();
 }
-
-// Folders whose contents a mount would hide from the system or its users. The first kind is refused
-// with all that lies below it, the second only as itself (a folder made inside it is fine).
-const QStringList kSystemTrees{
-    QStringLiteral("/bin"),     QStringLiteral("/boot"),         QStringLiteral("/dev"),    QStringLiteral("/etc"),
-    QStringLiteral("/lib"),     QStringLiteral("/lib32"),        QStringLiteral("/lib64"),  QStringLiteral("/libx32"),
-    QStringLiteral("/proc"),    QStringLiteral("/run"),          QStringLiteral("/sbin"),   QStringLiteral("/sys"),
-    QStringLiteral("/usr"),     QStringLiteral("/var"),          QStringLiteral("/System"), QStringLiteral("/Library"),
-    QStringLiteral("/private"), QStringLiteral("/Applications"), QStringLiteral("/cores")};
-const QStringList kSystemFolders{QStringLiteral("/home"),  QStringLiteral("/root"),  QStringLiteral("/mnt"),
-                                 QStringLiteral("/media"), QStringLiteral("/opt"),   QStringLiteral("/srv"),
-                                 QStringLiteral("/tmp"),   QStringLiteral("/Users"), QStringLiteral("/Volumes")};
-const QStringList kWindowsSystemTrees{QStringLiteral("/windows"), QStringLiteral("/program files"),
-                                      QStringLiteral("/program files (x86)"), QStringLiteral("/programdata")};
 
 QString withColon(const QString& text)
 {
@@ -590,43 +574,6 @@ QCoro::Task<> MountDialog::browseTarget()
     _targetPathField->setText(_targetPath);
 }
 
-QString MountDialog::mountPointRefusal(const QString& point, bool windows, const QString& home)
-{
-    const AppLocalizations& l = AppLocalizations::of();
-    QString clean = QDir::cleanPath(point);
-    if (windows) {
-        // Drive-letter mounts ("K:") need no folder; a folder mount needs one below the drive root.
-        if (clean.size() == 2 && clean.at(1) == u':')
-            return QString();
-        const QString rest = clean.mid(2).toLower();
-        if (rest.isEmpty() || rest == u"/")
-            return l.mountPointHidesFolder(clean);
-        for (const QString& tree : kWindowsSystemTrees) {
-            if (rest == tree || rest.startsWith(tree + QLatin1Char('/')))
-                return l.mountPointIsSystemFolder(clean);
-        }
-        const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (!parts.isEmpty() && parts.first() == u"users" && parts.size() <= 2)
-            return l.mountPointHidesFolder(clean);
-        return QString();
-    }
-    if (clean == u"/" || clean.isEmpty())
-        return l.mountPointHidesFolder(QStringLiteral("/"));
-    if (!home.isEmpty() && clean == QDir::cleanPath(home))
-        return l.mountPointHidesFolder(clean);
-    // Someone's home folder on an rclone machine whose home this program cannot know.
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.size() == 2 && (parts.first() == u"home" || parts.first() == u"Users"))
-        return l.mountPointHidesFolder(clean);
-    for (const QString& tree : kSystemTrees) {
-        if (clean == tree || clean.startsWith(tree + QLatin1Char('/')))
-            return l.mountPointIsSystemFolder(clean);
-    }
-    if (kSystemFolders.contains(clean))
-        return l.mountPointIsSystemFolder(clean);
-    return QString();
-}
-
 bool MountDialog::isMountDriverInstalled(const QString& os)
 {
     if (os == u"windows") {
@@ -765,81 +712,37 @@ QCoro::Task<> MountDialog::mount()
         ModalDialog::closeContaining(this);
         co_return;
     }
-    const QString refusal = mountPointRefusal(_windows ? *point : QLatin1Char('/') + *point, _windows,
-                                              isInternal() ? QDir::homePath() : QString());
-    if (!refusal.isEmpty()) {
-        showAlertDialog(this, l.mount(), refusal, l.ok());
-        co_return;
-    }
-    if (!_windows)
-        point = QDir::cleanPath(QLatin1Char('/') + *point).mid(1);
     QPointer<MountDialog> self(this);
     const QPointer<QWidget> host = window();
-    bool ok = false;
-    QString why;
+    MountRequest request;
+    request.fs = fs;
+    request.point = _windows ? *point : QLatin1Char('/') + *point;
+    request.windows = _windows;
+    request.home = isInternal() ? QDir::homePath() : QString();
+    request.mountType = _options.selectedMountType;
+    MountOutcome outcome;
     try {
-        const JsonBody mountOpt = _options.mount.toRequest(_windows);
-        const JsonBody vfsOpt = _options.vfs.toRequest(_options.selectedCacheMode, _windows);
-        if (!_windows) {
-            // Asked before rclone mounts: a folder with entries would be hidden under the mount (rclone
-            // is told AllowNonEmpty), and a file "mounted" on leaves a mount that fails on every access.
-            const QString absolute = QLatin1Char('/') + *point;
-            const API::MountPointState state = co_await API::probeMountPoint(absolute);
-            if (!self)
-                co_return;
-            QString refused;
-            switch (state) {
-            case API::MountPointState::nonEmptyFolder:
-                refused = l.mountPointNotEmpty(absolute);
-                break;
-            case API::MountPointState::notFolder:
-                refused = l.mountPointNotFolder(absolute);
-                break;
-            case API::MountPointState::unknown:
-                refused = l.mountPointCheckFailed(absolute);
-                break;
-            case API::MountPointState::absent:
-            case API::MountPointState::emptyFolder:
-                break;
-            }
-            if (!refused.isEmpty()) {
-                showAlertDialog(this, l.mount(), refused, l.ok());
-                co_return;
-            }
-            // Waited for, so that the folder is there when rclone mounts onto it; its failure does not
-            // stop the mount, which then reports for itself.
-            if (state == API::MountPointState::absent)
-                co_await API::createDirectoryJob(QStringLiteral("/"), *point, JobGroupType::newFolder);
-            point = absolute;
-        }
-        if (!self)
-            co_return;
-        const API::MountReply reply = co_await API::mount(fs, *point, _options.selectedMountType, mountOpt, vfsOpt);
-        ok = reply.ok;
-        why = reply.error;
-        if (ok) {
-            // rclone may answer before the mount stands, or for one that did not come up: only a mount
-            // that rclone lists as active counts.
-            const QList<MountPoint> active = co_await API::fetchMountList();
-            const Qt::CaseSensitivity cs = _windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
-            ok = std::any_of(active.begin(), active.end(), [&](const MountPoint& m) {
-                return QDir::cleanPath(m.mountPoint).compare(QDir::cleanPath(*point), cs) == 0;
-            });
-            if (!ok) {
-                why = l.mountNotListed();
-                appLogError(QStringLiteral("mount - ") + *point + QStringLiteral(" is not among rclone's mounts"));
-            }
-        }
+        request.mountOpt = _options.mount.toRequest(_windows);
+        request.vfsOpt = _options.vfs.toRequest(_options.selectedCacheMode, _windows);
+        const std::function<bool()> stillWanted = [self] { return !self.isNull(); };
+        outcome = co_await MountController::instance().mount(request, stillWanted);
     } catch (const std::exception& e) {
         appLogDebug(QStringLiteral("mount - An error occurred: ") + QString::fromUtf8(e.what()));
     }
-    if (ok)
-        SyncItemsInfo::instance().localRoots.append(*point + QLatin1Char('/'));
+    if (outcome.result == MountOutcome::Result::abandoned)
+        co_return;
+    if (outcome.result == MountOutcome::Result::refused) {
+        if (self)
+            showAlertDialog(this, l.mount(), outcome.message, l.ok());
+        co_return;
+    }
+    const bool ok = outcome.result == MountOutcome::Result::mounted;
     if (self) {
         Q_EMIT mountFinished(ok);
         if (ok)
             ModalDialog::closeContaining(self, true);
     }
-    const QString failure = why.isEmpty() ? l.failedMount() : l.failedMount() + QStringLiteral("\n\n") + why;
+    const QString failure =
+        outcome.message.isEmpty() ? l.failedMount() : l.failedMount() + QStringLiteral("\n\n") + outcome.message;
     showAlertDialog(host, l.mount(), ok ? l.mountSuccess() : failure, l.ok());
 }

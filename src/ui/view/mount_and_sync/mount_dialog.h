@@ -42,10 +42,6 @@ public:
     static bool isMountDriverInstalled(const QString& os);
     // The name of the user who runs the program, or "Unknown".
     static QString getCurrentUsername();
-    // Why rclone must not mount there (empty when it may): the file system's or a drive's root, a home
-    // folder (`home`: this user's, empty when the rclone machine is another), or a system folder.
-    // rclone mounts over a non-empty folder (AllowNonEmpty), hiding what it holds.
-    static QString mountPointRefusal(const QString& point, bool windows, const QString& home);
 
     const std::optional<QString>& sourceRemote() const { return _sourceRemote; }
     const QString& sourcePath() const { return _sourcePath; }

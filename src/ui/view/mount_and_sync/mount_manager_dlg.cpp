@@ -1,12 +1,10 @@
 #include "ui/view/mount_and_sync/mount_manager_dlg.h"
 
 #include "core/controller/connections/connection_controller.h"
+#include "core/controller/engine/mount_controller.h"
 #include "core/controller/remotes/fetch_remote_list.h"
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
-#include "core/model/sync_items_info.h"
-#include "core/paths/rclone_path.h"
-#include "core/rc/api.h"
 #include "ui/util/file_manager.h"
 #include "ui/util/icons.h"
 #include "ui/util/mnemonic.h"
@@ -23,7 +21,6 @@
 #include "ui/view/mount_and_sync/mount_dialog.h"
 #include "ui/view/theme_notifier.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -123,7 +120,7 @@ MountManagerDlg::MountManagerDlg(QWidget* parent) : QWidget(parent)
 QCoro::Task<> MountManagerDlg::fetchMounts()
 {
     QPointer<MountManagerDlg> self(this);
-    QList<MountPoint> mounts = co_await API::fetchMountList();
+    QList<MountPoint> mounts = co_await MountController::instance().fetchMountList();
     if (!self)
         co_return;
     _mounts = std::move(mounts);
@@ -211,28 +208,11 @@ void MountManagerDlg::openMount(const MountPoint& mount)
     openInFileManager(mount.mountPoint, QString());
 }
 
-namespace {
-
-// A mount point the mount dialog added to the local roots goes with its mount: picked later, the empty
-// folder left behind would stand for the remote, and a sync from it would empty the destination.
-void forgetMountRoots(const QList<MountPoint>& mounts)
-{
-    QStringList& roots = SyncItemsInfo::instance().localRoots;
-    for (const MountPoint& mount : mounts) {
-        const QString point = QDir::cleanPath(mount.mountPoint);
-        roots.removeIf([&point](const QString& root) { return !isLocalFs(root) && QDir::cleanPath(root) == point; });
-    }
-}
-
-} // namespace
-
 QCoro::Task<> MountManagerDlg::unmount(MountPoint mount)
 {
     QPointer<MountManagerDlg> self(this);
     const QPointer<QWidget> host = window();
-    const bool ok = co_await API::unmount(mount.mountPoint);
-    if (ok)
-        forgetMountRoots({mount});
+    const bool ok = co_await MountController::instance().unmount(mount);
     const AppLocalizations& l = AppLocalizations::of();
     QWidget* context = self ? static_cast<QWidget*>(self) : host.data();
     // The mount's fs leads ("sec: unmount success"): it names what the message is about.
@@ -246,9 +226,7 @@ QCoro::Task<> MountManagerDlg::unmountAll()
     QPointer<MountManagerDlg> self(this);
     const QPointer<QWidget> host = window();
     const QList<MountPoint> mounted = _mounts;
-    const bool ok = co_await API::unmountAllActiveMounts();
-    if (ok)
-        forgetMountRoots(mounted);
+    const bool ok = co_await MountController::instance().unmountAll(mounted);
     const AppLocalizations& l = AppLocalizations::of();
     QWidget* context = self ? static_cast<QWidget*>(self) : host.data();
     showAlertDialog(context, l.unmountAll(), ok ? l.unmountAllSuccess() : l.unmountAllFailed(), l.ok());

@@ -321,6 +321,73 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList({u"a.txt"_s, u"b.txt"_s}));
     }
 
+    // The decision the person is asked from: rclone's dry run only where the last run does not settle
+    // it, announced first (a false answer there leaves it), and then what rclone asks for.
+    void decideAsksOnlyWhatRcloneNeeds()
+    {
+        fill(u"p1"_s, {u"a.txt"_s});
+        const Job job = savedJob();
+        QList<bool> announced;
+        const auto recordAnd = [&announced](bool answer) {
+            return [&announced, answer](bool failedBefore) {
+                announced.append(failedBefore);
+                return answer;
+            };
+        };
+        QCOMPARE(await(BisyncCheck::decide(job, recordAnd(false)), 60s).ask, BisyncCheck::Ask::abandoned);
+        QCOMPARE(announced, QList<bool>{false});
+        const BisyncCheck::Decision first = await(BisyncCheck::decide(job, recordAnd(true)), 60s);
+        QCOMPARE(first.ask, BisyncCheck::Ask::resync);
+        QVERIFY2(first.messages.join(u'\n').contains(u"cannot find prior Path1 or Path2 listings"_s),
+                 qPrintable(first.messages.join(u'\n')));
+        QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList());
+
+        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
+        announced.clear();
+        QCOMPARE(await(BisyncCheck::decide(job, recordAnd(true)), 60s).ask, BisyncCheck::Ask::run);
+        QVERIFY(announced.isEmpty());
+    }
+
+    // A run stopped by a lock: the decision names the lock and its process, held or stale; once the
+    // person had the stale one removed, the job's last run (failed) sends it to rclone's dry run.
+    void decideOffersTheRemovalOfAStaleLock()
+    {
+        fill(u"p1"_s, {u"a.txt"_s});
+        const Job job = savedJob();
+        const qint64 id = *job.id.value();
+        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
+        const QString lock = lockPathOfJob();
+        QVERIFY2(!lock.isEmpty(), "no listings of the first run");
+        qint64 dead = 4194000;
+        while (QFileInfo::exists(u"/proc/%1"_s.arg(dead)))
+            ++dead;
+        QVERIFY(writeTreeFile(lock, QByteArray::number(dead)));
+        QCOMPARE(run(job).status.value(), std::optional(History::kStatusError));
+
+        BisyncCheck::Decision d = await(BisyncCheck::decide(job), 60s);
+        QCOMPARE(d.ask, BisyncCheck::Ask::staleLock);
+        QCOMPARE(d.lockPath, lock);
+        QCOMPARE(d.pid, dead);
+        QVERIFY(writeTreeFile(lock, QByteArray::number(_rclone.pid())));
+        d = await(BisyncCheck::decide(job), 60s);
+        QCOMPARE(d.ask, BisyncCheck::Ask::lockHeld);
+        QCOMPARE(d.pid, _rclone.pid());
+        QVERIFY(writeTreeFile(lock, QByteArray::number(dead)));
+
+        QCOMPARE(await(BisyncCheck::removeStaleLock(job, lock)), std::nullopt);
+        QVERIFY(!QFileInfo::exists(lock));
+        QCOMPARE(SyncJobRunner::lockThatStopped(id), std::nullopt);
+        QList<bool> announced;
+        d = await(BisyncCheck::decide(job,
+                                      [&announced](bool failedBefore) {
+                                          announced.append(failedBefore);
+                                          return true;
+                                      }),
+                  60s);
+        QCOMPARE(d.ask, BisyncCheck::Ask::run);
+        QCOMPARE(announced, QList<bool>{true});
+    }
+
     // rclone's words on both versions (1.75 colours them).
     void verdicts_data()
     {

@@ -3,6 +3,7 @@
 
 #include "core/controller/jobs/sync_job_family.h"
 #include "core/controller/jobs/sync_job_runner.h"
+#include "core/controller/jobs/sync_job_store.h"
 #include "core/db/database_provider.h"
 #include "core/db/history.h"
 #include "core/db/sql_table.h"
@@ -10,6 +11,8 @@
 #include "core/model/sync_job_settings.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace vantyx::test;
@@ -155,6 +158,66 @@ private Q_SLOTS:
         QCOMPARE(o.MaxSize, std::nullopt);
         QCOMPARE(o.MaxAge, std::nullopt);
         QCOMPARE(o.MaxDepth, std::nullopt);
+    }
+
+    // The job manager's Duplicate and Delete: the copy takes the first free title and the child rows;
+    // a file that refuses the change keeps every row as it was and says why in the log.
+    void familiesAreDuplicatedAndRemovedWhole()
+    {
+        const auto save = [](const QString& title, QList<ExtraDestination> extras = {}) {
+            SyncJobSettings s = SyncJobStore::newJobSettings();
+            s.jobName = title;
+            s.sourceRemote = u"/"_s;
+            s.sourcePath = u"/src"_s;
+            s.targetRemote = u"/"_s;
+            s.targetPath = u"/dst"_s;
+            s.extraDestinations = std::move(extras);
+            return await(Job::get(await(SyncJobStore::save(s))));
+        };
+        const auto exec = [](const QString& statement) {
+            await(runOnDatabase([statement](QSqlDatabase& db) { SqlTable::exec(db, statement); }));
+        };
+        const auto failedWith = [](const QString& start) {
+            const QStringList lines = errorLines();
+            return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
+        };
+        const Job main = save(u"Daily"_s, {{u"/"_s, u"/two"_s, std::nullopt}});
+        save(u"Daily (1)"_s);
+        const qint64 mainId = *main.id.value();
+        const QList<qint64> childIds = SyncJobFamily::childIds(main);
+        QCOMPARE(childIds.size(), 1);
+        QList<Job> all = await(Job::getAll());
+
+        resetLogs();
+        exec(u"CREATE TRIGGER refuse BEFORE INSERT ON job BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QCOMPARE(await(SyncJobFamily::duplicateFamily(main, all, u"here"_s)), std::nullopt);
+        exec(u"DROP TRIGGER refuse"_s);
+        QVERIFY(failedWith(u"Duplicating the job failed: "_s));
+        QCOMPARE(await(Job::getAll()).size(), all.size());
+
+        const std::optional<qint64> copyId = await(SyncJobFamily::duplicateFamily(main, all, u"here"_s));
+        QVERIFY(copyId);
+        const Job copy = await(Job::get(*copyId));
+        QCOMPARE(copy.title.value(), std::optional(u"Daily (2)"_s));
+        QCOMPARE(copy.connectionName.value(), std::optional(u"here"_s));
+        const QList<qint64> copiedChildren = SyncJobFamily::childIds(copy);
+        QCOMPARE(copiedChildren.size(), 1);
+        QCOMPARE(await(Job::get(copiedChildren.first())).dstPath.value(), std::optional(u"/two"_s));
+
+        all = await(Job::getAll());
+        resetLogs();
+        exec(u"CREATE TRIGGER refuse BEFORE DELETE ON job BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QVERIFY(!await(SyncJobFamily::removeFamily(mainId, all)));
+        exec(u"DROP TRIGGER refuse"_s);
+        QVERIFY(failedWith(u"Deleting the job failed: "_s));
+        QVERIFY(!await(Job::get(mainId)).isEmpty());
+        QVERIFY(!await(Job::get(childIds.first())).isEmpty());
+
+        QVERIFY(await(SyncJobFamily::removeFamily(mainId, all)));
+        QVERIFY(await(Job::get(mainId)).isEmpty());
+        QVERIFY(await(Job::get(childIds.first())).isEmpty());
+        QVERIFY(!await(Job::get(*copyId)).isEmpty());
+        QVERIFY(!await(Job::get(copiedChildren.first())).isEmpty());
     }
 
     // Rows left "running" by a program that ended before its runs did are failed at the next start.

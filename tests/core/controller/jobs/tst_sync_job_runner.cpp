@@ -20,6 +20,7 @@
 #include "core/db/sql_table.h"
 #include "core/l10n/app_localizations.h"
 #include "core/model/connection_info.h"
+#include "core/model/stats_item.h"
 #include "core/rc/api.h"
 #include "core/text/ansi_parser.h"
 
@@ -288,6 +289,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(emittedFor(ended, id), kRunBound);
         QCOMPARE(onlyRunOf(id).status.value(), std::optional(History::kStatusError));
         QVERIFY2(!globalAlertProvider().value().show, qPrintable(shownAlert()));
+    }
+
+    // Proceed on a running job: every run is stopped and only reported back once rclone says it ended;
+    // a job rclone no longer knows counts as ended.
+    void stopRunsWaitsUntilRcloneEndsThem()
+    {
+        QVERIFY(writeTreeFile(_work.at(u"src/big.bin"_s), QByteArray(8'500'000, 'x')));
+        QCOMPARE(_rclone.call(QStringLiteral("core/bwlimit"), {{u"rate"_s, u"10k"_s}}).status, 200);
+        const RcReply started = _rclone.call(
+            u"sync/copy"_s, {{u"srcFs"_s, _work.at(u"src"_s)}, {u"dstFs"_s, _work.at(u"dst"_s)}, {u"_async"_s, true}});
+        QCOMPARE(started.status, 200);
+        const int rcJob = started.body.value(u"jobid"_s).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(await(API::coreStatsJob(rcJob)).bytes.value_or(0) > 0, 10000);
+
+        QVERIFY(await(SyncJobRunner::stopRuns({rcJob, 987654})));
+        const JobStatus status = await(API::getJobStatus(rcJob));
+        QCOMPARE(status.finished, std::optional(true));
+        QCOMPARE(status.success, std::optional(false));
+    }
+
+    // An rclone that does not answer says nothing about its jobs: they are not taken as ended.
+    void stopRunsGivesUpWithoutAnAnswer()
+    {
+        selectUnreachable();
+        QVERIFY(!await(SyncJobRunner::stopRuns({1}, std::chrono::milliseconds(300))));
+        QVERIFY(programLogLines(LogLevel::warning).contains(u"Stopped jobs still running: 1"_s));
     }
 
     // rclone killed under a run: the row is an error and holds what rclone last reported as done, not
