@@ -176,6 +176,13 @@ void FilterTree::addRule(const QString& name)
     _roots[others].children.append({name, false, true, false, {}});
 }
 
+void FilterTree::addTickedRule(const QString& name)
+{
+    addRule(name);
+    _roots[othersRow()].children.last().checked = true;
+    updateIndeterminateState();
+}
+
 bool FilterTree::removeRule(const Path& path)
 {
     const FilterTreeNode* n = node(path);

@@ -46,8 +46,12 @@ public:
     // A click on a node's tick box: the tick inverted (a partial group becomes ticked), a group's
     // children take the group's new tick, then the group states are recomputed. False for no node.
     bool tick(const Path& path);
-    // Appends an unticked user rule to "Others", the text exactly as given.
+    // Appends an unticked user rule to "Others", the text exactly as given (a stored rule, ticked later
+    // from the stored ticks).
     void addRule(const QString& name);
+    // The rule a person adds in the editor: appended as addRule does, but ticked, since a rule is added
+    // to exclude something; the group states follow.
+    void addTickedRule(const QString& name);
     // Takes a user rule out of its group; the group's state waits for the next tick. False when the
     // path names no removable node.
     bool removeRule(const Path& path);

@@ -21,7 +21,7 @@ bool isNameCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-' ||
-           u == u'(' || u == u')' || c.isSpace();
+           u == u'.' || u == u'(' || u == u')' || c.isSpace();
 }
 
 } // namespace

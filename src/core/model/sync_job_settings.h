@@ -70,8 +70,9 @@ struct SyncJobSettings {
 
     // "Job_" and the local time, "Job_2024-05-01_09-30-00".
     static QString defaultJobName(const QDateTime& localTime);
-    // The name as its field keeps it: letters a-z and A-Z, digits, "_", "-", white space and
-    // parentheses; every other character dropped; at most 80 characters.
+    // The name as its field keeps it: letters a-z and A-Z, digits, "_", "-", ".", white space and
+    // parentheses (the hint under the field names the dot); every other character dropped; at most 80
+    // characters.
     static QString filterJobName(const QString& text);
 
     // Whether two locations on one remote (or local root) lie inside one another, or are the same.

@@ -6,12 +6,12 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void openInFileManager(const QString& remote, const QString& path)
+bool openInFileManager(const QString& remote, const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fileManagerTarget(remote, path)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileManagerTarget(remote, path)));
 }
 
-void openInFileManager(const FileItem& item)
+bool openInFileManager(const FileItem& item)
 {
-    openInFileManager(item.remote().value_or(QString()), item.path());
+    return openInFileManager(item.remote().value_or(QString()), item.path());
 }

@@ -168,6 +168,13 @@ private Q_SLOTS:
         tree.tick({others});
         QVERIFY(tree.node({others})->checked);
         QCOMPARE(tree.getEnabledFilterRules(), kGoogleAndBox);
+        tree.tick({others});
+
+        // A rule a person adds is ticked at once, and its group follows.
+        tree.addTickedRule(QStringLiteral("*.zip"));
+        QVERIFY(tree.node({others, 0})->checked);
+        QCOMPARE(tree.getEnabledFilterRules(), kGoogleAndBox + QStringList{u"*.zip"_s});
+        QCOMPARE(state(tree, others), QStringLiteral("ticked"));
     }
 };
 

@@ -271,8 +271,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept");
         QTest::newRow("default name") << "Job_2024-05-01_09-30-00"
                                       << "Job_2024-05-01_09-30-00";
-        QTest::newRow("dot dropped") << "a.b"
-                                     << "ab";
+        QTest::newRow("dot kept, as the hint says") << "FilterJob h2.x"
+                                                    << "FilterJob h2.x";
         QTest::newRow("white space and parentheses") << "My job (copy)\t2"
                                                      << "My job (copy)\t2";
         QTest::newRow("other characters") << "Fotos/Ü:é*?名前<>;$"
@@ -281,7 +281,7 @@ private Q_SLOTS:
                                           << "   ";
         QTest::newRow("cut at 80") << QString(85, QLatin1Char('x')) << QString(80, QLatin1Char('x'));
         QTest::newRow("cut after dropping")
-            << QString(50, QLatin1Char('.')) + QString(90, QLatin1Char('y')) << QString(80, QLatin1Char('y'));
+            << QString(50, QLatin1Char('*')) + QString(90, QLatin1Char('y')) << QString(80, QLatin1Char('y'));
     }
 
     void jobNames()

@@ -25,6 +25,7 @@
 #include <QCoroFuture>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -129,6 +130,9 @@ ExplorerListView::ExplorerListView(int panelIndex, int tabIndex, ExplorerViewHan
     installShortcutSweep();
     _source = [](FileItem folder) { return fetchChildFileItems(std::move(folder), false); };
 
+    // A click in the list gives it the keyboard (the table itself takes none), so that Ctrl+A reaches
+    // the list that was clicked, not another pane's.
+    setFocusPolicy(Qt::ClickFocus);
     _pages = new QStackedWidget(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -733,6 +737,17 @@ bool ExplorerListView::handleMouse(QMouseEvent* event)
 }
 
 // --- keyboard copy, cut and paste ---
+
+void ExplorerListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        // The header box's select-all: one change of the model however many entries it holds.
+        _model->selectAll();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void ExplorerListView::actOnShortcut()
 {

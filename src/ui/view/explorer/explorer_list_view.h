@@ -92,6 +92,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Ctrl+A selects every entry, as the header's box does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QCoro::Task<> loadListChildren(std::optional<ListSort> sort = std::nullopt);

@@ -1,6 +1,7 @@
 #include "ui/view/jobs/job_row_text.h"
 
 #include "core/paths/rclone_path.h"
+#include "core/text/file_size_formatter.h"
 
 namespace {
 QString withoutLeadingColon(const QString& text)
@@ -11,13 +12,8 @@ QString withoutLeadingColon(const QString& text)
 
 QString displaySpeed(double bytesPerSecond)
 {
-    constexpr double kMega = 1048576.0;
-    constexpr double kKilo = 1024.0;
-    if (bytesPerSecond >= kMega)
-        return QString::number(bytesPerSecond / kMega, 'f', 2) + QStringLiteral(" MB/s");
-    if (bytesPerSecond >= kKilo)
-        return QString::number(bytesPerSecond / kKilo, 'f', 2) + QStringLiteral(" kB/s");
-    return QString::number(bytesPerSecond, 'f', 2) + QStringLiteral(" B/s");
+    // The sizes beside it, the history and the explorer write their units and numbers this way.
+    return FileSizeFormatter::readableFileSize(bytesPerSecond) + QStringLiteral("/s");
 }
 
 QString jobRowSrcRemotePath(const QString& jobTypeName, const QString& srcRemotePath, const QString& fileName,

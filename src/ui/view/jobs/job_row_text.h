@@ -4,7 +4,8 @@
 
 // Texts that the Transferring and Completed rows share.
 
-// Bytes per second with two decimals: "MB/s" from 1048576 on, "kB/s" from 1024 on, "B/s" below.
+// Bytes per second as the program writes every size (FileSizeFormatter), followed by "/s": "512 B/s",
+// "2 KB/s", "1.5 MB/s".
 QString displaySpeed(double bytesPerSecond);
 
 // The source column: the job's source location without one leading colon (the local side of an upload

@@ -24,7 +24,7 @@ HistoryTabContent::HistoryTabContent(Job job, StateHolder<bool>* reloadSignal, Q
 {
     setObjectName(QStringLiteral("historyTabContent"));
     _sorted->setSourceModel(_model);
-    _sorted->setSortRole(Qt::DisplayRole); // the cell texts, in text order
+    _sorted->setSortRole(JobHistoryModel::kSortRole); // the cell texts in text order, the start by time
     _table->setObjectName(QStringLiteral("historyTable"));
     _table->setModel(_sorted);
     _table->setSelectionMode(QAbstractItemView::NoSelection);

@@ -5,6 +5,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/l10n/locale_notifier.h"
 #include "core/text/file_size_formatter.h"
+#include "core/text/mod_time_text.h"
 #include "ui/view/theme_notifier.h"
 
 #include <QFont>
@@ -32,8 +33,14 @@ QString JobHistoryModel::cellText(const History& row, int column, qint64 type)
 {
     const QString zero = QStringLiteral("0");
     switch (column) {
-    case startTime:
-        return row.startTime.valueOr(QStringLiteral("N/A"));
+    case startTime: {
+        if (!row.startTime.hasValue())
+            return QStringLiteral("N/A");
+        // Written as the file list writes its times; a text that is no time is shown as stored.
+        const QString stored = row.startTime.valueOr(QString());
+        const QString shown = modTimeText(stored);
+        return shown.isEmpty() ? stored : shown;
+    }
     case elapsedTime:
         return row.elapsedTime.hasValue() ? formatDuration(*row.elapsedTime.value()) : zero;
     case status:
@@ -75,6 +82,11 @@ QVariant JobHistoryModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
+        return index.column() == deleteRun ? QVariant() : QVariant(cellText(row, index.column(), _jobType));
+    case kSortRole:
+        // The shown start ("06/05/2024 07:08") would sort by day of the month; the stored text sorts by time.
+        if (index.column() == startTime)
+            return row.startTime.valueOr(QString());
         return index.column() == deleteRun ? QVariant() : QVariant(cellText(row, index.column(), _jobType));
     case Qt::TextAlignmentRole:
         return index.column() == startTime ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);

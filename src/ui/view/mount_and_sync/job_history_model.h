@@ -16,6 +16,8 @@ public:
     enum Column { startTime, elapsedTime, status, numBytes, speed, numFiles, jobType, deleteRun, columnCount_ };
     // The column's identifier ("startTime", ...; none for the delete column) under this role.
     static constexpr int kIdentifierRole = Qt::UserRole + 1;
+    // What a header click sorts by: the cell text, but the stored start time for the start column.
+    static constexpr int kSortRole = Qt::UserRole + 2;
     static constexpr int kDeleteColumnWidth = 80;
 
     explicit JobHistoryModel(qint64 jobType, QObject* parent = nullptr);

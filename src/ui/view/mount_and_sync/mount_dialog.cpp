@@ -164,10 +164,9 @@ MountDialog::MountDialog(int panelIndex, QWidget* parent) : QWidget(parent), _pa
     const ConnectionController& connections = ConnectionController::instance();
     _windows = connections.isWindows();
     _macOS = connections.isMacOS();
-    for (const RemoteItem& remote : FetchRemoteList::instance().remoteItems()) {
+    _remoteItems = FetchRemoteList::instance().remoteItems();
+    for (const RemoteItem& remote : std::as_const(_remoteItems))
         _remoteNames.append(remote.remoteName);
-        _remoteItems.append(remote);
-    }
     _driveRoots = SyncItemsInfo::instance().localRoots;
     _lastLocal = SyncItemsInfo::instance().localLocation;
     if (const auto& held = MountController::instance().mountOptions())
@@ -182,6 +181,7 @@ MountDialog::MountDialog(int panelIndex, QWidget* parent) : QWidget(parent), _pa
         _options.selectedMountType = _options.mountTypes.first();
     _options.selectedCacheMode = QStringLiteral("writes");
     buildForm();
+    connect(&FetchRemoteList::instance(), &StateHolderBase::changed, this, &MountDialog::refreshSourceList);
 }
 
 QCoro::Task<> MountDialog::fetchDrives()
@@ -211,6 +211,9 @@ void MountDialog::showEvent(QShowEvent* event)
     if (_started)
         return;
     _started = true;
+    // The list as rclone holds it now: the list last read may lack a remote made outside the program
+    // (`rclone config create`), or be empty when that read failed; the source list follows the answer.
+    FetchRemoteList::instance().fetchAllRemoteDetails();
     // After the first frame: the start location, then the driver check, which may open a message.
     QTimer::singleShot(0, this, [this] {
         takeSourceFromExplorer();
@@ -261,9 +264,7 @@ QWidget* MountDialog::buildMountRow()
     _sourceList->setObjectName(QStringLiteral("sourceList"));
     _sourceList->setIconSize(QSize(kIconSize, kIconSize));
     _sourceList->setMinimumWidth(160);
-    for (const RemoteItem& remote : std::as_const(_remoteItems))
-        _sourceList->addItem(remoteIcon(remote), remote.remoteName, remote.remoteName);
-    _sourceList->setCurrentIndex(-1);
+    fillSourceList();
     connect(_sourceList, &QComboBox::activated, this, [this](int index) {
         const QString before = _sourceRemote.value_or(QString());
         _sourceRemote = _sourceList->itemData(index).toString();
@@ -493,12 +494,38 @@ void MountDialog::refreshTargetList()
     _targetList->setCurrentIndex(_target ? entries.indexOf(*_target) : -1);
 }
 
-void MountDialog::showSource()
+void MountDialog::fillSourceList()
+{
+    const QSignalBlocker block(_sourceList);
+    _sourceList->clear();
+    for (const RemoteItem& remote : std::as_const(_remoteItems))
+        _sourceList->addItem(remoteIcon(remote), remote.remoteName, remote.remoteName);
+    showSourceRemote();
+}
+
+void MountDialog::refreshSourceList()
+{
+    const QList<RemoteItem>& now = FetchRemoteList::instance().remoteItems();
+    if (now == _remoteItems)
+        return; // an open list stays open
+    _remoteItems = now;
+    _remoteNames.clear();
+    for (const RemoteItem& remote : std::as_const(_remoteItems))
+        _remoteNames.append(remote.remoteName);
+    fillSourceList();
+}
+
+void MountDialog::showSourceRemote()
 {
     const int index = _sourceRemote ? _sourceList->findData(*_sourceRemote) : -1;
     _sourceList->setCurrentIndex(index);
     // A local root the list does not offer is still shown as the choice.
     _sourceList->setPlaceholderText(index < 0 && _sourceRemote ? *_sourceRemote : QString());
+}
+
+void MountDialog::showSource()
+{
+    showSourceRemote();
     _sourcePathField->setText(_sourcePath);
 }
 

@@ -73,6 +73,11 @@ private:
     void refreshTargetList();
     void refreshHints();
     void showSource();
+    // The source list's entries: the remotes read, each with its icon; the choice kept.
+    void fillSourceList();
+    // The entries again after the remote list changed, when it holds other remotes.
+    void refreshSourceList();
+    void showSourceRemote();
     QCoro::Task<> fetchDrives();
     QCoro::Task<> browseSource();
     QCoro::Task<> browseTarget();

@@ -193,7 +193,7 @@ QWidget* MountManagerDlg::buildRow(const MountPoint& mount)
     const auto& selected = ConnectionController::instance().selectedConnection();
     if (selected && selected->isInternal) {
         auto* open = textButton(l.open(), QStringLiteral("openButton"));
-        connect(open, &QPushButton::clicked, this, [mount] { openMount(mount); });
+        connect(open, &QPushButton::clicked, this, [this, mount] { openMount(mount); });
         box->addWidget(open);
     }
     auto* unmountButton = textButton(l.unmount(), QStringLiteral("unmountButton"));
@@ -204,8 +204,12 @@ QWidget* MountManagerDlg::buildRow(const MountPoint& mount)
 
 void MountManagerDlg::openMount(const MountPoint& mount)
 {
-    // Shown without a shell and without waiting; a file manager that does not start shows nothing.
-    openInFileManager(mount.mountPoint, QString());
+    // Shown without a shell and without waiting. When nothing starts, a click that did nothing would
+    // leave the person guessing: say so, naming the folder to open by other means.
+    if (openInFileManager(mount.mountPoint, QString()))
+        return;
+    const AppLocalizations& l = AppLocalizations::of();
+    showAlertDialog(this, l.open(), l.folderNotOpened(mount.mountPoint), l.ok());
 }
 
 QCoro::Task<> MountManagerDlg::unmount(MountPoint mount)

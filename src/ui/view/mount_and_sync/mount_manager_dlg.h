@@ -30,8 +30,8 @@ public:
     QCoro::Task<> unmountAll();
     // The mount dialog for no explorer panel; the list is read again after a successful mount.
     QCoro::Task<> newMount();
-    // Shows the mounted drive or folder in the file manager.
-    static void openMount(const MountPoint& mount);
+    // Shows the mounted drive or folder in the file manager; a message when no file manager starts.
+    void openMount(const MountPoint& mount);
 
 Q_SIGNALS:
     // The list shown was replaced (after every answer of a refresh).

@@ -183,9 +183,14 @@ void SyncFilterSettingsPage::retranslate()
 
 void SyncFilterSettingsPage::addRule()
 {
-    // The text as typed: no trimming, and the field keeps it.
+    // The text as typed, no trimming: a pattern may mean its spaces. An empty field adds nothing (a
+    // ticked empty pattern would reach rclone), and the field is emptied for the next rule, which would
+    // otherwise be typed onto this one.
     const QString rule = _newRule->text();
-    editSyncJobSettings(settings(), [&](SyncJobSettings& s) { s.filterTree.addRule(rule); });
+    if (rule.isEmpty())
+        return;
+    editSyncJobSettings(settings(), [&](SyncJobSettings& s) { s.filterTree.addTickedRule(rule); });
+    _newRule->clear();
     _tree->expandGroup(FilterTree::kOthers);
     const FilterTree& tree = settings().value().filterTree;
     const int others = tree.othersRow();

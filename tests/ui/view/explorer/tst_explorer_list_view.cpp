@@ -613,6 +613,29 @@ private Q_SLOTS:
         QVERIFY(!_list->model()->index(1, 0).data(ExplorerListModel::SelectedRole).toBool());
     }
 
+    // Ctrl+A in the list a person clicked selects all of it, as the ".." box does; another pane's list
+    // in the same window keeps its selection.
+    void ctrlASelectsAllOfTheClickedList()
+    {
+        Calls otherCalls;
+        ExplorerListView* other = makeList(otherCalls, 1);
+        const auto gone = qScopeGuard([other] { delete other; });
+        other->setGeometry(0, 300, 1100, 300);
+        _list->setGeometry(0, 0, 1100, 300);
+        QVERIFY(show(other, u"list"_s));
+        QVERIFY(show(_list, u"list"_s)); // .. Zeta alpha A.jpg b.txt c.pdf
+        _window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_window));
+        tap(other, u"c.pdf"_s);
+        tap(_list, u"b.txt"_s);
+        QCOMPARE(QApplication::focusWidget(), _list);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(_list->model()->selectAllState(), Qt::Checked);
+        QCOMPARE(names(_list->selectedItems()),
+                 (QStringList{u"Zeta"_s, u"alpha"_s, u"A.jpg"_s, u"b.txt"_s, u"c.pdf"_s}));
+        QCOMPARE(names(other->selectedItems()), QStringList{u"c.pdf"_s});
+    }
+
     void shiftWithoutAnchorSelectsNothing()
     {
         auto* fresh = makeList(_calls);

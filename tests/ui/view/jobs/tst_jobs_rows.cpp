@@ -136,23 +136,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shownSpeed");
         // A rename on the server sends no byte and may take minutes: no time left that reads as done.
         QTest::newRow("nothing to move") << qint64(0) << qint64(0) << 0.0 << "0%" << 0.0 << "-"
-                                         << "0.00 B/s";
+                                         << "0 B/s";
         QTest::newRow("no byte moved yet") << qint64(0) << qint64(10) << 0.0 << "0.0%" << 0.0 << "-"
-                                           << "0.00 B/s";
+                                           << "0 B/s";
         QTest::newRow("a third") << qint64(1) << qint64(3) << 1.0 << "33.3%" << 1.0 / 3 << "00:00:02"
-                                 << "1.00 B/s";
-        QTest::newRow("kB/s, fraction of a second left is dropped")
+                                 << "1 B/s";
+        QTest::newRow("KB/s as sizes write it, fraction of a second left is dropped")
             << qint64(1000) << qint64(4096) << 2048.0 << "24.4%" << 1000.0 / 4096 << "00:00:01"
-            << "2.00 kB/s";
+            << "2 KB/s";
         QTest::newRow("hours are not wrapped")
             << qint64(0) << qint64(100LL * 3600 * 1048576) << 1048576.0 << "0.0%" << 0.0 << "100:00:00"
-            << "1.00 MB/s";
+            << "1 MB/s";
         QTest::newRow("more done than announced: the text stops at 100 like the bar")
             << qint64(10) << qint64(5) << 5.0 << "100.0%" << 2.0 << "00:00:00"
-            << "5.00 B/s";
+            << "5 B/s";
         QTest::newRow("a crawl far below a byte a second")
             << qint64(0) << qint64(1LL << 40) << 1e-300 << "0.0%" << 0.0 << "277777777777:46:40"
-            << "0.00 B/s";
+            << "0 B/s";
     }
     void figures()
     {
@@ -387,12 +387,12 @@ private Q_SLOTS:
         QCOMPARE(rows[3].getFormattedStartTime(), rows[0].getFormattedStartTime());
         QCOMPARE(rows[0].elapsedTime, QStringLiteral("00:00:02"));
         QCOMPARE(rows[1].elapsedTime, QStringLiteral("00:00:02"));
-        QCOMPARE(rows[0].displaySpeed(), QStringLiteral("1.50 MB/s"));
+        QCOMPARE(rows[0].displaySpeed(), QStringLiteral("1.5 MB/s"));
         // 5 MiB in 2.5 s.
-        QCOMPARE(rows[1].displaySpeed(), QStringLiteral("2.00 MB/s"));
+        QCOMPARE(rows[1].displaySpeed(), QStringLiteral("2 MB/s"));
         QCOMPARE(rows[0].getSrcRemotePath(), QStringLiteral("local:/src"));
         QCOMPARE(rows[1].getDstRemotePath(), QStringLiteral("(New)"));
-        QCOMPARE(rows[4].displaySpeed(), QStringLiteral("0.00 B/s"));
+        QCOMPARE(rows[4].displaySpeed(), QStringLiteral("0 B/s"));
     }
 
     void transferringModelCells()
@@ -419,7 +419,7 @@ private Q_SLOTS:
         QCOMPARE(model.headerData(JobTransferringModel::expander, Qt::Horizontal).toString(), QString());
         QCOMPARE(column(model, JobTransferringModel::job), (QStringList{u"Move"_s, u""_s}));
         QCOMPARE(column(model, JobTransferringModel::receivedSize), (QStringList{u"512 B/ 2 KB"_s, u"512 B/ 2 KB"_s}));
-        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{u"1.50 kB/s"_s, u"1.50 kB/s"_s}));
+        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{u"2 KB/s"_s, u"2 KB/s"_s}));
         QCOMPARE(column(model, JobTransferringModel::percentage), (QStringList{u"25.0%"_s, u"25.0%"_s}));
         QCOMPARE(column(model, JobTransferringModel::timeLeft), (QStringList{u"00:00:01"_s, u"00:00:01"_s}));
         QCOMPARE(column(model, JobTransferringModel::jobId), (QStringList{u"42"_s, u""_s}));
@@ -503,7 +503,7 @@ private Q_SLOTS:
         }
         job.condition = JobStatsItemJobId::Condition::moving;
         model.setRows({job});
-        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{u"256.00 B/s"_s}));
+        QCOMPARE(column(model, JobTransferringModel::speed), (QStringList{u"256 B/s"_s}));
         QCOMPARE(column(model, JobTransferringModel::speed, Qt::ToolTipRole), (QStringList{QString()}));
     }
 
@@ -630,6 +630,22 @@ private Q_SLOTS:
         const QList<TransferredJobContent> rows = completedRows({{5, {}, info, false}}, r.registry);
         QCOMPARE(rows.size(), 1);
         QTEST(rows[0].getFiles(), "files");
+    }
+
+    // The Completed tab writes a speed in the units its sizes use ("KB", never "kB").
+    void completedSpeedsUseTheSizeUnits()
+    {
+        JobCompletedModel model;
+        TransferredJobContent job;
+        job.jobId = 3;
+        job.totalBytes = 3 * 1024;
+        job.speed = 1536.0;
+        TransferredJobContent fast = job;
+        fast.jobId = 4;
+        fast.speed = 1.5 * 1048576;
+        model.setRows({job, fast});
+        QCOMPARE(column(model, JobCompletedModel::speed), (QStringList{u"2 KB/s"_s, u"1.5 MB/s"_s}));
+        QCOMPARE(column(model, JobCompletedModel::size), (QStringList{u"3 KB"_s, u"3 KB"_s}));
     }
 
     // A rebuild announces only what changed, so a selected row stays selected wherever it moves.

@@ -304,7 +304,7 @@ private Q_SLOTS:
                  QStringLiteral("(New)"));
         // A moving job shows rclone's speed of its one file, on the job and on the file.
         QTRY_VERIFY_WITH_TIMEOUT(cell(running, id, JobTransferringModel::speed).contains(QStringLiteral("MB/s")) ||
-                                     cell(running, id, JobTransferringModel::speed).contains(QStringLiteral("kB/s")),
+                                     cell(running, id, JobTransferringModel::speed).contains(QStringLiteral("KB/s")),
                                  5000);
         QVERIFY(cell(running, id, JobTransferringModel::receivedSize).endsWith(QStringLiteral("/ 10 MB")));
         saveScreenshot(area.window.get(), QStringLiteral("jobs_transferring_light"));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QVERIFY2(cell(done, id, JobCompletedModel::timeSpent) != QStringLiteral("00:00:00"),
                  qPrintable(cell(done, id, JobCompletedModel::timeSpent)));
         QVERIFY2(cell(done, id, JobCompletedModel::speed).endsWith(QStringLiteral("/s")) &&
-                     cell(done, id, JobCompletedModel::speed) != QStringLiteral("0.00 B/s"),
+                     cell(done, id, JobCompletedModel::speed) != QStringLiteral("0 B/s"),
                  qPrintable(cell(done, id, JobCompletedModel::speed)));
         QCOMPARE(childRows(done, id), 0);
 
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(cell(done, id, JobCompletedModel::destination), QStringLiteral("alias:") + s.targetPath);
         QVERIFY2(cell(done, id, JobCompletedModel::timeSpent) != QStringLiteral("00:00:00"),
                  qPrintable(cell(done, id, JobCompletedModel::timeSpent)));
-        QVERIFY2(cell(done, id, JobCompletedModel::speed) != QStringLiteral("0.00 B/s"),
+        QVERIFY2(cell(done, id, JobCompletedModel::speed) != QStringLiteral("0 B/s"),
                  qPrintable(cell(done, id, JobCompletedModel::speed)));
         doubleClick(area.table(1)->viewport(),
                     area.table(1)->visualRect(rowIndex(done, id, JobCompletedModel::source)).center());

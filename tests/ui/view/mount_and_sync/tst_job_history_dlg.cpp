@@ -151,18 +151,18 @@ private Q_SLOTS:
         QVERIFY(tabs[1]->props().selected && !tabs[0]->props().selected);
         QVERIFY(tab(1)->isVisible() && !tab(0)->isVisible());
         QCOMPARE(shownRows(tab(1)->table()),
-                 QStringList{u"2024-05-01T09:31:00.000|00:00:02|completed|2 KB|1 KB/s|1|Bisync"_s});
+                 QStringList{u"01/05/2024 09:31|00:00:02|completed|2 KB|1 KB/s|1|Bisync"_s});
         QVERIFY(shownRows(tab(2)->table()).isEmpty());
 
         QTest::mouseClick(tabs[0], Qt::LeftButton);
         QCOMPARE(dlg()->selectedTab(), 0);
         QVERIFY(tab(0)->isVisible() && !tab(1)->isVisible());
         QTableView* table = tab(0)->table();
-        QCOMPARE(shownRows(table), QStringList({u"2024-05-01T09:30:00.123|25:01:01|completed|1.5 MB|17 B/s|9|Bisync"_s,
+        QCOMPARE(shownRows(table), QStringList({u"01/05/2024 09:30|25:01:01|completed|1.5 MB|17 B/s|9|Bisync"_s,
                                                 // a run still going: only its start and status
-                                                u"2024-05-02T09:30:00.000|0|running|0 B|0 B/s|0|Bisync"_s,
+                                                u"02/05/2024 09:30|0|running|0 B|0 B/s|0|Bisync"_s,
                                                 // under a second: faster than its size per second
-                                                u"2024-05-03T09:30:00.000|00:00:00|error|4 KB|> 4 KB/s|10|Bisync"_s}));
+                                                u"03/05/2024 09:30|00:00:00|error|4 KB|> 4 KB/s|10|Bisync"_s}));
         QStringList headers;
         for (int c = 0; c < JobHistoryModel::columnCount_; ++c)
             headers << table->model()->headerData(c, Qt::Horizontal).toString();
@@ -215,6 +215,27 @@ private Q_SLOTS:
         QCOMPARE(shownRows(table), before);
     }
 
+    // The start reads as the file list's times do, also with rclone-length fractions; it sorts by time,
+    // not by its text (day first), and a stored text that is no time is shown as it is.
+    void startTimesAreShownAsDatesAndSortByTime()
+    {
+        const qint64 head = *_jobs[0].id.value();
+        insertRun(head, QStringLiteral("2024-05-06T07:08:09.123456"), QStringLiteral("completed"), 1, 1, 1);
+        insertRun(head, QStringLiteral("2023-12-25T18:00:00.000"), QStringLiteral("completed"), 1, 1, 1);
+        insertRun(head, QStringLiteral("not a time"), QStringLiteral("completed"), 1, 1, 1);
+        open(0);
+        QTableView* table = tab(0)->table();
+        QHeaderView* header = table->horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(JobHistoryModel::startTime) + 10, header->height() / 2));
+        QStringList starts;
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            starts << table->model()->index(r, JobHistoryModel::startTime).data().toString();
+        QCOMPARE(starts, QStringList({u"25/12/2023 18:00"_s, u"01/05/2024 09:30"_s, u"02/05/2024 09:30"_s,
+                                      u"03/05/2024 09:30"_s, u"06/05/2024 07:08"_s, u"not a time"_s}));
+    }
+
     void deleteOneRunKeepsTheSelection()
     {
         open(0);
@@ -229,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(read.wait(5000));
         QCOMPARE(await(History::getHistoryOfJob(*_jobs[0].id.value())).size(), 2);
         QCOMPARE(table->model()->rowCount(), 2);
-        QVERIFY(table->model()->index(1, 0).data().toString().startsWith(QStringLiteral("2024-05-03")));
+        QVERIFY(table->model()->index(1, 0).data().toString().startsWith(QStringLiteral("03/05/2024")));
         QVERIFY(highlighted(table, 1) && !highlighted(table, 0)); // the same run, now one row up
     }
 

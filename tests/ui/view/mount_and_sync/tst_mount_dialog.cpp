@@ -88,6 +88,8 @@ class TestMountDialog : public QObject {
     void chooseRemote(const QString& name)
     {
         auto* list = find<QComboBox>("sourceList");
+        // The dialog reads the remote list again as it opens; a person picks once the entry is there.
+        QTRY_VERIFY_WITH_TIMEOUT(list->findText(name) >= 0, 10000);
         list->setFocus();
         for (int i = 0; i < list->count() && list->currentText() != name; ++i)
             QTest::keyClick(list, Qt::Key_Down);
@@ -217,6 +219,51 @@ private Q_SLOTS:
         QCOMPARE(listed.first()[u"MountPoint"_s].toString(), point);
         QCOMPARE(rclone.call(QStringLiteral("mount/unmount"), {{u"mountPoint"_s, point}}).status, 200);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(point + QStringLiteral("/hello.txt")), 15000);
+    }
+
+    // A remote made outside the program since the list was last read (`rclone config create`): the
+    // dialog reads the list as rclone holds it now, so its "Mount:" list names the panel's remote and
+    // offers it when opened from the manager.
+    void theListNamesARemoteMadeSinceTheLastRead_data()
+    {
+        QTest::addColumn<int>("panelIndex");
+        QTest::newRow("the panel showing it") << 1;
+        QTest::newRow("no panel (the manager)") << -1;
+    }
+    void theListNamesARemoteMadeSinceTheLastRead()
+    {
+        QFETCH(int, panelIndex);
+        const QString name = QStringLiteral("madeOutside");
+        QJsonObject created{{u"name"_s, name},
+                            {u"type"_s, u"alias"_s},
+                            {u"parameters"_s, QJsonObject{{u"remote"_s, rclone.dataDir()}}}};
+        QCOMPARE(rclone.call(QStringLiteral("config/create"), created).status, 200);
+        const auto removed = qScopeGuard([&] {
+            rclone.call(QStringLiteral("config/delete"), {{u"name"_s, name}});
+            await(FetchRemoteList::instance().init());
+        });
+        QVERIFY(!FetchRemoteList::instance().getRemoteItem(name).remoteName.size()); // not read yet
+        SyncItemsInfo::instance().setSyncInfo(1, name + u':', QString());
+        openDialog(panelIndex);
+        auto* list = find<QComboBox>("sourceList");
+        if (panelIndex >= 0)
+            QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), name, 10000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(list->findText(name) >= 0, 10000);
+        // rclone's remotes in rclone's order, the others kept.
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
+        const QJsonArray listed = rclone.call(QStringLiteral("config/listremotes")).body.value(u"remotes"_s).toArray();
+        QStringList names;
+        for (const QJsonValue& v : listed)
+            names << v.toString();
+        QCOMPARE(entries, names);
+        QVERIFY(entries.contains(QStringLiteral("alias")));
+        if (panelIndex >= 0)
+            QCOMPARE(list->itemIcon(list->currentIndex()).isNull(), false);
+        else
+            QCOMPARE(list->currentIndex(), -1); // still no choice made for the person
     }
 
     // The embedded rclone mounts into ~/mnt/<remote>, made when missing: New mount in the manager, the

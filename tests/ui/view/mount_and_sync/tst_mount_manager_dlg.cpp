@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,6 +198,23 @@ private Q_SLOTS:
 
         press(row(folderTarget)->findChild<QPushButton*>(QStringLiteral("openButton")));
         QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folderTarget)});
+        {
+            // A desktop where nothing can show a folder (no opener or browser on PATH): Open says so
+            // and names the folder, and the manager stays.
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            const QByteArray path = qgetenv("PATH");
+            const QTemporaryDir nothing;
+            qputenv("PATH", QFile::encodeName(nothing.path()));
+            const auto restore = qScopeGuard([&] {
+                qputenv("PATH", path);
+                QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+            });
+            for (const char* variable : {"BROWSER", "DEFAULT_BROWSER"})
+                qunsetenv(variable);
+            pressAndAcknowledge(
+                row(folderTarget)->findChild<QPushButton*>(QStringLiteral("openButton")), QStringLiteral("Open"),
+                u"The folder \""_s + folderTarget + u"\" could not be opened: no file manager started."_s);
+        }
 
         QSignalSpy listed(manager(), &MountManagerDlg::mountsChanged);
         // The mount dialog made both mount points local roots; the one taken down goes, the other stays.

@@ -307,6 +307,35 @@ private Q_SLOTS:
         QCOMPARE(doc.value(QStringLiteral("createEmptyDir")).toBool(true), false);
     }
 
+    // The name keeps the dot its hint allows; a rule added is ticked, so the saved job sends it to
+    // rclone, and the field is emptied, so the next rule is a rule of its own.
+    void aDottedNameAndAddedRulesAreSaved()
+    {
+        open(SyncJobDlgType::add);
+        SyncJobDlg* dlg = editor();
+        typeInto(dlg->storagePage()->nameField(), QStringLiteral("FilterJob h2.x"));
+        QCOMPARE(dlg->storagePage()->nameField()->text(), QStringLiteral("FilterJob h2.x"));
+        goToStep3();
+        SyncFilterSettingsPage* filters = dlg->filterPage();
+        for (const QString& rule : {u"*.zip"_s, u"cache dir/**"_s}) {
+            filters->newRuleField()->setFocus();
+            QTest::keyClicks(filters->newRuleField(), rule);
+            click(filters->addButton());
+            QCOMPARE(filters->newRuleField()->text(), QString());
+        }
+        saveScreenshot(window.get(), QStringLiteral("sync_job_dlg_dotted_name_rules"));
+
+        QSignalSpy saved(dlg, &SyncJobDlg::saved);
+        click(dlg->finishButton());
+        QVERIFY(saved.wait(10000));
+        const QList<Job> rows = storedJobs();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().title.value(), std::optional(QStringLiteral("FilterJob h2.x")));
+        const QStringList sent =
+            SyncJobDocument::syncOptionsOf(*rows.first().configJson.value(), SyncOptionsDefaults::run).ExcludeRule;
+        QCOMPARE(sent.mid(sent.size() - 2), QStringList({u"*.zip"_s, u"cache dir/**"_s}));
+    }
+
     void stepsAndTheirFlags()
     {
         open(SyncJobDlgType::add);

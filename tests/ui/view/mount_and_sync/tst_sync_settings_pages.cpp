@@ -213,13 +213,23 @@ private Q_SLOTS:
         QCOMPARE(settings.value().filterTree.getEnabledFilterRules().size(), 43);
         clickTickBox(tree, {music});
 
-        // User rules: added as typed, "Others" opened, each with its remove button.
-        typeInto(page->newRuleField(), QStringLiteral("*.iso"));
+        // User rules: added as typed and ticked, the field emptied for the next one (typed onto the
+        // last, it made "*.iso cache dir/**"), "Others" opened, each with its remove button. Add on an
+        // empty field adds nothing.
+        page->newRuleField()->setFocus();
+        QTest::keyClicks(page->newRuleField(), QStringLiteral("*.iso"));
         click(page->addButton());
-        typeInto(page->newRuleField(), QStringLiteral(" cache dir/** "));
+        QCOMPARE(page->newRuleField()->text(), QString());
+        QTest::keyClicks(page->newRuleField(), QStringLiteral(" cache dir/** "));
         click(page->addButton());
-        QCOMPARE(page->newRuleField()->text(), QStringLiteral(" cache dir/** "));
+        QCOMPARE(page->newRuleField()->text(), QString());
+        click(page->addButton());
         QCOMPARE(settings.value().filterTree.customRules(), QStringList({u"*.iso"_s, u" cache dir/** "_s}));
+        QCOMPARE(shownTick(tree, {others, 0}), Qt::Checked);
+        QCOMPARE(shownTick(tree, {others, 1}), Qt::Checked);
+        QCOMPARE(shownTick(tree, {others}), Qt::Checked);
+        const QStringList enabled = settings.value().filterTree.getEnabledFilterRules();
+        QCOMPARE(enabled.mid(enabled.size() - 2), QStringList({u"*.iso"_s, u" cache dir/** "_s}));
         QVERIFY(tree->isExpanded(tree->filterModel()->index(others, 0)));
         QVERIFY(tree->isExpanded(tree->filterModel()->index(googleDocs, 0))); // kept across the change
         QVERIFY(tree->removeButton({others, 0}));
@@ -228,9 +238,10 @@ private Q_SLOTS:
         QCOMPARE(tree->filterModel()->indexOf({others, 1}).data(Qt::ToolTipRole).toString(),
                  QStringLiteral(" cache dir/** "));
 
-        clickTickBox(tree, {others, 0});
+        clickTickBox(tree, {others, 1});
         QCOMPARE(shownTick(tree, {others}), Qt::PartiallyChecked);
         QVERIFY(settings.value().filterTree.getEnabledFilterRules().contains(QStringLiteral("*.iso")));
+        QVERIFY(!settings.value().filterTree.getEnabledFilterRules().contains(QStringLiteral(" cache dir/** ")));
         vantyx::test::saveScreenshot(shown.get(), QStringLiteral("sync_filter_settings_rules"));
 
         click(tree->removeButton({others, 0}));
@@ -272,13 +283,13 @@ private Q_SLOTS:
         QTest::keyClicks(&field, QStringLiteral("Job_2024-05-01_09-30-00"));
         QCOMPARE(field.text(), QStringLiteral("Job_2024-05-01_09-30-00"));
         field.clear();
-        QTest::keyClicks(&field, QStringLiteral("a.b"));
+        QTest::keyClicks(&field, QStringLiteral("a/b"));
         QCOMPARE(field.text(), QStringLiteral("ab"));
         QGuiApplication::clipboard()->setText(QStringLiteral("x/y.z (1)"));
         field.setCursorPosition(1);
         QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(field.text(), QStringLiteral("axyz (1)b"));
-        QCOMPARE(field.cursorPosition(), 8);
+        QCOMPARE(field.text(), QStringLiteral("axy.z (1)b"));
+        QCOMPARE(field.cursorPosition(), 9);
         QGuiApplication::clipboard()->setText(QString(100, QLatin1Char('n')));
         QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(field.text().size(), 80);
