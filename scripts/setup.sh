@@ -10,9 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # those scripts (a Japanese file name in the English interface). The Debian package depends on the same
 # fonts (cmake/Install.cmake). scripts/test.sh checks the installed desktop entry and
 # AppStream metadata (desktop-file-utils, appstream) and builds the Debian package (dpkg-dev's
-# dpkg-shlibdeps, file).
+# dpkg-shlibdeps, file). lld links the programs and tests (CMakeLists.txt): much faster than ld.bfd.
 packages=(
-  g++ cmake ninja-build ccache pkg-config python3 clang-format
+  g++ lld cmake ninja-build ccache pkg-config python3 clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6sql6-sqlite qt6-translations-l10n
   libgl-dev qcoro-qt6-dev libicu-dev libsodium-dev libbenchmark-dev libsimdjson-dev
   rclone fuse3 fonts-material-design-icons-iconfont fonts-noto-cjk xauth
