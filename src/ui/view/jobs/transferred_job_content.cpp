@@ -11,6 +11,18 @@
 #include <climits>
 
 namespace {
+// The row under `row` that gives its reason whole.
+TransferredJobContent reasonRowOf(const TransferredJobContent& row)
+{
+    TransferredJobContent reason = row;
+    reason.isChild = true;
+    reason.isReason = true;
+    reason.expanded = false;
+    reason.failure = (row.isChild ? row.error : row.failure).trimmed();
+    reason.error.clear();
+    return reason;
+}
+
 // The item's size over its transfer time, taken to the millisecond; 0 without a usable time.
 double itemSpeed(const TransferredItem& item)
 {
@@ -97,6 +109,17 @@ QString TransferredJobContent::statusTip() const
     return status + u'\n' + failure;
 }
 
+bool TransferredJobContent::hasReasonRow() const
+{
+    if (isReason)
+        return false;
+    if (isChild)
+        return !error.trimmed().isEmpty();
+    const QString status = displayStatus();
+    return !failure.trimmed().isEmpty() &&
+           (status == AppLocalizations::of().error() || status == AppLocalizations::of().jobOutcomeUnknownStatus());
+}
+
 QString TransferredJobContent::displayStatus() const
 {
     const AppLocalizations& l10n = AppLocalizations::of();
@@ -167,6 +190,8 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
                 ++row.failedItems;
         }
         rows.append(row);
+        if (row.hasReasonRow())
+            rows.append(reasonRowOf(row));
         if (!job.expanded)
             continue;
         for (const TransferredItem& item : job.items) {
@@ -187,6 +212,8 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             child.moved.reset();
             child.copiedNotRemoved = 0;
             rows.append(child);
+            if (child.hasReasonRow())
+                rows.append(reasonRowOf(child));
         }
     }
     return rows;

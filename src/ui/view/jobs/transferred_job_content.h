@@ -28,6 +28,9 @@ struct TransferredJobContent {
     QString fileName;
     bool isChild = false;
     bool expanded = false;
+    // A row under a failed job or file that gives rclone's reason whole (in `failure`): the status cell
+    // has room for a few letters of it.
+    bool isReason = false;
     qint64 totalTransfers = 0;
     qint64 transfers = 0;
     // Job rows: the job's transfers that failed, and the errors rclone's statistics counted for the job
@@ -62,10 +65,13 @@ struct TransferredJobContent {
     // The status with, on a failed job's row, rclone's reason below it: a job can fail before any file
     // of it is listed (a name the destination refuses), and the row would not say why.
     QString statusTip() const;
+    // Whether a reason row follows this row: a job that failed with rclone's reason, or a failed file.
+    bool hasReasonRow() const;
 
     bool operator==(const TransferredJobContent&) const = default;
 };
 
 // The rows of the transferred list in its order: per job that its job group entry does not hide, its
-// row and, when expanded, one row per item in rclone's order. A job row counts its own failed items.
+// row and, when expanded, one row per item in rclone's order. A job row counts its own failed items. A
+// job or file that failed is followed by its reason row.
 QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry);

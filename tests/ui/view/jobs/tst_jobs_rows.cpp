@@ -351,6 +351,7 @@ private Q_SLOTS:
             r.add(id, JobGroupType::copy, QStringLiteral("mem"), QString(), QStringLiteral("mem"), QString());
         r.info(13)->outcome = JobGroupInfo::Outcome::unknown;
         r.info(14)->outcome = JobGroupInfo::Outcome::failed;
+        r.info(14)->failure = u"directory not found"_s;
 
         const QList<TransferredJob> list{
             {7,
@@ -371,7 +372,15 @@ private Q_SLOTS:
         QStringList status;
         QStringList files;
         QStringList sizes;
-        for (const TransferredJobContent& row : rows) {
+        // A failed file and a failed job are each followed by their reason, whole.
+        QStringList reasons;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const TransferredJobContent& row = rows.at(i);
+            if (row.isReason) {
+                QVERIFY(i > 0 && row.jobId == rows.at(i - 1).jobId && row.isChild);
+                reasons.append(rows.at(i - 1).fileName + u": "_s + row.failure);
+                continue;
+            }
             status.append(row.displayStatus());
             files.append(row.getFiles());
             sizes.append(row.displaySize());
@@ -383,8 +392,10 @@ private Q_SLOTS:
                                      u"-"_s, u"-"_s, u"-"_s}));
         QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
                                      u"0"_s}));
+        QCOMPARE(reasons, (QStringList{u"bad.bin: mkdir /x: not a directory"_s, u": directory not found"_s}));
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
-        QCOMPARE(rows[3].getFormattedStartTime(), rows[0].getFormattedStartTime());
+        // rows[3] is the reason of bad.bin.
+        QCOMPARE(rows[4].getFormattedStartTime(), rows[0].getFormattedStartTime());
         QCOMPARE(rows[0].elapsedTime, QStringLiteral("00:00:02"));
         QCOMPARE(rows[1].elapsedTime, QStringLiteral("00:00:02"));
         QCOMPARE(rows[0].displaySpeed(), QStringLiteral("1.50 MB/s"));
@@ -392,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(rows[1].displaySpeed(), QStringLiteral("2.00 MB/s"));
         QCOMPARE(rows[0].getSrcRemotePath(), QStringLiteral("local:/src"));
         QCOMPARE(rows[1].getDstRemotePath(), QStringLiteral("(New)"));
-        QCOMPARE(rows[4].displaySpeed(), QStringLiteral("0.00 B/s"));
+        QCOMPARE(rows[5].displaySpeed(), QStringLiteral("0.00 B/s"));
     }
 
     void transferringModelCells()
@@ -607,11 +618,13 @@ private Q_SLOTS:
         settleFinalFigures(*info, {ok, bad});
         QCOMPARE(info->transferredSize, std::optional<qint64>(30'000'000));
         const QList<TransferredJobContent> rows = completedRows({{7, {ok, bad}, info, true}}, r.registry);
-        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].getFiles(), u"1/2, 1 failed"_s);
         QCOMPARE(rows[0].displaySize(), FileSizeFormatter::readableFileSize(qint64(30'000'000)));
         QCOMPARE(rows[1].getFiles(), u"1/1"_s);
         QCOMPARE(rows[2].getFiles(), u"0/1, 1 failed"_s);
+        QVERIFY(rows[3].isReason);
+        QCOMPARE(rows[3].failure, u"connection refused"_s);
     }
     void completedFiles()
     {
