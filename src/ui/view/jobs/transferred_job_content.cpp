@@ -109,6 +109,14 @@ QString TransferredJobContent::statusTip() const
     return status + u'\n' + failure;
 }
 
+bool TransferredJobContent::wasStopped() const
+{
+    // rclone's words for a job stopped on request, alone or after the step it stopped ("Update mkParentDir
+    // failed: Mkcol ...: context canceled"); what it left undone the person chose to leave.
+    return !isChild && outcome == JobGroupInfo::Outcome::failed &&
+           failure.trimmed().endsWith(QStringLiteral("context canceled"));
+}
+
 bool TransferredJobContent::hasReasonRow() const
 {
     if (isReason)
@@ -125,6 +133,8 @@ QString TransferredJobContent::displayStatus() const
     const AppLocalizations& l10n = AppLocalizations::of();
     if (isChild)
         return error.isEmpty() ? l10n.success() : error;
+    if (wasStopped())
+        return l10n.jobStoppedStatus();
     if (failedItems > 0)
         return l10n.error();
     if (!groupErrors)
@@ -177,7 +187,8 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             row.speed = info->transferTime > 0.0 ? double(row.totalBytes) / info->transferTime : 0.0;
             row.moved = info->moved;
             row.copiedNotRemoved = info->copiedNotRemoved.value_or(0);
-            row.totalTransfers = info->totalTransfers;
+            // A folder move counts what the person asked to move, also the files rclone never got to.
+            row.totalTransfers = std::max(info->totalTransfers, info->askedFiles.value_or(0));
             row.transfers = info->transfers;
             row.groupErrors = info->errors;
             row.outcome = info->outcome;

@@ -59,12 +59,15 @@ struct TransferredJobContent {
     QString getFormattedStartTime() const;
     QString getSrcRemotePath() const;
     QString getDstRemotePath() const;
-    // "Success" or "Error" (on a file's row its error text), "Running" before the job has ended,
+    // "Success" or "Error" (on a file's row its error text), "Stopped" for a job stopped on request,
+    // "Running" before the job has ended,
     // "Unknown" when its rclone went away first; "N/A" for a job the registry does not know.
     QString displayStatus() const;
     // The status with, on a failed job's row, rclone's reason below it: a job can fail before any file
     // of it is listed (a name the destination refuses), and the row would not say why.
     QString statusTip() const;
+    // A job row of a job the person stopped.
+    bool wasStopped() const;
     // Whether a reason row follows this row: a job that failed with rclone's reason, or a failed file.
     bool hasReasonRow() const;
 

@@ -393,6 +393,17 @@ private Q_SLOTS:
         QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
                                      u"0"_s}));
         QCOMPARE(reasons, (QStringList{u"bad.bin: mkdir /x: not a directory"_s, u": directory not found"_s}));
+
+        // A job the person stopped reads so, without a reason line, whatever its file in transfer says.
+        r.add(15, JobGroupType::copy, QStringLiteral("local"), QStringLiteral("/src"), QStringLiteral("mem"),
+              QString());
+        r.info(15)->outcome = JobGroupInfo::Outcome::failed;
+        r.info(15)->failure = u"Update mkParentDir failed: Mkcol \"http://127.0.0.1:1/d/\": context canceled"_s;
+        const QList<TransferredJobContent> stopped = completedRows(
+            {{15, {done(QStringLiteral("part.bin"), 1, QStringLiteral("context canceled"), false)}, r.info(15), false}},
+            r.registry);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(stopped[0].displayStatus(), AppLocalizations::of().jobStoppedStatus());
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
         // rows[3] is the reason of bad.bin.
         QCOMPARE(rows[4].getFormattedStartTime(), rows[0].getFormattedStartTime());
@@ -553,18 +564,22 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("deletes");
         QTest::addColumn<qint64>("renames");
         QTest::addColumn<qint64>("serverSideMoves");
+        QTest::addColumn<qint64>("asked"); // the files in the folder when the move started; -1: not counted
         QTest::addColumn<QString>("files");
         QTest::newRow("server killed midway: 16 moved, 4 copied, 1 failed")
-            << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0)
+            << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0) << qint64(-1)
             << u"16 of 136 moved, 4 copied but still in the source, 1 failed"_s;
+        QTest::newRow("server killed midway, the folder counted first")
+            << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0) << qint64(140)
+            << u"16 of 140 moved, 4 copied but still in the source, 1 failed"_s;
         QTest::newRow("all moved by copy and delete")
-            << qint64(3) << qint64(3) << qint64(0) << qint64(3) << qint64(0) << qint64(0) << u"3/3"_s;
+            << qint64(3) << qint64(3) << qint64(0) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << u"3/3"_s;
         QTest::newRow("moved on the server, rclone 1.60")
-            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(3) << qint64(0) << u"3/3"_s;
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(3) << qint64(0) << qint64(3) << u"3/3"_s;
         QTest::newRow("moved on the server, rclone 1.75")
-            << qint64(3) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << qint64(3) << u"3/3"_s;
+            << qint64(3) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << qint64(3) << qint64(-1) << u"3/3"_s;
         QTest::newRow("a folder moved whole")
-            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << u"-"_s;
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(-1) << u"-"_s;
     }
     void completedMoveFiles()
     {
@@ -584,6 +599,9 @@ private Q_SLOTS:
         info->deletes = deletes;
         info->renames = renames;
         info->serverSideMoves = serverSideMoves;
+        QFETCH(qint64, asked);
+        if (asked >= 0)
+            info->askedFiles = asked;
         info->outcome = errors > 0 ? JobGroupInfo::Outcome::failed : JobGroupInfo::Outcome::success;
         settleFinalFigures(*info, {});
         const QList<TransferredJobContent> rows = completedRows({{6, {}, info, false}}, r.registry);
