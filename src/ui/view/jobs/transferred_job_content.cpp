@@ -51,11 +51,17 @@ QString TransferredJobContent::displaySpeed() const
 QString TransferredJobContent::getFiles() const
 {
     const AppLocalizations& l10n = AppLocalizations::of();
-    const qint64 failed = failedCount();
+    qint64 failed = failedCount();
     if (moved && (*moved > 0 || copiedNotRemoved > 0 || failed > 0)) {
         // What the person asked for is the move: the copies whose source stayed did not move.
-        // rclone before 1.61 does not count moves on the server in its total.
-        const qint64 asked = std::max(totalTransfers, *moved + copiedNotRemoved + failed);
+        // rclone before 1.61 does not count moves on the server in its total. A folder counted before
+        // its move gives what was asked whole, also the files rclone never got to; rclone's errors of a
+        // move between remotes count a file's failed copy and its failed delete apart, so no more of them
+        // are told than the files that did not move.
+        const qint64 asked = askedFiles ? std::max(*askedFiles, *moved + copiedNotRemoved)
+                                        : std::max(totalTransfers, *moved + copiedNotRemoved + failed);
+        if (askedFiles)
+            failed = std::min(failed, asked - *moved - copiedNotRemoved);
         if (copiedNotRemoved == 0 && failed == 0 && *moved == asked)
             return QStringLiteral("%1/%2").arg(*moved).arg(asked);
         QString files = l10n.filesMovedOf(QString::number(*moved), QString::number(asked));
@@ -187,8 +193,8 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             row.speed = info->transferTime > 0.0 ? double(row.totalBytes) / info->transferTime : 0.0;
             row.moved = info->moved;
             row.copiedNotRemoved = info->copiedNotRemoved.value_or(0);
-            // A folder move counts what the person asked to move, also the files rclone never got to.
-            row.totalTransfers = std::max(info->totalTransfers, info->askedFiles.value_or(0));
+            row.totalTransfers = info->totalTransfers;
+            row.askedFiles = info->askedFiles;
             row.transfers = info->transfers;
             row.groupErrors = info->errors;
             row.outcome = info->outcome;
@@ -222,6 +228,7 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             child.failure.clear();
             child.moved.reset();
             child.copiedNotRemoved = 0;
+            child.askedFiles.reset();
             rows.append(child);
             if (child.hasReasonRow())
                 rows.append(reasonRowOf(child));

@@ -43,6 +43,7 @@ struct TransferredJobContent {
     // source.
     std::optional<qint64> moved;
     qint64 copiedNotRemoved = 0;
+    std::optional<qint64> askedFiles; // a folder move's files, counted before it started
     // The group entry of the row's list entry (none when it has none): which of two jobs of one id,
     // after a restart, the row belongs to.
     const JobGroupInfo* group = nullptr;

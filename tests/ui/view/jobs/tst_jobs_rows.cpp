@@ -572,6 +572,10 @@ private Q_SLOTS:
         QTest::newRow("server killed midway, the folder counted first")
             << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0) << qint64(140)
             << u"16 of 140 moved, 4 copied but still in the source, 1 failed"_s;
+        // rclone's errors of a move between remotes count a failed copy and its failed delete apart.
+        QTest::newRow("between remotes, killed: 16 moved, 24 never moved, errors counted twice")
+            << qint64(16) << qint64(80) << qint64(64) << qint64(16) << qint64(0) << qint64(0) << qint64(40)
+            << u"16 of 40 moved, 24 failed"_s;
         QTest::newRow("all moved by copy and delete")
             << qint64(3) << qint64(3) << qint64(0) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << u"3/3"_s;
         QTest::newRow("moved on the server, rclone 1.60")
