@@ -144,6 +144,15 @@ class TestJobsServerKilled : public QObject {
         }
     }
 
+public:
+    TestJobsServerKilled()
+    {
+        // Each function waits for rclone to give up on a dead server, which on a busy machine takes some of
+        // Qt's default five minutes by itself; read by QTest when the first function starts.
+        if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "900000");
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
