@@ -49,6 +49,9 @@ struct JobGroupInfo {
     std::optional<qint64> transferredSize;
     std::optional<qint64> moved;
     std::optional<qint64> copiedNotRemoved;
+    // A folder move or rename: the files the folder held when it started, which is what the person asked
+    // to move (rclone counts only the files it got to, and a server that fails midway leaves it short).
+    std::optional<qint64> askedFiles;
     // The final figures are in: nothing changes them any more.
     bool final = false;
     SpeedCalculator speedCalculator;

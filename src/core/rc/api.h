@@ -240,6 +240,12 @@ public:
     };
     // What is at `remote` of `fs` (operations/stat).
     static QCoro::Task<StatReply> statItem(QString fs, QString remote);
+    // Whether rclone reaches the storage of `fs` (operations/stat of its root): the empty text when it
+    // does, rclone's error when it does not, none when rclone gave no answer within `timeout`.
+    static QCoro::Task<std::optional<QString>> reachError(QString fs, std::chrono::milliseconds timeout);
+    // The files below `fs`, every level (operations/size); none when rclone could not count them within
+    // `timeout`.
+    static QCoro::Task<std::optional<qint64>> countFiles(QString fs, std::chrono::milliseconds timeout);
     // ===== end of explorer =====
 
 private:

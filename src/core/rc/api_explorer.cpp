@@ -2,7 +2,10 @@
 #include "core/rc/api.h"
 
 #include "core/json/json_body.h"
+#include "core/log/program_log.h"
 #include "core/rc/api_reply.h"
+
+#include <QJsonObject>
 
 QCoro::Task<API::StatReply> API::statItem(QString fs, QString remote)
 {
@@ -20,4 +23,42 @@ QCoro::Task<API::StatReply> API::statItem(QString fs, QString remote)
             return StatReply{true, name.toString()};
         },
         [](const QString&) { return StatReply{}; });
+}
+
+QCoro::Task<std::optional<QString>> API::reachError(QString fs, std::chrono::milliseconds timeout)
+{
+    const QByteArray body = JsonBody().add(QStringLiteral("fs"), fs).add(QStringLiteral("remote"), QString()).toJson();
+    const QString endpoint = QStringLiteral("operations/stat");
+    const std::optional<std::chrono::milliseconds> bound = timeout;
+    const RcResponse r = co_await post(endpoint, body, bound);
+    if (r.status == 200)
+        co_return QString();
+    if (r.status == 0)
+        co_return std::nullopt;
+    // rclone's own words ({"error": "..."}), else the status.
+    QString error;
+    try {
+        error = apireply::decodeObject(r.body).value(QStringLiteral("error")).toString().trimmed();
+    } catch (const std::exception&) {
+    }
+    co_return error.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : error;
+}
+
+QCoro::Task<std::optional<qint64>> API::countFiles(QString fs, std::chrono::milliseconds timeout)
+{
+    const QByteArray body = JsonBody().add(QStringLiteral("fs"), fs).toJson();
+    const QString endpoint = QStringLiteral("operations/size");
+    const std::optional<std::chrono::milliseconds> bound = timeout;
+    const RcResponse r = co_await post(endpoint, body, bound);
+    if (r.status != 200) {
+        appLogWarning(QStringLiteral("Counting the files of %1 failed: %2").arg(fs, r.error));
+        co_return std::nullopt;
+    }
+    try {
+        const QJsonValue count = apireply::decodeObject(r.body).value(QStringLiteral("count"));
+        if (count.isDouble() && count.toDouble() >= 0)
+            co_return qint64(count.toDouble());
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
 }

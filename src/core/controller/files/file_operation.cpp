@@ -4,6 +4,7 @@
 #include "core/controller/connections/connection_controller.h"
 #include "core/controller/files/drop_decision.h"
 #include "core/controller/files/fetch_child_file_items.h"
+#include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/provider/job_state_log_notifier.h"
@@ -98,6 +99,27 @@ bool mayName(JobGroupType type, const FileItem& item, const QString& name)
         return false;
     }
     return true;
+}
+
+// How long a folder move waits for rclone to count the folder's files before it starts without the count.
+constexpr std::chrono::milliseconds kCountFilesBound{10000};
+
+// The files a folder move is asked to move, counted before it starts: rclone counts only those it got
+// to, and when the server fails midway the rest would go unmentioned.
+QCoro::Task<std::optional<qint64>> countFilesToMove(QString fs)
+{
+    const std::chrono::milliseconds bound = kCountFilesBound;
+    QCoro::Task<std::optional<qint64>> counting = API::countFiles(fs, bound);
+    co_return co_await std::move(counting);
+}
+
+// Gives the tracked job's entry the count; the tracker reads it when the job has ended.
+void noteAskedFiles(int jobId, std::optional<qint64> asked)
+{
+    if (jobId < 0 || !asked)
+        return;
+    if (const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(API::jobGroup(jobId)))
+        info->askedFiles = asked;
 }
 
 QCoro::Task<> track(int jobId, QStringList paths, QString dstRemote, JobGroupType type, QString srcRemote,
@@ -285,9 +307,11 @@ QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch, FileOperat
     const QString dst = FileOperation::destinationPath(target, item.name());
     const QString dstPath = target.path();
     int jobId = -1;
+    std::optional<qint64> asked;
     if (item.isDir()) {
         const QString srcFs = FileOperation::folderFs(remote, item.path());
         const QString dstFs = FileOperation::folderFs(targetRemote, dst);
+        asked = co_await countFilesToMove(srcFs);
         jobId = co_await API::syncMoveJob(srcFs, dstFs, JobGroupType::move);
     } else {
         jobId = co_await API::moveFileJob(remote, item.path(), targetRemote, dst, JobGroupType::move);
@@ -305,6 +329,7 @@ QCoro::Task<> moveOne(FileItem item, FileItem target, BatchPtr batch, FileOperat
     std::function<void(JobEnd)> settled = settlingItem(outcome, item);
     co_await trackInBatch(batch, jobId, folders, targetRemote, JobGroupType::move, remote, srcPath, dstPath,
                           std::move(onJobFinished), std::move(settled));
+    noteAskedFiles(jobId, asked);
 }
 
 QCoro::Task<> deleteOne(FileItem item, BatchPtr batch, FileOperation::ItemOutcome outcome)
@@ -598,6 +623,7 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
 
     const bool bucketFolder = item.isDir() && isBucketStorage(remote);
     int jobId = -1;
+    std::optional<qint64> asked;
     if (item.isDir()) {
         if (bucketFolder) {
             const QString bucketFs = remote + u':';
@@ -605,6 +631,7 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
         }
         const QString srcFs = folderFs(remote, item.path());
         const QString dstFs = folderFs(remote, newPath);
+        asked = co_await countFilesToMove(srcFs);
         jobId = co_await API::syncMoveJob(srcFs, dstFs, JobGroupType::rename);
     } else {
         jobId = co_await API::moveFileJob(remote, item.path(), remote, newPath, JobGroupType::rename);
@@ -618,6 +645,7 @@ QCoro::Task<> FileOperation::renameFileItem(FileItem item, QString newName)
     const QString oldPath = item.path();
     const QStringList paths(location(remote, parent));
     co_await track(jobId, paths, remote, JobGroupType::rename, remote, oldPath, newPath, std::move(onJobFinished));
+    noteAskedFiles(jobId, asked);
 }
 
 QCoro::Task<> FileOperation::uploadFiles(FileItem target, QStringList localPaths)

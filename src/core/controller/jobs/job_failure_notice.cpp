@@ -47,8 +47,8 @@ void JobFailureNotice::jobEnded(const JobGroupInfo& info, const JobEnd& end)
     // own state.
     if (end.state != JobEnd::State::failed)
         return;
-    // rclone's words for a job stopped on request.
-    if (end.error.trimmed() == QStringLiteral("context canceled"))
+    // rclone's words for a job stopped on request, alone or after the step it stopped.
+    if (end.error.trimmed().endsWith(QStringLiteral("context canceled")))
         return;
     QString reason = end.error.trimmed();
     if (reason.isEmpty())

@@ -14,10 +14,12 @@
 #include "core/model/job_status.h"
 #include "core/model/stats_item.h"
 #include "core/model/transferred_item.h"
+#include "core/paths/rclone_path.h"
 #include "core/rc/api.h"
 #include "core/rc/rc_peer_check.h"
 #include "core/text/ansi_parser.h"
 
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QHostAddress>
 #include <QPointer>
@@ -114,6 +116,8 @@ struct JobStatusNotifier::TrackedJob {
     int unanswered = 0;                     // status requests in a row that rclone refused
     Clock::time_point registeredAt;
     bool stallTold = false;
+    std::shared_ptr<Reach> reach; // rclone's answer whether it reaches the job's storage, once asked
+    bool reachAsked = false;
     Clock::time_point pollStarted; // of the status request out
     bool waiting = false;          // rclone has not answered for it lately
     // The statistics' counters when its finished transfers were last asked for, and the polls since.
@@ -147,13 +151,27 @@ void JobStatusNotifier::checkStall(TrackedJob& job, Clock::time_point now)
     if (job.stallTold || !_deps.stalls)
         return;
     const Clock::time_point since = _deps.stats.lastProgressAt(job.jobId).value_or(job.registeredAt);
-    if (now - since < _noProgressNotice)
+    const Clock::duration still = now - since;
+    if (still < std::min<Clock::duration>(JobStatsByJobIdNotifier::kStillAfter, _noProgressNotice))
         return;
-    job.stallTold = true;
-    const AppLocalizations& l10n = AppLocalizations::of();
     // What rclone last said of the job: the error it counted, else what its figures show.
     const StatsItem* stats = _deps.stats.statsOf(job.jobId);
     QString said = stats && stats->lastError ? AnsiParser::plainText(*stats->lastError).trimmed() : QString();
+    if (said.isEmpty() && !job.reachAsked && job.info) {
+        job.reachAsked = true;
+        const auto it = _jobs.constFind(job.jobId);
+        if (it != _jobs.cend())
+            askReach(*it);
+    }
+    if (still < _noProgressNotice)
+        return;
+    // rclone's answer is waited for a while; without one the notice says what the figures show.
+    if (said.isEmpty() && !job.waiting && job.reach && !job.reach->answered && still < _noProgressNotice + kReachWait)
+        return;
+    job.stallTold = true;
+    const AppLocalizations& l10n = AppLocalizations::of();
+    if (said.isEmpty() && job.reach && job.reach->answered && !job.reach->error.isEmpty())
+        said = l10n.jobStalledUnreachable(job.reach->location, job.reach->error);
     if (said.isEmpty()) {
         if (job.waiting)
             said = l10n.jobWaitingForRcloneTip();
@@ -172,6 +190,54 @@ void JobStatusNotifier::checkStall(TrackedJob& job, Clock::time_point now)
     appLogWarning(QStringLiteral("Job %1 has moved nothing for %2 s").arg(job.jobId).arg(seconds));
     _deps.stalls->add({job.jobId, l10n.jobStalledNotice(kind, QString::number(job.jobId), shown(src), shown(dst),
                                                         QString::number(seconds), said)});
+}
+
+QCoro::Task<> JobStatusNotifier::askReach(JobPtr job)
+{
+    QPointer<JobStatusNotifier> self(this);
+    const JobGroupInfoPtr info = job->info;
+    // The destination first: it is where a copy, move or sync writes.
+    const std::array<std::pair<QString, QString>, 2> sides{std::pair{info->dstRemote, info->dstPath},
+                                                           std::pair{info->srcRemote, info->srcPath}};
+    for (const auto& [remote, path] : sides) {
+        if (remote.isEmpty() || isLocalFs(remote))
+            continue;
+        const QString fs = remote + QLatin1Char(':');
+        std::shared_ptr<Reach>& known = _reach[fs];
+        const Clock::time_point asked = Clock::now();
+        if (!known || (known->answered && asked - known->at > _noProgressNotice)) {
+            known = std::make_shared<Reach>();
+            known->location = JobGroupRegistry::remotePathText(remote, path);
+            known->at = asked;
+            const std::shared_ptr<Reach> reach = known;
+            job->reach = reach;
+            const std::chrono::milliseconds bound = kReachWait;
+            QCoro::Task<std::optional<QString>> asking = API::reachError(fs, bound);
+            const std::optional<QString> error = co_await std::move(asking);
+            reach->answered = true;
+            reach->at = Clock::now();
+            reach->error = error.value_or(QString());
+            if (error && !error->isEmpty())
+                appLogWarning(QStringLiteral("Job %1 stalled; rclone does not reach %2: %3")
+                                  .arg(job->jobId)
+                                  .arg(reach->location, *error));
+        } else {
+            const std::shared_ptr<Reach> reach = known;
+            job->reach = reach;
+            // Asked for another job: its answer comes to both.
+            while (!reach->answered) {
+                const std::chrono::milliseconds pause = _pollInterval;
+                QCoro::Task<> waiting = QCoro::sleepFor(pause);
+                co_await std::move(waiting);
+                if (!self || !isTracked(job))
+                    co_return;
+            }
+        }
+        if (!self || !isTracked(job))
+            co_return;
+        if (!job->reach->error.isEmpty())
+            co_return; // the first that cannot be reached is the one told
+    }
 }
 
 bool JobStatusNotifier::isPolling() const

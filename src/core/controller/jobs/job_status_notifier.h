@@ -116,6 +116,11 @@ public:
     // said. VANTYX_NO_PROGRESS_NOTICE_MS shortens it (the tests do).
     static constexpr std::chrono::milliseconds kNoProgressNotice{60000};
     static std::chrono::milliseconds noProgressNoticeAfter();
+    // rclone says nothing of a transfer it retries at a low level (a server that refuses connections)
+    // until it gives up, minutes later: once a job has moved nothing for a few seconds, rclone is asked
+    // whether it reaches the job's storage, and the notice gives its answer. The notice waits this much
+    // longer for the answer (rclone's own retries of the question take some 40 s).
+    static constexpr std::chrono::milliseconds kReachWait{60000};
 
     struct Dependencies {
         JobStatsByJobIdNotifier& stats;
@@ -191,14 +196,24 @@ private:
     void setWaiting(TrackedJob& job, bool waiting);
     // Tells of the job once when it has moved nothing for the bound.
     void checkStall(TrackedJob& job, std::chrono::steady_clock::time_point now);
+    // Asks rclone whether it reaches the job's storage, first the destination, then the source; an
+    // answer about one location serves every job that asks within the notice's bound.
+    QCoro::Task<> askReach(JobPtr job);
+    struct Reach {
+        bool answered = false;
+        QString location; // as the person reads it
+        QString error;    // rclone's, empty when it reaches the location
+        std::chrono::steady_clock::time_point at;
+    };
 
     Dependencies _deps;
     std::chrono::milliseconds _pollInterval;
     std::chrono::milliseconds _noProgressNotice;
     QTimer* _timer;
     QHash<int, JobPtr> _jobs;
-    QHash<QString, QList<int>> _locationHolders; // a location and the tracked jobs whose set holds it
-    std::deque<Due> _due;                        // by due time
+    QHash<QString, QList<int>> _locationHolders;   // a location and the tracked jobs whose set holds it
+    std::deque<Due> _due;                          // by due time
+    QHash<QString, std::shared_ptr<Reach>> _reach; // by fs asked about
     // Polls after a job's first are due at rounds one interval apart, from the first registration: the
     // jobs' requests then go out together, instead of each waking the event loop on its own.
     std::chrono::steady_clock::time_point _roundsFrom;

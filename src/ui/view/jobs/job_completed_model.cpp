@@ -35,6 +35,20 @@ JobCompletedModel::JobCompletedModel(QObject* parent) : JobsTableModel(columnSpe
 
 QVariant JobCompletedModel::cellData(const TransferredJobContent& row, int column, int role) const
 {
+    if (row.isReason) {
+        // One text across the row, from below the Job column's title.
+        if (column != expander)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return AppLocalizations::of().completedReason(row.failure);
+        case JobsTableRole::wholeRowText:
+            return columnSpecs().at(expander).width;
+        default:
+            return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {

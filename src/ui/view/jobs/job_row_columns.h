@@ -17,16 +17,28 @@ struct JobRowColumns {
     int expanderSize;
 };
 
+// A table's row under a job or a file that tells why it failed, for the tables that have them.
+template <typename Row> bool isReasonRow(const Row& row)
+{
+    if constexpr (requires { row.isReason; })
+        return row.isReason;
+    else
+        return false;
+}
+
 // A job row, or one of its files, within its table.
 template <typename Row> QString jobRowKey(const Row& row)
 {
+    if (isReasonRow(row))
+        return QString::number(row.jobId) + QStringLiteral("!") + row.fileName;
     return QString::number(row.jobId) + (row.isChild ? QStringLiteral("/") + row.fileName : QString());
 }
 
 // Whether two rows have the same jobRowKey, without making either.
 template <typename Row> bool sameJobRowKey(const Row& a, const Row& b)
 {
-    return a.jobId == b.jobId && a.isChild == b.isChild && (!a.isChild || a.fileName == b.fileName);
+    return a.jobId == b.jobId && a.isChild == b.isChild && isReasonRow(a) == isReasonRow(b) &&
+           (!a.isChild || a.fileName == b.fileName);
 }
 
 // The cells that job rows and their file rows show alike in both tables: the expander, the kind with its
@@ -34,6 +46,9 @@ template <typename Row> bool sameJobRowKey(const Row& a, const Row& b)
 template <typename Row>
 std::optional<QVariant> jobRowCell(const Row& row, const JobRowColumns& columns, int column, int role)
 {
+    // A reason row is one text of the table's own; it shares only its identity.
+    if (isReasonRow(row) && role != JobsTableRole::isChild && role != JobsTableRole::jobId)
+        return std::nullopt;
     switch (role) {
     case JobsTableRole::isChild:
         return QVariant(row.isChild);

@@ -12,6 +12,9 @@ enum : int {
     isChild,    // a file's row under its job
     jobId,
     elideMiddle, // a cell whose text (a path) is cut in the middle, not at its end, when it is too long
+    // A row that is one text across the whole table (a failed job's reason), in its first cell: wrapped
+    // onto as many lines as it needs, never cut; the row grows to hold them.
+    wholeRowText,
 };
 }
 

@@ -4,10 +4,12 @@
 #include "ui/view/jobs/jobs_table_column.h"
 #include "ui/view/theme_notifier.h"
 
+#include <QAbstractScrollArea>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <limits>
@@ -73,6 +75,29 @@ private:
     QTextLine _line;
 };
 
+constexpr int kWrappedPadding = 7; // above and below a wrapped text
+
+// A text wrapped at word boundaries (anywhere within a word longer than the width), its line breaks kept.
+void layOutWrapped(QTextLayout& layout, const QString& text, int width)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator))
+        .replace(QLatin1Char('\n'), QChar::LineSeparator)
+        .replace(QLatin1Char('\r'), QChar::LineSeparator);
+    layout.setText(shown);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
 // Left edge of content `width` wide placed in `area` by the horizontal part of `alignment`.
 int placedLeft(const QRect& area, int width, Qt::Alignment alignment)
 {
@@ -96,6 +121,32 @@ QRect JobsTableDelegate::buttonRect(const QRect& cell, int size)
     return QRect(cell.left() + (cell.width() - size) / 2, cell.top() + (cell.height() - size) / 2, size, size);
 }
 
+int JobsTableDelegate::wholeRowTextWidth(int rowWidth, int visibleWidth, int indent)
+{
+    return std::max(1, std::min(rowWidth, visibleWidth) - indent - 2 * kCellPadding);
+}
+
+QStringList JobsTableDelegate::wrappedLines(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(QString(), font);
+    layOutWrapped(layout, text, width);
+    const QString shown = layout.text();
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines.append(shown.mid(line.textStart(), line.textLength()));
+    }
+    return lines;
+}
+
+int JobsTableDelegate::wholeRowHeight(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(QString(), font);
+    layOutWrapped(layout, text, width);
+    const int lines = qCeil(layout.boundingRect().height());
+    return std::max(32, lines + 2 * kWrappedPadding);
+}
+
 QSize JobsTableDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 32);
@@ -117,6 +168,16 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const QPixmap pm =
             materialPixmap(MaterialIcon(char16_t(glyph.toInt())), size, text, painter->device()->devicePixelRatioF());
         painter->drawPixmap(buttonRect(option.rect, size), pm);
+    } else if (const QVariant indent = index.data(JobsTableRole::wholeRowText); indent.isValid()) {
+        const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+        const int visible = view ? view->viewport()->width() : option.rect.width();
+        const int width = wholeRowTextWidth(option.rect.width(), visible, indent.toInt());
+        QTextLayout layout(QString(), option.font);
+        layOutWrapped(layout, index.data(Qt::DisplayRole).toString(), width);
+        painter->setPen(text);
+        painter->setClipRect(option.rect);
+        layout.draw(painter,
+                    QPointF(option.rect.left() + indent.toInt() + kCellPadding, option.rect.top() + kWrappedPadding));
     } else if (progress.isValid()) {
         const QRect track(option.rect.left() + kCellPadding, option.rect.center().y() - kProgressHeight / 2 + 1,
                           option.rect.width() - 2 * kCellPadding, kProgressHeight);

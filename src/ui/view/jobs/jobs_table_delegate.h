@@ -23,6 +23,12 @@ public:
     static QRect buttonRect(const QRect& cell, int size);
     // The text a cell shows: cut to its room, a location in the middle and any other text at its end.
     static QString shownText(const QModelIndex& index, const QRect& cell, const QFont& font);
+    // A whole-row text (JobsTableRole::wholeRowText) in a row `rowWidth` wide of which `visibleWidth`
+    // is on the page: wrapped to the visible part, after its indent, so that no line runs off the page.
+    static int wholeRowTextWidth(int rowWidth, int visibleWidth, int indent);
+    // Its lines at that width, each whole, and the height of the row that holds them all.
+    static QStringList wrappedLines(const QString& text, const QFont& font, int width);
+    static int wholeRowHeight(const QString& text, const QFont& font, int width);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

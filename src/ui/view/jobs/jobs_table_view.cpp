@@ -72,6 +72,17 @@ JobsTableView::JobsTableView(QAbstractItemModel* model, const QList<JobsTableCol
     // Titles follow the interface language, and their columns follow the titles.
     connect(model, &QAbstractItemModel::headerDataChanged, this, &JobsTableView::fitColumns);
 
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { fitWholeRows(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.column() == 0)
+                    fitWholeRows(topLeft.row(), bottomRight.row());
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { fitWholeRows(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { fitWholeRows(); });
+    connect(header, &QHeaderView::sectionResized, this, [this] { fitWholeRows(); });
+
     connect(_delegate, &JobsTableDelegate::buttonClicked, this, &JobsTableView::buttonClicked);
     connect(this, &QAbstractItemView::doubleClicked, this, &JobsTableView::rowDoubleClicked);
 
@@ -94,6 +105,7 @@ void JobsTableView::applyTheme()
                       .arg(t.surface.name(), t.onSecondary.name(), t.divider.name(QColor::HexArgb))
                       .arg(kTitlePadding));
     fitColumns();
+    fitWholeRows();
     viewport()->update();
 }
 
@@ -146,6 +158,34 @@ void JobsTableView::fitColumns()
             header->resizeSection(c, widths.at(c));
 }
 
+void JobsTableView::fitWholeRows(int first, int last)
+{
+    QAbstractItemModel* m = model();
+    const int columns = m->columnCount();
+    const int rows = m->rowCount();
+    if (last < 0 || last >= rows)
+        last = rows - 1;
+    const int rowWidth = horizontalHeader()->length();
+    const int visible = viewport()->width();
+    for (int r = std::max(0, first); r <= last; ++r) {
+        const QModelIndex at = m->index(r, 0);
+        const QVariant indent = at.data(JobsTableRole::wholeRowText);
+        if (indent.isValid()) {
+            if (columnSpan(r, 0) != columns)
+                setSpan(r, 0, 1, columns);
+            const int width = JobsTableDelegate::wholeRowTextWidth(rowWidth, visible, indent.toInt());
+            const int height = JobsTableDelegate::wholeRowHeight(at.data().toString(), font(), width);
+            if (rowHeight(r) != height)
+                setRowHeight(r, height);
+        } else {
+            if (columnSpan(r, 0) > 1)
+                setSpan(r, 0, 1, 1);
+            if (rowHeight(r) != kRowHeight)
+                setRowHeight(r, kRowHeight);
+        }
+    }
+}
+
 QString JobsTableView::pendingToolTip() const
 {
     return _toolTipTimer.isActive() ? _toolTipIndex.data(Qt::ToolTipRole).toString() : QString();
@@ -164,6 +204,7 @@ bool JobsTableView::viewportEvent(QEvent* event)
     switch (event->type()) {
     case QEvent::Resize:
         fitColumns();
+        fitWholeRows();
         break;
     case QEvent::ToolTip:
         // Tooltips wait for their own, longer delay.

@@ -46,6 +46,9 @@ private:
     void applyTheme();
     void fitColumns();
     void showPendingToolTip();
+    // Rows that are one text across the table span it and grow to hold their wrapped lines; rows of
+    // others are one cell per column again, 32 high. -1: every row.
+    void fitWholeRows(int first = 0, int last = -1);
 
     JobsTableDelegate* _delegate;
     QList<JobsTableColumn> _columns;

@@ -11,6 +11,18 @@
 #include <climits>
 
 namespace {
+// The row under `row` that gives its reason whole.
+TransferredJobContent reasonRowOf(const TransferredJobContent& row)
+{
+    TransferredJobContent reason = row;
+    reason.isChild = true;
+    reason.isReason = true;
+    reason.expanded = false;
+    reason.failure = (row.isChild ? row.error : row.failure).trimmed();
+    reason.error.clear();
+    return reason;
+}
+
 // The item's size over its transfer time, taken to the millisecond; 0 without a usable time.
 double itemSpeed(const TransferredItem& item)
 {
@@ -39,11 +51,17 @@ QString TransferredJobContent::displaySpeed() const
 QString TransferredJobContent::getFiles() const
 {
     const AppLocalizations& l10n = AppLocalizations::of();
-    const qint64 failed = failedCount();
+    qint64 failed = failedCount();
     if (moved && (*moved > 0 || copiedNotRemoved > 0 || failed > 0)) {
         // What the person asked for is the move: the copies whose source stayed did not move.
-        // rclone before 1.61 does not count moves on the server in its total.
-        const qint64 asked = std::max(totalTransfers, *moved + copiedNotRemoved + failed);
+        // rclone before 1.61 does not count moves on the server in its total. A folder counted before
+        // its move gives what was asked whole, also the files rclone never got to; rclone's errors of a
+        // move between remotes count a file's failed copy and its failed delete apart, so no more of them
+        // are told than the files that did not move.
+        const qint64 asked = askedFiles ? std::max(*askedFiles, *moved + copiedNotRemoved)
+                                        : std::max(totalTransfers, *moved + copiedNotRemoved + failed);
+        if (askedFiles)
+            failed = std::min(failed, asked - *moved - copiedNotRemoved);
         if (copiedNotRemoved == 0 && failed == 0 && *moved == asked)
             return QStringLiteral("%1/%2").arg(*moved).arg(asked);
         QString files = l10n.filesMovedOf(QString::number(*moved), QString::number(asked));
@@ -97,11 +115,32 @@ QString TransferredJobContent::statusTip() const
     return status + u'\n' + failure;
 }
 
+bool TransferredJobContent::wasStopped() const
+{
+    // rclone's words for a job stopped on request, alone or after the step it stopped ("Update mkParentDir
+    // failed: Mkcol ...: context canceled"); what it left undone the person chose to leave.
+    return !isChild && outcome == JobGroupInfo::Outcome::failed &&
+           failure.trimmed().endsWith(QStringLiteral("context canceled"));
+}
+
+bool TransferredJobContent::hasReasonRow() const
+{
+    if (isReason)
+        return false;
+    if (isChild)
+        return !error.trimmed().isEmpty();
+    const QString status = displayStatus();
+    return !failure.trimmed().isEmpty() &&
+           (status == AppLocalizations::of().error() || status == AppLocalizations::of().jobOutcomeUnknownStatus());
+}
+
 QString TransferredJobContent::displayStatus() const
 {
     const AppLocalizations& l10n = AppLocalizations::of();
     if (isChild)
         return error.isEmpty() ? l10n.success() : error;
+    if (wasStopped())
+        return l10n.jobStoppedStatus();
     if (failedItems > 0)
         return l10n.error();
     if (!groupErrors)
@@ -155,6 +194,7 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             row.moved = info->moved;
             row.copiedNotRemoved = info->copiedNotRemoved.value_or(0);
             row.totalTransfers = info->totalTransfers;
+            row.askedFiles = info->askedFiles;
             row.transfers = info->transfers;
             row.groupErrors = info->errors;
             row.outcome = info->outcome;
@@ -167,6 +207,8 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
                 ++row.failedItems;
         }
         rows.append(row);
+        if (row.hasReasonRow())
+            rows.append(reasonRowOf(row));
         if (!job.expanded)
             continue;
         for (const TransferredItem& item : job.items) {
@@ -186,7 +228,10 @@ QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, co
             child.failure.clear();
             child.moved.reset();
             child.copiedNotRemoved = 0;
+            child.askedFiles.reset();
             rows.append(child);
+            if (child.hasReasonRow())
+                rows.append(reasonRowOf(child));
         }
     }
     return rows;

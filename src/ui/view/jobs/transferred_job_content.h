@@ -28,6 +28,9 @@ struct TransferredJobContent {
     QString fileName;
     bool isChild = false;
     bool expanded = false;
+    // A row under a failed job or file that gives rclone's reason whole (in `failure`): the status cell
+    // has room for a few letters of it.
+    bool isReason = false;
     qint64 totalTransfers = 0;
     qint64 transfers = 0;
     // Job rows: the job's transfers that failed, and the errors rclone's statistics counted for the job
@@ -40,6 +43,7 @@ struct TransferredJobContent {
     // source.
     std::optional<qint64> moved;
     qint64 copiedNotRemoved = 0;
+    std::optional<qint64> askedFiles; // a folder move's files, counted before it started
     // The group entry of the row's list entry (none when it has none): which of two jobs of one id,
     // after a restart, the row belongs to.
     const JobGroupInfo* group = nullptr;
@@ -56,16 +60,22 @@ struct TransferredJobContent {
     QString getFormattedStartTime() const;
     QString getSrcRemotePath() const;
     QString getDstRemotePath() const;
-    // "Success" or "Error" (on a file's row its error text), "Running" before the job has ended,
+    // "Success" or "Error" (on a file's row its error text), "Stopped" for a job stopped on request,
+    // "Running" before the job has ended,
     // "Unknown" when its rclone went away first; "N/A" for a job the registry does not know.
     QString displayStatus() const;
     // The status with, on a failed job's row, rclone's reason below it: a job can fail before any file
     // of it is listed (a name the destination refuses), and the row would not say why.
     QString statusTip() const;
+    // A job row of a job the person stopped.
+    bool wasStopped() const;
+    // Whether a reason row follows this row: a job that failed with rclone's reason, or a failed file.
+    bool hasReasonRow() const;
 
     bool operator==(const TransferredJobContent&) const = default;
 };
 
 // The rows of the transferred list in its order: per job that its job group entry does not hide, its
-// row and, when expanded, one row per item in rclone's order. A job row counts its own failed items.
+// row and, when expanded, one row per item in rclone's order. A job row counts its own failed items. A
+// job or file that failed is followed by its reason row.
 QList<TransferredJobContent> completedRows(const QList<TransferredJob>& jobs, const JobGroupRegistry& registry);

@@ -123,10 +123,12 @@ private Q_SLOTS:
         const QString mkdir = QStringLiteral("operations/mkdir");
         const QString move = QStringLiteral("sync/move");
         const QString rmdir = QStringLiteral("operations/rmdir");
-        QTest::newRow("s3") << "s3" << true << QStringList{stat, mkdir, move} << QStringList{stat, rmdir};
-        QTest::newRow("swift") << "swift" << true << QStringList{stat, mkdir, move} << QStringList{stat, rmdir};
-        QTest::newRow("s3, the move failed") << "s3" << false << QStringList{stat, mkdir, move} << QStringList();
-        QTest::newRow("another type") << "drive" << true << QStringList{stat, move} << QStringList();
+        // The folder's files are counted before the move: what the person asked to move.
+        const QString size = QStringLiteral("operations/size");
+        QTest::newRow("s3") << "s3" << true << QStringList{stat, mkdir, size, move} << QStringList{stat, rmdir};
+        QTest::newRow("swift") << "swift" << true << QStringList{stat, mkdir, size, move} << QStringList{stat, rmdir};
+        QTest::newRow("s3, the move failed") << "s3" << false << QStringList{stat, mkdir, size, move} << QStringList();
+        QTest::newRow("another type") << "drive" << true << QStringList{stat, size, move} << QStringList();
     }
     void folderRename()
     {
@@ -200,7 +202,8 @@ private Q_SLOTS:
         await(FileOperation::createDirectory(target, QStringLiteral("new")));
         await(FileOperation::uploadFiles(target, {QStringLiteral("/tmp/x.txt")}));
         await(FileOperation::downloadFiles(items, QStringLiteral("/tmp")));
-        QCOMPARE(endpoints(*_fake).size(), 10);
+        // Ten refused jobs, and the count of the folder to move, which starts no job.
+        QCOMPARE(endpoints(*_fake).size(), 11);
         QVERIFY(jobStatusNotifier().trackedJobIds().isEmpty());
         QCOMPARE(stateLogErrors().size(), 10);
         QCOMPARE(jobStatusNotifier().value(), published);

@@ -6,6 +6,7 @@
 #include "job_test_util.h"
 #include "log_test_util.h"
 #include "rclone_fixture.h"
+#include "served_storage.h"
 #include "test_env.h"
 
 #include "core/controller/connections/connection_controller.h"
@@ -790,28 +791,13 @@ private Q_SLOTS:
     void serverKilledMidwayIsToldAndEndsWithWhatArrived()
     {
         const QString served = QDir(_rclone.rootDir()).filePath(QStringLiteral("killed-dav"));
-        QVERIFY(QDir().mkpath(served));
-        const int port = RcloneFixture::freePort();
-        QProcess server;
-        server.start(RcloneFixture::rcloneExecutable(),
-                     {QStringLiteral("serve"), QStringLiteral("webdav"), served, QStringLiteral("--addr"),
-                      QStringLiteral("127.0.0.1:%1").arg(port)});
-        QVERIFY(server.waitForStarted(5000));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                QTcpSocket probe;
-                probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-                return probe.waitForConnected(200);
-            },
-            10000));
-        auto stopServer = qScopeGuard([&server] {
-            server.kill();
-            server.waitForFinished(5000);
-        });
+        ServedStorage server(ServedStorage::Kind::webdav, served);
+        QVERIFY(server.start());
 
         // One file at a time, so that some arrive whole before the server goes; few low-level retries, so
         // that rclone gives up within a minute.
         RcloneFixture slow;
+        QVERIFY(server.addRemoteTo(slow.configPath(), QStringLiteral("dav")));
         QVERIFY(startOwnRclone(slow, {QStringLiteral("--bwlimit=4M"), QStringLiteral("--transfers=1"),
                                       QStringLiteral("--low-level-retries=2")}));
         connectApiTo(slow);
@@ -819,7 +805,7 @@ private Q_SLOTS:
         const QString src = slow.dataDir() + QStringLiteral("/up");
         for (int i = 1; i <= 4; ++i)
             QVERIFY(writeSparseFile(src + QStringLiteral("/f%1.bin").arg(i), kFileSize));
-        const int id = startCopy(slow, src, QStringLiteral(":webdav,url='http://127.0.0.1:%1/':").arg(port));
+        const int id = startCopy(slow, src, QStringLiteral("dav:"));
         QVERIFY(id >= 0);
         Finished finished;
         await(_t->jobs.addJobStatusFetch(id, {}, QStringLiteral("dav"), JobGroupType::copy, QStringLiteral("local"),
@@ -828,9 +814,7 @@ private Q_SLOTS:
                                  scaled(30000));
         QCOMPARE(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::moving);
 
-        stopServer.dismiss();
         server.kill();
-        server.waitForFinished(5000);
         // rclone's own speed only decays while it waits: the row says that nothing moves instead.
         const auto still = [&] {
             const auto c = conditionOf(_t->stats, id);
@@ -840,10 +824,14 @@ private Q_SLOTS:
         QCOMPARE(finished.calls, 0);
         QVERIFY(_t->stalls.value().isEmpty());
 
-        QTRY_COMPARE_WITH_TIMEOUT(_t->stalls.value().size(), 1, int(scaled(kStallNotice + 10s).count()));
+        // rclone counts no error while it retries a transfer at a low level; asked whether it reaches the
+        // server, it says why nothing moves.
+        QTRY_COMPARE_WITH_TIMEOUT(_t->stalls.value().size(), 1,
+                                  int(scaled(kStallNotice + JobStatusNotifier::kReachWait).count()));
         const JobStall stall = _t->stalls.value().first();
         QCOMPARE(stall.jobId, id);
-        QVERIFY2(stall.message.contains(QString::number(id)) && stall.message.contains(QStringLiteral("dav")),
+        QVERIFY2(stall.message.contains(QString::number(id)) && stall.message.contains(QStringLiteral("dav")) &&
+                     stall.message.contains(QStringLiteral("connection refused")),
                  qPrintable(stall.message));
 
         QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, scaled(180000));

@@ -153,6 +153,29 @@ class TestJobsAreaFailures : public QObject {
         return ids.size() > before ? ids.last() : -1;
     }
 
+    // The same drop onto a folder that already holds one of that name, answered with Replace.
+    int dropReplacing(const QString& name, const QString& targetName)
+    {
+        const qsizetype before = startedJobIds(u"Copy"_s).size();
+        bool dropped = false;
+        const QList<FileItem> items{explorerFolder(u"/"_s, disk(name).mid(1))};
+        const FileItem target = explorerFolder(u"alias"_s, folder(targetName));
+        auto dropping = [&]() -> QCoro::Task<> {
+            QCoro::Task<> onDrop = ExplorerDropHandler::onDrop(_page, items, target, false);
+            co_await std::move(onDrop);
+            dropped = true;
+        };
+        auto drop = dropping();
+        if (!QTest::qWaitFor(
+                [&] { return topDialog() && topDialog()->findChild<CustomFilledButton*>(u"replaceButton"_s); }, 10000))
+            return -1;
+        QTest::mouseClick(topDialog()->findChild<CustomFilledButton*>(u"replaceButton"_s), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return dropped; }, 10000))
+            return -1;
+        const QList<int> ids = startedJobIds(u"Copy"_s);
+        return ids.size() > before ? ids.last() : -1;
+    }
+
     // Calls the embedded rclone until the id of the last call is `id`; false when it is already past.
     static bool takeIdsUpTo(qint64 id)
     {
@@ -475,21 +498,8 @@ private Q_SLOTS:
         QVERIFY(writeTestFile(disk(u"part/sub/c.txt"_s), "c"));
         QVERIFY(writeTestFile(disk(u"dst/part/sub"_s), "a file where the folder goes"));
         // The target already has a "part": the drop asks first, and the copy goes over it.
-        const qsizetype before = startedJobIds(u"Copy"_s).size();
-        bool dropped = false;
-        const QList<FileItem> items{explorerFolder(u"/"_s, disk(u"part"_s).mid(1))};
-        const FileItem target = explorerFolder(u"alias"_s, folder(u"dst"_s));
-        auto dropping = [&]() -> QCoro::Task<> {
-            QCoro::Task<> onDrop = ExplorerDropHandler::onDrop(_page, items, target, false);
-            co_await std::move(onDrop);
-            dropped = true;
-        };
-        auto drop = dropping();
-        QTRY_VERIFY_WITH_TIMEOUT(topDialog() && topDialog()->findChild<CustomFilledButton*>(u"replaceButton"_s), 10000);
-        QTest::mouseClick(topDialog()->findChild<CustomFilledButton*>(u"replaceButton"_s), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dropped, 10000);
-        QCOMPARE(startedJobIds(u"Copy"_s).size(), before + 1);
-        const int id = startedJobIds(u"Copy"_s).last();
+        const int id = dropReplacing(u"part"_s, u"dst"_s);
+        QVERIFY(id > 0);
 
         QTRY_VERIFY_WITH_TIMEOUT(topDialog(), 15000);
         auto* text = topDialog()->findChild<QTextEdit*>(u"richTextMessage"_s);
@@ -506,6 +516,54 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), AppLocalizations::of().error(), 10000);
         QCOMPARE(cell(model(1), completedRow(model(1), id, destination), JobCompletedModel::files), u"2/3, 1 failed"_s);
         QCOMPARE(filesBelow(disk(u"dst/part"_s)), (QStringList{u"a.txt"_s, u"b.txt"_s, u"sub"_s}));
+    }
+
+    // rclone's reason for a failed copy is longer than the row's status cell: at the default window it
+    // reads whole on the line below the job's row, wrapped within the page, never cut.
+    void longReasonReadsWholeBelowTheRow()
+    {
+        _root->resize(1280, 800);
+        auto restoreSize = qScopeGuard([this] { _root->resize(1280, 900); });
+        const QString deep = u"dst/"_s + QString(60, u'd') + u'/' + QString(60, u'e') + u'/' + QString(60, u'f');
+        QVERIFY(writeTestFile(disk(u"part/sub/c.txt"_s), "c"));
+        QVERIFY(writeTestFile(disk(deep + u"/part/sub"_s), "a file where the folder goes"));
+        const int id = dropReplacing(u"part"_s, deep);
+        QVERIFY(id > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(topDialog(), 15000);
+        topDialog()->close();
+        QTRY_VERIFY(!topDialog());
+
+        showTab(1);
+        const QString destination = u"alias:"_s + folder(deep);
+        QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), AppLocalizations::of().error(), 10000);
+        JobsTableView* completed = table(1);
+        const int row = completedRow(model(1), id, destination);
+        const QModelIndex reason = model(1)->index(row + 1, 0);
+        QVERIFY(reason.data(JobsTableRole::wholeRowText).isValid());
+        QCOMPARE(reason.data(JobsTableRole::jobId).toLongLong(), qint64(id));
+        const QString text = reason.data().toString();
+        const QString prefix = AppLocalizations::of().completedReason(QString());
+        QVERIFY2(text.startsWith(prefix) && text.contains(u"not a directory"_s) && text.contains(QString(60, u'f')),
+                 qPrintable(text));
+        completed->scrollTo(reason);
+        // One text across the row, its lines within the page and the row high enough for all of them.
+        QCOMPARE(completed->columnSpan(reason.row(), 0), model(1)->columnCount());
+        const QRect shown = completed->visualRect(reason);
+        const int indent = reason.data(JobsTableRole::wholeRowText).toInt();
+        const int width = JobsTableDelegate::wholeRowTextWidth(shown.width(), completed->viewport()->width(), indent);
+        QVERIFY(shown.left() + indent + width <= completed->viewport()->width());
+        const QStringList lines = JobsTableDelegate::wrappedLines(text, completed->font(), width);
+        QVERIFY2(lines.size() > 1, qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.join(QString()), text);
+        const QFontMetrics metrics(completed->font());
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= width, qPrintable(line));
+        QVERIFY(shown.height() >= JobsTableDelegate::wholeRowHeight(text, completed->font(), width));
+        QVERIFY(shown.height() >= lines.size() * metrics.lineSpacing());
+        QVERIFY(shown.bottom() <= completed->viewport()->height());
+        // The job's own row keeps its height and its cells.
+        QCOMPARE(completed->rowHeight(row), JobsTableView::kRowHeight);
+        QCOMPARE(completed->columnSpan(row, 0), 1);
     }
 
     void purgeOfAMissingFolderShowsAsAnError()

@@ -351,6 +351,7 @@ private Q_SLOTS:
             r.add(id, JobGroupType::copy, QStringLiteral("mem"), QString(), QStringLiteral("mem"), QString());
         r.info(13)->outcome = JobGroupInfo::Outcome::unknown;
         r.info(14)->outcome = JobGroupInfo::Outcome::failed;
+        r.info(14)->failure = u"directory not found"_s;
 
         const QList<TransferredJob> list{
             {7,
@@ -371,7 +372,15 @@ private Q_SLOTS:
         QStringList status;
         QStringList files;
         QStringList sizes;
-        for (const TransferredJobContent& row : rows) {
+        // A failed file and a failed job are each followed by their reason, whole.
+        QStringList reasons;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const TransferredJobContent& row = rows.at(i);
+            if (row.isReason) {
+                QVERIFY(i > 0 && row.jobId == rows.at(i - 1).jobId && row.isChild);
+                reasons.append(rows.at(i - 1).fileName + u": "_s + row.failure);
+                continue;
+            }
             status.append(row.displayStatus());
             files.append(row.getFiles());
             sizes.append(row.displaySize());
@@ -383,8 +392,21 @@ private Q_SLOTS:
                                      u"-"_s, u"-"_s, u"-"_s}));
         QCOMPARE(sizes, (QStringList{u"3 MB"_s, u"5 MB"_s, u"10 B"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s,
                                      u"0"_s}));
+        QCOMPARE(reasons, (QStringList{u"bad.bin: mkdir /x: not a directory"_s, u": directory not found"_s}));
+
+        // A job the person stopped reads so, without a reason line, whatever its file in transfer says.
+        r.add(15, JobGroupType::copy, QStringLiteral("local"), QStringLiteral("/src"), QStringLiteral("mem"),
+              QString());
+        r.info(15)->outcome = JobGroupInfo::Outcome::failed;
+        r.info(15)->failure = u"Update mkParentDir failed: Mkcol \"http://127.0.0.1:1/d/\": context canceled"_s;
+        const QList<TransferredJobContent> stopped = completedRows(
+            {{15, {done(QStringLiteral("part.bin"), 1, QStringLiteral("context canceled"), false)}, r.info(15), false}},
+            r.registry);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(stopped[0].displayStatus(), AppLocalizations::of().jobStoppedStatus());
         QCOMPARE(rows[0].getFormattedStartTime(), QStringLiteral("2024/05/06 07:08:09"));
-        QCOMPARE(rows[3].getFormattedStartTime(), rows[0].getFormattedStartTime());
+        // rows[3] is the reason of bad.bin.
+        QCOMPARE(rows[4].getFormattedStartTime(), rows[0].getFormattedStartTime());
         QCOMPARE(rows[0].elapsedTime, QStringLiteral("00:00:02"));
         QCOMPARE(rows[1].elapsedTime, QStringLiteral("00:00:02"));
         QCOMPARE(rows[0].displaySpeed(), QStringLiteral("1.5 MB/s"));
@@ -392,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(rows[1].displaySpeed(), QStringLiteral("2 MB/s"));
         QCOMPARE(rows[0].getSrcRemotePath(), QStringLiteral("local:/src"));
         QCOMPARE(rows[1].getDstRemotePath(), QStringLiteral("(New)"));
-        QCOMPARE(rows[4].displaySpeed(), QStringLiteral("0 B/s"));
+        QCOMPARE(rows[5].displaySpeed(), QStringLiteral("0 B/s"));
     }
 
     void transferringModelCells()
@@ -542,18 +564,26 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("deletes");
         QTest::addColumn<qint64>("renames");
         QTest::addColumn<qint64>("serverSideMoves");
+        QTest::addColumn<qint64>("asked"); // the files in the folder when the move started; -1: not counted
         QTest::addColumn<QString>("files");
         QTest::newRow("server killed midway: 16 moved, 4 copied, 1 failed")
-            << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0)
+            << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0) << qint64(-1)
             << u"16 of 136 moved, 4 copied but still in the source, 1 failed"_s;
+        QTest::newRow("server killed midway, the folder counted first")
+            << qint64(20) << qint64(136) << qint64(1) << qint64(16) << qint64(0) << qint64(0) << qint64(140)
+            << u"16 of 140 moved, 4 copied but still in the source, 1 failed"_s;
+        // rclone's errors of a move between remotes count a failed copy and its failed delete apart.
+        QTest::newRow("between remotes, killed: 16 moved, 24 never moved, errors counted twice")
+            << qint64(16) << qint64(80) << qint64(64) << qint64(16) << qint64(0) << qint64(0) << qint64(40)
+            << u"16 of 40 moved, 24 failed"_s;
         QTest::newRow("all moved by copy and delete")
-            << qint64(3) << qint64(3) << qint64(0) << qint64(3) << qint64(0) << qint64(0) << u"3/3"_s;
+            << qint64(3) << qint64(3) << qint64(0) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << u"3/3"_s;
         QTest::newRow("moved on the server, rclone 1.60")
-            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(3) << qint64(0) << u"3/3"_s;
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(3) << qint64(0) << qint64(3) << u"3/3"_s;
         QTest::newRow("moved on the server, rclone 1.75")
-            << qint64(3) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << qint64(3) << u"3/3"_s;
+            << qint64(3) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << qint64(3) << qint64(-1) << u"3/3"_s;
         QTest::newRow("a folder moved whole")
-            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << u"-"_s;
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(0) << qint64(-1) << u"-"_s;
     }
     void completedMoveFiles()
     {
@@ -573,6 +603,9 @@ private Q_SLOTS:
         info->deletes = deletes;
         info->renames = renames;
         info->serverSideMoves = serverSideMoves;
+        QFETCH(qint64, asked);
+        if (asked >= 0)
+            info->askedFiles = asked;
         info->outcome = errors > 0 ? JobGroupInfo::Outcome::failed : JobGroupInfo::Outcome::success;
         settleFinalFigures(*info, {});
         const QList<TransferredJobContent> rows = completedRows({{6, {}, info, false}}, r.registry);
@@ -607,11 +640,13 @@ private Q_SLOTS:
         settleFinalFigures(*info, {ok, bad});
         QCOMPARE(info->transferredSize, std::optional<qint64>(30'000'000));
         const QList<TransferredJobContent> rows = completedRows({{7, {ok, bad}, info, true}}, r.registry);
-        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].getFiles(), u"1/2, 1 failed"_s);
         QCOMPARE(rows[0].displaySize(), FileSizeFormatter::readableFileSize(qint64(30'000'000)));
         QCOMPARE(rows[1].getFiles(), u"1/1"_s);
         QCOMPARE(rows[2].getFiles(), u"0/1, 1 failed"_s);
+        QVERIFY(rows[3].isReason);
+        QCOMPARE(rows[3].failure, u"connection refused"_s);
     }
     void completedFiles()
     {

@@ -429,7 +429,8 @@ private Q_SLOTS:
         QVERIFY(waitForJob(id).finished);
         QCOMPARE(cell(done, id, JobCompletedModel::status), QStringLiteral("Error"));
         clickButton(area.table(1), rowIndex(done, id, JobCompletedModel::expander));
-        const QModelIndex status = rowIndex(done, id, JobCompletedModel::status, QStringLiteral("a.txt"));
+        // Persistent: the job's reason line may arrive above it meanwhile.
+        const QPersistentModelIndex status = rowIndex(done, id, JobCompletedModel::status, QStringLiteral("a.txt"));
         QVERIFY(status.isValid());
         QVERIFY2(status.data().toString().contains(QStringLiteral("not a directory")),
                  qPrintable(status.data().toString()));
