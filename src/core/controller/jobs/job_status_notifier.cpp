@@ -99,9 +99,11 @@ void settleFinalFigures(JobGroupInfo& info, const QList<TransferredItem>& items)
         return;
     // Moved on the server (counted as renames by every rclone; later ones count them as transfers too)
     // or copied and then deleted from the source; a copy whose source was not deleted is not moved.
+    // rclone 1.60.1 and 1.75.2 count a file moved by copy and delete as a rename as well, so the two
+    // ways are not added up: 8 files moved between remotes are 8 renames and 8 deletes.
     const qint64 copies = std::max<qint64>(0, info.transfers - info.serverSideMoves);
     const qint64 deleted = std::min(copies, info.deletes);
-    info.moved = info.renames + deleted;
+    info.moved = std::max(info.renames, deleted);
     info.copiedNotRemoved = copies - deleted;
 }
 

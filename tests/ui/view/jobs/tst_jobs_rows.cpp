@@ -576,6 +576,9 @@ private Q_SLOTS:
         QTest::newRow("between remotes, killed: 16 moved, 24 never moved, errors counted twice")
             << qint64(16) << qint64(80) << qint64(64) << qint64(16) << qint64(0) << qint64(0) << qint64(40)
             << u"16 of 40 moved, 24 failed"_s;
+        // What rclone 1.60.1 and 1.75.2 answer for 8 files moved between remotes: each a rename as well.
+        QTest::newRow("between remotes, as rclone counts it")
+            << qint64(8) << qint64(8) << qint64(0) << qint64(8) << qint64(8) << qint64(0) << qint64(8) << u"8/8"_s;
         QTest::newRow("all moved by copy and delete")
             << qint64(3) << qint64(3) << qint64(0) << qint64(3) << qint64(0) << qint64(0) << qint64(3) << u"3/3"_s;
         QTest::newRow("moved on the server, rclone 1.60")

@@ -256,9 +256,6 @@ private Q_SLOTS:
         // Of all that was asked, also the files rclone never got to.
         QVERIFY2(shown.at(3).contains(AppLocalizations::of().filesMovedOf(QString(), QString::number(kFiles))),
                  qPrintable(shown.at(3)));
-        // rclone 1.60.1 and 1.75.2 count each file of a move between remotes twice in its transfers and
-        // deletes (8 moved read as 16), and the row takes its moves from those counters.
-        QEXPECT_FAIL("", "rclone counts a file moved between remotes twice", Continue);
         QVERIFY2(shown.at(3).startsWith(files), qPrintable(shown.at(3) + u" / on the disks: "_s + files));
         QCOMPARE(shown.at(0), src);
         QVERIFY(rowStaysAfterMorePolls(id, shown));
