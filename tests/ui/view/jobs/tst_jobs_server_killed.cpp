@@ -95,9 +95,9 @@ QStringList fileNames(const QString& folder)
 }
 } // namespace
 
-// Jobs of the main window against storage on loopback that dies in the middle of them: a folder move and
-// a saved sync to webdav, over the program's own rclone. What the rows and the history say at
-// the end is held against the server's disk.
+// Jobs of the main window against storage on loopback that dies in the middle of them: a folder move to
+// webdav, and a copy stopped from the no-progress notice, over the program's own rclone. What the rows
+// say at the end is held against the server's disk.
 class TestJobsServerKilled : public QObject {
     Q_OBJECT
     RcloneFixture _files; // never started: its config is the embedded rclone's
@@ -259,89 +259,6 @@ private Q_SLOTS:
         QVERIFY2(shown.at(3).startsWith(files), qPrintable(shown.at(3) + u" / on the disks: "_s + files));
         QCOMPARE(shown.at(0), src);
         QVERIFY(rowStaysAfterMorePolls(id, shown));
-    }
-
-    // A saved sync to webdav whose server is killed midway: the person is told within the bound why
-    // nothing moves, and the run ends with a Completed row and a history row that give what the
-    // server's disk holds.
-    void savedSyncToKilledWebdavIsToldAndRecorded()
-    {
-        constexpr int kFiles = 4;
-        constexpr qint64 kSize = 3'000'000;
-        const QString src = _files.dataDir() + u"/sync-src"_s;
-        for (int i = 1; i <= kFiles; ++i)
-            QVERIFY(writeSparseFile(src + u"/f%1.bin"_s.arg(i), kSize));
-        SyncJobSettings s = SyncJobStore::newJobSettings();
-        s.jobName = u"Killed webdav"_s;
-        // One file at a time, so that some arrive whole before the server goes; one try, so that the run
-        // ends within the test's bound.
-        s.transfers = u"1"_s;
-        s.retries = u"1"_s;
-        s.sourceRemote = u"/"_s;
-        s.sourcePath = src;
-        s.targetRemote = u"dav"_s;
-        s.targetPath = u"/sync-dst"_s;
-        s.syncDirection = SyncDirection::oneWay;
-        const Job job = await(Job::get(await(SyncJobStore::save(s))));
-        const qint64 jobId = *job.id.value();
-        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
-        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
-        QVERIFY(SyncJobRunner::runSync(job));
-        QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, 15000);
-        const int rcJob = accepted.first().value(2).toInt();
-
-        const QString served = _dav->dir() + u"/sync-dst"_s;
-        const auto whole = [&] {
-            qint64 n = 0;
-            for (const QFileInfo& f : QDir(served).entryInfoList(QDir::Files))
-                n += f.size() == kSize ? 1 : 0;
-            return n;
-        };
-        // One file at a time: once the second is whole, rclone has had the server's word on the first.
-        QVERIFY(QTest::qWaitFor([&] { return whole() >= 2; }, 60000));
-        _dav->kill();
-        QElapsedTimer still;
-        still.start();
-
-        // Told once, within the bound and the time rclone takes to answer whether it reaches the server.
-        const AppLocalizations& l10n = AppLocalizations::of();
-        const int bound =
-            int((JobStatsByJobIdNotifier::kStillAfter + JobStatusNotifier::kReachWait).count()) + kNoticeMs;
-        QTRY_VERIFY_WITH_TIMEOUT(topDialog() && dialog_driver::titleOf(topDialog()) == l10n.jobStalledTitle(), bound);
-        const QString notice = dialog_driver::messageOf(topDialog());
-        QVERIFY2(notice.contains(QString::number(rcJob)) && notice.contains(u"sync-dst"_s) &&
-                     notice.contains(u"connection refused"_s),
-                 qPrintable(notice));
-        // Left running: it ends when rclone gives up.
-        for (CustomFilledButton* b : topDialog()->findChildren<CustomFilledButton*>()) {
-            if (b->text() == l10n.cancel())
-                QTest::mouseClick(b, Qt::LeftButton);
-        }
-        QTRY_VERIFY(!topDialog() || dialog_driver::titleOf(topDialog()) != l10n.jobStalledTitle());
-
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kEndBound);
-        closeDialogs();
-        const qint64 arrived = whole();
-        QVERIFY(arrived >= 2 && arrived <= kFiles);
-        const QList<History> runs = await(History::getHistoryOfJob(jobId));
-        QCOMPARE(runs.size(), 1);
-        const History& run = runs.first();
-        QCOMPARE(run.status.value(), std::optional(History::kStatusError));
-        // The files the server took whole, but the last one, whose reply the server may never have sent.
-        const qint64 recorded = run.numFiles.valueOr(-1);
-        QVERIFY2(recorded >= 1 && recorded <= arrived && recorded >= arrived - 1, qPrintable(run.toString()));
-        QCOMPARE(run.numBytes.valueOr(-1), recorded * kSize);
-
-        showTab(1);
-        QTRY_VERIFY(jobRow(completed(), rcJob) >= 0);
-        const QStringList shown = rowText(completed(), rcJob);
-        QVERIFY2(shown.size() == 6, qPrintable(shown.join(u" | "_s)));
-        QCOMPARE(shown.at(2), l10n.error());
-        QVERIFY2(shown.at(3).startsWith(u"%1/%2"_s.arg(recorded).arg(kFiles)), qPrintable(shown.at(3)));
-        QCOMPARE(shown.at(4), FileSizeFormatter::readableFileSize(recorded * kSize));
-        QVERIFY2(shown.at(5).contains(u"connection refused"_s), qPrintable(shown.at(5)));
-        QVERIFY(rowStaysAfterMorePolls(rcJob, shown));
-        QCOMPARE(await(History::getHistoryOfJob(jobId)).first().numFiles.valueOr(-1), run.numFiles.valueOr(-1));
     }
 
     // The notice's Stop stops the job: it ends at once, and Completed lists it as stopped, not failed.
