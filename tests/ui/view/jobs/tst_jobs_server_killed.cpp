@@ -211,6 +211,42 @@ private Q_SLOTS:
         resetLogs();
     }
 
+    // The notice's Stop stops the job: it ends at once, and Completed lists it as stopped, not failed.
+    void stallNoticeStopsTheJob()
+    {
+        const QString src = _files.dataDir() + u"/stop-src"_s;
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(writeSparseFile(src + u"/f%1.bin"_s.arg(i), 3'000'000));
+        const qsizetype before = startedJobIds(u"Copy"_s).size();
+        await(ExplorerDropHandler::onDrop(_page, {explorerFolder(u"/"_s, src.mid(1))},
+                                          explorerFolder(u"dav"_s, QString()), false));
+        QCOMPARE(startedJobIds(u"Copy"_s).size(), before + 1);
+        const int id = startedJobIds(u"Copy"_s).last();
+        QVERIFY(QTest::qWaitFor([&] { return !fileNames(_dav->dir() + u"/stop-src"_s).isEmpty(); }, 60000));
+        _dav->kill();
+
+        const AppLocalizations& l10n = AppLocalizations::of();
+        const int bound =
+            int((JobStatsByJobIdNotifier::kStillAfter + JobStatusNotifier::kReachWait).count()) + kNoticeMs;
+        QTRY_VERIFY_WITH_TIMEOUT(topDialog() && dialog_driver::titleOf(topDialog()) == l10n.jobStalledTitle(), bound);
+        QVERIFY(dialog_driver::messageOf(topDialog()).contains(QString::number(id)));
+        CustomFilledButton* stop = nullptr;
+        for (CustomFilledButton* b : topDialog()->findChildren<CustomFilledButton*>()) {
+            if (b->text() == l10n.stop())
+                stop = b;
+        }
+        dialog_driver::press(stop);
+        // Stopped, it ends long before rclone would have given up.
+        QTRY_VERIFY_WITH_TIMEOUT(!jobStatusNotifier().trackedJobIds().contains(id), 30000);
+        showTab(1);
+        QTRY_VERIFY(jobRow(completed(), id) >= 0);
+        const QStringList shown = rowText(completed(), id);
+        QVERIFY2(shown.size() == 5, qPrintable(shown.join(u" | "_s))); // no reason line: the person stopped it
+        QCOMPARE(shown.at(2), l10n.jobStoppedStatus());
+        // Nothing else is told: the person stopped it.
+        QVERIFY(!topDialog());
+    }
+
     // A move of a folder of 40 files to webdav, the server killed midway: the row counts all 40 that were
     // asked for, how many moved and how many were copied but left in the source, as the disks have them.
     void folderMoveToKilledServerCountsWhatWasAsked()
@@ -259,42 +295,6 @@ private Q_SLOTS:
         QVERIFY2(shown.at(3).startsWith(files), qPrintable(shown.at(3) + u" / on the disks: "_s + files));
         QCOMPARE(shown.at(0), src);
         QVERIFY(rowStaysAfterMorePolls(id, shown));
-    }
-
-    // The notice's Stop stops the job: it ends at once, and Completed lists it as stopped, not failed.
-    void stallNoticeStopsTheJob()
-    {
-        const QString src = _files.dataDir() + u"/stop-src"_s;
-        for (int i = 1; i <= 3; ++i)
-            QVERIFY(writeSparseFile(src + u"/f%1.bin"_s.arg(i), 3'000'000));
-        const qsizetype before = startedJobIds(u"Copy"_s).size();
-        await(ExplorerDropHandler::onDrop(_page, {explorerFolder(u"/"_s, src.mid(1))},
-                                          explorerFolder(u"dav"_s, QString()), false));
-        QCOMPARE(startedJobIds(u"Copy"_s).size(), before + 1);
-        const int id = startedJobIds(u"Copy"_s).last();
-        QVERIFY(QTest::qWaitFor([&] { return !fileNames(_dav->dir() + u"/stop-src"_s).isEmpty(); }, 60000));
-        _dav->kill();
-
-        const AppLocalizations& l10n = AppLocalizations::of();
-        const int bound =
-            int((JobStatsByJobIdNotifier::kStillAfter + JobStatusNotifier::kReachWait).count()) + kNoticeMs;
-        QTRY_VERIFY_WITH_TIMEOUT(topDialog() && dialog_driver::titleOf(topDialog()) == l10n.jobStalledTitle(), bound);
-        QVERIFY(dialog_driver::messageOf(topDialog()).contains(QString::number(id)));
-        CustomFilledButton* stop = nullptr;
-        for (CustomFilledButton* b : topDialog()->findChildren<CustomFilledButton*>()) {
-            if (b->text() == l10n.stop())
-                stop = b;
-        }
-        dialog_driver::press(stop);
-        // Stopped, it ends long before rclone would have given up.
-        QTRY_VERIFY_WITH_TIMEOUT(!jobStatusNotifier().trackedJobIds().contains(id), 30000);
-        showTab(1);
-        QTRY_VERIFY(jobRow(completed(), id) >= 0);
-        const QStringList shown = rowText(completed(), id);
-        QVERIFY2(shown.size() == 5, qPrintable(shown.join(u" | "_s))); // no reason line: the person stopped it
-        QCOMPARE(shown.at(2), l10n.jobStoppedStatus());
-        // Nothing else is told: the person stopped it.
-        QVERIFY(!topDialog());
     }
 };
 
