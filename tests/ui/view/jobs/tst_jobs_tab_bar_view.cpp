@@ -428,8 +428,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rowIndex(done, id).isValid(), 30000);
         QVERIFY(waitForJob(id).finished);
         QCOMPARE(cell(done, id, JobCompletedModel::status), QStringLiteral("Error"));
+        // The job's own reason comes with its final state, as a line under its row: the file's row is
+        // where a person finds it only once that line is in.
+        QTRY_VERIFY_WITH_TIMEOUT(rowIndex(done, id, JobCompletedModel::status)
+                                     .data(Qt::ToolTipRole)
+                                     .toString()
+                                     .contains(QStringLiteral("not a directory")),
+                                 10000);
         clickButton(area.table(1), rowIndex(done, id, JobCompletedModel::expander));
-        // Persistent: the job's reason line may arrive above it meanwhile.
         const QPersistentModelIndex status = rowIndex(done, id, JobCompletedModel::status, QStringLiteral("a.txt"));
         QVERIFY(status.isValid());
         QVERIFY2(status.data().toString().contains(QStringLiteral("not a directory")),
