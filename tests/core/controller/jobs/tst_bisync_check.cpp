@@ -113,6 +113,28 @@ class TestBisyncCheck : public QObject {
         return QString();
     }
 
+    // A job whose second run rclone refused for a lock its first run's process left: a process id no
+    // process has. The first run took a.txt across; b.txt waits in p1.
+    struct StoppedByLock {
+        std::optional<Job> job;
+        QString lock;
+        qint64 deadPid = 0;
+    };
+    void stopByAStaleLock(StoppedByLock& out)
+    {
+        fill(u"p1"_s, {u"a.txt"_s});
+        out.job = savedJob();
+        QCOMPARE(run(*out.job, true).status.value(), std::optional(History::kStatusCompleted));
+        out.lock = lockPathOfJob();
+        QVERIFY2(!out.lock.isEmpty(), "no listings of the first run");
+        out.deadPid = 4194000;
+        while (QFileInfo::exists(u"/proc/%1"_s.arg(out.deadPid)))
+            ++out.deadPid;
+        QVERIFY(writeTreeFile(out.lock, QByteArray::number(out.deadPid)));
+        fill(u"p1"_s, {u"b.txt"_s});
+        QCOMPARE(run(*out.job).status.value(), std::optional(History::kStatusError));
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(startOwnRclone(_rclone)); }
 
@@ -283,20 +305,14 @@ private Q_SLOTS:
     // process is found gone, the file is removed through rclone, and the run goes through.
     void aStaleLockIsFoundAndRemoved()
     {
-        fill(u"p1"_s, {u"a.txt"_s});
-        const Job job = savedJob();
+        StoppedByLock stopped;
+        stopByAStaleLock(stopped);
+        if (QTest::currentTestFailed())
+            return;
+        const Job& job = *stopped.job;
         const qint64 id = *job.id.value();
-        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
-        const QString lock = lockPathOfJob();
-        QVERIFY2(!lock.isEmpty(), "no listings of the first run");
-        // A process id no process has.
-        qint64 dead = 4194000;
-        while (QFileInfo::exists(u"/proc/%1"_s.arg(dead)))
-            ++dead;
-        QVERIFY(writeTreeFile(lock, QByteArray::number(dead)));
-        fill(u"p1"_s, {u"b.txt"_s});
-
-        QCOMPARE(run(job).status.value(), std::optional(History::kStatusError));
+        const QString& lock = stopped.lock;
+        const qint64 dead = stopped.deadPid;
         QCOMPARE(SyncJobRunner::lockThatStopped(id), std::optional(lock));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList{u"a.txt"_s});
 
@@ -352,17 +368,14 @@ private Q_SLOTS:
     // person had the stale one removed, the job's last run (failed) sends it to rclone's dry run.
     void decideOffersTheRemovalOfAStaleLock()
     {
-        fill(u"p1"_s, {u"a.txt"_s});
-        const Job job = savedJob();
+        StoppedByLock stopped;
+        stopByAStaleLock(stopped);
+        if (QTest::currentTestFailed())
+            return;
+        const Job& job = *stopped.job;
         const qint64 id = *job.id.value();
-        QCOMPARE(run(job, true).status.value(), std::optional(History::kStatusCompleted));
-        const QString lock = lockPathOfJob();
-        QVERIFY2(!lock.isEmpty(), "no listings of the first run");
-        qint64 dead = 4194000;
-        while (QFileInfo::exists(u"/proc/%1"_s.arg(dead)))
-            ++dead;
-        QVERIFY(writeTreeFile(lock, QByteArray::number(dead)));
-        QCOMPARE(run(job).status.value(), std::optional(History::kStatusError));
+        const QString& lock = stopped.lock;
+        const qint64 dead = stopped.deadPid;
 
         BisyncCheck::Decision d = await(BisyncCheck::decide(job), 60s);
         QCOMPARE(d.ask, BisyncCheck::Ask::staleLock);

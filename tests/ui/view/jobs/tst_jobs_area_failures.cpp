@@ -4,6 +4,7 @@
 #include "file_tree_util.h"
 #include "job_test_util.h"
 #include "jobs_table_driver.h"
+#include "main_window_fixture.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
@@ -125,8 +126,7 @@ class TestJobsAreaFailures : public QObject {
     Q_OBJECT
     // Never started: its config (mem, local, alias) and data folder are the embedded rclone's.
     RcloneFixture _files;
-    std::unique_ptr<Vantyx> _root;
-    MainPage* _page = nullptr;
+    MainWindowFixture _window;
     int _quits = 0;
     int _run = 0;
     // Every location the tracker published for reloading, in order, and its list at the last change.
@@ -136,18 +136,18 @@ class TestJobsAreaFailures : public QObject {
     QString folder(const QString& name) const { return QStringLiteral("run%1/").arg(_run) + name; }
     QString disk(const QString& name) const { return _files.dataDir() + u'/' + folder(name); }
 
-    JobsTabBarView* bar() const { return _page->jobsTabBar(); }
+    JobsTabBarView* bar() const { return _window.page->jobsTabBar(); }
     JobsTableView* table(int tab) const { return bar()->tabContents().at(tab)->tabView()->table(); }
     const QAbstractItemModel* model(int tab) const { return table(tab)->model(); }
     void showTab(int tab) const { QTest::mouseClick(bar()->tabItems().at(tab), Qt::LeftButton); }
-    ModalDialog* topDialog() const { return dialog_driver::top(_root.get()); }
+    ModalDialog* topDialog() const { return dialog_driver::top(_window.root.get()); }
 
     // Drags the folder of the data folder onto a folder of the alias remote, from the local disk: a
     // copy. The job id the explorer got; -1 when none started.
     int dropCopy(const QString& name, const QString& targetName)
     {
         const qsizetype before = startedJobIds(u"Copy"_s).size();
-        await(ExplorerDropHandler::onDrop(_page, {explorerFolder(u"/"_s, disk(name).mid(1))},
+        await(ExplorerDropHandler::onDrop(_window.page, {explorerFolder(u"/"_s, disk(name).mid(1))},
                                           explorerFolder(u"alias"_s, folder(targetName)), false));
         const QList<int> ids = startedJobIds(u"Copy"_s);
         return ids.size() > before ? ids.last() : -1;
@@ -161,7 +161,7 @@ class TestJobsAreaFailures : public QObject {
         const QList<FileItem> items{explorerFolder(u"/"_s, disk(name).mid(1))};
         const FileItem target = explorerFolder(u"alias"_s, folder(targetName));
         auto dropping = [&]() -> QCoro::Task<> {
-            QCoro::Task<> onDrop = ExplorerDropHandler::onDrop(_page, items, target, false);
+            QCoro::Task<> onDrop = ExplorerDropHandler::onDrop(_window.page, items, target, false);
             co_await std::move(onDrop);
             dropped = true;
         };
@@ -196,7 +196,7 @@ class TestJobsAreaFailures : public QObject {
         bool done = false;
         bool ok = false;
         auto restarting = [&]() -> QCoro::Task<> {
-            ok = co_await confirmAndRestartRclone(_page);
+            ok = co_await confirmAndRestartRclone(_window.page);
             done = true;
         };
         auto restart = restarting();
@@ -217,41 +217,14 @@ private Q_SLOTS:
     {
         Global::windowId = 0;
         SettingsController& settings = SettingsController::instance();
-        settings.updateLocalRcloneLocation(RcloneFixture::rcloneExecutable());
-        settings.updateLocalRcloneConfigLocation(_files.configPath());
-        // 1 MiB/s after a burst of 4 MiB: a 64 MiB copy runs for a minute.
-        settings.updateRcloneGlobalFlags(u"--bwlimit=1M"_s);
         settings.updateShowJobStateLog(true);
         settings.updateConfirmDragAndDrop(false);
-        ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList,
-                                                             [] { FetchRemoteList::instance().init(); });
-        await(initEmbeddedRclone(SettingsStore::instance()));
-        QVERIFY(EmbeddedRcloneManager::instance().process());
-        QTRY_VERIFY(ConnectionController::instance().selectedConnection() &&
-                    ConnectionController::instance().selectedConnection()->isInternal);
         TrayController::instance().setQuitAction([this](bool) -> QCoro::Task<> {
             ++_quits;
             co_return;
         });
-
-        MainPageServices services = MainPageServices::program();
-        services.startDelayedActions = [] {};
-        services.stopTrayListener = [] {};
-        services.queueUsageReport = [] {};
-        _root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
-        _page = new MainPage(SettingsStore::instance(), std::move(services));
-        QSignalSpy started(_page, &MainPage::controllersInitialized);
-        _root->setContent(_page);
-        _root->resize(1280, 900);
-        _root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_root.get()));
-        QVERIFY(started.wait(30000));
-        QCOMPARE(started.first().first().toBool(), true);
-        // Every rebuild of the three tables, as the jobs go wrong, is checked against the model rules.
-        for (JobsTabViewContent* tab : bar()->tabContents()) {
-            QAbstractItemModel* m = tab->tabView()->table()->model();
-            new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, m);
-        }
+        // 1 MiB/s after a burst of 4 MiB: a 64 MiB copy runs for a minute.
+        _window.open(_files, u"--bwlimit=1M"_s, {1280, 900});
 
         connect(&jobStatusNotifier(), &StateHolderBase::changed, this, [this] {
             const QStringList now = jobStatusNotifier().value();
@@ -266,7 +239,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        _root.reset();
+        _window.root.reset();
         // Left running, the program's rclone would outlive the test: it is kept for the next run.
         QVERIFY(await(EmbeddedRcloneManager::instance().kill()));
     }
@@ -468,7 +441,7 @@ private Q_SLOTS:
     void longLocationsAreElidedInTheMiddle()
     {
         QFETCH(QSize, size);
-        _root->resize(size);
+        _window.root->resize(size);
         const QString part = QString(50, u'y');
         const QString deep = u"deep/"_s + part + u'/' + part + u'/' + part + u"/end"_s;
         QVERIFY(writeTestFile(disk(u"small/a.txt"_s), "a"));
@@ -486,7 +459,7 @@ private Q_SLOTS:
                  qPrintable(shown));
         QTest::mouseMove(completed->viewport(), completed->visualRect(at).center());
         QTRY_COMPARE(completed->pendingToolTip(), destination);
-        _root->resize(1280, 900);
+        _window.root->resize(1280, 900);
     }
 
     // A copy that rclone fails says so in an alert with rclone's reason, and its Completed row counts
@@ -522,8 +495,8 @@ private Q_SLOTS:
     // reads whole on the line below the job's row, wrapped within the page, never cut.
     void longReasonReadsWholeBelowTheRow()
     {
-        _root->resize(1280, 800);
-        auto restoreSize = qScopeGuard([this] { _root->resize(1280, 900); });
+        _window.root->resize(1280, 800);
+        auto restoreSize = qScopeGuard([this] { _window.root->resize(1280, 900); });
         const QString deep = u"dst/"_s + QString(60, u'd') + u'/' + QString(60, u'e') + u'/' + QString(60, u'f');
         QVERIFY(writeTestFile(disk(u"part/sub/c.txt"_s), "c"));
         QVERIFY(writeTestFile(disk(deep + u"/part/sub"_s), "a file where the folder goes"));
@@ -568,7 +541,7 @@ private Q_SLOTS:
 
     void purgeOfAMissingFolderShowsAsAnError()
     {
-        ExplorerPanelView* pane = _page->pane(1);
+        ExplorerPanelView* pane = _window.page->pane(1);
         pane->addTab(u"alias"_s);
         ExplorerView* view = pane->tabs().last()->view();
         ModalDialog* ask = view->onDelete(view, {explorerFolder(u"alias"_s, folder(u"gone"_s))});

@@ -3,6 +3,7 @@
 #include "explorer_test_util.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
+#include "main_window_fixture.h"
 #include "rclone_fixture.h"
 #include "served_storage.h"
 #include "ui_test_env.h"
@@ -102,13 +103,12 @@ class TestJobsServerKilled : public QObject {
     Q_OBJECT
     RcloneFixture _files; // never started: its config is the embedded rclone's
     std::unique_ptr<ServedStorage> _dav;
-    std::unique_ptr<Vantyx> _root;
-    MainPage* _page = nullptr;
+    MainWindowFixture _window;
 
-    JobsTabBarView* bar() const { return _page->jobsTabBar(); }
+    JobsTabBarView* bar() const { return _window.page->jobsTabBar(); }
     const QAbstractItemModel* completed() const { return bar()->tabContents().at(1)->tabView()->table()->model(); }
     void showTab(int tab) const { QTest::mouseClick(bar()->tabItems().at(tab), Qt::LeftButton); }
-    ModalDialog* topDialog() const { return dialog_driver::top(_root.get()); }
+    ModalDialog* topDialog() const { return dialog_driver::top(_window.root.get()); }
 
     // Waits until the tracker has been through a few polling rounds after the job's end, so that any late
     // reply would have landed, and answers whether the row still reads `before`.
@@ -163,42 +163,18 @@ private Q_SLOTS:
 
         Global::windowId = 0;
         SettingsController& settings = SettingsController::instance();
-        settings.updateLocalRcloneLocation(RcloneFixture::rcloneExecutable());
-        settings.updateLocalRcloneConfigLocation(_files.configPath());
-        // Slow enough to be stopped midway: 1 MiB/s, and a dozen requests a second to the servers. Few
-        // low-level retries, so that rclone gives up within minutes once the server is gone.
-        settings.updateRcloneGlobalFlags(u"--bwlimit=1M;--tpslimit=12;--low-level-retries=2"_s);
         settings.updateShowSyncJobs(true);
         settings.updateConfirmDragAndDrop(false);
-        ConnectionController::instance().setSelectionRefresh(ConnectionController::Refresh::remoteList,
-                                                             [] { FetchRemoteList::instance().init(); });
-        await(initEmbeddedRclone(SettingsStore::instance()));
-        QVERIFY(EmbeddedRcloneManager::instance().process());
-        QTRY_VERIFY(ConnectionController::instance().selectedConnection() &&
-                    ConnectionController::instance().selectedConnection()->isInternal);
         TrayController::instance().setQuitAction([](bool) -> QCoro::Task<> { co_return; });
-
-        MainPageServices services = MainPageServices::program();
-        services.startDelayedActions = [] {};
-        services.stopTrayListener = [] {};
-        services.queueUsageReport = [] {};
-        _root = std::make_unique<Vantyx>(SettingsController::instance(), SettingsStore::instance());
-        _page = new MainPage(SettingsStore::instance(), std::move(services));
-        QSignalSpy started(_page, &MainPage::controllersInitialized);
-        _root->setContent(_page);
-        _root->resize(1280, 800); // the default window
-        _root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_root.get()));
-        QVERIFY(started.wait(30000));
-        for (JobsTabViewContent* tab : bar()->tabContents()) {
-            QAbstractItemModel* m = tab->tabView()->table()->model();
-            new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::QtTest, m);
-        }
+        // Slow enough to be stopped midway: 1 MiB/s, and a dozen requests a second to the servers. Few
+        // low-level retries, so that rclone gives up within minutes once the server is gone. The default
+        // window.
+        _window.open(_files, u"--bwlimit=1M;--tpslimit=12;--low-level-retries=2"_s, {1280, 800});
     }
 
     void cleanupTestCase()
     {
-        _root.reset();
+        _window.root.reset();
         QVERIFY(await(EmbeddedRcloneManager::instance().kill()));
     }
 
@@ -218,7 +194,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 3; ++i)
             QVERIFY(writeSparseFile(src + u"/f%1.bin"_s.arg(i), 3'000'000));
         const qsizetype before = startedJobIds(u"Copy"_s).size();
-        await(ExplorerDropHandler::onDrop(_page, {explorerFolder(u"/"_s, src.mid(1))},
+        await(ExplorerDropHandler::onDrop(_window.page, {explorerFolder(u"/"_s, src.mid(1))},
                                           explorerFolder(u"dav"_s, QString()), false));
         QCOMPARE(startedJobIds(u"Copy"_s).size(), before + 1);
         const int id = startedJobIds(u"Copy"_s).last();
