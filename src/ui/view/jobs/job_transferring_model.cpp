@@ -85,6 +85,15 @@ quint64 JobTransferringModel::columnsMayDiffer(const JobStatsItemContent& before
     return columns;
 }
 
+QStringList JobTransferringModel::columnWords(int column) const
+{
+    // What a row shows in place of a speed while no byte moves: cut to "Waiting fo…" it says nothing.
+    if (column != speed)
+        return {};
+    const AppLocalizations& l10n = AppLocalizations::of();
+    return {l10n.jobRetrying(), l10n.jobWaitingForRclone(), l10n.jobWaitingForServer()};
+}
+
 QString JobTransferringModel::columnTitle(int column) const
 {
     const AppLocalizations& l = AppLocalizations::of();

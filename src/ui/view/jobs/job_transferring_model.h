@@ -29,6 +29,7 @@ public:
 
 protected:
     QString columnTitle(int column) const override;
+    QStringList columnWords(int column) const override;
     QVariant cellData(const JobStatsItemContent& row, int column, int role) const override;
     quint64 columnsMayDiffer(const JobStatsItemContent& before, const JobStatsItemContent& after) const override;
 };

@@ -15,6 +15,10 @@ enum : int {
     // A row that is one text across the whole table (a failed job's reason), in its first cell: wrapped
     // onto as many lines as it needs, never cut; the row grows to hold them.
     wholeRowText,
+    // Header data of a column: the texts of the catalogue its cells show that must read whole (a
+    // QStringList, "Waiting for the server" in Speed); the column is made wide enough for the widest,
+    // as it is for its title.
+    wholeWords,
 };
 }
 

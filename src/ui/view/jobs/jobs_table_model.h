@@ -56,11 +56,19 @@ public:
             return QAbstractTableModel::headerData(section, orientation, role);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(_columns.at(section).alignment);
+        if (role == JobsTableRole::wholeWords)
+            return columnWords(section);
         return role == Qt::DisplayRole ? QVariant(columnTitle(section)) : QVariant();
     }
 
 protected:
     virtual QString columnTitle(int column) const = 0;
+    // The catalogue's texts a column's cells may show that must read whole (JobsTableRole::wholeWords).
+    virtual QStringList columnWords(int column) const
+    {
+        Q_UNUSED(column);
+        return {};
+    }
     // The cells of the table's own columns, and of the shared ones in roles jobRowCell leaves out.
     virtual QVariant cellData(const Row& row, int column, int role) const = 0;
     // The columns (bit c for column c) whose cells may show something else after the row changed; a

@@ -118,6 +118,15 @@ int JobsTableView::titleWidth(int column) const
     return QFontMetrics(horizontalHeader()->font()).horizontalAdvance(title) + 2 * kTitlePadding + sortRoom;
 }
 
+int JobsTableView::neededWidth(int column) const
+{
+    int needed = titleWidth(column);
+    const QFontMetrics cells(font());
+    for (const QString& word : model()->headerData(column, Qt::Horizontal, JobsTableRole::wholeWords).toStringList())
+        needed = std::max(needed, cells.horizontalAdvance(word) + 2 * JobsTableDelegate::kCellPadding);
+    return needed;
+}
+
 void JobsTableView::fitColumns()
 {
     QHeaderView* header = horizontalHeader();
@@ -127,7 +136,7 @@ void JobsTableView::fitColumns()
     int total = 0;
     for (int c = 0; c < count; ++c) {
         const JobsTableColumn& column = _columns.at(c);
-        const int title = titleWidth(c);
+        const int title = neededWidth(c);
         if (column.width == JobsTableColumn::kStretch) {
             // Takes what is left, which is at least its title when the others give way.
             widths[c] = floors[c] = title;

@@ -25,6 +25,9 @@ public:
 
     // The width a column needs for its title to read whole.
     int titleWidth(int column) const;
+    // The width a column needs for its title and the words its cells must show whole
+    // (JobsTableRole::wholeWords).
+    int neededWidth(int column) const;
 
     JobsTableView(QAbstractItemModel* model, const QList<JobsTableColumn>& columns, QWidget* parent = nullptr);
 

@@ -16,6 +16,7 @@
 #include "core/controller/jobs/job_status_notifier.h"
 #include "core/controller/program/settings_controller.h"
 #include "core/controller/provider/job_state_log_notifier.h"
+#include "core/l10n/app_localizations.h"
 #include "core/rc/api.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/settings_store.h"
@@ -74,6 +75,18 @@ QStringList titlesNotWhole(const JobsTableView* table)
             widths << QString::number(header->sectionSize(c));
         out << u"columns "_s + widths.join(u' ');
     }
+    return out;
+}
+
+// Those of `words` that the column of `table` would cut in its cells.
+QStringList wordsNotWhole(const JobsTableView* table, int column, const QStringList& words)
+{
+    QStringList out;
+    const QFontMetrics metrics(table->font());
+    const int room = table->horizontalHeader()->sectionSize(column) - 2 * JobsTableDelegate::kCellPadding;
+    for (const QString& word : words)
+        if (metrics.horizontalAdvance(word) > room)
+            out << u"\"%1\" needs %2 px in %3"_s.arg(word).arg(metrics.horizontalAdvance(word)).arg(room);
     return out;
 }
 
@@ -178,6 +191,14 @@ private Q_SLOTS:
             JobsTableView* table = view->table();
             QTRY_VERIFY2(titlesNotWhole(table).isEmpty(),
                          qPrintable(u"page %1: %2"_s.arg(p).arg(titlesNotWhole(table).join(u"; "_s))));
+            if (p == 0) {
+                // What a row that stands still shows in place of its speed.
+                const AppLocalizations& l10n = AppLocalizations::of();
+                const QStringList cut =
+                    wordsNotWhole(table, JobTransferringModel::speed,
+                                  {l10n.jobRetrying(), l10n.jobWaitingForRclone(), l10n.jobWaitingForServer()});
+                QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; "_s)));
+            }
             // The columns that gave way still show their cells whole: the job's type, its start.
             const int kept = p == 0 ? int(JobTransferringModel::job) : p == 1 ? int(JobCompletedModel::startedAt) : -1;
             for (int r = 0; kept >= 0 && r < table->model()->rowCount(); ++r) {
