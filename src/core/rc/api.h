@@ -240,9 +240,20 @@ public:
     };
     // What is at `remote` of `fs` (operations/stat).
     static QCoro::Task<StatReply> statItem(QString fs, QString remote);
-    // Whether rclone reaches the storage of `fs` (operations/stat of its root): the empty text when it
-    // does, rclone's error when it does not, none when rclone gave no answer within `timeout`.
-    static QCoro::Task<std::optional<QString>> reachError(QString fs, std::chrono::milliseconds timeout);
+    // Whether rclone reaches the storage of `fs` (operations/stat of its root).
+    struct ReachReply {
+        enum class Outcome {
+            reached,
+            refused, // rclone's words in `error`
+            // No answer within the bound: a storage that holds the request (a server that stopped
+            // answering without closing its connections) keeps rclone waiting on it.
+            timedOut,
+            noReply, // the request failed before rclone could answer
+        };
+        Outcome outcome = Outcome::noReply;
+        QString error;
+    };
+    static QCoro::Task<ReachReply> reachError(QString fs, std::chrono::milliseconds timeout);
     // The files below `fs`, every level (operations/size); none when rclone could not count them within
     // `timeout`.
     static QCoro::Task<std::optional<qint64>> countFiles(QString fs, std::chrono::milliseconds timeout);

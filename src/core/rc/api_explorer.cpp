@@ -25,23 +25,24 @@ QCoro::Task<API::StatReply> API::statItem(QString fs, QString remote)
         [](const QString&) { return StatReply{}; });
 }
 
-QCoro::Task<std::optional<QString>> API::reachError(QString fs, std::chrono::milliseconds timeout)
+QCoro::Task<API::ReachReply> API::reachError(QString fs, std::chrono::milliseconds timeout)
 {
     const QByteArray body = JsonBody().add(QStringLiteral("fs"), fs).add(QStringLiteral("remote"), QString()).toJson();
     const QString endpoint = QStringLiteral("operations/stat");
     const std::optional<std::chrono::milliseconds> bound = timeout;
     const RcResponse r = co_await post(endpoint, body, bound);
     if (r.status == 200)
-        co_return QString();
+        co_return ReachReply{ReachReply::Outcome::reached, {}};
     if (r.status == 0)
-        co_return std::nullopt;
+        co_return ReachReply{r.timedOut ? ReachReply::Outcome::timedOut : ReachReply::Outcome::noReply, {}};
     // rclone's own words ({"error": "..."}), else the status.
     QString error;
     try {
         error = apireply::decodeObject(r.body).value(QStringLiteral("error")).toString().trimmed();
     } catch (const std::exception&) {
     }
-    co_return error.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : error;
+    co_return ReachReply{ReachReply::Outcome::refused,
+                         error.isEmpty() ? QStringLiteral("HTTP %1").arg(r.status) : error};
 }
 
 QCoro::Task<std::optional<qint64>> API::countFiles(QString fs, std::chrono::milliseconds timeout)

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <signal.h>
+
 namespace vantyx::test {
 
 ServedStorage::ServedStorage(Kind kind, QString dir) : _kind(kind), _dir(std::move(dir)) {}
@@ -54,6 +56,12 @@ void ServedStorage::kill()
         return;
     _process.kill();
     _process.waitForFinished(5000);
+}
+
+void ServedStorage::freeze()
+{
+    if (_process.state() == QProcess::Running)
+        ::kill(pid_t(_process.processId()), SIGSTOP);
 }
 
 bool ServedStorage::isRunning() const

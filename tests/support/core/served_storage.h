@@ -19,8 +19,11 @@ public:
     // Starts serving the folder, on the same port as before when it ran already, and waits until it
     // listens.
     bool start();
-    // Ends it at once, as a server that crashes or loses its network.
+    // Ends it at once, as a server that crashes: its connections close and new ones are refused.
     void kill();
+    // Stops it without closing anything, as a server whose network went quiet: it keeps its port and
+    // connections, and requests wait unanswered. kill() still ends it.
+    void freeze();
     bool isRunning() const;
     int port() const { return _port; }
     QString dir() const { return _dir; }

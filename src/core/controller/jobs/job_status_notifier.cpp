@@ -214,15 +214,19 @@ QCoro::Task<> JobStatusNotifier::askReach(JobPtr job)
             const std::shared_ptr<Reach> reach = known;
             job->reach = reach;
             const std::chrono::milliseconds bound = kReachWait;
-            QCoro::Task<std::optional<QString>> asking = API::reachError(fs, bound);
-            const std::optional<QString> error = co_await std::move(asking);
+            QCoro::Task<API::ReachReply> asking = API::reachError(fs, bound);
+            const API::ReachReply reply = co_await std::move(asking);
             reach->answered = true;
             reach->at = Clock::now();
-            reach->error = error.value_or(QString());
-            if (error && !error->isEmpty())
+            if (reply.outcome == API::ReachReply::Outcome::refused)
+                reach->error = reply.error;
+            else if (reply.outcome == API::ReachReply::Outcome::timedOut)
+                reach->error = AppLocalizations::of().jobReachNoAnswer(
+                    QString::number(std::chrono::duration_cast<std::chrono::seconds>(bound).count()));
+            if (!reach->error.isEmpty())
                 appLogWarning(QStringLiteral("Job %1 stalled; rclone does not reach %2: %3")
                                   .arg(job->jobId)
-                                  .arg(reach->location, *error));
+                                  .arg(reach->location, reach->error));
         } else {
             const std::shared_ptr<Reach> reach = known;
             job->reach = reach;

@@ -119,7 +119,8 @@ public:
     // rclone says nothing of a transfer it retries at a low level (a server that refuses connections)
     // until it gives up, minutes later: once a job has moved nothing for a few seconds, rclone is asked
     // whether it reaches the job's storage, and the notice gives its answer. The notice waits this much
-    // longer for the answer (rclone's own retries of the question take some 40 s).
+    // longer for the answer (rclone's own retries of the question take some 40 s); a storage that has
+    // not answered by then (a server that went quiet, its connections left open) is told as such.
     static constexpr std::chrono::milliseconds kReachWait{60000};
 
     struct Dependencies {

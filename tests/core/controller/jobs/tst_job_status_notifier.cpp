@@ -785,12 +785,27 @@ private Q_SLOTS:
         server->waitForFinished(5000);
     }
 
-    // A webdav server killed in the middle of a copy: while nothing moves the row says so, and the person
-    // is told once within the bound; when rclone gives up, the job's figures are what reached the
-    // server's disk with rclone's reason, and late replies change nothing.
+    // A webdav server killed in the middle of a copy, or gone quiet (stopped: its connections stay open
+    // and requests wait, as behind a network that dropped) and killed after the notice: while nothing
+    // moves the row says so, and the person is told once within the bound why; when rclone gives up, the
+    // job's figures are what reached the server's disk with rclone's reason, and late replies change
+    // nothing.
+    void serverKilledMidwayIsToldAndEndsWithWhatArrived_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("killed") << false << QStringLiteral("connection refused");
+        QTest::newRow("gone quiet")
+            << true
+            << AppLocalizations::of().jobReachNoAnswer(QString::number(
+                   std::chrono::duration_cast<std::chrono::seconds>(JobStatusNotifier::kReachWait).count()));
+    }
     void serverKilledMidwayIsToldAndEndsWithWhatArrived()
     {
-        const QString served = QDir(_rclone.rootDir()).filePath(QStringLiteral("killed-dav"));
+        QFETCH(bool, quiet);
+        QFETCH(QString, told);
+        const QString served =
+            QDir(_rclone.rootDir()).filePath(QStringLiteral("dav-") + QString::fromLatin1(QTest::currentDataTag()));
         ServedStorage server(ServedStorage::Kind::webdav, served);
         QVERIFY(server.start());
 
@@ -814,7 +829,10 @@ private Q_SLOTS:
                                  scaled(30000));
         QCOMPARE(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::moving);
 
-        server.kill();
+        if (quiet)
+            server.freeze();
+        else
+            server.kill();
         // rclone's own speed only decays while it waits: the row says that nothing moves instead.
         const auto still = [&] {
             const auto c = conditionOf(_t->stats, id);
@@ -831,12 +849,16 @@ private Q_SLOTS:
         const JobStall stall = _t->stalls.value().first();
         QCOMPARE(stall.jobId, id);
         QVERIFY2(stall.message.contains(QString::number(id)) && stall.message.contains(QStringLiteral("dav")) &&
-                     stall.message.contains(QStringLiteral("connection refused")),
+                     stall.message.contains(told),
                  qPrintable(stall.message));
+        // Its connections closed, the quiet server refuses from then on.
+        server.kill();
 
         QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, scaled(180000));
         QCOMPARE(finished.end.state, JobEnd::State::failed);
-        QVERIFY2(finished.end.error.contains(QStringLiteral("connection refused")), qPrintable(finished.end.error));
+        QVERIFY2(!finished.end.error.isEmpty(), "no reason");
+        if (!quiet)
+            QVERIFY2(finished.end.error.contains(told), qPrintable(finished.end.error));
         QCOMPARE(_t->stalls.value().size(), 1); // told once
 
         // What the server's disk holds whole, against the job's final figures.
