@@ -32,6 +32,7 @@
 #include "ui/view/components/dialogs/modal_dialog.h"
 #include "ui/view/explorer/explorer_drop_handler.h"
 #include "ui/view/jobs/job_completed_model.h"
+#include "ui/view/jobs/job_transferring_model.h"
 #include "ui/view/jobs/jobs_tab_bar_view.h"
 #include "ui/view/jobs/jobs_tab_view.h"
 #include "ui/view/jobs/jobs_tab_view_content.h"
@@ -96,9 +97,9 @@ QStringList fileNames(const QString& folder)
 }
 } // namespace
 
-// Jobs of the main window against storage on loopback that dies in the middle of them: a folder move to
-// webdav, and a copy stopped from the no-progress notice, over the program's own rclone. What the rows
-// say at the end is held against the server's disk.
+// Jobs of the main window against storage on loopback that dies or goes quiet in the middle of them: a
+// copy stopped from the no-progress notice, a saved sync and a folder move to webdav, over the program's
+// own rclone. What the rows and the history say at the end is held against the server's disk.
 class TestJobsServerKilled : public QObject {
     Q_OBJECT
     RcloneFixture _files; // never started: its config is the embedded rclone's
@@ -221,6 +222,110 @@ private Q_SLOTS:
         QCOMPARE(shown.at(2), l10n.jobStoppedStatus());
         // Nothing else is told: the person stopped it.
         QVERIFY(!topDialog());
+    }
+
+    // A saved sync to webdav whose server goes quiet midway (stopped: it keeps its connections and
+    // answers nothing, as behind a network that dropped): the row shows no speed and no time left, the
+    // person is told within the bound that the server does not answer, and once the server is gone the
+    // run ends with a Completed row and a history row that give what the server's disk holds.
+    void savedSyncToQuietWebdavIsToldAndRecorded()
+    {
+        constexpr int kFiles = 4;
+        constexpr qint64 kSize = 3'000'000;
+        const QString src = _files.dataDir() + u"/sync-src"_s;
+        for (int i = 1; i <= kFiles; ++i)
+            QVERIFY(writeSparseFile(src + u"/f%1.bin"_s.arg(i), kSize));
+        SyncJobSettings s = SyncJobStore::newJobSettings();
+        s.jobName = u"Quiet webdav"_s;
+        // One file at a time, so that some arrive whole before the server goes quiet; one try, so that
+        // the run ends within the test's bound once the server is gone.
+        s.transfers = u"1"_s;
+        s.retries = u"1"_s;
+        s.sourceRemote = u"/"_s;
+        s.sourcePath = src;
+        s.targetRemote = u"dav"_s;
+        s.targetPath = u"/sync-dst"_s;
+        s.syncDirection = SyncDirection::oneWay;
+        const Job job = await(Job::get(await(SyncJobStore::save(s))));
+        const qint64 jobId = *job.id.value();
+        QSignalSpy accepted(&SyncJobRunner::instance(), &SyncJobRunner::runAccepted);
+        QSignalSpy ended(&SyncJobRunner::instance(), &SyncJobRunner::runEnded);
+        QVERIFY(SyncJobRunner::runSync(job));
+        QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, 15000);
+        const int rcJob = accepted.first().value(2).toInt();
+
+        const QString served = _dav->dir() + u"/sync-dst"_s;
+        const auto whole = [&] {
+            qint64 n = 0;
+            for (const QFileInfo& f : QDir(served).entryInfoList(QDir::Files))
+                n += f.size() == kSize ? 1 : 0;
+            return n;
+        };
+        // One file at a time: once the second is whole, rclone has had the server's word on the first.
+        QVERIFY(QTest::qWaitFor([&] { return whole() >= 2; }, 60000));
+        _dav->freeze();
+
+        // While nothing moves, the row shows no speed that would only decay and no time left.
+        const AppLocalizations& l10n = AppLocalizations::of();
+        showTab(0);
+        const QAbstractItemModel* running = bar()->tabContents().at(0)->tabView()->table()->model();
+        const auto runningRow = [&] {
+            for (int r = 0; r < running->rowCount(); ++r) {
+                const QModelIndex i = running->index(r, 0);
+                if (i.data(JobsTableRole::jobId).toLongLong() == rcJob && !i.data(JobsTableRole::isChild).toBool())
+                    return r;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(runningRow() >= 0 && cell(running, runningRow(), JobTransferringModel::speed) ==
+                                                          l10n.jobWaitingForServer(),
+                                 int(JobStatsByJobIdNotifier::kStillAfter.count()) + 10000);
+        QCOMPARE(cell(running, runningRow(), JobTransferringModel::timeLeft), u"-"_s);
+
+        // Told once, within the bound and the time rclone is given to answer whether it reaches the server.
+        const int bound =
+            int((JobStatsByJobIdNotifier::kStillAfter + JobStatusNotifier::kReachWait).count()) + kNoticeMs + 10000;
+        QTRY_VERIFY_WITH_TIMEOUT(topDialog() && dialog_driver::titleOf(topDialog()) == l10n.jobStalledTitle(), bound);
+        const QString notice = dialog_driver::messageOf(topDialog());
+        const QString noAnswer = l10n.jobReachNoAnswer(
+            QString::number(std::chrono::duration_cast<std::chrono::seconds>(JobStatusNotifier::kReachWait).count()));
+        QVERIFY2(notice.contains(QString::number(rcJob)) && notice.contains(u"sync-dst"_s) && notice.contains(noAnswer),
+                 qPrintable(notice));
+        // Left running: it ends when rclone gives up on the server, gone now.
+        for (CustomFilledButton* b : topDialog()->findChildren<CustomFilledButton*>()) {
+            if (b->text() == l10n.cancel())
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!topDialog() || dialog_driver::titleOf(topDialog()) != l10n.jobStalledTitle());
+        _dav->kill();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kEndBound);
+        const qint64 arrived = whole();
+        QVERIFY(arrived >= 2 && arrived <= kFiles);
+        const QList<History> runs = await(History::getHistoryOfJob(jobId));
+        QCOMPARE(runs.size(), 1);
+        const History& run = runs.first();
+        QCOMPARE(run.status.value(), std::optional(History::kStatusError));
+        // The files the server took whole, but the last one, whose reply the server may never have sent.
+        const qint64 recorded = run.numFiles.valueOr(-1);
+        QVERIFY2(recorded >= 1 && recorded <= arrived && recorded >= arrived - 1, qPrintable(run.toString()));
+        QCOMPARE(run.numBytes.valueOr(-1), recorded * kSize);
+
+        showTab(1);
+        QTRY_VERIFY(jobRow(completed(), rcJob) >= 0);
+        const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(API::jobGroup(rcJob));
+        QVERIFY(info);
+        QTRY_VERIFY_WITH_TIMEOUT(info->final && !jobStatusNotifier().trackedJobIds().contains(rcJob), 30000);
+        QTRY_VERIFY(rowText(completed(), rcJob).size() == 6);
+        const QStringList shown = rowText(completed(), rcJob);
+        QCOMPARE(shown.at(2), l10n.error());
+        QVERIFY2(shown.at(3).startsWith(u"%1/%2"_s.arg(recorded).arg(kFiles)), qPrintable(shown.at(3)));
+        QCOMPARE(shown.at(4), FileSizeFormatter::readableFileSize(recorded * kSize));
+        QVERIFY2(shown.at(5) == l10n.completedReason(info->failure) && !info->failure.isEmpty(),
+                 qPrintable(shown.at(5)));
+        QVERIFY(rowStaysAfterMorePolls(rcJob, shown));
+        QCOMPARE(await(History::getHistoryOfJob(jobId)).first().numFiles.valueOr(-1), run.numFiles.valueOr(-1));
+        closeDialogs();
     }
 
     // A move of a folder of 40 files to webdav, the server killed midway: the row counts all 40 that were
