@@ -12,6 +12,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -200,6 +201,19 @@ void JobsTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         shown.draw(painter, left + iconPart, area);
     }
     painter->restore();
+}
+
+int JobsTableDelegate::cellWidthFor(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    QTextOption single;
+    single.setWrapMode(QTextOption::ManualWrap);
+    layout.setTextOption(single);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::numeric_limits<int>::max() / 256);
+    layout.endLayout();
+    return int(std::ceil(line.horizontalAdvance())) + 2 * kCellPadding;
 }
 
 QString JobsTableDelegate::shownText(const QModelIndex& index, const QRect& cell, const QFont& font)

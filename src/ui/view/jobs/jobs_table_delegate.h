@@ -23,6 +23,9 @@ public:
     static QRect buttonRect(const QRect& cell, int size);
     // The text a cell shows: cut to its room, a location in the middle and any other text at its end.
     static QString shownText(const QModelIndex& index, const QRect& cell, const QFont& font);
+    // The width of the whole cell a one-line text needs, read as the cells lay it out (fractions of a
+    // pixel count as one).
+    static int cellWidthFor(const QString& text, const QFont& font);
     // A whole-row text (JobsTableRole::wholeRowText) in a row `rowWidth` wide of which `visibleWidth`
     // is on the page: wrapped to the visible part, after its indent, so that no line runs off the page.
     static int wholeRowTextWidth(int rowWidth, int visibleWidth, int indent);

@@ -121,9 +121,8 @@ int JobsTableView::titleWidth(int column) const
 int JobsTableView::neededWidth(int column) const
 {
     int needed = titleWidth(column);
-    const QFontMetrics cells(font());
     for (const QString& word : model()->headerData(column, Qt::Horizontal, JobsTableRole::wholeWords).toStringList())
-        needed = std::max(needed, cells.horizontalAdvance(word) + 2 * JobsTableDelegate::kCellPadding);
+        needed = std::max(needed, JobsTableDelegate::cellWidthFor(word, font()));
     return needed;
 }
 

@@ -35,6 +35,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <memory>
@@ -82,11 +83,14 @@ QStringList titlesNotWhole(const JobsTableView* table)
 QStringList wordsNotWhole(const JobsTableView* table, int column, const QStringList& words)
 {
     QStringList out;
-    const QFontMetrics metrics(table->font());
-    const int room = table->horizontalHeader()->sectionSize(column) - 2 * JobsTableDelegate::kCellPadding;
-    for (const QString& word : words)
-        if (metrics.horizontalAdvance(word) > room)
-            out << u"\"%1\" needs %2 px in %3"_s.arg(word).arg(metrics.horizontalAdvance(word)).arg(room);
+    const QRect cell(0, 0, table->horizontalHeader()->sectionSize(column), JobsTableView::kRowHeight);
+    QStandardItemModel shown(1, 1);
+    for (const QString& word : words) {
+        shown.setData(shown.index(0, 0), word);
+        const QString drawn = JobsTableDelegate::shownText(shown.index(0, 0), cell, table->font());
+        if (drawn != word)
+            out << u"\"%1\" reads \"%2\" in %3 px"_s.arg(word, drawn).arg(cell.width());
+    }
     return out;
 }
 
