@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 // What a person sees and does in the program's dialogs: the top dialog of a window, its title and
@@ -27,10 +28,13 @@ inline QString titleOf(ModalDialog* d)
     return t ? t->text() : QString();
 }
 
+// The message of a dialog: its text, or the plain text of an alert that shows rclone's coloured output.
 inline QString messageOf(ModalDialog* d)
 {
-    auto* t = d ? d->findChild<PlainLabel*>(QStringLiteral("dialogMessage")) : nullptr;
-    return t ? t->text() : QString();
+    if (auto* t = d ? d->findChild<PlainLabel*>(QStringLiteral("dialogMessage")) : nullptr)
+        return t->text();
+    auto* rich = d ? d->findChild<QTextEdit*>(QStringLiteral("richTextMessage")) : nullptr;
+    return rich ? rich->toPlainText() : QString();
 }
 
 // Replaces a field's text the way a person does: select all, then type.

@@ -5,6 +5,7 @@
 #include "job_test_util.h"
 #include "main_window_fixture.h"
 #include "rclone_fixture.h"
+#include "screenshot.h"
 #include "served_storage.h"
 #include "ui_test_env.h"
 
@@ -281,6 +282,7 @@ private Q_SLOTS:
                                                           l10n.jobWaitingForServer(),
                                  int(JobStatsByJobIdNotifier::kStillAfter.count()) + 10000);
         QCOMPARE(cell(running, runningRow(), JobTransferringModel::timeLeft), u"-"_s);
+        saveScreenshot(_window.root.get(), u"jobs_quiet_server_row"_s);
 
         // Told once, within the bound and the time rclone is given to answer whether it reaches the server.
         const int bound =
@@ -291,6 +293,7 @@ private Q_SLOTS:
             QString::number(std::chrono::duration_cast<std::chrono::seconds>(JobStatusNotifier::kReachWait).count()));
         QVERIFY2(notice.contains(QString::number(rcJob)) && notice.contains(u"sync-dst"_s) && notice.contains(noAnswer),
                  qPrintable(notice));
+        saveScreenshot(_window.root.get(), u"jobs_quiet_server_notice"_s);
         // Left running: it ends when rclone gives up on the server, gone now.
         for (CustomFilledButton* b : topDialog()->findChildren<CustomFilledButton*>()) {
             if (b->text() == l10n.cancel())
@@ -311,11 +314,19 @@ private Q_SLOTS:
         QVERIFY2(recorded >= 1 && recorded <= arrived && recorded >= arrived - 1, qPrintable(run.toString()));
         QCOMPARE(run.numBytes.valueOr(-1), recorded * kSize);
 
-        showTab(1);
-        QTRY_VERIFY(jobRow(completed(), rcJob) >= 0);
         const JobGroupInfoPtr info = JobGroupRegistry::instance().getJobGroupInfo(API::jobGroup(rcJob));
         QVERIFY(info);
         QTRY_VERIFY_WITH_TIMEOUT(info->final && !jobStatusNotifier().trackedJobIds().contains(rcJob), 30000);
+        // The person is told that the run failed, and why.
+        QVERIFY(!info->failure.isEmpty());
+        QTRY_VERIFY2_WITH_TIMEOUT(topDialog() && dialog_driver::messageOf(topDialog()).contains(info->failure),
+                                  qPrintable(info->failure + u" / told: "_s +
+                                             (topDialog() ? dialog_driver::messageOf(topDialog()) : QString())),
+                                  30000);
+        closeDialogs();
+        showTab(1);
+        QTRY_VERIFY(bar()->tabContents().at(1)->isVisible());
+        QTRY_VERIFY(jobRow(completed(), rcJob) >= 0);
         QTRY_VERIFY(rowText(completed(), rcJob).size() == 6);
         const QStringList shown = rowText(completed(), rcJob);
         QCOMPARE(shown.at(2), l10n.error());
@@ -324,8 +335,8 @@ private Q_SLOTS:
         QVERIFY2(shown.at(5) == l10n.completedReason(info->failure) && !info->failure.isEmpty(),
                  qPrintable(shown.at(5)));
         QVERIFY(rowStaysAfterMorePolls(rcJob, shown));
+        saveScreenshot(_window.root.get(), u"jobs_quiet_server_completed"_s);
         QCOMPARE(await(History::getHistoryOfJob(jobId)).first().numFiles.valueOr(-1), run.numFiles.valueOr(-1));
-        closeDialogs();
     }
 
     // A move of a folder of 40 files to webdav, the server killed midway: the row counts all 40 that were
