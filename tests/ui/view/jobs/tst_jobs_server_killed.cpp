@@ -15,6 +15,7 @@
 #include "core/controller/engine/embedded_rclone_manager.h"
 #include "core/controller/files/file_operation.h"
 #include "core/controller/jobs/core_transferred_notifier.h"
+#include "core/controller/jobs/job_failure_notice.h"
 #include "core/controller/jobs/job_group_registry.h"
 #include "core/controller/jobs/job_stats_by_job_id_notifier.h"
 #include "core/controller/jobs/job_status_notifier.h"
@@ -387,6 +388,11 @@ private Q_SLOTS:
         QVERIFY2(shown.at(3).startsWith(files), qPrintable(shown.at(3) + u" / on the disks: "_s + files));
         QCOMPARE(shown.at(0), src);
         QVERIFY(rowStaysAfterMorePolls(id, shown));
+        // The person is told, in the alert that gathers the failures of one drop (it waits a moment for
+        // the others), with rclone's reason.
+        const QString told = JobFailureNotice::failureLine(*info, info->failure.trimmed());
+        QTRY_VERIFY2_WITH_TIMEOUT(topDialog() && dialog_driver::messageOf(topDialog()).contains(told), qPrintable(told),
+                                  int((JobFailureNotice::kLongestGather).count()) + 10000);
     }
 };
 
