@@ -116,7 +116,8 @@ class TestBisyncCheck : public QObject {
     // A job whose second run rclone refused for a lock its first run's process left: a process id no
     // process has. The first run took a.txt across; b.txt waits in p1.
     struct StoppedByLock {
-        std::optional<Job> job;
+        Job job;
+        qint64 id = 0;
         QString lock;
         qint64 deadPid = 0;
     };
@@ -124,7 +125,8 @@ class TestBisyncCheck : public QObject {
     {
         fill(u"p1"_s, {u"a.txt"_s});
         out.job = savedJob();
-        QCOMPARE(run(*out.job, true).status.value(), std::optional(History::kStatusCompleted));
+        out.id = *out.job.id.value();
+        QCOMPARE(run(out.job, true).status.value(), std::optional(History::kStatusCompleted));
         out.lock = lockPathOfJob();
         QVERIFY2(!out.lock.isEmpty(), "no listings of the first run");
         out.deadPid = 4194000;
@@ -132,7 +134,7 @@ class TestBisyncCheck : public QObject {
             ++out.deadPid;
         QVERIFY(writeTreeFile(out.lock, QByteArray::number(out.deadPid)));
         fill(u"p1"_s, {u"b.txt"_s});
-        QCOMPARE(run(*out.job).status.value(), std::optional(History::kStatusError));
+        QCOMPARE(run(out.job).status.value(), std::optional(History::kStatusError));
     }
 
 private Q_SLOTS:
@@ -309,10 +311,7 @@ private Q_SLOTS:
         stopByAStaleLock(stopped);
         if (QTest::currentTestFailed())
             return;
-        const Job& job = *stopped.job;
-        const qint64 id = *job.id.value();
-        const QString& lock = stopped.lock;
-        const qint64 dead = stopped.deadPid;
+        const auto& [job, id, lock, dead] = stopped;
         QCOMPARE(SyncJobRunner::lockThatStopped(id), std::optional(lock));
         QCOMPARE(filesBelow(_work.at(u"p2"_s)), QStringList{u"a.txt"_s});
 
@@ -372,10 +371,7 @@ private Q_SLOTS:
         stopByAStaleLock(stopped);
         if (QTest::currentTestFailed())
             return;
-        const Job& job = *stopped.job;
-        const qint64 id = *job.id.value();
-        const QString& lock = stopped.lock;
-        const qint64 dead = stopped.deadPid;
+        const auto& [job, id, lock, dead] = stopped;
 
         BisyncCheck::Decision d = await(BisyncCheck::decide(job), 60s);
         QCOMPARE(d.ask, BisyncCheck::Ask::staleLock);
