@@ -1,5 +1,6 @@
 #include "served_storage.h"
 
+#include "process_signal.h"
 #include "rclone_fixture.h"
 
 #include <QDeadlineTimer>
@@ -61,7 +62,7 @@ void ServedStorage::kill()
 void ServedStorage::freeze()
 {
     if (_process.state() == QProcess::Running)
-        ::kill(pid_t(_process.processId()), SIGSTOP);
+        signalProcess(_process.processId(), SIGSTOP);
 }
 
 bool ServedStorage::isRunning() const

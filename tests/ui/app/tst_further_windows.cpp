@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "log_test_util.h"
 #include "port_taker.h"
+#include "process_signal.h"
 #include "program_processes.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
@@ -441,7 +442,7 @@ private Q_SLOTS:
         QVERIFY(!QDir(p.tmp.path()).entryList({QStringLiteral("vantyx*")}, QDir::Dirs).isEmpty());
         const int rclonePort = rcloneChildOf(p.main.processId())->second;
 
-        QCOMPARE(::kill(pid_t(p.main.processId()), signalNumber), 0);
+        QVERIFY(signalProcess(p.main.processId(), signalNumber));
         QVERIFY(finishes(p.main, 30000));
         QCOMPARE(p.main.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.main.exitCode(), 0);
@@ -470,7 +471,7 @@ private Q_SLOTS:
             p.received.contains(QStringLiteral("rclone_started:%1:%2").arg(rclonePort).arg(rclonePid)),
             vantyx::test::scaled(10000));
 
-        QCOMPARE(::kill(pid_t(rclonePid), SIGKILL), 0);
+        QVERIFY(signalProcess(rclonePid, SIGKILL));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(rclonePid)),
                                  vantyx::test::scaled(10000));
         PortTaker taker{QHostAddress::LocalHost, quint16(rclonePort)};
@@ -515,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(taker.received, QByteArray());
 
         // Ended as a logout would: the next test finds nothing of this program left.
-        QCOMPARE(::kill(pid_t(p.main.processId()), SIGTERM), 0);
+        QVERIFY(signalProcess(p.main.processId(), SIGTERM));
         QVERIFY(finishes(p.main, 30000));
         QVERIFY(finishes(*p.further, 30000));
         QVERIFY(finishes(late, 30000));

@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "core/settings/settings_registry.h"
 #include "explorer_test_util.h"
+#include "process_signal.h"
 #include "program_processes.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
@@ -72,7 +73,7 @@ struct Program {
     // As a logout or `kill` ends it: the quit without a question.
     bool quit()
     {
-        return ::kill(pid_t(process.processId()), SIGTERM) == 0 && process.waitForFinished(scaled(60000)) &&
+        return signalProcess(process.processId(), SIGTERM) && process.waitForFinished(scaled(60000)) &&
                process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 };

@@ -1,6 +1,7 @@
 // ctest-label: integration
 #include "api_test_util.h"
 #include "core/settings/settings_registry.h"
+#include "process_signal.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -31,8 +32,8 @@ namespace {
 // version check of it waits out its time-out.
 class Paused {
 public:
-    explicit Paused(const RcloneFixture& rclone) : _pid(rclone.pid()) { ::kill(pid_t(_pid), SIGSTOP); }
-    ~Paused() { ::kill(pid_t(_pid), SIGCONT); }
+    explicit Paused(const RcloneFixture& rclone) : _pid(rclone.pid()) { vantyx::test::signalProcess(_pid, SIGSTOP); }
+    ~Paused() { vantyx::test::signalProcess(_pid, SIGCONT); }
 
 private:
     qint64 _pid;

@@ -3,6 +3,7 @@
 #include "fake_rc_server.h"
 #include "log_test_util.h"
 #include "port_taker.h"
+#include "process_signal.h"
 #include "rclone_fixture.h"
 #include "test_env.h"
 
@@ -37,6 +38,7 @@ using vantyx::test::await;
 using vantyx::test::PortTaker;
 using vantyx::test::programLogHas;
 using vantyx::test::RcloneFixture;
+using vantyx::test::signalProcess;
 using Settings = EmbeddedRcloneManager::StartSettings;
 
 namespace {
@@ -284,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(!ConnectionHealth::instance().isLost());
 
         QSignalSpy ended(&m, &EmbeddedRcloneManager::embeddedEnded);
-        ::kill(pid_t(m.process()->processId()), SIGKILL);
+        QVERIFY(signalProcess(m.process()->processId(), SIGKILL));
         QTRY_VERIFY_WITH_TIMEOUT(ConnectionHealth::instance().isLost(), 5000);
         QCOMPARE(ended.size(), 1);
         QCOMPARE(m.port(), -1);

@@ -1,10 +1,12 @@
 // ctest-label: integration
+// ctest-label: waits
 #include "api_test_util.h"
 #include "explorer_test_util.h"
 #include "fake_rc_server.h"
 #include "file_tree_util.h"
 #include "job_test_util.h"
 #include "log_test_util.h"
+#include "process_signal.h"
 #include "rclone_fixture.h"
 #include "served_storage.h"
 #include "test_env.h"
@@ -716,9 +718,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(_t->stats, id) && rowOf(_t->stats, id)->stats().bytes.value_or(0) > 0, 5000);
         QCOMPARE(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::moving);
 
-        const auto pid = pid_t(slow.pid());
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
-        auto continued = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        const qint64 pid = slow.pid();
+        QVERIFY(signalProcess(pid, SIGSTOP));
+        auto continued = qScopeGuard([pid] { signalProcess(pid, SIGCONT); });
         QTRY_COMPARE_WITH_TIMEOUT(conditionOf(_t->stats, id), JobStatsItemJobId::Condition::waitingForRclone,
                                   JobStatusNotifier::kWaitingAfter.count() + 5000);
         QCOMPARE(finished.calls, 0);
@@ -726,7 +728,7 @@ private Q_SLOTS:
         QVERIFY(_t->stats.hasRunningJobs());
 
         continued.dismiss();
-        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(signalProcess(pid, SIGCONT));
         QTRY_COMPARE_WITH_TIMEOUT(finished.calls, 1, 30000);
         QCOMPARE(finished.end.state, JobEnd::State::success);
         QCOMPARE(finished.info->outcome, JobGroupInfo::Outcome::success);

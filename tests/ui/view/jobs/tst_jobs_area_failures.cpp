@@ -5,6 +5,7 @@
 #include "job_test_util.h"
 #include "jobs_table_driver.h"
 #include "main_window_fixture.h"
+#include "process_signal.h"
 #include "rclone_fixture.h"
 #include "ui_test_env.h"
 
@@ -317,9 +318,9 @@ private Q_SLOTS:
         ConnectionHealth::instance().startWatching(300ms, 300ms);
         auto unwatch = qScopeGuard([] { ConnectionHealth::instance().stopWatching(); });
 
-        const auto pid = pid_t(EmbeddedRcloneManager::instance().process()->processId());
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
-        auto continued = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        const qint64 pid = EmbeddedRcloneManager::instance().process()->processId();
+        QVERIFY(signalProcess(pid, SIGSTOP));
+        auto continued = qScopeGuard([pid] { signalProcess(pid, SIGCONT); });
         const auto speedShown = [&] {
             const QList<int> rows = jobRows(model(0), id);
             return rows.isEmpty() ? QString() : cell(model(0), rows.first(), JobTransferringModel::speed);
@@ -330,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(jobsAreRunning());
 
         continued.dismiss();
-        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(signalProcess(pid, SIGCONT));
         showTab(1);
         const QString destination = u"alias:"_s + folder(u"dst"_s);
         QTRY_COMPARE_WITH_TIMEOUT(completedStatus(model(1), id, destination), AppLocalizations::of().success(), 60000);
