@@ -1,4 +1,5 @@
 // ctest-label: integration
+// ctest-label: waits
 #include "dialog_driver.h"
 #include "explorer_test_util.h"
 #include "file_tree_util.h"
