@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -380,13 +381,21 @@ private Q_SLOTS:
         helper.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(authenticated.wait(vantyx::test::scaled(20000)));
         QCOMPARE(authenticated.at(0).at(1).toInt(), 3);
+        const int connection = authenticated.at(0).at(0).toInt();
         QVERIFY(finishes(helper));
         QCOMPARE(helper.exitCode(), 0);
         const QString output = QString::fromUtf8(helper.readAllStandardOutput());
         QCOMPARE(output.contains(QStringLiteral("notice: App Running in Background")), !mainShown);
         QTRY_VERIFY(programLogHas(QStringLiteral("Child window 3 is closing")));
-        QTRY_COMPARE(removed.count(), 1);
-        QVERIFY(server.getClients().isEmpty());
+        // Only this window's: on a busy machine the connection of a window of the function before may
+        // close while this one runs.
+        const auto removals = [&removed, connection] {
+            return int(std::count_if(removed.cbegin(), removed.cend(), [connection](const QList<QVariant>& args) {
+                return args.at(0).toInt() == connection;
+            }));
+        };
+        QTRY_COMPARE(removals(), 1);
+        QTRY_VERIFY(server.getClients().isEmpty());
         mainVisible = true;
     }
 
