@@ -283,17 +283,18 @@ private Q_SLOTS:
         QCOMPARE(server.getClients().size(), 2);
 
         const auto processes = programProcesses();
-        int further = 0;
+        QStringList windowIds; // a failure names the windows found
         for (const QStringList& args : processes) {
             QVERIFY2(!args.join(QLatin1Char(' ')).contains(kKey), "the key must not be on a command line");
             if (args.value(1) == QLatin1String(kClientWindowFlag)) {
-                ++further;
+                windowIds.append(args.value(2));
                 QCOMPARE(args.size(), 5);
                 QCOMPARE(args.value(3), QString::number(server.port()));
                 QCOMPARE(args.value(4), QString::fromLatin1(CommClient::kKeyFromEnvironment));
             }
         }
-        QCOMPARE(further, 2);
+        windowIds.sort();
+        QCOMPARE(windowIds, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 
         // "terminate" ends both; the server forgets them.
         QSignalSpy removed(&server, &CommServer::clientRemoved);
