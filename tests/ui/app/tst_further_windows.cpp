@@ -55,10 +55,14 @@ constexpr auto kMainHelperVariable = "VANTYX_TEST_MAIN_WINDOW";
 constexpr auto kRcloneHelperVariable = "VANTYX_TEST_FURTHER_WINDOW_RCLONE";
 
 // The command lines of the running processes of the program under test started by this test (other
-// tests may run the program at the same time, each in a home of its own), by pid.
+// tests may run the program at the same time, each in a home of its own), by pid. A window that starts
+// rclone or another program forks first, and until its exec the child is a copy of the window, with the
+// same command line (on a busy machine for long enough to be seen): children of a process found are left
+// out.
 QMap<qint64, QStringList> programProcesses()
 {
     QMap<qint64, QStringList> found;
+    QMap<qint64, qint64> parentOf;
     const QString exe = QFileInfo(programBinary()).canonicalFilePath();
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
@@ -72,6 +76,16 @@ QMap<qint64, QStringList> programProcesses()
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly))
             found.insert(pid, QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0), Qt::SkipEmptyParts));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            // pid (comm) state ppid ...
+            const QByteArray text = stat.readAll();
+            parentOf.insert(pid, text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
+        }
+    }
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        if (found.contains(it.value()))
+            found.remove(it.key());
     }
     return found;
 }
