@@ -19,19 +19,33 @@ inline QString programBinary()
     return qEnvironmentVariable("VANTYX_TEST_BINARY");
 }
 
+// A process's parent and its name as /proc/<pid>/stat has them ("pid (comm) state ppid ..."); nothing
+// once it has gone.
+struct ProcessStat {
+    qint64 parent = 0;
+    QByteArray comm;
+};
+inline std::optional<ProcessStat> processStat(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    const qsizetype open = text.indexOf('(');
+    const qsizetype close = text.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return std::nullopt;
+    return ProcessStat{text.mid(close + 2).split(' ').value(1).toLongLong(), text.mid(open + 1, close - open - 1)};
+}
+
 // The embedded rclone that process started: its pid and rc port; nothing while it has none.
 inline std::optional<std::pair<qint64, int>> rcloneChildOf(qint64 parent)
 {
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!ok || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (comm) state ppid ...
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.value(1).toLongLong() != parent || !text.contains("(rclone)"))
+        const std::optional<ProcessStat> stat = ok ? processStat(pid) : std::nullopt;
+        if (!stat || stat->parent != parent || stat->comm != "rclone")
             continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!cmdline.open(QIODevice::ReadOnly))

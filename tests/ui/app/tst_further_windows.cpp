@@ -76,12 +76,8 @@ QMap<qint64, QStringList> programProcesses()
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly))
             found.insert(pid, QString::fromLocal8Bit(cmdline.readAll()).split(QChar(0), Qt::SkipEmptyParts));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            // pid (comm) state ppid ...
-            const QByteArray text = stat.readAll();
-            parentOf.insert(pid, text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
-        }
+        if (const std::optional<ProcessStat> stat = processStat(pid))
+            parentOf.insert(pid, stat->parent);
     }
     for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
         if (found.contains(it.value()))
